@@ -1,0 +1,22 @@
+# One interface target carries every compiler setting; every target links it.
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_AUTOMOC ON)
+
+option(WENDRAKE_WERROR "Treat compiler warnings as errors" OFF)
+set(WENDRAKE_SANITIZE "" CACHE STRING "Sanitizers to build with, e.g. address,undefined")
+
+add_library(wendrake_common INTERFACE)
+target_compile_options(wendrake_common INTERFACE -Wall -Wextra)
+target_compile_definitions(wendrake_common INTERFACE
+    QT_DISABLE_DEPRECATED_BEFORE=0x060400
+    QT_NO_KEYWORDS)
+if(WENDRAKE_WERROR)
+    target_compile_options(wendrake_common INTERFACE -Werror)
+endif()
+if(WENDRAKE_SANITIZE)
+    target_compile_options(wendrake_common INTERFACE
+        -fsanitize=${WENDRAKE_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    target_link_options(wendrake_common INTERFACE -fsanitize=${WENDRAKE_SANITIZE})
+endif()

@@ -1,0 +1,66 @@
+#include "log.h"
+
+#include "platform/known_folders.h"
+#include "platform/text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+
+#include <atomic>
+
+namespace {
+
+constexpr qsizetype kLineBufferBytes = 1024;  // terminator included
+
+QMutex g_mutex;
+QString g_logPath;  // guarded by g_mutex
+std::atomic_bool g_warned{false};
+
+}  // namespace
+
+void InitLog()
+{
+    const QString folder = platform::LocalAppDataFolder() + QStringLiteral("/Quorbel/Wendrake");
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/log.txt");
+    {
+        QMutexLocker lock(&g_mutex);
+        g_logPath = path;
+    }
+    QFile file(path);
+    if (!file.exists())
+        file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+}
+
+QString LogPath()
+{
+    QMutexLocker lock(&g_mutex);
+    return g_logPath;
+}
+
+void WriteLog(const QString& text)
+{
+    QByteArray line = platform::ToUtf8Limited(text, kLineBufferBytes - 1);
+    line.append("\r\n");
+
+    QMutexLocker lock(&g_mutex);
+    // The log is only appended to, never created here: a deleted log stays deleted.
+    QFile file(g_logPath);
+    if (g_logPath.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly)
+        || file.write(line) != line.size()) {
+        if (!g_warned.exchange(true))
+            qWarning("Cannot write the log %s; log lines go to standard error", qPrintable(g_logPath));
+        qWarning("%s", line.chopped(2).constData());
+    }
+}
+
+void WriteLogInt(const char* format, int value)
+{
+    WriteLog(QString::asprintf(format, value));
+}
+
+void WriteLogStrings(const char* format, const QString& first, const QString& second)
+{
+    WriteLog(QString::asprintf(format, first.toUtf8().constData(), second.toUtf8().constData()));
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+/// Where converted files go and what happens when a job ends. Owned by the main window's
+/// UI thread; a running job only reads it.
+class COutputOptions {
+public:
+    COutputOptions();  // the defaults
+
+    int32_t OutputOpt() const { return m_outputOpt; }
+    int32_t OutputOpen() const { return m_outputOpen; }
+    const QString& OutputPath() const { return m_outputPath; }
+    int32_t DefaultSelectExt() const { return m_defaultSelectExt; }
+    int32_t PromptForOverwrite() const { return m_promptForOverwrite; }
+    int32_t DeleteOriginal() const { return m_deleteOriginal; }
+    int32_t PlaySound() const { return m_playSound; }
+
+    void SetOutputOpt(int32_t value) { m_outputOpt = value; }
+    void SetOutputOpen(int32_t value) { m_outputOpen = value; }
+    void SetOutputPath(const QString& path) { m_outputPath = path; }
+    void SetPromptForOverwrite(int32_t value) { m_promptForOverwrite = value; }
+    void SetDeleteOriginal(int32_t value) { m_deleteOriginal = value; }
+    void SetPlaySound(int32_t value) { m_playSound = value; }
+
+    bool operator==(const COutputOptions&) const = default;
+
+private:
+    int32_t m_outputOpt;
+    int32_t m_outputOpen;
+    QString m_outputPath;
+    int32_t m_defaultSelectExt;  // kept for the record's shape; the Add command stores its own
+    int32_t m_promptForOverwrite;
+    int32_t m_deleteOriginal;
+    int32_t m_playSound;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "engine/output_options.h"
+#include "platform/be_config.h"
+
+#include <QString>
+
+// The settings key "Software\Quorbel\Wendrake" of the current user's store. All on the UI thread.
+
+extern const QString kSettingsKey;
+
+/// Creates the key when it is missing; the result is ignored.
+void CreateSettingsKey();
+/// Reads the ten encoder values; without the key the record stays as it is.
+void LoadEncoderSettings(BE_CONFIG& config);
+/// Writes the ten encoder values; a key that cannot be opened is passed over silently.
+void SaveEncoderSettings(const BE_CONFIG& config);
+/// Reads the output values; "DefaultSelectExt" belongs to the Add command and is left alone.
+void LoadOutputOptions(COutputOptions& options);
+void SaveOutputOptions(const COutputOptions& options);
+/// One text value of the key, at most 512 bytes of data; on any failure value is unchanged.
+void ReadSettingString(const QString& name, QString& value);
+void WriteSettingString(const QString& name, const QString& value);

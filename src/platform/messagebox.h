@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+namespace platform {
+
+enum class MessageButtons { Ok, YesNo };
+enum class MessageAnswer { Ok, Yes, No };
+
+/// Shows a message and returns the user's answer. The GUI installs one that shows a dialog
+/// (carried to the UI thread when called from a worker), the CLI one for the terminal, and
+/// tests a recorder with scripted answers.
+class MessageBoxHandler {
+public:
+    virtual ~MessageBoxHandler() = default;
+    virtual MessageAnswer Show(const QString& text, const QString& caption, MessageButtons buttons) = 0;
+};
+
+/// Installs the handler every later ShowMessage goes to; returns the one it replaces.
+std::shared_ptr<MessageBoxHandler> InstallMessageBoxHandler(std::shared_ptr<MessageBoxHandler> handler);
+
+/// Without a handler the text goes to standard error and the answer is OK, or No for a question.
+MessageAnswer ShowMessage(const QString& text, const QString& caption,
+                          MessageButtons buttons = MessageButtons::Ok);
+
+}  // namespace platform

@@ -1,0 +1,169 @@
+#include "registry.h"
+
+#include "known_folders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSaveFile>
+
+#include <cstring>
+#include <functional>
+
+namespace platform {
+namespace {
+
+constexpr int kLockTimeoutMs = 10000;
+
+QString FullKeyPath(const QString& subKey)
+{
+    return QStringLiteral("HKEY_CURRENT_USER\\") + subKey;
+}
+
+struct LoadedStore {
+    bool damaged = false;  // the file exists but is not a readable export
+    RegHive hive;
+};
+
+LoadedStore LoadStore(const QString& file)
+{
+    QFile f(file);
+    if (!f.exists())
+        return {};
+    if (!f.open(QIODevice::ReadOnly))
+        return {true, {}};
+    auto hive = ParseRegistryExport(f.readAll());
+    if (!hive)
+        return {true, {}};
+    return {false, std::move(*hive)};
+}
+
+// Keeps a damaged store for the user to look at, never overwriting an earlier one.
+bool SetAside(const QString& file)
+{
+    QString target = file + QStringLiteral(".bad");
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = file + QStringLiteral(".bad.%1").arg(n);
+    if (!QFile::rename(file, target)) {
+        qWarning("Settings file %s is damaged and could not be renamed aside", qPrintable(file));
+        return false;
+    }
+    qWarning("Settings file %s was damaged; kept as %s", qPrintable(file), qPrintable(target));
+    return true;
+}
+
+// Runs one locked read-modify-write of the store. The change returns false to skip saving.
+LONG Modify(const std::function<bool(RegHive&)>& change)
+{
+    const QString file = RegistryFilePath();
+    if (!QDir().mkpath(QFileInfo(file).absolutePath()))
+        return ERROR_ACCESS_DENIED;
+    QLockFile lock(file + QStringLiteral(".lock"));
+    lock.setStaleLockTime(30000);
+    if (!lock.tryLock(kLockTimeoutMs))
+        return ERROR_ACCESS_DENIED;
+
+    LoadedStore store = LoadStore(file);
+    if (store.damaged && !SetAside(file))
+        return ERROR_ACCESS_DENIED;
+    if (!change(store.hive) && !store.damaged)
+        return ERROR_SUCCESS;
+
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        return ERROR_ACCESS_DENIED;
+    const QByteArray text = SerializeRegistryExport(store.hive);
+    if (out.write(text) != text.size() || !out.commit())
+        return ERROR_ACCESS_DENIED;
+    return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+QString RegistryFilePath()
+{
+    return ConfigFolder() + QStringLiteral("/Quorbel/Wendrake.reg");
+}
+
+LONG RegKey::Create(const QString& subKey, uint32_t access)
+{
+    Close();
+    const QString path = FullKeyPath(subKey);
+    const LONG result = Modify([&](RegHive& hive) {
+        if (hive.contains(path))
+            return false;
+        hive[path];
+        return true;
+    });
+    if (result != ERROR_SUCCESS)
+        return result;
+    m_path = path;
+    m_access = access;
+    m_open = true;
+    return ERROR_SUCCESS;
+}
+
+LONG RegKey::Open(const QString& subKey, uint32_t access)
+{
+    Close();
+    const QString path = FullKeyPath(subKey);
+    const LoadedStore store = LoadStore(RegistryFilePath());
+    if (store.damaged || !store.hive.contains(path))
+        return ERROR_FILE_NOT_FOUND;
+    m_path = path;
+    m_access = access;
+    m_open = true;
+    return ERROR_SUCCESS;
+}
+
+LONG RegKey::QueryValue(const QString& name, uint32_t* type, void* data, uint32_t* size) const
+{
+    if (!m_open)
+        return ERROR_INVALID_HANDLE;
+    if (!(m_access & KEY_QUERY_VALUE))
+        return ERROR_ACCESS_DENIED;
+    const LoadedStore store = LoadStore(RegistryFilePath());
+    const auto key = store.hive.constFind(m_path);
+    if (key == store.hive.cend())
+        return ERROR_FILE_NOT_FOUND;
+    const auto value = key->constFind(name);
+    if (value == key->cend())
+        return ERROR_FILE_NOT_FOUND;
+
+    if (type)
+        *type = value->type;
+    const auto needed = uint32_t(value->data.size());
+    if (!size)
+        return data ? ERROR_INVALID_HANDLE : ERROR_SUCCESS;
+    if (data && *size < needed) {
+        *size = needed;
+        return ERROR_MORE_DATA;
+    }
+    if (data)
+        std::memcpy(data, value->data.constData(), needed);
+    *size = needed;
+    return ERROR_SUCCESS;
+}
+
+LONG RegKey::SetValue(const QString& name, uint32_t type, const void* data, uint32_t size)
+{
+    if (!m_open)
+        return ERROR_INVALID_HANDLE;
+    if (!(m_access & KEY_SET_VALUE))
+        return ERROR_ACCESS_DENIED;
+    RegValue value{type, QByteArray(static_cast<const char*>(data), data ? qsizetype(size) : 0)};
+    return Modify([&](RegHive& hive) {
+        hive[m_path][name] = value;
+        return true;
+    });
+}
+
+void RegKey::Close()
+{
+    m_open = false;
+    m_access = 0;
+    m_path.clear();
+}
+
+}  // namespace platform

@@ -1,0 +1,90 @@
+#include "text.h"
+
+#include <QList>
+
+#include <array>
+
+namespace platform {
+namespace {
+
+// Bytes 0x80..0x9F of Windows-1252; 0 where the code page defines nothing.
+constexpr std::array<char16_t, 32> kHighControls = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+char ToWindows1252Byte(char32_t c)
+{
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return char(c);
+    for (size_t i = 0; i < kHighControls.size(); ++i)
+        if (kHighControls[i] != 0 && kHighControls[i] == c)
+            return char(0x80 + i);
+    return '?';
+}
+
+}  // namespace
+
+QByteArray ToUtf8Limited(const QString& text, qsizetype maxBytes)
+{
+    QByteArray bytes = text.toUtf8();
+    if (bytes.size() <= maxBytes)
+        return bytes;
+    qsizetype cut = maxBytes;
+    // Step back over continuation bytes so that no character is split.
+    while (cut > 0 && (uchar(bytes[cut]) & 0xC0) == 0x80)
+        --cut;
+    bytes.truncate(cut);
+    return bytes;
+}
+
+QByteArray ToWindows1252(const QString& text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (char32_t c : text.toUcs4())
+        out.append(ToWindows1252Byte(c));
+    return out;
+}
+
+QString FromWindows1252(const QByteArray& bytes)
+{
+    QString out;
+    out.reserve(bytes.size());
+    for (char b : bytes) {
+        const uchar u = uchar(b);
+        if (u >= 0x80 && u < 0xA0)
+            out += QChar(kHighControls[u - 0x80] ? kHighControls[u - 0x80] : char16_t(0xFFFD));
+        else
+            out += QChar(u);
+    }
+    return out;
+}
+
+QByteArray ToUtf16Data(const QString& text)
+{
+    QByteArray out;
+    out.reserve((text.size() + 1) * 2);
+    for (QChar c : text) {
+        out.append(char(c.unicode() & 0xFF));
+        out.append(char(c.unicode() >> 8));
+    }
+    out.append(2, '\0');
+    return out;
+}
+
+QString FromUtf16Data(const char* data, qsizetype bytes)
+{
+    QString out;
+    for (qsizetype i = 0; i + 1 < bytes; i += 2) {
+        const char16_t unit = char16_t(uchar(data[i]) | (uchar(data[i + 1]) << 8));
+        if (unit == 0)
+            break;
+        out += QChar(unit);
+    }
+    return out;
+}
+
+}  // namespace platform

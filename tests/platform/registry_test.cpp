@@ -1,0 +1,180 @@
+#include "platform/registry.h"
+#include "platform/text.h"
+#include "support/test_main.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTest>
+
+using namespace platform;
+
+namespace {
+
+const QString kKey = QStringLiteral("Software\\Quorbel\\Wendrake");
+
+void WriteStore(const QByteArray& text)
+{
+    QDir().mkpath(QFileInfo(RegistryFilePath()).absolutePath());
+    QFile f(RegistryFilePath());
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class RegistryTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        QDir(QFileInfo(RegistryFilePath()).absolutePath()).removeRecursively();
+    }
+
+    void storeLivesInTheConfigFolder()
+    {
+        QCOMPARE(RegistryFilePath(), test::TestHome() + "/config/Quorbel/Wendrake.reg");
+    }
+
+    void openFailsUntilCreated()
+    {
+        RegKey key;
+        QCOMPARE(key.Open(kKey, KEY_READ), ERROR_FILE_NOT_FOUND);
+        QVERIFY(!key.IsOpen());
+        QCOMPARE(key.Create(kKey, KEY_READ | KEY_WRITE), ERROR_SUCCESS);
+        QVERIFY(QFile::exists(RegistryFilePath()));
+        RegKey again;
+        QCOMPARE(again.Open(kKey, KEY_READ), ERROR_SUCCESS);
+    }
+
+    void queryFollowsTheSizeRules()
+    {
+        RegKey key;
+        QCOMPARE(key.Create(kKey, KEY_ALL_ACCESS), ERROR_SUCCESS);
+        const QByteArray data = ToUtf16Data(QStringLiteral("hello"));  // 12 bytes
+        QCOMPARE(key.SetValue("s", REG_SZ, data.constData(), uint32_t(data.size())), ERROR_SUCCESS);
+
+        uint32_t type = 0;
+        uint32_t size = 0;
+        QCOMPARE(key.QueryValue("s", &type, nullptr, &size), ERROR_SUCCESS);
+        QCOMPARE(type, REG_SZ);
+        QCOMPARE(size, 12u);
+
+        char small[4] = {};
+        size = sizeof small;
+        QCOMPARE(key.QueryValue("s", &type, small, &size), ERROR_MORE_DATA);
+        QCOMPARE(size, 12u);
+
+        char buffer[64] = {};
+        size = sizeof buffer;
+        QCOMPARE(key.QueryValue("s", nullptr, buffer, &size), ERROR_SUCCESS);
+        QCOMPARE(size, 12u);
+        QCOMPARE(FromUtf16Data(buffer, size), QStringLiteral("hello"));
+
+        QCOMPARE(key.QueryValue("missing", &type, buffer, &size), ERROR_FILE_NOT_FOUND);
+    }
+
+    void accessRightsAreChecked()
+    {
+        RegKey writer;
+        QCOMPARE(writer.Create(kKey, KEY_WRITE), ERROR_SUCCESS);
+        const uint32_t one = 1;
+        QCOMPARE(writer.SetValue("v", REG_DWORD, &one, 4), ERROR_SUCCESS);
+        uint32_t size = 4, value = 0;
+        QCOMPARE(writer.QueryValue("v", nullptr, &value, &size), ERROR_ACCESS_DENIED);
+
+        RegKey reader;
+        QCOMPARE(reader.Open(kKey, KEY_READ), ERROR_SUCCESS);
+        QCOMPARE(reader.SetValue("v", REG_DWORD, &one, 4), ERROR_ACCESS_DENIED);
+        QCOMPARE(reader.QueryValue("v", nullptr, &value, &size), ERROR_SUCCESS);
+        QCOMPARE(value, 1u);
+    }
+
+    void valuesSurviveInTheExportFormat()
+    {
+        RegKey key;
+        QCOMPARE(key.Create(kKey, KEY_ALL_ACCESS), ERROR_SUCCESS);
+        const uint32_t bitRate = 128;
+        key.SetValue("BitRate", REG_DWORD, &bitRate, 4);
+        const QByteArray path = ToUtf16Data(QStringLiteral("/home/u/Music"));
+        key.SetValue("OutputPath", REG_SZ, path.constData(), uint32_t(path.size()));
+        const QByteArray text = ReadFile(RegistryFilePath());
+        QVERIFY(text.startsWith("Windows Registry Editor Version 5.00\r\n"));
+        QVERIFY(text.contains("[HKEY_CURRENT_USER\\Software\\Quorbel\\Wendrake]\r\n"));
+        QVERIFY(text.contains("\"BitRate\"=dword:00000080\r\n"));
+        QVERIFY(text.contains("\"OutputPath\"=\"/home/u/Music\"\r\n"));
+    }
+
+    void damagedStoreReadsAsMissingAndIsKeptAside()
+    {
+        const QByteArray garbage = "this is not a settings file\n\x01\x02";
+        WriteStore(garbage);
+        RegKey key;
+        QCOMPARE(key.Open(kKey, KEY_READ), ERROR_FILE_NOT_FOUND);
+        QCOMPARE(ReadFile(RegistryFilePath()), garbage);  // reading never touches it
+
+        QCOMPARE(key.Create(kKey, KEY_ALL_ACCESS), ERROR_SUCCESS);
+        QCOMPARE(ReadFile(RegistryFilePath() + ".bad"), garbage);
+        QVERIFY(ParseRegistryExport(ReadFile(RegistryFilePath())));
+
+        // A second damaged store does not replace the first one kept aside.
+        WriteStore("more garbage");
+        const uint32_t one = 1;
+        QCOMPARE(key.SetValue("v", REG_DWORD, &one, 4), ERROR_SUCCESS);
+        QCOMPARE(ReadFile(RegistryFilePath() + ".bad"), garbage);
+        QCOMPARE(ReadFile(RegistryFilePath() + ".bad.2"), QByteArray("more garbage"));
+        uint32_t value = 0, size = 4;
+        QCOMPARE(key.QueryValue("v", nullptr, &value, &size), ERROR_SUCCESS);
+        QCOMPARE(value, 1u);
+    }
+
+    void unwritableFolderFailsCleanly()
+    {
+        const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+        const QString blocker = test::TestHome() + "/not-a-folder";
+        QFile f(blocker);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        qputenv("XDG_CONFIG_HOME", blocker.toUtf8());
+        RegKey key;
+        const LONG created = key.Create(kKey, KEY_ALL_ACCESS);
+        const LONG opened = key.Open(kKey, KEY_READ);
+        qputenv("XDG_CONFIG_HOME", saved);
+        QCOMPARE(created, ERROR_ACCESS_DENIED);
+        QCOMPARE(opened, ERROR_FILE_NOT_FOUND);
+    }
+
+    void twoProcessesSavingAtOnceLoseNothing()
+    {
+        constexpr int kCount = 40;
+        QProcess a, b;
+        a.start(REGISTRY_WRITER, {"a", QString::number(kCount)});
+        b.start(REGISTRY_WRITER, {"b", QString::number(kCount)});
+        QVERIFY(a.waitForFinished(60000));
+        QVERIFY(b.waitForFinished(60000));
+        QCOMPARE(a.exitCode(), 0);
+        QCOMPARE(b.exitCode(), 0);
+
+        RegKey key;
+        QCOMPARE(key.Open(kKey, KEY_READ), ERROR_SUCCESS);
+        for (const char* prefix : {"a", "b"}) {
+            for (int i = 0; i < kCount; ++i) {
+                uint32_t value = 99, size = 4, type = 0;
+                QCOMPARE(key.QueryValue(prefix + QString::number(i), &type, &value, &size), ERROR_SUCCESS);
+                QCOMPARE(type, REG_DWORD);
+                QCOMPARE(value, uint32_t(i));
+            }
+        }
+    }
+};
+
+WENDRAKE_TEST(RegistryTest)
+#include "registry_test.moc"

@@ -1,0 +1,61 @@
+#include "recorders.h"
+
+namespace test {
+
+platform::MessageAnswer MessageRecorder::Show(const QString& text, const QString& caption,
+                                              platform::MessageButtons buttons)
+{
+    QMutexLocker lock(&m_mutex);
+    m_shown.append({text, caption, buttons});
+    if (!m_answers.isEmpty())
+        return m_answers.takeFirst();
+    return buttons == platform::MessageButtons::YesNo ? platform::MessageAnswer::No
+                                                       : platform::MessageAnswer::Ok;
+}
+
+void MessageRecorder::QueueAnswer(platform::MessageAnswer answer)
+{
+    QMutexLocker lock(&m_mutex);
+    m_answers.append(answer);
+}
+
+QList<MessageRecorder::Shown> MessageRecorder::Messages() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_shown;
+}
+
+QStringList MessageRecorder::Texts() const
+{
+    QStringList texts;
+    for (const Shown& s : Messages())
+        texts << s.text;
+    return texts;
+}
+
+bool ShellRecorder::OpenUrl(const QUrl& url)
+{
+    QMutexLocker lock(&m_mutex);
+    m_opened.append(url);
+    return true;
+}
+
+void ShellRecorder::Beep()
+{
+    QMutexLocker lock(&m_mutex);
+    ++m_beeps;
+}
+
+QList<QUrl> ShellRecorder::Opened() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_opened;
+}
+
+int ShellRecorder::Beeps() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_beeps;
+}
+
+}  // namespace test

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/messagebox.h"
+#include "platform/shell.h"
+
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+
+namespace test {
+
+/// Records every message box and answers from a script (OK, or No when the script is empty).
+class MessageRecorder : public platform::MessageBoxHandler {
+public:
+    struct Shown {
+        QString text;
+        QString caption;
+        platform::MessageButtons buttons;
+    };
+
+    platform::MessageAnswer Show(const QString& text, const QString& caption,
+                                 platform::MessageButtons buttons) override;
+    void QueueAnswer(platform::MessageAnswer answer);
+    QList<Shown> Messages() const;
+    QStringList Texts() const;
+
+private:
+    mutable QMutex m_mutex;
+    QList<Shown> m_shown;
+    QList<platform::MessageAnswer> m_answers;
+};
+
+/// Records what the program asked the desktop to open, and the beeps.
+class ShellRecorder : public platform::ShellHandler {
+public:
+    bool OpenUrl(const QUrl& url) override;
+    void Beep() override;
+    QList<QUrl> Opened() const;
+    int Beeps() const;
+
+private:
+    mutable QMutex m_mutex;
+    QList<QUrl> m_opened;
+    int m_beeps = 0;
+};
+
+/// Installs a recorder for the life of this object and puts the previous handler back after.
+template <class Recorder>
+class ScopedRecorder {
+public:
+    ScopedRecorder() : m_recorder(std::make_shared<Recorder>()) { m_previous = Install(m_recorder); }
+    ~ScopedRecorder() { Install(m_previous); }
+    Recorder* operator->() const { return m_recorder.get(); }
+
+private:
+    static auto Install(std::shared_ptr<platform::MessageBoxHandler> h) { return platform::InstallMessageBoxHandler(std::move(h)); }
+    static auto Install(std::shared_ptr<platform::ShellHandler> h) { return platform::InstallShellHandler(std::move(h)); }
+
+    std::shared_ptr<Recorder> m_recorder;
+    decltype(Install(std::shared_ptr<Recorder>())) m_previous;
+};
+
+}  // namespace test

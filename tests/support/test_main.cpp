@@ -1,0 +1,57 @@
+#include "test_main.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <vector>
+
+namespace test {
+namespace {
+
+std::vector<TestMaker>& Makers()
+{
+    static std::vector<TestMaker> makers;
+    return makers;
+}
+
+QString g_home;
+
+}  // namespace
+
+bool RegisterTest(TestMaker maker)
+{
+    Makers().push_back(std::move(maker));
+    return true;
+}
+
+QString TestHome()
+{
+    return g_home;
+}
+
+}  // namespace test
+
+// Every test executable runs inside a throwaway home, so the settings store, the log and the
+// music folder are never the user's. Child processes started by a test inherit it.
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 3;
+    test::g_home = home.path();
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+    qputenv("TMPDIR", (home.path() + "/tmp").toUtf8());
+    QDir().mkpath(home.path() + "/tmp");
+
+    QCoreApplication app(argc, argv);
+    int failures = 0;
+    for (const auto& make : test::Makers()) {
+        std::unique_ptr<QObject> testObject = make();
+        failures += QTest::qExec(testObject.get(), argc, argv);
+    }
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+namespace test {
+
+using TestMaker = std::function<std::unique_ptr<QObject>()>;
+
+/// Adds a test class to the executable's run; used through WENDRAKE_TEST.
+bool RegisterTest(TestMaker maker);
+
+/// The temporary home every test executable runs in (see test_main.cpp).
+QString TestHome();
+
+}  // namespace test
+
+/// Registers a QTest class defined in this file; main() runs every registered class.
+#define WENDRAKE_TEST(Class)                                                              \
+    static const bool Class##_registered =                                                \
+        test::RegisterTest([] { return std::unique_ptr<QObject>(new Class); });
