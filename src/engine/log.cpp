@@ -16,6 +16,7 @@ constexpr qsizetype kLineBufferBytes = 1024;  // terminator included
 QMutex g_mutex;
 QString g_logPath;  // guarded by g_mutex
 std::atomic_bool g_warned{false};
+std::function<void(const QString&)> g_echo;  // guarded by g_mutex
 
 }  // namespace
 
@@ -45,6 +46,8 @@ void WriteLog(const QString& text)
     line.append("\r\n");
 
     QMutexLocker lock(&g_mutex);
+    if (g_echo)
+        g_echo(text);
     // The log is only appended to, never created here: a deleted log stays deleted.
     QFile file(g_logPath);
     if (g_logPath.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly)
@@ -53,6 +56,12 @@ void WriteLog(const QString& text)
             qWarning("Cannot write the log %s; log lines go to standard error", qPrintable(g_logPath));
         qWarning("%s", line.chopped(2).constData());
     }
+}
+
+void SetLogEcho(std::function<void(const QString&)> echo)
+{
+    QMutexLocker lock(&g_mutex);
+    g_echo = std::move(echo);
 }
 
 void WriteLogInt(const char* format, int value)

@@ -1,0 +1,101 @@
+#include "cli_common.h"
+
+#include "engine/log.h"
+#include "platform/messagebox.h"
+
+#include <atomic>
+#include <cstdio>
+
+#include <unistd.h>
+
+namespace {
+
+std::atomic_bool g_logPrinted{false};
+std::atomic_bool g_progressOnLine{false};  // a progress line waits for its line end
+
+constexpr char kUsage[] =
+    "usage:\n"
+    "  wendrake-cli encode [options] IN.wav OUT.mp3\n"
+    "      --bitrate N          32 40 48 56 64 80 96 112 128 160 192 224 256 320\n"
+    "      --mode M             stereo | joint | dual | mono\n"
+    "      --vbr / --no-vbr     --vbr-quality N (0 best .. 9)   --max-bitrate N\n"
+    "      --vbr-header / --no-vbr-header\n"
+    "      --crc  --copyright  --original  --private   (each also as --no-...)\n"
+    "  wendrake-cli decode IN.mp3 OUT.wav\n"
+    "  wendrake-cli length FILE...\n"
+    "  wendrake-cli tag FILE [--title T] [--artist A] [--album B] [--year Y] [--comment C]"
+    " [--genre NAME|NUMBER]\n";
+
+class TerminalMessageBox : public platform::MessageBoxHandler {
+public:
+    platform::MessageAnswer Show(const QString& text, const QString& caption,
+                                 platform::MessageButtons buttons) override
+    {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
+        return buttons == platform::MessageButtons::YesNo ? platform::MessageAnswer::No
+                                                           : platform::MessageAnswer::Ok;
+    }
+};
+
+}  // namespace
+
+void PrintError(const QString& text)
+{
+    std::fprintf(stderr, "wendrake-cli: %s\n", qPrintable(text));
+}
+
+int UsageError(const QString& problem)
+{
+    if (!problem.isEmpty())
+        PrintError(problem);
+    std::fputs(kUsage, stderr);
+    return kExitUsage;
+}
+
+ProgressLine::ProgressLine(QString label) : m_label(std::move(label)), m_active(isatty(STDERR_FILENO)) {}
+
+ProgressLine::~ProgressLine()
+{
+    Finish();
+}
+
+void ProgressLine::Update(int percent)
+{
+    if (!m_active || percent == m_shown || percent < 0 || percent > 100)
+        return;
+    m_shown = percent;
+    g_progressOnLine = true;
+    std::fprintf(stderr, "\r%s %3d%%", qPrintable(m_label), percent);
+    std::fflush(stderr);
+}
+
+void ProgressLine::Finish()
+{
+    if (m_active && g_progressOnLine.exchange(false))
+        std::fputc('\n', stderr);
+    m_active = false;
+}
+
+TerminalServices::TerminalServices()
+{
+    g_logPrinted = false;
+    InitLog();
+    SetLogEcho([](const QString& line) {
+        g_logPrinted = true;
+        if (g_progressOnLine.exchange(false))
+            std::fputc('\n', stderr);
+        std::fprintf(stderr, "wendrake-cli: %s\n", qPrintable(line));
+    });
+    platform::InstallMessageBoxHandler(std::make_shared<TerminalMessageBox>());
+}
+
+TerminalServices::~TerminalServices()
+{
+    SetLogEcho({});
+    platform::InstallMessageBoxHandler(nullptr);
+}
+
+bool TerminalServices::AnyLogLine() const
+{
+    return g_logPrinted;
+}

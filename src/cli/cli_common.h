@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Shared pieces of the command-line tool's commands.
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+/// The commands; each takes the arguments after its name.
+int RunEncode(const QStringList& args);
+int RunDecode(const QStringList& args);
+int RunLength(const QStringList& args);
+int RunTag(const QStringList& args);
+
+/// Prints "wendrake-cli: <text>" on standard error.
+void PrintError(const QString& text);
+/// Prints the tool's usage on standard error and returns kExitUsage.
+int UsageError(const QString& problem);
+
+/// Shows a run's progress as a percentage on standard error while it is a terminal; a no-op
+/// otherwise. Finish() ends the line.
+class ProgressLine {
+public:
+    explicit ProgressLine(QString label);
+    ~ProgressLine();
+    void Update(int percent);
+    void Finish();
+
+private:
+    QString m_label;
+    int m_shown = -1;
+    bool m_active;
+};
+
+/// Routes log lines and message boxes to standard error for the life of the object, and
+/// remembers whether any log line was printed (so a failure is not reported twice).
+class TerminalServices {
+public:
+    TerminalServices();
+    ~TerminalServices();
+    bool AnyLogLine() const;
+};

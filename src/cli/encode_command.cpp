@@ -1,0 +1,128 @@
+// wendrake-cli encode: one encoding run with the stored encoder settings, flags overriding them.
+#include "cli_common.h"
+
+#include "engine/settings.h"
+#include "engine/transcoder.h"
+#include "platform/file.h"
+
+#include <QFileInfo>
+
+#include <array>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+constexpr std::array<uint32_t, 14> kBitRates = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+
+std::optional<uint32_t> ParseBitRate(const QString& text)
+{
+    bool ok = false;
+    const uint value = text.toUInt(&ok);
+    if (!ok || std::find(kBitRates.begin(), kBitRates.end(), value) == kBitRates.end())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<int32_t> ParseMode(const QString& text)
+{
+    static const QStringList modes = {"stereo", "joint", "dual", "mono"};
+    const qsizetype index = modes.indexOf(text);
+    return index < 0 ? std::nullopt : std::optional<int32_t>(int32_t(index));
+}
+
+struct Flag {
+    const char* name;
+    int32_t BE_CONFIG::*field;
+};
+
+constexpr std::array<Flag, 6> kFlags = {{
+    {"vbr", &BE_CONFIG::bEnableVBR},
+    {"vbr-header", &BE_CONFIG::bWriteVBRHeader},
+    {"crc", &BE_CONFIG::bCRC},
+    {"copyright", &BE_CONFIG::bCopyright},
+    {"original", &BE_CONFIG::bOriginal},
+    {"private", &BE_CONFIG::bPrivate},
+}};
+
+// Applies the options to config; returns the problem text on a usage error.
+QString ApplyOptions(QStringList& args, BE_CONFIG& config, QStringList& files)
+{
+    while (!args.isEmpty()) {
+        const QString arg = args.takeFirst();
+        if (!arg.startsWith(QLatin1String("--"))) {
+            files << arg;
+            continue;
+        }
+        const QString name = arg.mid(2);
+        bool matched = false;
+        for (const Flag& flag : kFlags) {
+            if (name == QLatin1String(flag.name)) {
+                config.*flag.field = 1;
+                matched = true;
+            } else if (name == QLatin1String("no-") + QLatin1String(flag.name)) {
+                config.*flag.field = 0;
+                matched = true;
+            }
+        }
+        if (matched)
+            continue;
+        if (name != QLatin1String("bitrate") && name != QLatin1String("max-bitrate")
+            && name != QLatin1String("mode") && name != QLatin1String("vbr-quality"))
+            return QStringLiteral("unknown option %1").arg(arg);
+        if (args.isEmpty())
+            return QStringLiteral("%1 needs a value").arg(arg);
+        const QString value = args.takeFirst();
+        if (name == QLatin1String("bitrate") || name == QLatin1String("max-bitrate")) {
+            const auto rate = ParseBitRate(value);
+            if (!rate)
+                return QStringLiteral("%1 takes one of 32 40 48 56 64 80 96 112 128 160 192 224 256 320").arg(arg);
+            (name == QLatin1String("bitrate") ? config.dwBitrate : config.dwMaxBitrate) = *rate;
+        } else if (name == QLatin1String("mode")) {
+            const auto mode = ParseMode(value);
+            if (!mode)
+                return QStringLiteral("--mode takes stereo, joint, dual or mono");
+            config.nMode = *mode;
+        } else {
+            bool ok = false;
+            const int quality = value.toInt(&ok);
+            if (!ok || quality < 0 || quality > 9)
+                return QStringLiteral("--vbr-quality takes 0 to 9");
+            config.nVBRQuality = quality;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+int RunEncode(const QStringList& arguments)
+{
+    TerminalServices services;
+    CreateSettingsKey();
+    BE_CONFIG config;
+    std::memset(&config, 0, sizeof config);
+    LoadEncoderSettings(config);
+
+    QStringList args = arguments;
+    QStringList files;
+    if (const QString problem = ApplyOptions(args, config, files); !problem.isEmpty())
+        return UsageError(problem);
+    if (files.size() != 2)
+        return UsageError(QStringLiteral("encode takes one WAV file and one MP3 file"));
+
+    ProgressLine progress(QStringLiteral("Encoding %1").arg(QFileInfo(files[0]).fileName()));
+    CTranscoder transcoder([&progress](int percent) { progress.Update(percent); });
+    try {
+        const bool ok = transcoder.EncodeWavToMp3(files[0], files[1], config);
+        progress.Finish();
+        if (ok)
+            return kExitOk;
+        if (!services.AnyLogLine())
+            PrintError(QStringLiteral("cannot encode %1").arg(files[0]));
+    } catch (const platform::CFileException& e) {
+        progress.Finish();
+        PrintError(e.GetErrorMessage());
+    }
+    return kExitFailed;
+}

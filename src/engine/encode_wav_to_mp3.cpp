@@ -1,0 +1,119 @@
+// The encoding run: one WAV file into one MP3 file.
+#include "engine/log.h"
+#include "engine/transcoder.h"
+#include "platform/lame_enc.h"
+#include "platform/wav_reader.h"
+
+#include <QFile>
+
+#include <vector>
+
+namespace {
+
+// Closes the encoder stream on every early return.
+class StreamGuard {
+public:
+    explicit StreamGuard(HBE_STREAM stream) : m_stream(stream) {}
+    ~StreamGuard()
+    {
+        if (m_stream)
+            beCloseStream(m_stream);
+    }
+    HBE_STREAM Get() const { return m_stream; }
+    HBE_STREAM Release() { return std::exchange(m_stream, nullptr); }
+
+private:
+    HBE_STREAM m_stream;
+};
+
+bool Fail(const char* format, const QString& path, const QString& reason = {})
+{
+    WriteLogStrings(format, path, reason);
+    return false;
+}
+
+bool WriteAll(QFile& target, const uint8_t* data, uint32_t size)
+{
+    return size == 0 || target.write(reinterpret_cast<const char*>(data), size) == qint64(size);
+}
+
+}  // namespace
+
+bool CTranscoder::EncodeWavToMp3(const QString& source, const QString& target, BE_CONFIG config)
+{
+    // Throws when the source cannot be opened; the job logs it.
+    const uint32_t sampleRate = ReadWavSampleRate(source);
+
+    BE_VERSION version{};
+    beVersion(&version);
+
+    WavReader wav;
+    if (!wav.Open(source))
+        return Fail("Cannot read the WAV file %s: %s", source, wav.ErrorText());
+    if (wav.Channels() > 2)
+        return Fail("Cannot encode %s: %s", source,
+                    QStringLiteral("it has %1 channels; at most 2 can be encoded").arg(wav.Channels()));
+
+    // Unbuffered, so that a short write (a full disk) is seen at the chunk that caused it.
+    QFile out(target);
+    if (!out.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered))
+        return Fail("Cannot create %s: %s", target, out.errorString());
+
+    config.dwConfig = BE_CONFIG_LAME;
+    config.dwStructVersion = 1;
+    config.dwStructSize = sizeof(BE_CONFIG);
+    config.dwSampleRate = sampleRate;
+    config.dwReSampleRate = 0;
+    config.bNoRes = 1;
+
+    uint32_t chunkSamples = 0;
+    uint32_t bufferBytes = 0;
+    HBE_STREAM handle = nullptr;
+    if (beInitStream(&config, &chunkSamples, &bufferBytes, &handle, wav.Channels()) != BE_ERR_SUCCESSFUL)
+        return Fail("Cannot encode %s: %s", source, QStringLiteral("the encoder refused its settings"));
+    StreamGuard stream(handle);
+
+    std::vector<uint8_t> output(bufferBytes);
+    std::vector<int16_t> input(chunkSamples);
+    const int channels = wav.Channels();
+    const int64_t chunkFrames = chunkSamples / uint32_t(channels);
+    const int64_t totalFrames = wav.Frames();
+    int64_t framesRead = 0;
+
+    auto cancel = [&] {
+        out.close();
+        QFile::remove(target);
+        return Fail("Conversion of %s stopped; %s removed", source, target);
+    };
+
+    for (int64_t n = wav.ReadFrames(input.data(), chunkFrames); n > 0;
+         n = wav.ReadFrames(input.data(), chunkFrames)) {
+        if (Cancelled())
+            return cancel();
+        uint32_t written = 0;
+        if (beEncodeChunk(stream.Get(), uint32_t(n * channels), input.data(), output.data(), &written)
+            != BE_ERR_SUCCESSFUL)
+            return Fail("Cannot encode %s: %s", source, QStringLiteral("the encoder failed"));
+        if (!WriteAll(out, output.data(), written))
+            return Fail("Cannot write %s: %s", target, out.errorString());
+        framesRead += n;
+        Progress(int(double(framesRead) * 100.0 / double(totalFrames)));
+    }
+    if (Cancelled())
+        return cancel();
+    Progress(100);
+
+    uint32_t written = 0;
+    if (beDeinitStream(stream.Get(), output.data(), &written) != BE_ERR_SUCCESSFUL)
+        return Fail("Cannot encode %s: %s", source, QStringLiteral("the encoder failed to finish"));
+    if (!WriteAll(out, output.data(), written))
+        return Fail("Cannot write %s: %s", target, out.errorString());
+
+    handle = stream.Release();
+    beCloseStream(handle);
+    out.close();
+    // The encoder writes the VBR/Info tag when its settings asked for one; its status is
+    // not the run's business.
+    beWriteInfoTag(handle, target);
+    return true;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/be_config.h"
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+class QObject;
+
+/// The sample rate of a WAV file, or 0 when it is no WAV file that can be read.
+/// Throws CFileException when the file cannot be opened at all.
+uint32_t ReadWavSampleRate(const QString& path);
+
+/// One job's conversion object. Its runs execute on the job's worker thread and touch only
+/// their arguments and their own resources; progress leaves them as posted events or through
+/// the sink, never by waiting on the UI.
+class CTranscoder {
+public:
+    using ProgressSink = std::function<void(int percent)>;
+
+    /// Posts WM_JOB_PROGRESS events to owner (which must outlive the runs).
+    explicit CTranscoder(QObject* owner);
+    /// Calls the sink on the running thread instead (the command-line tool).
+    explicit CTranscoder(ProgressSink sink);
+
+    /// A flag another thread may set to stop a run at its next chunk; the partial target is
+    /// then removed and the run fails.
+    void SetCancelFlag(const std::atomic_bool* cancel) { m_cancel = cancel; }
+
+    /// Encodes a WAV file into an MP3 file with the given encoder settings.
+    /// Throws CFileException when the source cannot be opened.
+    bool EncodeWavToMp3(const QString& source, const QString& target, BE_CONFIG config);
+    /// Decodes an MP3 file into a 16-bit stereo WAV file.
+    /// Throws CFileException when the temporary file or the target fails.
+    bool DecodeMp3ToWav(const QString& source, const QString& target);
+
+private:
+    void Progress(int percent) const;
+    bool Cancelled() const { return m_cancel && m_cancel->load(std::memory_order_relaxed); }
+
+    ProgressSink m_progress;
+    const std::atomic_bool* m_cancel = nullptr;
+};

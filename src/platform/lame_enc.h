@@ -1,0 +1,58 @@
+#pragma once
+
+#include "be_config.h"
+
+#include <QString>
+
+#include <cstdint>
+
+// The encoder's seven entry points, implemented over libmp3lame. A status of 0 is success.
+
+using BE_ERR = uint32_t;
+constexpr BE_ERR BE_ERR_SUCCESSFUL = 0;
+constexpr BE_ERR BE_ERR_INVALID_FORMAT = 1;
+constexpr BE_ERR BE_ERR_INVALID_FORMAT_PARAMETERS = 2;
+constexpr BE_ERR BE_ERR_NO_MORE_HANDLES = 3;
+constexpr BE_ERR BE_ERR_INVALID_HANDLE = 4;
+constexpr BE_ERR BE_ERR_BUFFER_TOO_SMALL = 5;
+
+struct LameStream;
+using HBE_STREAM = LameStream*;
+
+#pragma pack(push, 1)
+struct BE_VERSION {
+    uint8_t byDLLMajorVersion;
+    uint8_t byDLLMinorVersion;
+    uint8_t byMajorVersion;
+    uint8_t byMinorVersion;
+    uint8_t byDay;
+    uint8_t byMonth;
+    uint16_t wYear;
+    char zHomepage[129];
+    uint8_t byAlphaLevel;
+    uint8_t byBetaLevel;
+    uint8_t byMMXEnabled;
+    uint8_t btReserved[125];
+};
+#pragma pack(pop)
+static_assert(sizeof(BE_VERSION) == 265);
+
+/// Opens a stream for a BE_CONFIG_LAME record. samples: 16-bit samples per chunk (all
+/// channels); bufferSize: output bytes a chunk may need. inputChannels is the channel count of
+/// the samples that will be handed over (1 or 2); 0 takes it from the mode (mono 1, else 2).
+BE_ERR beInitStream(const BE_CONFIG* config, uint32_t* samples, uint32_t* bufferSize, HBE_STREAM* stream,
+                    int inputChannels = 0);
+/// Encodes sampleCount interleaved 16-bit samples; *outputBytes gets the MP3 bytes produced.
+BE_ERR beEncodeChunk(HBE_STREAM stream, uint32_t sampleCount, const int16_t* samples, uint8_t* output,
+                     uint32_t* outputBytes);
+/// Flushes the last MP3 bytes.
+BE_ERR beDeinitStream(HBE_STREAM stream, uint8_t* output, uint32_t* outputBytes);
+/// Closes the stream. When the stream still owes its file a VBR/Info tag, its state is kept
+/// until beWriteInfoTag or beWriteVBRHeader has written it.
+BE_ERR beCloseStream(HBE_STREAM stream);
+BE_ERR beVersion(BE_VERSION* version);
+/// Writes the tag of the most recently closed stream that owes one into the file's first frame.
+BE_ERR beWriteVBRHeader(const QString& path);
+/// Writes the stream's VBR/Info tag (when its settings asked for one) into the file's first
+/// frame, then releases the stream.
+BE_ERR beWriteInfoTag(HBE_STREAM stream, const QString& path);

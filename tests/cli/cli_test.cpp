@@ -1,0 +1,128 @@
+#include "engine/settings.h"
+#include "support/audio.h"
+#include "support/test_main.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTest>
+
+using namespace test;
+
+namespace {
+
+struct Result {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Result Cli(const QStringList& args)
+{
+    QProcess p;
+    p.start(WENDRAKE_CLI, args);
+    Result r;
+    if (!p.waitForFinished(60000))
+        return r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+QString Path(const QString& name)
+{
+    return TestHome() + "/cli/" + name;
+}
+
+}  // namespace
+
+class CliTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QDir().mkpath(TestHome() + "/cli");
+        QVERIFY(WriteBytes(Path("tone.wav"), MakeWav(Tone(440, 44100, 2, 1.0))));
+    }
+
+    void usageErrorsExitWith2_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("nothing") << QStringList{};
+        QTest::newRow("unknown command") << QStringList{"convert", "a", "b"};
+        QTest::newRow("encode one file") << QStringList{"encode", "a.wav"};
+        QTest::newRow("bad bit rate") << QStringList{"encode", "--bitrate", "100", "a.wav", "b.mp3"};
+        QTest::newRow("bad mode") << QStringList{"encode", "--mode", "quad", "a.wav", "b.mp3"};
+        QTest::newRow("bad quality") << QStringList{"encode", "--vbr-quality", "10", "a.wav", "b.mp3"};
+        QTest::newRow("missing value") << QStringList{"encode", "a.wav", "b.mp3", "--bitrate"};
+        QTest::newRow("unknown option") << QStringList{"encode", "--loud", "a.wav", "b.mp3"};
+        QTest::newRow("decode three files") << QStringList{"decode", "a", "b", "c"};
+    }
+    void usageErrorsExitWith2()
+    {
+        QFETCH(QStringList, args);
+        const Result r = Cli(args);
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY(r.err.contains("usage:"));
+    }
+
+    void encodeOverridesStoredSettingsWithFlags()
+    {
+        // Stored: 192 kbit/s with CRC; the flags turn CRC off and choose mono.
+        CreateSettingsKey();
+        BE_CONFIG stored = DefaultEncoderConfig();
+        stored.dwBitrate = 192;
+        stored.bCRC = 1;
+        SaveEncoderSettings(stored);
+        const Result r = Cli({"encode", "--no-crc", "--mode", "mono", "--copyright", Path("tone.wav"), Path("tone.mp3")});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(r.err.isEmpty());  // standard error is no terminal: no progress
+        const QByteArray h = ReadBytes(Path("tone.mp3")).left(4);
+        QCOMPARE(uchar(h[1]), uchar(0xFB));  // MPEG 1 Layer III, no CRC
+        QCOMPARE(uchar(h[2]) >> 4, 11);      // 192 kbit/s, from the store
+        QCOMPARE(uchar(h[3]) >> 6, 3);       // mono
+        QVERIFY(uchar(h[3]) & 0x08);         // copyright
+        SaveEncoderSettings(DefaultEncoderConfig());
+    }
+
+    void existingTargetIsReplaced()
+    {
+        QVERIFY(WriteBytes(Path("old.mp3"), QByteArray(1000000, 'x')));
+        QCOMPARE(Cli({"encode", Path("tone.wav"), Path("old.mp3")}).exitCode, 0);
+        QVERIFY(ReadBytes(Path("old.mp3")).size() < 100000);
+    }
+
+    void decodeWritesAWav()
+    {
+        QCOMPARE(Cli({"encode", "--vbr-header", Path("tone.wav"), Path("rt.mp3")}).exitCode, 0);
+        const Result r = Cli({"decode", Path("rt.mp3"), Path("rt.wav")});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(ReadWav(Path("rt.wav")).Frames(), 44100);
+    }
+
+    void failuresExitWith1AndSayWhy_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("reason");
+        QTest::newRow("missing wav") << QStringList{"encode", Path("none.wav"), Path("x.mp3")}
+                                     << QByteArray("No such file");
+        QTest::newRow("not a wav") << QStringList{"encode", Path("cli_test_self.txt"), Path("x.mp3")}
+                                   << QByteArray("Cannot read the WAV file");
+        QTest::newRow("not an mp3") << QStringList{"decode", Path("cli_test_self.txt"), Path("x.wav")}
+                                    << QByteArray("No MP3 audio could be decoded");
+    }
+    void failuresExitWith1AndSayWhy()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, reason);
+        QVERIFY(WriteBytes(Path("cli_test_self.txt"), QByteArray("plain text\n").repeated(100)));
+        const Result r = Cli(args);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(reason), r.err.constData());
+        QCOMPARE(r.err.count('\n'), 1);
+    }
+};
+
+WENDRAKE_TEST(CliTest)
+#include "cli_test.moc"

@@ -1,0 +1,198 @@
+#include "engine/log.h"
+#include "engine/transcoder.h"
+#include "platform/file.h"
+#include "platform/known_folders.h"
+#include "support/audio.h"
+#include "support/test_main.h"
+
+#include <QDir>
+#include <QRandomGenerator>
+#include <QTest>
+
+using namespace test;
+
+namespace {
+
+QString Path(const QString& name)
+{
+    return TestHome() + "/decode/" + name;
+}
+
+BE_CONFIG GaplessConfig()
+{
+    BE_CONFIG config = DefaultEncoderConfig();
+    config.bWriteVBRHeader = 1;  // the Info tag carries the encoder delay and padding
+    return config;
+}
+
+uint32_t Le32At(const QByteArray& b, int at)
+{
+    return uint32_t(uchar(b[at])) | uint32_t(uchar(b[at + 1])) << 8 | uint32_t(uchar(b[at + 2])) << 16
+        | uint32_t(uchar(b[at + 3])) << 24;
+}
+
+uint16_t Le16At(const QByteArray& b, int at)
+{
+    return uint16_t(uchar(b[at]) | uchar(b[at + 1]) << 8);
+}
+
+QStringList LeftoverTemporaryFiles()
+{
+    return QDir(platform::TempFolder()).entryList({"NEW*"}, QDir::Files);
+}
+
+}  // namespace
+
+class DecodeTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QDir().mkpath(TestHome() + "/decode");
+        InitLog();
+    }
+
+    void cleanup()
+    {
+        QCOMPARE(LeftoverTemporaryFiles(), QStringList());
+    }
+
+    void gaplessRoundTripGivesTheSameSamples()
+    {
+        const Pcm tone = Tone(440, 44100, 2, 2.0);
+        QVERIFY(EncodeToMp3(tone, Path("tone.mp3"), GaplessConfig()));
+        QList<int> progress;
+        CTranscoder transcoder([&progress](int p) { progress << p; });
+        QVERIFY(transcoder.DecodeMp3ToWav(Path("tone.mp3"), Path("tone.wav")));
+        const Pcm back = ReadWav(Path("tone.wav"));
+        QCOMPARE(back.rate, 44100);
+        QCOMPARE(back.channels, 2);
+        QCOMPARE(back.Frames(), tone.Frames());
+        QVERIFY(std::abs(DominantFrequency(back) - 440.0) < 440.0 * 0.02);
+        QVERIFY(!progress.isEmpty());
+        QCOMPARE(progress.last(), 100);
+    }
+
+    void everyStreamGivesA16BitStereoHeader_data()
+    {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("bitRate");
+        QTest::newRow("MPEG 1 mono") << 44100 << 3 << 128;
+        QTest::newRow("MPEG 1 32000") << 32000 << 0 << 128;
+        QTest::newRow("MPEG 2 22050") << 22050 << 0 << 64;
+        QTest::newRow("MPEG 2 16000 mono") << 16000 << 3 << 64;  // room in a frame for the Info tag
+        QTest::newRow("MPEG 2.5 11025") << 11025 << 0 << 32;
+        QTest::newRow("MPEG 2.5 8000 mono") << 8000 << 3 << 64;
+    }
+    void everyStreamGivesA16BitStereoHeader()
+    {
+        QFETCH(int, rate);
+        QFETCH(int, mode);
+        QFETCH(int, bitRate);
+        BE_CONFIG config = GaplessConfig();
+        config.nMode = mode;
+        config.dwBitrate = uint32_t(bitRate);
+        const QString mp3 = Path(QStringLiteral("rate-%1.mp3").arg(QTest::currentDataTag()));
+        const Pcm tone = Tone(300, rate, mode == 3 ? 1 : 2, 1.0);
+        QVERIFY(EncodeToMp3(tone, mp3, config));
+        QCOMPARE(DecodeMp3(mp3).rate, rate);  // the stream really is at that rate
+
+        CTranscoder transcoder(CTranscoder::ProgressSink{});
+        QVERIFY(transcoder.DecodeMp3ToWav(mp3, mp3 + ".wav"));
+        const QByteArray wav = ReadBytes(mp3 + ".wav");
+        QVERIFY(wav.size() > 44);
+        const auto data = uint32_t(wav.size() - 44);
+        QCOMPARE(wav.left(4), QByteArray("RIFF"));
+        QCOMPARE(Le32At(wav, 4), data + 36);
+        QCOMPARE(wav.mid(8, 8), QByteArray("WAVEfmt "));
+        QCOMPARE(Le32At(wav, 16), 16u);
+        QCOMPARE(Le16At(wav, 20), 1);
+        QCOMPARE(Le16At(wav, 22), 2);
+        QCOMPARE(Le32At(wav, 24), uint32_t(rate));
+        QCOMPARE(Le32At(wav, 28), uint32_t(rate * 4));
+        QCOMPARE(Le16At(wav, 32), 4);
+        QCOMPARE(Le16At(wav, 34), 16);
+        QCOMPARE(wav.mid(36, 4), QByteArray("data"));
+        QCOMPARE(Le32At(wav, 40), data);
+        QCOMPARE(int64_t(data / 4), tone.Frames());
+        const Pcm back = ReadWav(mp3 + ".wav");
+        QVERIFY(std::abs(DominantFrequency(back, 1) - 300.0) < 300.0 * 0.03);  // mono reaches both channels
+    }
+
+    void fileBrokenOffHalfwayGivesWhatWasDecoded()
+    {
+        const Pcm tone = Tone(440, 44100, 2, 2.0);
+        QVERIFY(EncodeToMp3(tone, Path("whole.mp3"), DefaultEncoderConfig()));
+        const QByteArray whole = ReadBytes(Path("whole.mp3"));
+        QVERIFY(WriteBytes(Path("half.mp3"), whole.left(whole.size() / 2 + 77)));
+        CTranscoder transcoder(CTranscoder::ProgressSink{});
+        QVERIFY(transcoder.DecodeMp3ToWav(Path("half.mp3"), Path("half.wav")));
+        const Pcm back = ReadWav(Path("half.wav"));
+        QVERIFY(back.Frames() > tone.Frames() * 45 / 100);
+        QVERIFY(back.Frames() < tone.Frames() * 55 / 100);
+    }
+
+    void garbageBetweenFramesIsSkipped()
+    {
+        const Pcm tone = Tone(440, 44100, 2, 2.0);
+        QVERIFY(EncodeToMp3(tone, Path("clean.mp3"), DefaultEncoderConfig()));
+        QByteArray bytes = ReadBytes(Path("clean.mp3"));
+        QByteArray garbage(3000, '\0');
+        QRandomGenerator random(7);
+        for (char& c : garbage)
+            c = char(random.bounded(256));
+        bytes.insert(bytes.size() / 2, garbage);
+        QVERIFY(WriteBytes(Path("dirty.mp3"), bytes));
+        CTranscoder transcoder(CTranscoder::ProgressSink{});
+        QVERIFY(transcoder.DecodeMp3ToWav(Path("dirty.mp3"), Path("dirty.wav")));
+        const Pcm back = ReadWav(Path("dirty.wav"));
+        QVERIFY(back.Frames() > tone.Frames() * 9 / 10);
+        QVERIFY(std::abs(DominantFrequency(back) - 440.0) < 440.0 * 0.03);
+    }
+
+    void sourceWithoutAudioFails_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("text") << QByteArray("not an mp3 file at all\n").repeated(500);
+        QTest::newRow("zeros") << QByteArray(50000, '\0');
+    }
+    void sourceWithoutAudioFails()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(WriteBytes(Path("noaudio.mp3"), bytes));
+        QFile::remove(Path("noaudio.wav"));
+        CTranscoder transcoder(CTranscoder::ProgressSink{});
+        QVERIFY(!transcoder.DecodeMp3ToWav(Path("noaudio.mp3"), Path("noaudio.wav")));
+        QVERIFY(!QFile::exists(Path("noaudio.wav")));
+    }
+
+    void missingSourceFails()
+    {
+        CTranscoder transcoder(CTranscoder::ProgressSink{});
+        QVERIFY(!transcoder.DecodeMp3ToWav(Path("missing.mp3"), Path("missing.wav")));
+    }
+
+    void unwritableTargetRaisesAFileError()
+    {
+        QVERIFY(EncodeToMp3(Tone(440, 44100, 2, 0.3), Path("short.mp3"), DefaultEncoderConfig()));
+        CTranscoder transcoder(CTranscoder::ProgressSink{});
+        QVERIFY_THROWS_EXCEPTION(platform::CFileException,
+                                 transcoder.DecodeMp3ToWav(Path("short.mp3"), Path("no/such/dir/x.wav")));
+    }
+
+    void cancelledRunLeavesNoTarget()
+    {
+        QVERIFY(EncodeToMp3(Tone(440, 44100, 2, 2.0), Path("long.mp3"), DefaultEncoderConfig()));
+        std::atomic_bool cancel{true};
+        CTranscoder transcoder(CTranscoder::ProgressSink{});
+        transcoder.SetCancelFlag(&cancel);
+        QVERIFY(!transcoder.DecodeMp3ToWav(Path("long.mp3"), Path("long.wav")));
+        QVERIFY(!QFile::exists(Path("long.wav")));
+    }
+};
+
+WENDRAKE_TEST(DecodeTest)
+#include "decode_test.moc"

@@ -1,0 +1,170 @@
+#include "audio.h"
+
+#include "engine/transcoder.h"
+
+#include <QFile>
+
+#include <mpg123.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace test {
+namespace {
+
+void Le32(QByteArray& out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.append(char(v >> (8 * i)));
+}
+
+void Le16(QByteArray& out, uint16_t v)
+{
+    out.append(char(v));
+    out.append(char(v >> 8));
+}
+
+}  // namespace
+
+Pcm Tone(double frequency, int rate, int channels, double seconds, int amplitude)
+{
+    Pcm pcm{rate, channels, {}};
+    const auto frames = int64_t(seconds * rate);
+    pcm.samples.reserve(size_t(frames * channels));
+    for (int64_t i = 0; i < frames; ++i) {
+        const auto v = int16_t(amplitude * std::sin(2 * std::numbers::pi * frequency * double(i) / rate));
+        for (int c = 0; c < channels; ++c)
+            pcm.samples.push_back(v);
+    }
+    return pcm;
+}
+
+QByteArray MakeWav(const Pcm& pcm, const QByteArray& extraChunk)
+{
+    const auto dataBytes = uint32_t(pcm.samples.size() * 2);
+    QByteArray out("RIFF");
+    Le32(out, 36 + uint32_t(extraChunk.size()) + dataBytes);
+    out.append("WAVEfmt ");
+    Le32(out, 16);
+    Le16(out, 1);
+    Le16(out, uint16_t(pcm.channels));
+    Le32(out, uint32_t(pcm.rate));
+    Le32(out, uint32_t(pcm.rate * pcm.channels * 2));
+    Le16(out, uint16_t(pcm.channels * 2));
+    Le16(out, 16);
+    out.append(extraChunk);
+    out.append("data");
+    Le32(out, dataBytes);
+    out.append(reinterpret_cast<const char*>(pcm.samples.data()), qsizetype(dataBytes));
+    return out;
+}
+
+bool WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+Pcm DecodeMp3(const QString& path)
+{
+    Pcm pcm;
+    mpg123_init();
+    mpg123_handle* mh = mpg123_new(nullptr, nullptr);
+    mpg123_param(mh, MPG123_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0);
+    if (mpg123_open(mh, QFile::encodeName(path).constData()) == MPG123_OK) {
+        long rate = 0;
+        int channels = 0, encoding = 0;
+        mpg123_getformat(mh, &rate, &channels, &encoding);
+        mpg123_format_none(mh);
+        mpg123_format(mh, rate, channels, MPG123_ENC_SIGNED_16);
+        pcm.rate = int(rate);
+        pcm.channels = channels;
+        unsigned char buffer[16384];
+        size_t done = 0;
+        int ret;
+        while ((ret = mpg123_read(mh, buffer, sizeof buffer, &done)) == MPG123_OK || ret == MPG123_NEW_FORMAT
+               || done > 0) {
+            const auto* s = reinterpret_cast<const int16_t*>(buffer);
+            pcm.samples.insert(pcm.samples.end(), s, s + done / 2);
+            if (ret != MPG123_OK && ret != MPG123_NEW_FORMAT)
+                break;
+        }
+        mpg123_close(mh);
+    }
+    mpg123_delete(mh);
+    return pcm;
+}
+
+Pcm ReadWav(const QString& path)
+{
+    Pcm pcm;
+    SF_INFO info{};
+    SNDFILE* f = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    if (!f)
+        return pcm;
+    pcm.rate = info.samplerate;
+    pcm.channels = info.channels;
+    pcm.samples.resize(size_t(info.frames * info.channels));
+    pcm.samples.resize(size_t(sf_readf_short(f, pcm.samples.data(), info.frames) * info.channels));
+    sf_close(f);
+    return pcm;
+}
+
+double DominantFrequency(const Pcm& pcm, int channel)
+{
+    // Upward crossings through a band around zero, so that coding noise in silence is no cycle;
+    // measured between the first and the last crossing, so that leading silence does not count.
+    constexpr int kBand = 1000;
+    int64_t first = -1, last = -1, cycles = 0;
+    bool low = false;
+    for (int64_t i = 0; i < pcm.Frames(); ++i) {
+        const int16_t s = pcm.samples[size_t(i * pcm.channels + channel)];
+        if (s < -kBand) {
+            low = true;
+        } else if (s > kBand && low) {
+            low = false;
+            if (first < 0)
+                first = i;
+            else
+                ++cycles;
+            last = i;
+        }
+    }
+    return cycles > 0 ? double(cycles) * pcm.rate / double(last - first) : 0.0;
+}
+
+int MaxAmplitude(const Pcm& pcm)
+{
+    int peak = 0;
+    for (int16_t s : pcm.samples)
+        peak = std::max(peak, std::abs(int(s)));
+    return peak;
+}
+
+BE_CONFIG DefaultEncoderConfig()
+{
+    BE_CONFIG config;
+    std::memset(&config, 0, sizeof config);
+    config.dwBitrate = 128;
+    config.dwMaxBitrate = 128;
+    return config;
+}
+
+bool EncodeToMp3(const Pcm& pcm, const QString& mp3Path, const BE_CONFIG& config)
+{
+    const QString wavPath = mp3Path + QStringLiteral(".source.wav");
+    if (!WriteBytes(wavPath, MakeWav(pcm)))
+        return false;
+    CTranscoder transcoder(CTranscoder::ProgressSink{});
+    return transcoder.EncodeWavToMp3(wavPath, mp3Path, config);
+}
+
+}  // namespace test

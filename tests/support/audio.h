@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/be_config.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+// Test audio made on the spot: tones, hand-built WAV files, and independent decoders for checks.
+namespace test {
+
+struct Pcm {
+    int rate = 0;
+    int channels = 0;
+    std::vector<int16_t> samples;  // interleaved
+    int64_t Frames() const { return channels ? int64_t(samples.size()) / channels : 0; }
+};
+
+/// A sine tone, the same on every channel.
+Pcm Tone(double frequency, int rate, int channels, double seconds, int amplitude = 12000);
+/// A canonical 16-bit PCM WAV file; extraChunk (a whole chunk, id and size included) goes
+/// between the format chunk and the data chunk.
+QByteArray MakeWav(const Pcm& pcm, const QByteArray& extraChunk = {});
+bool WriteBytes(const QString& path, const QByteArray& bytes);
+QByteArray ReadBytes(const QString& path);
+
+/// Decodes an MP3 file with libmpg123 directly (gapless on), at its own channel count.
+Pcm DecodeMp3(const QString& path);
+/// Reads a WAV file with libsndfile.
+Pcm ReadWav(const QString& path);
+
+/// The tone's frequency from the zero crossings of one channel.
+double DominantFrequency(const Pcm& pcm, int channel = 0);
+int MaxAmplitude(const Pcm& pcm);
+
+/// The encoder record as a fresh user has it: zero, 128 kbit/s, stereo.
+BE_CONFIG DefaultEncoderConfig();
+/// Encodes pcm (written to a WAV file next to mp3Path) into mp3Path; true on success.
+bool EncodeToMp3(const Pcm& pcm, const QString& mp3Path, const BE_CONFIG& config);
+
+}  // namespace test
