@@ -13,5 +13,7 @@ int main(int argc, char** argv)
         return RunEncode(args);
     if (command == QLatin1String("decode"))
         return RunDecode(args);
+    if (command == QLatin1String("length"))
+        return RunLength(args);
     return UsageError(QStringLiteral("unknown command '%1'").arg(command));
 }

@@ -1,0 +1,116 @@
+#include "audio_file_scan.h"
+
+#include "mpa_exception.h"
+
+CAudioFileScan::CAudioFileScan(const QString& path)
+    : m_reader(path, m_end), m_tags(m_reader, m_begin, m_end)
+{
+    m_firstFrame = SearchFrame(m_begin, true, false, nullptr);
+    m_vbrHeader = m_firstFrame->DetectVbrHeader();
+
+    const CFrameHeader& header = m_firstFrame->Header();
+    if (m_vbrHeader) {
+        const uint64_t seconds = uint64_t(m_vbrHeader->Frames()) * header.SamplesPerFrame() / header.SamplingRate();
+        if (seconds > 0)
+            m_bytesPerSecond = uint32_t(m_vbrHeader->Bytes() / seconds);
+        // Counts that give no usable rate: fall back to the first frame's rate.
+        if (m_bytesPerSecond == 0)
+            m_bytesPerSecond = header.BitRate() / 8;
+    } else {
+        m_bytesPerSecond = header.BitRate() / 8;
+        EstimateAverageRate();
+    }
+}
+
+std::unique_ptr<CAudioFrame> CAudioFileScan::SearchFrame(uint32_t& offset, bool verifyFollower, bool nearExpected,
+                                                         const CFrameHeader* reference)
+{
+    for (uint32_t k = 1;; ++k) {
+        if (offset < m_begin || m_end < 4 || offset >= m_end - 4)
+            throw CMPAException(CMPAException::NoFrame, m_reader.FileName());
+
+        try {
+            uint32_t at = offset;
+            const uint8_t* sync = m_reader.PeekBytes(2, at);
+            if (sync[0] == 0xFF && (sync[1] & 0xE0) == 0xE0) {
+                auto frame = std::make_unique<CAudioFrame>(m_reader, offset);
+                if (reference && !frame->Header().IsCompatibleWith(*reference))
+                    throw CMPAException(CMPAException::IncompatibleHeader, m_reader.FileName());
+                if (verifyFollower) {
+                    uint32_t follower = offset + frame->FrameLength();
+                    if (follower < m_end - 4)
+                        SearchFrame(follower, false, true, &frame->Header());
+                }
+                return frame;
+            }
+        } catch (const CMPAException&) {
+            // Not a frame here after all; go on as if there were no sync.
+        }
+
+        if (!nearExpected) {
+            offset += 1;
+            if (k > kSearchWindow)
+                throw CMPAException(CMPAException::NoFrameInTolerance, m_reader.FileName());
+        } else {
+            if (k > 2 * kNearTolerance)
+                throw CMPAException(CMPAException::NoFrameInTolerance, m_reader.FileName());
+            if (k % 2 == 1)
+                offset += k;
+            else
+                offset -= k;
+        }
+    }
+}
+
+std::unique_ptr<CAudioFrame> CAudioFileScan::StepFrame(FrameStep kind, std::unique_ptr<CAudioFrame>& previous,
+                                                       bool releasePrevious, uint32_t offset)
+{
+    uint32_t at = offset;
+    try {
+        std::unique_ptr<CAudioFrame> frame;
+        switch (kind) {
+        case FrameStep::FirstFrame:
+            at = m_begin;
+            frame = SearchFrame(at, true, false, nullptr);
+            break;
+        case FrameStep::NextFrame:
+            if (!previous)
+                return nullptr;
+            at = previous->Offset() + previous->FrameLength();
+            frame = SearchFrame(at, false, true, &m_firstFrame->Header());
+            break;
+        case FrameStep::ResyncFrame:
+            frame = SearchFrame(at, true, false, nullptr);
+            break;
+        }
+        if (releasePrevious)
+            previous.reset();
+        return frame;
+    } catch (const CMPAException&) {
+        if (kind == FrameStep::NextFrame)
+            return StepFrame(FrameStep::ResyncFrame, previous, releasePrevious, at);
+        return nullptr;
+    }
+}
+
+bool CAudioFileScan::EstimateAverageRate()
+{
+    if (m_firstFrame->Header().BitRate() > kLowRateFirstFrame)
+        return false;
+    std::unique_ptr<CAudioFrame> none;
+    std::unique_ptr<CAudioFrame> current = StepFrame(FrameStep::FirstFrame, none, false);
+    for (int step = 0; current && current->Header().BitRate() <= kLowRateWalk && step < kMaxWalkSteps; ++step)
+        current = StepFrame(FrameStep::NextFrame, current, true);
+    if (!current)
+        return false;
+    m_bytesPerSecond = current->Header().BitRate() / 8;
+    return true;
+}
+
+uint32_t GetEstimatedLength(const QString& path)
+{
+    const CAudioFileScan scan(path);
+    if (scan.BytesPerSecond() == 0 || scan.End() < scan.Begin())
+        return 0;
+    return (scan.End() - scan.Begin()) / scan.BytesPerSecond();
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "audio_file_reader.h"
+#include "audio_frame.h"
+#include "tag_list.h"
+#include "vbr_header.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+enum class FrameStep { FirstFrame, NextFrame, ResyncFrame };
+
+/// One file's scan: the audio range between its tags, its first frame, its VBR header and its
+/// average data rate. Lives for one length query; all reads stay within a few kilobytes.
+class CAudioFileScan {
+public:
+    static constexpr uint32_t kSearchWindow = 16384;
+    static constexpr uint32_t kNearTolerance = 3;
+    static constexpr uint32_t kLowRateFirstFrame = 32000;
+    static constexpr uint32_t kLowRateWalk = 48000;
+    static constexpr int kMaxWalkSteps = 27;
+
+    /// Scans the whole file. Throws CMPAException when it cannot be opened or read or holds no
+    /// acceptable frame.
+    explicit CAudioFileScan(const QString& path);
+
+    uint32_t BytesPerSecond() const { return m_bytesPerSecond; }
+    uint32_t Begin() const { return m_begin; }
+    uint32_t End() const { return m_end; }
+    const CTagList& Tags() const { return m_tags; }
+    const CAudioFrame& FirstFrame() const { return *m_firstFrame; }
+    const CVBRHeader* VbrHeader() const { return m_vbrHeader.get(); }
+
+    /// Finds a frame from offset (moved to where the frame was found or the search stopped).
+    /// Throws CMPAException 6 or 7.
+    std::unique_ptr<CAudioFrame> SearchFrame(uint32_t& offset, bool verifyFollower, bool nearExpected,
+                                             const CFrameHeader* reference);
+    /// The next frame of the given kind, or null; never throws. With releasePrevious, previous is
+    /// released once a frame was found.
+    std::unique_ptr<CAudioFrame> StepFrame(FrameStep kind, std::unique_ptr<CAudioFrame>& previous,
+                                           bool releasePrevious, uint32_t offset = 0);
+    /// Replaces the rate of a low-rate first frame by that of the first frame above 48 kbit/s
+    /// within 27 frames; returns whether it did.
+    bool EstimateAverageRate();
+
+private:
+    static uint32_t FileSize(const QString& path);
+
+    uint32_t m_bytesPerSecond = 0;
+    uint32_t m_begin = 0;
+    uint32_t m_end = 0;
+    CAudioFileReader m_reader;
+    CTagList m_tags;
+    std::unique_ptr<CAudioFrame> m_firstFrame;
+    std::unique_ptr<CVBRHeader> m_vbrHeader;
+};
+
+/// The estimated playing time of an MP3 file in whole seconds. Throws CMPAException.
+uint32_t GetEstimatedLength(const QString& path);

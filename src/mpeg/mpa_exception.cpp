@@ -1,0 +1,58 @@
+#include "mpa_exception.h"
+
+#include "platform/messagebox.h"
+
+#include <array>
+
+namespace {
+
+constexpr std::array<const char*, 12> kMessages = {
+    "Can't open the file.",
+    "Can't set file position.",
+    "Can't read from file.",
+    "Reached end of buffer.",
+    "No VBR Header found.",
+    "Incomplete VBR Header.",
+    "No subsequent frame found within tolerance range.",
+    "No frame found.",
+    "HeaderCorrupt",
+    "Free Bitrate currently not supported",
+    "Incompatible Header",
+    "Corrupt Lyrics3 Tag",
+};
+
+}  // namespace
+
+CMPAException::CMPAException(ErrorID error, std::optional<QString> fileName, std::optional<QString> functionName,
+                             bool appendSystemText, QString systemText)
+    : m_error(error),
+      m_appendSystemText(appendSystemText),
+      m_functionName(std::move(functionName)),
+      m_fileName(std::move(fileName)),
+      m_systemText(std::move(systemText))
+{
+}
+
+QString CMPAException::Message(int32_t error)
+{
+    return error >= 0 && size_t(error) < kMessages.size() ? QString::fromLatin1(kMessages[size_t(error)])
+                                                          : QString();
+}
+
+QString CMPAException::GetErrorText() const
+{
+    QString text;
+    if (m_functionName)
+        text += *m_functionName + QStringLiteral(": ");
+    if (m_fileName)
+        text += QLatin1Char('\'') + *m_fileName + QStringLiteral("'\n");
+    text += Message(m_error);
+    if (m_appendSystemText && !m_systemText.isEmpty())
+        text += QLatin1Char('\n') + m_systemText;
+    return text;
+}
+
+void CMPAException::ShowMessageBox() const
+{
+    platform::ShowMessage(GetErrorText(), QStringLiteral("MPAFile Error"));
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "tags.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CAudioFileReader;
+
+/// The tags at both ends of a file, found in a fixed order; narrows [begin, end) to the audio.
+class CTagList {
+public:
+    using Detection = std::unique_ptr<CTag> (*)(CAudioFileReader&, bool, uint32_t, uint32_t);
+
+    CTagList(CAudioFileReader& reader, uint32_t& begin, uint32_t& end);
+
+    /// The tag at index, or null past the last one.
+    const CTag* GetAt(size_t index) const { return index < m_tags.size() ? m_tags[index].get() : nullptr; }
+    size_t Count() const { return m_tags.size(); }
+
+    /// Runs one detection; a found tag moves end (at the end) or begin (at the start) and joins
+    /// the list. An analysis error is shown in its error box and counts as no tag.
+    bool TryDetect(Detection detect, CAudioFileReader& reader, bool atEnd, uint32_t& begin, uint32_t& end);
+
+private:
+    std::vector<std::unique_ptr<CTag>> m_tags;
+};

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CAudioFileReader;
+class CFrameHeader;
+
+/// A VBR header inside a stream's first frame: the stream's frame and byte counts and a seek table.
+class CVBRHeader {
+public:
+    virtual ~CVBRHeader() = default;
+    /// The byte offset of a play position (0 ≤ percent < 100); 0 where the header cannot say.
+    virtual uint32_t ByteOffsetAtPercent(float& percent) const = 0;
+
+    uint32_t Bytes() const { return m_bytes; }
+    uint32_t Frames() const { return m_frames; }
+    uint32_t Offset() const { return m_offset; }
+    int32_t Quality() const { return m_quality; }
+    const std::vector<uint32_t>& Table() const { return m_table; }
+    uint32_t EntryCount() const { return uint32_t(m_table.size()); }
+
+protected:
+    CVBRHeader(CAudioFileReader& reader, uint32_t offset) : m_reader(&reader), m_offset(offset) {}
+
+    uint32_t m_bytes = 0;
+    uint32_t m_frames = 0;
+    CAudioFileReader* m_reader;  // not owned
+    uint32_t m_offset;           // first byte after the identifier
+    int32_t m_quality = 0;
+    std::vector<uint32_t> m_table;
+};
+
+/// "Xing" (variable rate) or "Info" (constant rate) header after the side information.
+class CXINGHeader : public CVBRHeader {
+public:
+    /// The header of the frame at frameOffset, or null when there is none.
+    static std::unique_ptr<CXINGHeader> Detect(CAudioFileReader& reader, uint32_t frameOffset,
+                                               const CFrameHeader& header);
+    uint32_t ByteOffsetAtPercent(float& percent) const override;
+
+private:
+    CXINGHeader(CAudioFileReader& reader, uint32_t offset);
+};
+
+/// "VBRI" header 32 bytes after the frame header.
+class CVBRIHeader : public CVBRHeader {
+public:
+    static std::unique_ptr<CVBRIHeader> Detect(CAudioFileReader& reader, uint32_t frameOffset,
+                                               const CFrameHeader& header);
+    uint32_t ByteOffsetAtPercent(float& percent) const override;
+    uint32_t ByteOffsetAtTime(float milliseconds) const;
+
+    float Delay() const { return m_delay; }
+    uint32_t TableScale() const { return m_tableScale; }
+    uint32_t EntrySize() const { return m_entrySize; }
+    uint32_t FramesPerEntry() const { return m_framesPerEntry; }
+    uint32_t Version() const { return m_version; }
+    uint32_t LengthSec() const { return m_lengthSec; }
+
+private:
+    CVBRIHeader(CAudioFileReader& reader, uint32_t offset, const CFrameHeader& header);
+
+    float m_delay = 0;
+    uint32_t m_tableScale = 0;
+    uint32_t m_entrySize = 0;
+    uint32_t m_framesPerEntry = 0;
+    uint32_t m_version = 0;
+    uint32_t m_lengthSec = 0;
+};
