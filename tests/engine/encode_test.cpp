@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QTest>
 
+#include <array>
+
 using namespace test;
 
 namespace {
@@ -98,9 +100,11 @@ private Q_SLOTS:
         const bool mpeg1 = (uchar(h[1]) & 0x18) == 0x18;
         QCOMPARE(uchar(h[1]) & 0xE6, 0xE2);
         QCOMPARE((uchar(h[1]) & 0x01) == 0, crc);  // protection bit 0 means CRC
-        static const int kMpeg1[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
-        static const int kMpeg2[] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
-        QCOMPARE((mpeg1 ? kMpeg1 : kMpeg2)[uchar(h[2]) >> 4], bitRate);
+        constexpr std::array<int, 16> kMpeg1 = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
+        constexpr std::array<int, 16> kMpeg2 = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
+        const size_t index = uchar(h[2]) >> 4;
+        const int kbps = mpeg1 ? kMpeg1[index] : kMpeg2[index];
+        QCOMPARE(kbps, bitRate);
         QCOMPARE((uchar(h[2]) & 0x01) != 0, isPrivate);
         QCOMPARE(uchar(h[3]) >> 6, mode);
         QCOMPARE((uchar(h[3]) & 0x08) != 0, copyright);

@@ -1,0 +1,12 @@
+// Parses arbitrary settings files; whatever parses must write back to the same values.
+#include "platform/registry_file.h"
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const auto hive = platform::ParseRegistryExport(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    if (hive && platform::ParseRegistryExport(platform::SerializeRegistryExport(*hive)) != hive)
+        std::abort();
+    return 0;
+}
