@@ -9,7 +9,7 @@
 // traditional numbers (all between QEvent::User and QEvent::MaxUser).
 enum JobMessage : int {
     WM_JOB_COMPLETE = 0x101D,    // wParam: successful runs; lParam: kind
-    WM_JOB_FILE_DONE = 0x101E,   // path: the target; success: the run's result; lParam: kind
+    WM_JOB_FILE_DONE = 0x101E,   // path: the target; source; success: the run's result; lParam: kind
     WM_JOB_FILE_START = 0x101F,  // wParam: input-list row; lParam: kind
     WM_JOB_PROGRESS = 0x1021,    // wParam: percent of the current file
 };
@@ -17,19 +17,22 @@ enum JobMessage : int {
 /// One posted job message. It owns its path, so nothing has to be freed by the receiver.
 class JobEvent : public QEvent {
 public:
-    JobEvent(JobMessage message, intptr_t wParam, intptr_t lParam, QString path = {}, bool success = false)
+    JobEvent(JobMessage message, intptr_t wParam, intptr_t lParam, QString path = {}, QString source = {},
+             bool success = false)
         : QEvent(QEvent::Type(message)), m_wParam(wParam), m_lParam(lParam), m_path(std::move(path)),
-          m_success(success)
+          m_source(std::move(source)), m_success(success)
     {
     }
     intptr_t WParam() const { return m_wParam; }
     intptr_t LParam() const { return m_lParam; }
     const QString& Path() const { return m_path; }
+    const QString& Source() const { return m_source; }
     bool Success() const { return m_success; }
 
 private:
     intptr_t m_wParam;
     intptr_t m_lParam;
     QString m_path;
+    QString m_source;
     bool m_success;
 };

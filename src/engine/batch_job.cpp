@@ -1,0 +1,104 @@
+#include "batch_job.h"
+
+#include "engine/job_messages.h"
+#include "engine/log.h"
+#include "engine/transcoder.h"
+#include "platform/file.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <new>
+
+namespace {
+
+constexpr qsizetype kLoggedErrorLength = 254;
+
+}  // namespace
+
+QString TargetFolder(const QString& source, const COutputOptions& options)
+{
+    if (options.OutputOpt() != 0)
+        return options.OutputPath();
+    const QFileInfo info(source);
+    return info.exists() ? info.absolutePath() : QString();
+}
+
+QString TargetName(const QString& source, JobKind kind)
+{
+    const QString name = QFileInfo(source).fileName();
+    return name.chopped(4) + (kind == kJobWavToMp3 ? QStringLiteral(".mp3") : QStringLiteral(".wav"));
+}
+
+JobRunner::JobRunner(QObject* owner, JobSnapshot snapshot, AskOverwrite askOverwrite)
+    : m_owner(owner), m_snapshot(std::move(snapshot)), m_askOverwrite(std::move(askOverwrite))
+{
+    m_worker = std::thread([this] { Run(); });
+}
+
+JobRunner::~JobRunner()
+{
+    Cancel();
+    Join();
+}
+
+void JobRunner::Join()
+{
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+// The worker: reads only the snapshot, writes only files and the log, talks only by posting.
+void JobRunner::Run()
+{
+    const JobKind kind = m_snapshot.kind;
+    auto post = [this](JobEvent* event) { QCoreApplication::postEvent(m_owner, event); };
+    CTranscoder transcoder(m_owner);
+    transcoder.SetCancelFlag(&m_cancel);
+    int successes = 0;
+    try {
+        for (const JobSnapshot::Entry& entry : m_snapshot.entries) {
+            if (m_cancel)
+                break;
+            const QString& source = entry.path;
+            if (!m_snapshot.playerFile.isEmpty() && source == m_snapshot.playerFile)
+                continue;
+            const QString name = QFileInfo(source).fileName();
+            if (kind == kJobMp3ToWav) {
+                WriteLogStrings("Path finding file name %s", source, QString());
+                WriteLogStrings("Getting target file name %s", name, QString());
+            }
+            const QString folder = TargetFolder(source, m_snapshot.options);
+            if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+                errno = 0;
+                if (folder.isEmpty() || !QDir().mkdir(folder)) {
+                    const int error = folder.isEmpty() ? ENOENT : (errno ? errno : EACCES);
+                    WriteLogStrings("Failed to create path %s %s", folder, QString());
+                    WriteLogInt("Failed to create path, Error is %d", error);
+                    continue;
+                }
+            }
+            const QString target = QDir(folder).filePath(TargetName(source, kind));
+            if (kind == kJobMp3ToWav)
+                WriteLogStrings("Convert %s to %s", source, target);
+            if (QFileInfo::exists(target) && m_snapshot.options.PromptForOverwrite() != 0
+                && (m_cancel || !m_askOverwrite(target)))
+                continue;
+
+            post(new JobEvent(WM_JOB_FILE_START, entry.row, kind));
+            const bool ok = kind == kJobWavToMp3 ? transcoder.EncodeWavToMp3(source, target, m_snapshot.config)
+                                                 : transcoder.DecodeMp3ToWav(source, target);
+            if (ok)
+                ++successes;
+            post(new JobEvent(WM_JOB_FILE_DONE, 0, kind, target, source, ok));
+        }
+    } catch (const platform::CFileException& e) {
+        WriteLog(e.GetErrorMessage().left(kLoggedErrorLength));
+    } catch (const std::bad_alloc&) {
+        WriteLog(QStringLiteral("Out of memory"));
+    }
+    post(new JobEvent(WM_JOB_COMPLETE, successes, kind));
+    m_finished = true;
+}

@@ -1,0 +1,84 @@
+#include "general_page.h"
+
+#include "engine/output_options.h"
+#include "platform/dialogs.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+CGeneralPage::CGeneralPage(QWidget* parent)
+    : QWidget(parent),
+      m_same(new QRadioButton(QStringLiteral("Same as input file folder"))),
+      m_folder(new QRadioButton(QStringLiteral("Folder"))),
+      m_path(new QLineEdit),
+      m_browse(new QPushButton(QStringLiteral("Browse.."))),
+      m_open(new QCheckBox(QStringLiteral("Open output folder when all conversions are finished."))),
+      m_prompt(new QCheckBox(QStringLiteral("Prompt for overwrite existing files"))),
+      m_delete(new QCheckBox(QStringLiteral("Delete original file(s) after conversion"))),
+      m_sound(new QCheckBox(QStringLiteral("Play a sound after conversion complete")))
+{
+    auto* group = new QGroupBox(QStringLiteral("Output"));
+    auto* grid = new QGridLayout(group);
+    grid->addWidget(m_same, 0, 0, 1, 3);
+    grid->addWidget(m_folder, 1, 0);
+    grid->addWidget(m_path, 1, 1);
+    grid->addWidget(m_browse, 1, 2);
+    grid->addWidget(m_open, 2, 0, 1, 3);
+    grid->setColumnStretch(1, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(group);
+    layout->addWidget(m_prompt);
+    layout->addWidget(m_delete);
+    layout->addWidget(m_sound);
+    layout->addStretch();
+
+    connect(m_same, &QRadioButton::clicked, this, &CGeneralPage::UpdateEnabling);
+    connect(m_folder, &QRadioButton::clicked, this, &CGeneralPage::UpdateEnabling);
+    connect(m_browse, &QPushButton::clicked, this, &CGeneralPage::OnBrowse);
+}
+
+void CGeneralPage::SetOutputOptions(COutputOptions* options)
+{
+    m_options = options;
+    m_path->setText(options->OutputPath());
+    (options->OutputOpt() != 0 ? m_folder : m_same)->setChecked(true);
+    m_open->setChecked(options->OutputOpen() != 0);
+    m_sound->setChecked(options->PlaySound() != 0);
+    m_delete->setChecked(options->DeleteOriginal() != 0);
+    m_prompt->setChecked(options->PromptForOverwrite() != 0);
+    UpdateEnabling();
+}
+
+void CGeneralPage::UpdateEnabling()
+{
+    const bool folder = m_folder->isChecked();
+    m_open->setEnabled(folder);
+    m_path->setEnabled(folder);
+    m_browse->setEnabled(folder);
+}
+
+void CGeneralPage::OnBrowse()
+{
+    const QString chosen = platform::BrowseForFolder(QStringLiteral("Choose Directory"), m_path->text());
+    if (chosen.isEmpty() || !m_options)
+        return;
+    m_options->SetOutputPath(chosen);
+    m_path->setText(chosen);
+}
+
+void CGeneralPage::WriteBack()
+{
+    if (!m_options)
+        return;
+    m_options->SetOutputOpt(m_same->isChecked() ? 0 : 1);
+    m_options->SetOutputPath(m_path->text());
+    m_options->SetOutputOpen(m_open->isChecked());
+    m_options->SetPlaySound(m_sound->isChecked());
+    m_options->SetDeleteOriginal(m_delete->isChecked());
+    m_options->SetPromptForOverwrite(m_prompt->isChecked());
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QWidget>
+
+class COutputOptions;
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+/// The "Output Folder" page: edits the main window's output options in place.
+class CGeneralPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit CGeneralPage(QWidget* parent = nullptr);
+
+    /// The record to show and edit (not owned); the controls take its values.
+    void SetOutputOptions(COutputOptions* options);
+    /// Writes the controls back into the record (the sheet closing, by OK or Cancel).
+    void WriteBack();
+
+    QRadioButton* SameFolderRadio() const { return m_same; }
+    QRadioButton* FolderRadio() const { return m_folder; }
+    QLineEdit* PathEdit() const { return m_path; }
+    QPushButton* BrowseButton() const { return m_browse; }
+    QCheckBox* OpenFolderCheck() const { return m_open; }
+    QCheckBox* PromptCheck() const { return m_prompt; }
+    QCheckBox* DeleteCheck() const { return m_delete; }
+    QCheckBox* SoundCheck() const { return m_sound; }
+
+    void OnBrowse();
+
+private:
+    void UpdateEnabling();
+
+    COutputOptions* m_options = nullptr;
+    QRadioButton* m_same;
+    QRadioButton* m_folder;
+    QLineEdit* m_path;
+    QPushButton* m_browse;
+    QCheckBox* m_open;
+    QCheckBox* m_prompt;
+    QCheckBox* m_delete;
+    QCheckBox* m_sound;
+};

@@ -1,0 +1,191 @@
+#include "mp3_encode_page.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QRadioButton>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include <array>
+
+namespace {
+
+constexpr std::array<int, 14> kBitRates = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+
+QSlider* MakeSlider(int maximum)
+{
+    auto* slider = new QSlider(Qt::Horizontal);
+    slider->setRange(0, maximum);
+    slider->setTickInterval(1);
+    slider->setTickPosition(QSlider::TicksAbove);
+    slider->setPageStep(1);
+    return slider;
+}
+
+QString KBits(int position)
+{
+    return QStringLiteral("%1 KBits").arg(PositionToBitRate(position));
+}
+
+}  // namespace
+
+int PositionToBitRate(int p)
+{
+    if (p >= 0 && p <= 4)
+        return 8 * p + 32;
+    if (p >= 5 && p <= 8)
+        return 16 * p;
+    if (p >= 9 && p <= 12)
+        return 32 * (p - 4);
+    return p == 13 ? 320 : 0;
+}
+
+int BitRateToPosition(int kbps)
+{
+    for (size_t p = 0; p < kBitRates.size(); ++p)
+        if (kBitRates[p] == kbps)
+            return int(p);
+    return 0;
+}
+
+CMp3EncodePage::CMp3EncodePage(QWidget* parent)
+    : QWidget(parent),
+      m_bitRate(MakeSlider(13)),
+      m_bitRateLabel(new QLabel(QStringLiteral("KBS"))),
+      m_modes{new QRadioButton(QStringLiteral("Stereo")), new QRadioButton(QStringLiteral("Joint Stereo")),
+              new QRadioButton(QStringLiteral("Dual Channel")), new QRadioButton(QStringLiteral("Mono"))},
+      m_vbr(new QCheckBox(QStringLiteral("Enable VBR"))),
+      m_vbrHeader(new QCheckBox(QStringLiteral("Write VBR header"))),
+      m_maxBitRate(MakeSlider(13)),
+      m_maxBitRateLabel(new QLabel(QStringLiteral("KBS"))),
+      m_quality(MakeSlider(9)),
+      m_qualityLabel(new QLabel(QStringLiteral("0"))),
+      m_flags{new QCheckBox(QStringLiteral("CRC")), new QCheckBox(QStringLiteral("Copyright")),
+              new QCheckBox(QStringLiteral("Original")), new QCheckBox(QStringLiteral("Private"))}
+{
+    auto* group = new QGroupBox(QStringLiteral("Lame MP3 Encoder Options"));
+    auto* grid = new QGridLayout(group);
+    int row = 0;
+    grid->addWidget(new QLabel(QStringLiteral("Bit Rate")), row, 0);
+    grid->addWidget(m_bitRate, row, 1);
+    grid->addWidget(m_bitRateLabel, row++, 2);
+    auto* modes = new QHBoxLayout;
+    for (QRadioButton* mode : m_modes)
+        modes->addWidget(mode);
+    grid->addWidget(new QLabel(QStringLiteral("Mode")), row, 0);
+    grid->addLayout(modes, row++, 1, 1, 2);
+    auto* vbr = new QHBoxLayout;
+    vbr->addWidget(m_vbr);
+    vbr->addWidget(m_vbrHeader);
+    vbr->addStretch();
+    grid->addLayout(vbr, row++, 0, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Max Bit Rate")), row, 0);
+    grid->addWidget(m_maxBitRate, row, 1);
+    grid->addWidget(m_maxBitRateLabel, row++, 2);
+    grid->addWidget(new QLabel(QStringLiteral("VBR Quality")), row, 0);
+    grid->addWidget(m_quality, row, 1);
+    grid->addWidget(m_qualityLabel, row++, 2);
+    grid->addWidget(new QLabel(QStringLiteral("(9 = lowest, 0 = highest)")), row++, 1);
+    auto* flags = new QHBoxLayout;
+    for (QCheckBox* flag : m_flags)
+        flags->addWidget(flag);
+    flags->addStretch();
+    grid->addLayout(flags, row++, 0, 1, 3);
+    grid->setColumnStretch(1, 1);
+    // Room for the widest label, so that no value is clipped at any font size.
+    m_bitRateLabel->setMinimumWidth(m_bitRateLabel->fontMetrics().horizontalAdvance(QStringLiteral("320 KBits ")));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(group);
+    layout->addStretch();
+
+    connect(m_bitRate, &QSlider::valueChanged, this, &CMp3EncodePage::OnBitRateMoved);
+    connect(m_maxBitRate, &QSlider::valueChanged, this, &CMp3EncodePage::UpdateLabels);
+    connect(m_quality, &QSlider::valueChanged, this, &CMp3EncodePage::UpdateLabels);
+    connect(m_vbr, &QCheckBox::clicked, this, &CMp3EncodePage::UpdateEnabling);
+}
+
+void CMp3EncodePage::SetEncoderSettings(const BE_CONFIG& config)
+{
+    m_config = config;
+}
+
+void CMp3EncodePage::GetEncoderSettings(BE_CONFIG& config) const
+{
+    config = m_config;
+}
+
+void CMp3EncodePage::showEvent(QShowEvent* event)
+{
+    if (!m_initialised)
+        Initialise();
+    QWidget::showEvent(event);
+}
+
+void CMp3EncodePage::Initialise()
+{
+    m_initialised = true;
+    const QSignalBlocker blockBitRate(m_bitRate);
+    const QSignalBlocker blockMax(m_maxBitRate);
+    const QSignalBlocker blockQuality(m_quality);
+    m_bitRate->setValue(BitRateToPosition(int(m_config.dwBitrate)));
+    const int mode = m_config.nMode;
+    m_modes[mode == 0 || mode == 2 || mode == 3 ? mode : 1]->setChecked(true);
+    m_vbr->setChecked(m_config.bEnableVBR != 0);
+    m_vbrHeader->setChecked(m_config.bWriteVBRHeader != 0);
+    m_maxBitRate->setValue(BitRateToPosition(int(m_config.dwMaxBitrate)));
+    // The quality slider shows the value the encoder gets: 0 highest to 9 lowest.
+    m_quality->setValue(m_config.nVBRQuality >= 0 && m_config.nVBRQuality <= 9 ? m_config.nVBRQuality : 0);
+    m_flags[0]->setChecked(m_config.bCRC != 0);
+    m_flags[1]->setChecked(m_config.bCopyright != 0);
+    m_flags[2]->setChecked(m_config.bOriginal != 0);
+    m_flags[3]->setChecked(m_config.bPrivate != 0);
+    UpdateLabels();
+    UpdateEnabling();
+}
+
+void CMp3EncodePage::OnBitRateMoved(int position)
+{
+    // The maximum never falls below the bit rate while the bit rate moves.
+    if (m_maxBitRate->value() < position) {
+        const QSignalBlocker block(m_maxBitRate);
+        m_maxBitRate->setValue(position);
+    }
+    UpdateLabels();
+}
+
+void CMp3EncodePage::UpdateLabels()
+{
+    m_bitRateLabel->setText(KBits(m_bitRate->value()));
+    m_maxBitRateLabel->setText(KBits(m_maxBitRate->value()));
+    m_qualityLabel->setText(QString::number(m_quality->value()));
+}
+
+void CMp3EncodePage::UpdateEnabling()
+{
+    const bool vbr = m_vbr->isChecked();
+    m_vbrHeader->setEnabled(vbr);
+    m_maxBitRate->setEnabled(vbr);
+    m_quality->setEnabled(vbr);
+}
+
+void CMp3EncodePage::WriteBack()
+{
+    if (!m_initialised)
+        return;
+    m_config.dwBitrate = uint32_t(PositionToBitRate(m_bitRate->value()));
+    m_config.nMode = 0;
+    for (int mode = 0; mode < 4; ++mode)
+        if (m_modes[mode]->isChecked())
+            m_config.nMode = mode;
+    m_config.bEnableVBR = m_vbr->isChecked();
+    m_config.bWriteVBRHeader = m_vbrHeader->isChecked();
+    m_config.dwMaxBitrate = uint32_t(PositionToBitRate(m_maxBitRate->value()));
+    m_config.nVBRQuality = m_quality->value();
+    m_config.bCRC = m_flags[0]->isChecked();
+    m_config.bCopyright = m_flags[1]->isChecked();
+    m_config.bOriginal = m_flags[2]->isChecked();
+    m_config.bPrivate = m_flags[3]->isChecked();
+}

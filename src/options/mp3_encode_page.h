@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/be_config.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class QRadioButton;
+class QSlider;
+
+/// The bit rate of a slider position (0 to 13), 0 for any other position.
+int PositionToBitRate(int position);
+/// The slider position of a bit rate, 0 for a rate outside the table.
+int BitRateToPosition(int kbps);
+
+/// The "MP3 Encoder" page: edits its own copy of the encoder record. Its controls take the
+/// copy's values the first time the page is shown; only then is anything written back.
+class CMp3EncodePage : public QWidget {
+    Q_OBJECT
+public:
+    explicit CMp3EncodePage(QWidget* parent = nullptr);
+
+    void SetEncoderSettings(const BE_CONFIG& config);
+    void GetEncoderSettings(BE_CONFIG& config) const;
+    /// Fills the controls from the copy (the first showing of the page).
+    void Initialise();
+    bool Initialised() const { return m_initialised; }
+    /// Takes the controls' values into the copy (the sheet closing).
+    void WriteBack();
+
+    QSlider* BitRateSlider() const { return m_bitRate; }
+    QSlider* MaxBitRateSlider() const { return m_maxBitRate; }
+    QSlider* QualitySlider() const { return m_quality; }
+    QLabel* BitRateLabel() const { return m_bitRateLabel; }
+    QLabel* MaxBitRateLabel() const { return m_maxBitRateLabel; }
+    QLabel* QualityLabel() const { return m_qualityLabel; }
+    QRadioButton* ModeRadio(int mode) const { return m_modes[mode]; }
+    QCheckBox* VbrCheck() const { return m_vbr; }
+    QCheckBox* VbrHeaderCheck() const { return m_vbrHeader; }
+    QCheckBox* FlagCheck(int index) const { return m_flags[index]; }  // CRC, Copyright, Original, Private
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void OnBitRateMoved(int position);
+    void UpdateLabels();
+    void UpdateEnabling();
+
+    BE_CONFIG m_config{};
+    bool m_initialised = false;
+    QSlider* m_bitRate;
+    QLabel* m_bitRateLabel;
+    QRadioButton* m_modes[4];
+    QCheckBox* m_vbr;
+    QCheckBox* m_vbrHeader;
+    QSlider* m_maxBitRate;
+    QLabel* m_maxBitRateLabel;
+    QSlider* m_quality;
+    QLabel* m_qualityLabel;
+    QCheckBox* m_flags[4];
+};

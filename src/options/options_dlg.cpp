@@ -1,0 +1,46 @@
+#include "options_dlg.h"
+
+#include "general_page.h"
+#include "mp3_encode_page.h"
+
+#include <QDialogButtonBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+COptionsDlg::COptionsDlg(const QString& caption, QWidget* parent)
+    : QDialog(parent), m_general(new CGeneralPage), m_encode(new CMp3EncodePage), m_tabs(new QTabWidget)
+{
+    setWindowTitle(caption);
+    m_tabs->addTab(m_general, QStringLiteral("Output Folder"));
+    m_tabs->addTab(m_encode, QStringLiteral("MP3 Encoder"));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_tabs);
+    layout->addWidget(buttons);
+}
+
+void COptionsDlg::SetEncoderSettings(const BE_CONFIG& config)
+{
+    m_config = config;
+    m_encode->SetEncoderSettings(m_config);
+}
+
+void COptionsDlg::SetOutputOptions(COutputOptions* options)
+{
+    m_general->SetOutputOptions(options);
+}
+
+void COptionsDlg::GetEncoderSettings(BE_CONFIG& config)
+{
+    m_encode->GetEncoderSettings(m_config);
+    config = m_config;
+}
+
+void COptionsDlg::done(int result)
+{
+    m_general->WriteBack();
+    m_encode->WriteBack();
+    QDialog::done(result);
+}

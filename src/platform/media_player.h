@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+/// Plays one WAV (libsndfile) or MP3 (libmpg123) file through SDL2 audio. Decoding runs on a
+/// thread of its own that keeps about half a second queued ahead of the device; no call waits
+/// for more than that thread's next 10-millisecond check. Playing to the end stops by itself.
+class MediaPlayer {
+public:
+    MediaPlayer();
+    ~MediaPlayer();
+    MediaPlayer(const MediaPlayer&) = delete;
+    MediaPlayer& operator=(const MediaPlayer&) = delete;
+
+    /// Opens the file and an audio device for it; on failure ErrorText() says why.
+    bool Open(const QString& path);
+    const QString& ErrorText() const { return m_error; }
+
+    void SeekToStart();
+    void Play();
+    void Pause();
+    void Resume();
+    /// Stops and releases the device and the file.
+    void Stop();
+
+    int64_t LengthMs() const;
+    int64_t PositionMs() const;
+    /// Everything was decoded and played.
+    bool Finished() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+    QString m_error;
+};

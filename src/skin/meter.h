@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPoint>
+#include <QWidget>
+
+class CBitmapRegion;
+
+/// The needle's geometry for a size and value.
+struct MeterGeometry {
+    int radius = 0;
+    QPoint centre;
+    int hubUnit = 0;   // q = R / 20
+    double angle = 0;  // degrees, counter-clockwise from +x with y up
+    QPoint base1, tip, base2, tail;
+    bool shadowOnBase1Side = false;  // the bevel's 2-pixel shadow runs T → B1 → S when a > 90
+};
+
+MeterGeometry ComputeMeterGeometry(QSize size, double value, double minimum = 0.0, double maximum = 100.0);
+/// The needle and hub over background (the skin under the meter, of the meter's size).
+QImage RenderMeter(const QImage& background, double value, QColor shadow, QColor highlight);
+
+/// The needle gauge that shows the current file's conversion progress.
+class CMeter : public QWidget {
+    Q_OBJECT
+public:
+    explicit CMeter(QWidget* parent = nullptr);
+
+    /// Stores the value (no range check) and repaints.
+    void SetValue(double value);
+    double Value() const { return m_value; }
+    void SetBackground(const CBitmapRegion* background) { m_background = background; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    double m_value = 50.0;
+    const CBitmapRegion* m_background = nullptr;
+};

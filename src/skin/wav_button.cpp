@@ -1,0 +1,108 @@
+#include "wav_button.h"
+
+#include <QEnterEvent>
+#include <QPainter>
+
+ButtonState CurrentButtonState(bool disabled, bool pressed, bool hover)
+{
+    if (disabled)
+        return ButtonState::Disabled;
+    if (pressed)
+        return ButtonState::Pressed;
+    return hover ? ButtonState::Hover : ButtonState::Normal;
+}
+
+ColourRange TransparentRange(QRgb c, QRgb t)
+{
+    auto low = [](int v, int d) { return std::max(v - d, 0); };
+    auto high = [](int v, int d) { return std::min(v + d, 255); };
+    return {qRgb(low(qRed(c), qRed(t)), low(qGreen(c), qGreen(t)), low(qBlue(c), qBlue(t))),
+            qRgb(high(qRed(c), qRed(t)), high(qGreen(c), qGreen(t)), high(qBlue(c), qBlue(t)))};
+}
+
+bool ColourRange::Contains(QRgb p) const
+{
+    return qRed(p) >= qRed(low) && qRed(p) <= qRed(high) && qGreen(p) >= qGreen(low) && qGreen(p) <= qGreen(high)
+        && qBlue(p) >= qBlue(low) && qBlue(p) <= qBlue(high);
+}
+
+QImage CompositeFace(const QImage& background, const QImage& bitmap, const QRect& box, const ColourRange& range)
+{
+    QImage face = background.convertToFormat(QImage::Format_RGB32);
+    const QImage source = bitmap.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < face.height(); ++y) {
+        auto* out = reinterpret_cast<QRgb*>(face.scanLine(y));
+        const int sy = box.top() + y;
+        if (sy < 0 || sy >= source.height())
+            continue;  // outside the state's bitmap the skin shows
+        const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(sy));
+        for (int x = 0; x < face.width(); ++x) {
+            const int sx = box.left() + x;
+            if (sx >= 0 && sx < source.width() && !range.Contains(in[sx]))
+                out[x] = in[sx];
+        }
+    }
+    return face;
+}
+
+CWavButton::CWavButton(QWidget* parent) : QAbstractButton(parent) {}
+
+void CWavButton::SetBitmaps(const QString& normal, const QString& hover, const QString& pressed,
+                            const QString& disabled, const CBitmapRegion* background, QRgb transparent, QRgb tolerance)
+{
+    m_background = background;
+    m_range = TransparentRange(transparent, tolerance);
+    m_paths = {normal, hover, pressed, disabled};
+    m_faces = {};
+    CBitmapRegion shape;
+    shape.Load(normal);
+    resize(shape.Box().size());
+    setMask(shape.Region());
+}
+
+void CWavButton::EnableButton(bool enable)
+{
+    setEnabled(enable);
+    update();
+}
+
+ButtonState CWavButton::State() const
+{
+    return CurrentButtonState(!isEnabled(), isDown(), m_hover);
+}
+
+const QImage& CWavButton::Face(ButtonState state)
+{
+    QImage& face = m_faces[size_t(state)];
+    if (face.isNull()) {
+        CBitmapRegion bitmap;
+        bitmap.Load(m_paths[size_t(state)]);
+        if (bitmap.HasBitmap())
+            face = CompositeFace(BackgroundUnder(this, parentWidget(), m_background), bitmap.Bitmap(), bitmap.Box(),
+                                 m_range);
+    }
+    return face;
+}
+
+void CWavButton::paintEvent(QPaintEvent*)
+{
+    const QImage* face = &Face(State());
+    if (face->isNull())
+        face = &Face(ButtonState::Normal);  // a missing face shows the normal one
+    if (face->isNull())
+        return;
+    QPainter painter(this);
+    painter.drawImage(QPoint(0, 0), *face);
+}
+
+void CWavButton::enterEvent(QEnterEvent*)
+{
+    m_hover = true;
+    update();
+}
+
+void CWavButton::leaveEvent(QEvent*)
+{
+    m_hover = false;
+    update();
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "bitmap_region.h"
+
+#include <QAbstractButton>
+#include <QImage>
+#include <array>
+
+enum class ButtonState { Normal = 0, Hover = 1, Pressed = 2, Disabled = 3 };
+
+/// The face a button shows: disabled before pressed before hover before normal.
+ButtonState CurrentButtonState(bool disabled, bool pressed, bool hover);
+
+/// The transparent range of compositing: per channel c − t to c + t, within 0..255.
+struct ColourRange {
+    QRgb low;
+    QRgb high;
+    bool Contains(QRgb pixel) const;
+};
+ColourRange TransparentRange(QRgb colour, QRgb tolerance);
+
+/// A face of size's size: background, with every pixel of the state's bitmap (read at
+/// box.topLeft() + (x, y)) that lies outside the transparent range drawn over it.
+QImage CompositeFace(const QImage& background, const QImage& bitmap, const QRect& box, const ColourRange& range);
+
+/// The skinned push button: four bitmap faces composited over the skin, shaped by its normal face.
+class CWavButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit CWavButton(QWidget* parent = nullptr);
+
+    void SetBitmaps(const QString& normal, const QString& hover, const QString& pressed, const QString& disabled,
+                    const CBitmapRegion* background, QRgb transparent = kTransparentColour, QRgb tolerance = 0);
+    void SetTooltipText(const QString& text) { setToolTip(text); }
+    void EnableButton(bool enable);
+
+    ButtonState State() const;
+    /// The face of a state, built on first use.
+    const QImage& Face(ButtonState state);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    const CBitmapRegion* m_background = nullptr;  // not owned
+    ColourRange m_range{};
+    std::array<QString, 4> m_paths;
+    std::array<QImage, 4> m_faces;
+    bool m_hover = false;
+};

@@ -1,0 +1,492 @@
+#include "wav_list_ctrl.h"
+
+#include "mem_dc.h"
+#include "wav_header_ctrl.h"
+#include "wav_verticle_scrollbar.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+
+const QColor CWavListCtrl::kSelectedColour(255, 165, 0);
+const QColor CWavListCtrl::kCurrentColour(142, 160, 220);
+
+CWavListCtrl::CWavListCtrl(QWidget* parent) : QWidget(parent), m_header(new CWavHeaderCtrl(this))
+{
+    setFocusPolicy(Qt::ClickFocus);
+    m_header->setGeometry(0, 0, width(), kHeaderHeight);
+    connect(m_header, &CWavHeaderCtrl::HeaderItemChanged, this, [this](int) {
+        UpdateOutline();
+        update();
+    });
+    Measure();
+}
+
+CWavListCtrl::~CWavListCtrl() = default;
+
+void CWavListCtrl::InitSkin(bool acceptDrops, const QString& skinPath, const CBitmapRegion* background)
+{
+    m_scrollBar = std::make_unique<CWavVerticleScrollbar>(parentWidget());
+    m_scrollBar->SetList(this, background);
+    m_scrollBar->show();
+    m_header->SetBackground(background);
+    m_background = background;
+    m_skin.Load(skinPath);
+    if (m_skin.HasBitmap())
+        resize(m_skin.Box().size());
+    m_columnCount = 0;
+    m_top = 0;
+    UpdateOutline();
+    PlaceScrollBar();
+    setAcceptDrops(acceptDrops);
+}
+
+void CWavListCtrl::UpdateOutline()
+{
+    m_header->setGeometry(0, 0, width(), kHeaderHeight);
+    if (!m_skin.HasBitmap())
+        return;
+    const QRegion outline = QRegion(rect()).intersected(m_skin.Region());
+    setMask(outline.united(m_header->geometry()));
+    m_header->setMask(QRegion(m_header->rect()).intersected(m_skin.Region()));
+}
+
+void CWavListCtrl::PlaceScrollBar()
+{
+    if (!m_scrollBar)
+        return;
+    const QRect r = geometry();
+    const int top = r.top() + kHeaderHeight / 2;
+    const int bottom = r.top() + r.height();
+    m_scrollBar->setGeometry(r.left() - 5, top, 5, (bottom - 4) - top);
+    m_scrollBar->RedrawBar();
+}
+
+void CWavListCtrl::Measure()
+{
+    const QFontMetrics metrics(font());
+    m_rowHeight = metrics.height() + metrics.leading() + 4;
+    m_visibleRows = std::max((height() - kHeaderHeight) / m_rowHeight, 1);
+}
+
+void CWavListCtrl::resizeEvent(QResizeEvent*)
+{
+    Measure();
+    UpdateOutline();
+    PlaceScrollBar();
+}
+
+void CWavListCtrl::moveEvent(QMoveEvent*)
+{
+    PlaceScrollBar();
+}
+
+void CWavListCtrl::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange)
+        Measure();
+    QWidget::changeEvent(event);
+}
+
+int CWavListCtrl::InsertColumn(int column, const QString& heading, int width)
+{
+    if (column < 0 || column > m_columnCount || m_columnCount >= kMaxColumns)
+        return -1;
+    for (int c = m_columnCount; c > column; --c)
+        m_columns[c] = std::move(m_columns[c - 1]);
+    m_columns[column] = Column{heading, width, {}};
+    ++m_columnCount;
+    m_header->InsertItem(column, heading, width);
+    return column;
+}
+
+int CWavListCtrl::InsertItem(int item, const QString& text)
+{
+    const int n = GetItemCount();
+    if (m_columnCount == 0 || item < 0 || item > n)
+        return -1;
+    if (item < n) {
+        for (int c = 1; c < m_columnCount; ++c)
+            if (m_columns[c].texts.size() > item)
+                m_columns[c].texts.insert(item, QString());
+    }
+    QStringList& first = m_columns[0].texts;
+    while (first.size() < n)
+        first.append(QString());
+    first.insert(item, text);
+    m_states.insert(item, 0);
+    m_itemData.insert(item, QString());
+    if (item >= m_top && item < m_top + m_visibleRows)
+        update();
+    if (m_scrollBar)
+        m_scrollBar->RedrawBar();
+    return item;
+}
+
+void CWavListCtrl::SetItemText(int item, int column, const QString& text)
+{
+    if (column < 0 || column >= m_columnCount || item < 0 || item >= GetItemCount())
+        return;
+    QStringList& texts = m_columns[column].texts;
+    while (texts.size() <= item)
+        texts.append(QString());
+    texts[item] = text;
+    if (item >= m_top && item < m_top + m_visibleRows)
+        update(RowRect(item - m_top));
+}
+
+bool CWavListCtrl::GetItemText(int item, int column, QString& text) const
+{
+    if (column < 0 || column >= m_columnCount || item < 0 || item >= GetItemCount())
+        return false;
+    text = m_columns[column].texts.value(item);
+    return true;
+}
+
+QString CWavListCtrl::ItemText(int item, int column) const
+{
+    QString text;
+    GetItemText(item, column, text);
+    return text;
+}
+
+void CWavListCtrl::DeleteItem(int item)
+{
+    if (m_columnCount == 0 || item < 0 || item >= GetItemCount())
+        return;
+    for (int c = 0; c < m_columnCount; ++c)
+        if (m_columns[c].texts.size() > item)
+            m_columns[c].texts.removeAt(item);
+    m_states.removeAt(item);
+    m_itemData.removeAt(item);
+    if (m_currentItem == item)
+        m_currentItem = -1;
+    else if (m_currentItem > item)
+        --m_currentItem;
+    if (m_anchor >= GetItemCount())
+        m_anchor = GetItemCount() - 1;
+    // A shown item or one above the shown window: the window moves up by one.
+    if (item < m_top + m_visibleRows) {
+        m_top = std::max(m_top - 1, 0);
+        RefreshShownRows();
+    }
+    if (m_scrollBar)
+        m_scrollBar->RedrawBar();
+}
+
+bool CWavListCtrl::SetItemData(int item, const QString& path)
+{
+    if (item < 0 || item >= GetItemCount())
+        return false;
+    m_itemData[item] = path;
+    return true;
+}
+
+QString CWavListCtrl::GetItemData(int item) const
+{
+    return m_itemData.value(item);
+}
+
+int CWavListCtrl::FindItemByData(const QString& path) const
+{
+    for (int i = 0; i < m_itemData.size(); ++i)
+        if (!m_itemData[i].isEmpty() && m_itemData[i] == path)
+            return i;
+    return -1;
+}
+
+bool CWavListCtrl::SetItemSelected(int item, bool selected)
+{
+    if (item < 0 || item >= GetItemCount())
+        return false;
+    m_states[item] = selected ? 2 : 0;
+    if (m_anchor < 0 || m_anchor >= GetItemCount())
+        m_anchor = item;
+    InvalidateItem(item);
+    return true;
+}
+
+bool CWavListCtrl::IsSelected(int item) const
+{
+    return m_states.value(item) == 2;
+}
+
+int CWavListCtrl::GetLastSelected() const
+{
+    for (int i = GetItemCount() - 1; i >= 0; --i)
+        if (m_states[i] == 2)
+            return i;
+    return -1;
+}
+
+int CWavListCtrl::GetPrevSelected(int item) const
+{
+    const int from = (item < 0 || item >= GetItemCount()) ? GetItemCount() - 1 : item - 1;
+    for (int i = from; i >= 0; --i)
+        if (m_states[i] == 2)
+            return i;
+    return -1;
+}
+
+void CWavListCtrl::SetCurrentItem(int item)
+{
+    if (item < 0)
+        return;
+    m_currentItem = item;
+    InvalidateItem(item);
+}
+
+void CWavListCtrl::ClearCurrentItem()
+{
+    if (m_currentItem < 0)
+        return;
+    InvalidateItem(m_currentItem);
+    m_currentItem = -1;
+}
+
+bool CWavListCtrl::GetDroppedFile(int index, QString& path) const
+{
+    if (index < 0 || index >= m_droppedFiles.size())
+        return false;
+    path = m_droppedFiles[index];
+    return true;
+}
+
+// Scrolling
+
+void CWavListCtrl::RefreshShownRows()
+{
+    update();
+}
+
+void CWavListCtrl::ScrollDown(int rows)
+{
+    const int n = GetItemCount();
+    if (m_top + m_visibleRows >= n)
+        return;
+    if (m_top + m_visibleRows + rows - 1 < n)
+        m_top += rows;
+    else
+        m_top = std::max(n - m_visibleRows, 0);
+    RefreshShownRows();
+}
+
+void CWavListCtrl::ScrollUp(int rows)
+{
+    if (m_top <= 0)
+        return;
+    m_top = std::max(m_top - rows, 0);
+    RefreshShownRows();
+}
+
+void CWavListCtrl::EnsureVisible(int item)
+{
+    if (item < 0 || item >= GetItemCount())
+        return;
+    if (item > m_top && item - m_top >= m_visibleRows)
+        ScrollDown(item - m_visibleRows - m_top + 1);
+    else if (item < m_top)
+        ScrollUp(m_top - item);
+}
+
+void CWavListCtrl::OnVScroll(int code, int position)
+{
+    switch (code) {
+    case SB_LINEUP: ScrollUp(1); break;
+    case SB_LINEDOWN: ScrollDown(1); break;
+    case SB_PAGEUP: ScrollUp(m_visibleRows - 1); break;
+    case SB_PAGEDOWN: ScrollDown(m_visibleRows - 1); break;
+    case SB_THUMBPOSITION: ScrollDown(position); break;
+    case SB_THUMBTRACK: ScrollUp(position); break;
+    default: break;
+    }
+    if (m_scrollBar)
+        m_scrollBar->RedrawBar();
+}
+
+// Selection
+
+QRect CWavListCtrl::RowRect(int row) const
+{
+    return QRect(0, kHeaderHeight + row * m_rowHeight, width(), m_rowHeight);
+}
+
+void CWavListCtrl::InvalidateItem(int item)
+{
+    if (item >= m_top && item < m_top + m_visibleRows)
+        update(RowRect(item - m_top));
+}
+
+template <class Change>
+void CWavListCtrl::ChangeSelection(Change change)
+{
+    const QVector<int> before = m_states;
+    m_states.fill(0);
+    change();
+    for (int i = m_top; i < std::min(m_top + m_visibleRows, GetItemCount()); ++i)
+        if (m_states[i] != before[i])
+            InvalidateItem(i);
+}
+
+int CWavListCtrl::HitTest(const QPoint& point) const
+{
+    if (point.y() < kHeaderHeight || point.x() < 0 || point.x() >= width())
+        return -1;
+    const int row = (point.y() - kHeaderHeight) / m_rowHeight;
+    const int item = m_top + row;
+    return row < m_visibleRows && item < GetItemCount() ? item : -1;
+}
+
+void CWavListCtrl::mousePressEvent(QMouseEvent* event)
+{
+    setFocus();
+    const int item = HitTest(event->position().toPoint());
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    if (event->button() == Qt::LeftButton) {
+        if (item < 0) {
+            if (!shift && !ctrl)
+                ChangeSelection([] {});
+        } else if ((!shift && !ctrl) || m_anchor < 0 || m_anchor >= GetItemCount()) {
+            ChangeSelection([&] { m_states[item] = 2; });
+            m_anchor = item;
+        } else if (shift) {
+            const int from = std::min(m_anchor, item);
+            const int to = std::max(m_anchor, item);
+            ChangeSelection([&] {
+                for (int i = from; i <= to; ++i)
+                    m_states[i] = 2;
+            });
+        } else {
+            m_states[item] = m_states[item] == 2 ? 0 : 2;
+            m_anchor = item;
+            InvalidateItem(item);
+        }
+    } else if (event->button() == Qt::RightButton) {
+        if (item >= 0 && !shift && !ctrl) {
+            m_states[item] = 2;
+            m_anchor = item;
+        } else if (item < 0 && !shift && !ctrl) {
+            ChangeSelection([] {});
+        }
+        update();
+    }
+}
+
+void CWavListCtrl::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    Q_EMIT ItemDoubleClicked(HitTest(event->position().toPoint()));
+}
+
+void CWavListCtrl::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Up && event->key() != Qt::Key_Down) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    int next = -1;
+    if (event->key() == Qt::Key_Up && m_anchor > 0)
+        next = m_anchor - 1;
+    else if (event->key() == Qt::Key_Down && m_anchor >= 0 && m_anchor < GetItemCount() - 1)
+        next = m_anchor + 1;
+    if (next >= 0) {
+        m_anchor = next;
+        ChangeSelection([&] { m_states[next] = 2; });
+        EnsureVisible(next);
+    }
+    if (m_scrollBar)
+        m_scrollBar->RedrawBar();
+}
+
+void CWavListCtrl::wheelEvent(QWheelEvent* event)
+{
+    if (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier))
+        return;
+    const int rows = event->angleDelta().y() / 120;
+    if (rows < 0)
+        ScrollDown(-rows);
+    else if (rows > 0)
+        ScrollUp(rows);
+    if (m_scrollBar)
+        m_scrollBar->RedrawBar();
+}
+
+// Drops
+
+int CWavListCtrl::AcceptDroppedFiles(const QStringList& paths)
+{
+    m_droppedFiles.clear();
+    for (const QString& path : paths)
+        if (path.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive)
+            || path.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive))
+            m_droppedFiles.append(path);
+    if (!m_droppedFiles.isEmpty() && parentWidget()) {
+        FilesDroppedEvent dropped(this, int(m_droppedFiles.size()));
+        QCoreApplication::sendEvent(parentWidget(), &dropped);
+    }
+    return int(m_droppedFiles.size());
+}
+
+void CWavListCtrl::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CWavListCtrl::dragMoveEvent(QDragMoveEvent* event)
+{
+    event->acceptProposedAction();
+}
+
+void CWavListCtrl::dropEvent(QDropEvent* event)
+{
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    AcceptDroppedFiles(paths);
+    event->acceptProposedAction();
+}
+
+// Painting
+
+void CWavListCtrl::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    CMemDC mem(painter, rect());
+    QPainter& p = mem.Painter();
+    p.drawImage(QPoint(0, 0), BackgroundUnder(this, parentWidget(), m_background));
+
+    const QRegion skin = m_skin.HasBitmap() ? m_skin.Region() : QRegion(rect());
+    const int offset = 2 * p.fontMetrics().horizontalAdvance(QLatin1Char(' '));
+    const int firstWidth = m_columnCount > 0 ? m_header->ItemWidth(0) : width();
+    p.setPen(Qt::white);
+    for (int row = 0; row < m_visibleRows; ++row) {
+        const int item = m_top + row;
+        if (item >= GetItemCount())
+            break;
+        const QRect bounds = RowRect(row);
+        if (m_states[item] == 2 || item == m_currentItem) {
+            const QColor colour = item == m_currentItem ? kCurrentColour : kSelectedColour;
+            for (const QRect& r : QRegion(bounds).intersected(skin))
+                p.fillRect(r, colour);
+        }
+        const QRect label(bounds.left() + offset / 2, bounds.top(), firstWidth - offset / 2 - offset, bounds.height());
+        const auto flags = Qt::AlignVCenter | Qt::TextSingleLine;
+        p.drawText(label, flags | Qt::AlignLeft,
+                   p.fontMetrics().elidedText(ItemText(item, 0), Qt::ElideRight, label.width()));
+        int x = bounds.left() + firstWidth;
+        for (int c = 1; c < m_columnCount; ++c) {
+            const int w = m_header->ItemWidth(c);
+            const QString text = ItemText(item, c);
+            if (!text.isEmpty()) {
+                const QRect cell(x + offset, bounds.top(), w - 2 * offset, bounds.height());
+                p.drawText(cell, flags | Qt::AlignLeft, p.fontMetrics().elidedText(text, Qt::ElideRight, cell.width()));
+            }
+            x += w;
+        }
+    }
+}

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "bitmap_region.h"
+
+#include <QEvent>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <QWidget>
+
+#include <memory>
+
+class CWavHeaderCtrl;
+class CWavVerticleScrollbar;
+
+/// Sent to the list's parent after a drop: the number of accepted files.
+constexpr int WM_FILESDROPPED = 1125;
+class FilesDroppedEvent : public QEvent {
+public:
+    FilesDroppedEvent(QWidget* list, int count) : QEvent(QEvent::Type(WM_FILESDROPPED)), m_list(list), m_count(count) {}
+    QWidget* List() const { return m_list; }
+    int Count() const { return m_count; }
+
+private:
+    QWidget* m_list;
+    int m_count;
+};
+
+/// The skinned file list. It keeps its items itself (texts per column, selection state, a path
+/// per item) and paints only the rows that fit: row r shows item Top() + r. Owned and used by
+/// the UI thread only.
+class CWavListCtrl : public QWidget {
+    Q_OBJECT
+public:
+    enum ScrollCode { SB_LINEUP = 0, SB_LINEDOWN = 1, SB_PAGEUP = 2, SB_PAGEDOWN = 3, SB_THUMBPOSITION = 4, SB_THUMBTRACK = 5 };
+    static constexpr int kMaxColumns = 10;
+    static constexpr int kHeaderHeight = 20;
+    static const QColor kSelectedColour;
+    static const QColor kCurrentColour;
+
+    explicit CWavListCtrl(QWidget* parent = nullptr);
+    ~CWavListCtrl() override;
+
+    /// Creates the scroll bar beside the list, loads the list's outline and takes its size.
+    void InitSkin(bool acceptDrops, const QString& skinPath, const CBitmapRegion* background);
+
+    int InsertColumn(int column, const QString& heading, int width);
+    int GetColumnCount() const { return m_columnCount; }
+    int GetItemCount() const { return int(m_states.size()); }
+    int InsertItem(int item, const QString& text);
+    void SetItemText(int item, int column, const QString& text);
+    bool GetItemText(int item, int column, QString& text) const;
+    QString ItemText(int item, int column) const;
+    void DeleteItem(int item);
+    bool SetItemData(int item, const QString& path);
+    /// The item's stored path; empty when out of range or not set.
+    QString GetItemData(int item) const;
+    /// The first item whose stored path equals path exactly, or -1.
+    int FindItemByData(const QString& path) const;
+    bool SetItemSelected(int item, bool selected);
+    bool IsSelected(int item) const;
+    int GetLastSelected() const;
+    int GetPrevSelected(int item) const;
+    void SetCurrentItem(int item);
+    void ClearCurrentItem();
+    int CurrentItem() const { return m_currentItem; }
+    bool GetDroppedFile(int index, QString& path) const;
+    int DroppedFileCount() const { return int(m_droppedFiles.size()); }
+
+    int Top() const { return m_top; }
+    int VisibleRows() const { return m_visibleRows; }
+    int RowHeight() const { return m_rowHeight; }
+    int Anchor() const { return m_anchor; }
+    CWavHeaderCtrl* Header() const { return m_header; }
+    CWavVerticleScrollbar* ScrollBar() const { return m_scrollBar.get(); }
+
+    void ScrollDown(int rows);
+    void ScrollUp(int rows);
+    void EnsureVisible(int item);
+    void OnVScroll(int code, int position);
+    /// Accepts the ".mp3" and ".wav" paths of a drop and tells the parent; returns the count.
+    int AcceptDroppedFiles(const QStringList& paths);
+    /// The item under a point of the list, or -1.
+    int HitTest(const QPoint& point) const;
+
+Q_SIGNALS:
+    void ItemDoubleClicked(int item);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent*) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    struct Column {
+        QString heading;
+        int width = 0;
+        QStringList texts;
+    };
+
+    void Measure();
+    void PlaceScrollBar();
+    void UpdateOutline();
+    QRect RowRect(int row) const;
+    void InvalidateItem(int item);
+    /// Clears the selection, applies change, repaints the rows whose state changed.
+    template <class Change>
+    void ChangeSelection(Change change);
+    void RefreshShownRows();
+
+    std::unique_ptr<CWavVerticleScrollbar> m_scrollBar;
+    CWavHeaderCtrl* m_header;  // child widget
+    CBitmapRegion m_skin;
+    const CBitmapRegion* m_background = nullptr;  // not owned
+    QVector<int> m_states;                        // 0 not selected, 2 selected
+    int m_anchor = -1;
+    Column m_columns[kMaxColumns];
+    int m_columnCount = 0;
+    int m_top = 0;
+    int m_visibleRows = 10;
+    int m_rowHeight = 12;
+    int m_currentItem = -1;
+    QStringList m_droppedFiles;
+    QStringList m_itemData;
+};

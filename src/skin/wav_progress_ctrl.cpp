@@ -1,0 +1,97 @@
+#include "wav_progress_ctrl.h"
+
+#include "bitmap_region.h"
+#include "mem_dc.h"
+
+#include <QPainterPath>
+
+namespace {
+
+const QColor kTrack(255, 255, 255);
+const QColor kFill(8, 173, 177);
+const QColor kKnobFrame(102, 96, 96);
+const QColor kTrackFrame(0, 96, 255);
+
+QPainterPath Pill(const QRect& r)
+{
+    QPainterPath path;
+    path.addRoundedRect(QRectF(r), r.height() / 2.0, r.height() / 2.0);
+    return path;
+}
+
+}  // namespace
+
+ProgressGeometry ComputeProgressGeometry(QSize size, int lower, int upper, int position)
+{
+    ProgressGeometry g;
+    const QRect inner(1, 0, size.width() - 2, size.height());
+    const int w = inner.width();
+    if (position == upper - 1)
+        g.fill = w;
+    else if (position > lower)
+        g.fill = int(double(w) / double(upper - lower) * double(position + 1));
+    g.track = inner.adjusted(0, 5, 0, -5);
+    if (g.fill > 0) {
+        const int k = g.fill <= 6 ? 0 : g.fill - 12;
+        g.hasKnob = true;
+        g.knob = QRect(g.track.left() + k, g.track.top() - 3, 12, g.track.height() + 6);
+    }
+    return g;
+}
+
+QImage RenderProgress(const QImage& background, int lower, int upper, int position)
+{
+    QImage image = background.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const ProgressGeometry g = ComputeProgressGeometry(image.size(), lower, upper, position);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape = Pill(g.track);
+    p.fillPath(shape, kTrack);
+    if (g.hasKnob) {
+        QPainterPath knob;
+        knob.addEllipse(QRectF(g.knob));
+        QPainterPath filled;
+        filled.addRect(QRectF(g.track.left(), g.track.top(), g.fill, g.track.height()));
+        p.fillPath((filled & shape) | knob, kFill);
+        p.setPen(QPen(kKnobFrame, 1));
+        p.drawEllipse(QRectF(g.knob).adjusted(0.5, 0.5, -0.5, -0.5));
+        shape = shape | knob;
+    }
+    p.setPen(QPen(kTrackFrame, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(Pill(g.track.adjusted(0, 0, 0, 0)).translated(0.5, 0.5));
+    return image;
+}
+
+CWavProgressCtrl::CWavProgressCtrl(QWidget* parent) : QWidget(parent) {}
+
+void CWavProgressCtrl::SetBackground(const CBitmapRegion* background)
+{
+    m_background = background;
+    resize(width(), 16);
+}
+
+void CWavProgressCtrl::SetRange(int lower, int upper)
+{
+    if (lower >= upper)
+        return;
+    m_lower = lower;
+    m_upper = upper;
+    m_position = lower;
+    update();
+}
+
+void CWavProgressCtrl::SetPos(int position)
+{
+    if (position < m_lower || position >= m_upper)
+        return;
+    m_position = position;
+    update();
+}
+
+void CWavProgressCtrl::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.drawImage(QPoint(0, 0),
+                      RenderProgress(BackgroundUnder(this, parentWidget(), m_background), m_lower, m_upper, m_position));
+}

@@ -1,0 +1,110 @@
+#include "wav_verticle_scrollbar.h"
+
+#include "bitmap_region.h"
+#include "wav_list_ctrl.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+ThumbGeometry ComputeThumbGeometry(QSize size, int items, int visibleRows, int top)
+{
+    ThumbGeometry g;
+    g.track = QRect(0, 8, size.width() - 1, size.height() - 16);
+    if (items - visibleRows <= 0 || items <= 0)
+        return g;
+    g.hasThumb = true;
+    g.step = float(g.track.height()) / float(items);
+    const int height = std::max(int(float(visibleRows) * g.step), 4);
+    int thumbTop = int(float(top) * g.step + float(g.track.top()));
+    int thumbBottom = std::min(thumbTop + height, g.track.top() + g.track.height());
+    if (top >= items - visibleRows) {
+        thumbBottom = g.track.top() + g.track.height();
+        thumbTop = thumbBottom - height;
+    }
+    g.thumb = QRect(g.track.left(), thumbTop, g.track.width(), thumbBottom - thumbTop);
+    return g;
+}
+
+QImage RenderScrollbar(const QImage& background, const ThumbGeometry& g)
+{
+    QImage image = background.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath pill;
+    const qreal corner = image.width() / 2.0;
+    pill.addRoundedRect(QRectF(image.rect()), corner, corner);
+    p.fillPath(pill, QColor(58, 179, 234));
+    p.setRenderHint(QPainter::Antialiasing, false);
+    if (g.hasThumb)
+        p.fillRect(g.thumb, Qt::white);
+    return image;
+}
+
+CWavVerticleScrollbar::CWavVerticleScrollbar(QWidget* parent) : QWidget(parent) {}
+
+void CWavVerticleScrollbar::SetList(CWavListCtrl* list, const CBitmapRegion* background)
+{
+    m_list = list;
+    m_background = background;
+}
+
+ThumbGeometry CWavVerticleScrollbar::Geometry() const
+{
+    if (!m_list)
+        return ComputeThumbGeometry(size(), 0, 1, 0);
+    return ComputeThumbGeometry(size(), m_list->GetItemCount(), m_list->VisibleRows(), m_list->Top());
+}
+
+void CWavVerticleScrollbar::RedrawBar()
+{
+    repaint();
+}
+
+void CWavVerticleScrollbar::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.drawImage(QPoint(0, 0), RenderScrollbar(BackgroundUnder(this, parentWidget(), m_background), Geometry()));
+}
+
+void CWavVerticleScrollbar::mousePressEvent(QMouseEvent* event)
+{
+    const ThumbGeometry g = Geometry();
+    const QPoint at = event->position().toPoint();
+    m_step = g.step;
+    if (g.hasThumb && g.thumb.contains(at))
+        m_dragging = true;
+    m_referenceY = at.y();
+}
+
+void CWavVerticleScrollbar::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_dragging || !m_list)
+        return;
+    m_step = Geometry().step;
+    const int dy = event->position().toPoint().y() - m_referenceY;
+    if (m_step <= 0 || std::abs(float(dy)) <= m_step)
+        return;
+    const int n = int(float(dy) / m_step);
+    if (n == 0)
+        return;
+    m_referenceY = int(float(n) * m_step + float(m_referenceY));
+    if (n > 0)
+        m_list->OnVScroll(CWavListCtrl::SB_THUMBPOSITION, n);
+    else
+        m_list->OnVScroll(CWavListCtrl::SB_THUMBTRACK, -n);
+    RedrawBar();
+}
+
+void CWavVerticleScrollbar::mouseReleaseEvent(QMouseEvent* event)
+{
+    const ThumbGeometry g = Geometry();
+    const QPoint at = event->position().toPoint();
+    if (m_list && g.hasThumb && !g.thumb.contains(at) && !m_dragging) {
+        m_list->OnVScroll(at.y() > g.thumb.bottom() ? CWavListCtrl::SB_PAGEDOWN : CWavListCtrl::SB_PAGEUP, 0);
+        RedrawBar();
+    }
+    m_dragging = false;
+}

@@ -1,0 +1,114 @@
+#include "id3v1.h"
+
+#include "platform/text.h"
+
+#include <QFile>
+
+#include <cstring>
+
+namespace {
+
+constexpr qint64 kTagBytes = 128;
+
+bool Fail(QString* error, const QString& reason)
+{
+    if (error)
+        *error = reason;
+    return false;
+}
+
+void PutField(char* field, int width, const QString& text)
+{
+    const QByteArray bytes = platform::ToWindows1252(text).left(width);
+    std::memset(field, 0, size_t(width));
+    std::memcpy(field, bytes.constData(), size_t(bytes.size()));
+}
+
+// Opens the file and reads its last 128 bytes; false with the reason when it cannot.
+bool ReadLastBlock(QFile& file, QIODevice::OpenMode mode, QByteArray& block, QString* error)
+{
+    if (!file.open(mode))
+        return Fail(error, file.errorString());
+    if (file.size() < kTagBytes)
+        return Fail(error, QStringLiteral("The file is shorter than 128 bytes."));
+    if (!file.seek(file.size() - kTagBytes))
+        return Fail(error, file.errorString());
+    block = file.read(kTagBytes);
+    if (block.size() != kTagBytes)
+        return Fail(error, file.errorString());
+    return true;
+}
+
+}  // namespace
+
+void CID3V1Fields::ClearFields()
+{
+    std::memset(this, 0, sizeof *this);
+}
+
+const QStringList& GenreNames()
+{
+    static const QStringList names = {
+        "Blues", "Classic Rock", "Country", "Dance", "Disco", "Funk", "Grunge", "Hip-Top", "Jazz", "Metal",
+        "New Age", "Oldies", "Other", "Pop", "R&B", "Rap", "Reggae", "Rock", "Techno", "Industrial",
+        "Alternative", "Ska", "Death Metal", "Pranks", "Soundtrack", "Euro-Techno", "Ambient", "Trip-Hop",
+        "Vocal", "Jazz+Funk", "Fusion", "Trance", "Classical", "Instrumental", "Acid", "House", "Game",
+        "Sound Clip", "Gospel", "Noise", "AlternRock", "Bass", "Soul", "Punk", "Space", "Meditative",
+        "Instrumental Pop", "Instrumental Rock", "Ethnic", "Gothic", "Darkwave", "Techno-Industrial",
+        "Electronic", "Pop-Folk", "Eurodance", "Dream", "Southern Rock", "Comedy", "Cult", "Gangsta", "Top 40",
+        "Christian Rap", "Pop/Funk", "Jungle", "Native American", "Cabaret", "New Wave", "Psychadelic\t", "Rave",
+        "Showtunes", "Trailer", "Lo-Fi", "Tribal", "Acid Punk", "Acid Jazz", "Polka", "Retro", "Musical",
+        "Rock & Roll", "Hard Rock", "Folk", "Folk-Rock", "National Folk", "Swing", "Fast Fusion", "Bebob",
+        "Latin", "Revival", "Celtic", "Bluegrass", "Avantgarde", "Gothic Rock", "Progressive Rock",
+        "Psychedelic Rock", "Symphonic Rock", "Slow Rock", "Big Band", "Chorus", "Easy Listening", "Acoustic",
+        "Humour", "Speech", "Chanson", "Opera", "Chamber Music", "Sonata", "Symphony", "Booty Bass", "Primus",
+        "Porn Groove", "Satire", "Slow Jam", "Club", "Tango", "Samba", "Folklore", "Ballad", "Power Ballad",
+        "Rhythmic Soul", "Freestyle", "Duet", "Punk Rock", "Drum Solo", "A capella", "Euro-House", "Dance Hall",
+    };
+    return names;
+}
+
+QString FieldText(const char* field, int width)
+{
+    const auto length = qsizetype(strnlen(field, size_t(width)));
+    return platform::FromWindows1252(QByteArray(field, length));
+}
+
+ID3V1Texts TextsOf(const CID3V1Fields& f)
+{
+    return {FieldText(f.title, 30), FieldText(f.artist, 30), FieldText(f.album, 30), FieldText(f.year, 4),
+            FieldText(f.comment, 30)};
+}
+
+bool ReadID3V1(CID3V1Fields& fields, const QString& path, QString* error)
+{
+    QFile file(path);
+    QByteArray block;
+    if (!ReadLastBlock(file, QIODevice::ReadOnly, block, error))
+        return false;
+    if (block.startsWith("TAG"))
+        std::memcpy(&fields, block.constData() + 3, sizeof fields);
+    return true;
+}
+
+bool WriteID3V1(CID3V1Fields& fields, const QString& path, const ID3V1Texts& texts, int genre, QString* error)
+{
+    QFile file(path);
+    QByteArray block;
+    if (!ReadLastBlock(file, QIODevice::ReadWrite | QIODevice::ExistingOnly, block, error))
+        return false;
+    PutField(fields.title, 30, texts.title);
+    PutField(fields.artist, 30, texts.artist);
+    PutField(fields.album, 30, texts.album);
+    PutField(fields.year, 4, texts.year);
+    PutField(fields.comment, 30, texts.comment);
+    fields.genre = int8_t(genre);
+
+    // Over an existing tag in place, or appended as a new one.
+    const bool tagged = block.startsWith("TAG");
+    QByteArray tag("TAG");
+    tag.append(reinterpret_cast<const char*>(&fields), sizeof fields);
+    if (!file.seek(tagged ? file.size() - kTagBytes : file.size()) || file.write(tag) != tag.size() || !file.flush())
+        return Fail(error, file.errorString());
+    return true;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+/// The 125-byte body of an ID3v1 tag (the 128-byte block at a file's end that starts "TAG").
+struct CID3V1Fields {
+    char title[30];
+    char artist[30];
+    char album[30];
+    char year[4];
+    char comment[30];
+    int8_t genre;
+
+    CID3V1Fields() { ClearFields(); }
+    void ClearFields();
+};
+static_assert(sizeof(CID3V1Fields) == 125);
+
+/// The texts of a tag as the editor shows them.
+struct ID3V1Texts {
+    QString title;
+    QString artist;
+    QString album;
+    QString year;
+    QString comment;
+};
+
+/// The 126 genre names by index, as stored in the genre byte.
+const QStringList& GenreNames();
+
+/// The text of a field up to its first zero byte, from Windows-1252.
+QString FieldText(const char* field, int width);
+ID3V1Texts TextsOf(const CID3V1Fields& fields);
+
+/// Fills fields from the file's tag; without a tag they stay as they are. False, with the
+/// reason, when the file cannot be opened or read or is shorter than 128 bytes.
+bool ReadID3V1(CID3V1Fields& fields, const QString& path, QString* error = nullptr);
+/// Writes the texts (Windows-1252, '?' for what it cannot hold, cut at each field's width)
+/// and the genre byte over the file's tag, or appends a new tag. Nothing is written when the
+/// file cannot be opened or read or is shorter than 128 bytes.
+bool WriteID3V1(CID3V1Fields& fields, const QString& path, const ID3V1Texts& texts, int genre,
+                QString* error = nullptr);

@@ -1,0 +1,150 @@
+// The conversion commands and the handlers of the job messages.
+#include "engine/batch_job.h"
+#include "engine/job_messages.h"
+#include "engine/log.h"
+#include "file_entry.h"
+#include "platform/messagebox.h"
+#include "platform/shell.h"
+#include "quillet_dlg.h"
+#include "skin/meter.h"
+#include "skin/wav_list_ctrl.h"
+#include "wav_player.h"
+
+#include <QFile>
+
+namespace {
+
+struct SelectionSnapshot {
+    std::vector<JobSnapshot::Entry> matching;  // ascending rows
+    int selected = 0;                          // all selected rows, whatever their extension
+};
+
+// The selected rows whose path ends with the kind's source extension (ignoring case).
+SelectionSnapshot CollectSelection(JobKind kind, const CWavListCtrl& list)
+{
+    const QString extension = kind == kJobWavToMp3 ? QStringLiteral(".wav") : QStringLiteral(".mp3");
+    SelectionSnapshot snapshot;
+    for (int i = list.GetLastSelected(); i >= 0; i = list.GetPrevSelected(i)) {
+        ++snapshot.selected;
+        const QString path = list.GetItemData(i);
+        if (path.size() > extension.size() && path.endsWith(extension, Qt::CaseInsensitive))
+            snapshot.matching.insert(snapshot.matching.begin(), {i, path});
+    }
+    return snapshot;
+}
+
+}  // namespace
+
+void CQuilletDlg::OnWavToMp3()
+{
+    StartJob(kJobWavToMp3);
+}
+
+void CQuilletDlg::OnMp3ToWav()
+{
+    StartJob(kJobMp3ToWav);
+}
+
+void CQuilletDlg::StartJob(int kindValue)
+{
+    const auto kind = JobKind(kindValue);
+    if (m_inputList->GetLastSelected() < 0) {
+        platform::ShowMessage(QStringLiteral("No file(s) selected"), m_title);
+        return;
+    }
+    EnableCommandButtons(false);
+    m_meter->SetValue(0.0);
+    SelectionSnapshot selection = CollectSelection(kind, *m_inputList);
+    const bool wav = kind == kJobWavToMp3;
+    if (selection.matching.empty()) {
+        platform::ShowMessage(selection.selected > 0 ? (wav ? QStringLiteral("No WAV file(s) selected.")
+                                                            : QStringLiteral("No MP3 file(s) selected."))
+                                                     : QStringLiteral("No file(s) selected."),
+                              m_title);
+        EnableCommandButtons(true);
+        return;
+    }
+    if (int(selection.matching.size()) < selection.selected) {
+        platform::ShowMessage(wav ? QStringLiteral("Please select WAV files only.")
+                                  : QStringLiteral("Please select MP3 files only."),
+                              m_title);
+        EnableCommandButtons(true);
+        return;
+    }
+
+    JobSnapshot snapshot;
+    snapshot.kind = kind;
+    snapshot.entries = std::move(selection.matching);
+    snapshot.playerFile = m_player->GetFile();
+    snapshot.options = *m_outputOptions;
+    snapshot.config = m_encoderConfig;
+    m_convertedSources.clear();
+    const QString title = m_title;
+    m_job = std::make_unique<JobRunner>(this, std::move(snapshot), [title](const QString& target) {
+        return platform::ShowMessage(QStringLiteral("Do you want to overrite the file %1").arg(target), title,
+                                     platform::MessageButtons::YesNo)
+            == platform::MessageAnswer::Yes;
+    });
+}
+
+int CQuilletDlg::OnJobFileStart(intptr_t wParam, intptr_t)
+{
+    m_inputList->SetCurrentItem(int(wParam));
+    return 1;
+}
+
+int CQuilletDlg::OnJobProgress(intptr_t wParam, intptr_t)
+{
+    const auto percent = uint32_t(wParam) & ~1u;  // odd values step down to the even one below
+    if (percent > 100)
+        return 0;
+    m_meter->SetValue(double(percent));
+    return 1;
+}
+
+int CQuilletDlg::OnJobFileDone(const JobEvent& event)
+{
+    m_inputList->ClearCurrentItem();
+    const QString& path = event.Path();
+    for (int i = 0; i < m_outputList->GetItemCount(); ++i) {
+        if (m_outputList->ItemText(i, 0) == path) {
+            m_outputList->DeleteItem(i);
+            break;
+        }
+    }
+    const int item = m_outputList->InsertItem(m_outputList->GetItemCount(), path);
+    m_outputList->SetItemText(item, 1, SizeText(path));
+    m_outputList->SetItemText(item, 2, TimeText(path));
+    m_outputList->SetItemData(item, path);
+    m_meter->SetValue(0.0);
+    if (event.Success())
+        m_convertedSources.append(event.Source());
+    return 1;
+}
+
+int CQuilletDlg::OnJobComplete(const JobEvent& event)
+{
+    if (m_job)
+        m_job->Join();  // it has posted its last message and is ending
+    m_job.reset();
+    EnableCommandButtons(true);
+    m_inputList->ClearCurrentItem();
+    if (m_outputOptions->DeleteOriginal() != 0) {
+        // Only sources whose run succeeded are deleted, and with them their entries.
+        for (const QString& source : std::as_const(m_convertedSources)) {
+            const int item = m_inputList->FindItemByData(source);
+            if (item >= 0)
+                m_inputList->DeleteItem(item);
+            if (!QFile::remove(source))
+                WriteLogStrings("Cannot delete %s", source, QString());
+        }
+    }
+    m_convertedSources.clear();
+    if (event.WParam() <= 0)
+        return 1;
+    if (m_outputOptions->PlaySound() != 0)
+        platform::Beep();
+    if (m_outputOptions->OutputOpt() != 0 && m_outputOptions->OutputOpen() != 0)
+        platform::ExploreFolder(m_outputOptions->OutputPath());
+    return 1;
+}

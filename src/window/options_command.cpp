@@ -1,0 +1,17 @@
+// The Options command: the sheet edits the output options in place and the encoder record by
+// copy; both are saved only on OK.
+#include "engine/settings.h"
+#include "options/options_dlg.h"
+#include "quillet_dlg.h"
+
+void CQuilletDlg::OnOptions()
+{
+    COptionsDlg sheet(QStringLiteral("Options"), this);
+    sheet.SetEncoderSettings(m_encoderConfig);
+    sheet.SetOutputOptions(m_outputOptions.get());
+    if (sheet.exec() != QDialog::Accepted)
+        return;
+    sheet.GetEncoderSettings(m_encoderConfig);
+    SaveOutputOptions(*m_outputOptions);
+    SaveEncoderSettings(m_encoderConfig);
+}

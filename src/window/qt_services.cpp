@@ -1,0 +1,80 @@
+#include "qt_services.h"
+
+#include "platform/dialogs.h"
+#include "platform/messagebox.h"
+#include "platform/shell.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QThread>
+
+#include <atomic>
+
+namespace {
+
+std::atomic_bool g_suppressQuestions{false};
+
+platform::MessageAnswer ShowBox(const QString& text, const QString& caption, platform::MessageButtons buttons)
+{
+    if (buttons == platform::MessageButtons::YesNo) {
+        if (g_suppressQuestions)
+            return platform::MessageAnswer::No;
+        return QMessageBox::question(QApplication::activeWindow(), caption, text, QMessageBox::Yes | QMessageBox::No)
+                == QMessageBox::Yes
+            ? platform::MessageAnswer::Yes
+            : platform::MessageAnswer::No;
+    }
+    QMessageBox::information(QApplication::activeWindow(), caption, text);
+    return platform::MessageAnswer::Ok;
+}
+
+class QtMessageBox : public platform::MessageBoxHandler {
+public:
+    platform::MessageAnswer Show(const QString& text, const QString& caption, platform::MessageButtons buttons) override
+    {
+        if (QThread::currentThread() == qApp->thread())
+            return ShowBox(text, caption, buttons);
+        if (g_suppressQuestions)
+            return platform::MessageAnswer::No;
+        platform::MessageAnswer answer = platform::MessageAnswer::No;
+        QMetaObject::invokeMethod(
+            qApp, [&] { answer = ShowBox(text, caption, buttons); }, Qt::BlockingQueuedConnection);
+        return answer;
+    }
+};
+
+class QtShell : public platform::ShellHandler {
+public:
+    bool OpenUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
+    void Beep() override { QApplication::beep(); }
+};
+
+}  // namespace
+
+void InstallQtServices()
+{
+    platform::InstallMessageBoxHandler(std::make_shared<QtMessageBox>());
+    platform::InstallShellHandler(std::make_shared<QtShell>());
+    platform::InstallOpenFilesHandler([](const platform::OpenFilesRequest& request) {
+        QFileDialog dialog(QApplication::activeWindow());
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        dialog.setNameFilters(request.filters);
+        if (request.filterIndex >= 1 && request.filterIndex <= request.filters.size())
+            dialog.selectNameFilter(request.filters[request.filterIndex - 1]);
+        platform::OpenFilesAnswer answer;
+        answer.accepted = dialog.exec() == QDialog::Accepted;
+        answer.files = dialog.selectedFiles();
+        answer.filterIndex = int(request.filters.indexOf(dialog.selectedNameFilter())) + 1;
+        return answer;
+    });
+    platform::InstallBrowseFolderHandler([](const QString& title, const QString& initial) {
+        return QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, initial);
+    });
+}
+
+void SuppressQuestionsForShutdown()
+{
+    g_suppressQuestions = true;
+}

@@ -1,0 +1,249 @@
+#include "quillet_dlg.h"
+
+#include "engine/batch_job.h"
+#include "engine/job_messages.h"
+#include "engine/log.h"
+#include "engine/settings.h"
+#include "module_path.h"
+#include "qt_services.h"
+#include "platform/messagebox.h"
+#include "platform/shell.h"
+#include "skin/meter.h"
+#include "skin/skin_layout.h"
+#include "skin/wav_button.h"
+#include "skin/wav_list_ctrl.h"
+#include "skin/wav_progress_ctrl.h"
+#include "wav_player.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QCoreApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QTimerEvent>
+#include <QWindow>
+
+#include <cstring>
+
+#ifndef WENDRAKE_OVERVIEW_URL
+#define WENDRAKE_OVERVIEW_URL "https://wendrake.app/"
+#endif
+
+CQuilletDlg::CQuilletDlg(QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), m_icon(GetModuleRelativePath("wendrake.png"))
+{
+    std::memset(&m_encoderConfig, 0, sizeof m_encoderConfig);
+
+    // Initialisation, in the order the window has always used.
+    setWindowIcon(m_icon);
+    InitLog();
+    m_skin.Load(GetModuleRelativePath(QStringLiteral("bmp/jm.bmp")));
+    if (m_skin.HasBitmap()) {
+        setFixedSize(m_skin.Box().size());
+        setMask(m_skin.Region());
+    } else {
+        // Without its skin the window keeps the layout's size and a plain face.
+        setFixedSize(skin_layout::kWindowWidth, skin_layout::kWindowHeight);
+        WriteLog(QStringLiteral("The skin bmp/jm.bmp could not be loaded"));
+    }
+    Layout();
+    m_player = std::make_unique<CWavPlayer>(
+        [this](bool run) {
+            if (m_playerTimer)
+                killTimer(m_playerTimer);
+            m_playerTimer = run ? startTimer(kPlayerTimerPeriodMs) : 0;
+        },
+        [this](const QString& text) { platform::ShowMessage(text, m_title); });
+    CreateSettingsKey();
+    m_outputOptions = std::make_unique<COutputOptions>();
+    LoadOutputOptions(*m_outputOptions);
+    LoadEncoderSettings(m_encoderConfig);
+    m_filterIndex = 0;
+    m_title = QStringLiteral("Wendrake");
+    setWindowTitle(m_title);
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+CQuilletDlg::~CQuilletDlg()
+{
+    // A job still running stops at its next chunk; its events die with this window.
+    m_job.reset();
+}
+
+void CQuilletDlg::Layout()
+{
+    for (size_t i = 0; i < skin_layout::kButtons.size(); ++i) {
+        const auto& place = skin_layout::kButtons[i];
+        auto* button = new CWavButton(this);
+        const QString base = QStringLiteral("bmp/") + QString::fromLatin1(place.base);
+        const QString normal = GetModuleRelativePath(base + QStringLiteral(".bmp"));
+        button->move(place.x, place.y);
+        button->SetBitmaps(normal, GetModuleRelativePath(base + QStringLiteral("-2.bmp")),
+                           place.ownPressedFace ? GetModuleRelativePath(base + QStringLiteral("-1.bmp")) : normal,
+                           normal, &m_skin);
+        if (place.tooltip[0] != '\0')
+            button->SetTooltipText(QString::fromLatin1(place.tooltip));
+        const int id = place.id;
+        connect(button, &QAbstractButton::clicked, this, [this, id] { OnCommand(id); });
+        m_buttons[i] = button;
+    }
+
+    m_inputList = new CWavListCtrl(this);
+    m_inputList->move(skin_layout::kInputList.topLeft());
+    m_inputList->resize(skin_layout::kInputList.size());
+    m_inputList->InitSkin(true, GetModuleRelativePath(QStringLiteral("bmp/x1.bmp")), &m_skin);
+    // Narrower than the traditional 140/80/70, so that the time column fits the list's width.
+    m_inputList->InsertColumn(0, QStringLiteral("File Name"), 123);
+    m_inputList->InsertColumn(1, QStringLiteral("Size"), 62);
+    m_inputList->InsertColumn(2, QStringLiteral("Time"), 50);
+
+    m_outputList = new CWavListCtrl(this);
+    m_outputList->move(skin_layout::kOutputList.topLeft());
+    m_outputList->resize(skin_layout::kOutputList.size());
+    m_outputList->InitSkin(false, GetModuleRelativePath(QStringLiteral("bmp/x2.bmp")), &m_skin);
+    m_outputList->InsertColumn(0, QStringLiteral("Output Directory"), 170);
+    m_outputList->InsertColumn(1, QStringLiteral("Size"), 70);
+    m_outputList->InsertColumn(2, QStringLiteral("Time"), 70);
+    connect(m_outputList, &CWavListCtrl::ItemDoubleClicked, this, [this](int) { OnOutputDoubleClick(); });
+
+    m_meter = new CMeter(this);
+    m_meter->setGeometry(skin_layout::kMeter);
+    m_meter->SetBackground(&m_skin);
+    m_meter->SetValue(0.0);
+
+    m_positionBar = new CWavProgressCtrl(this);
+    m_positionBar->setGeometry(skin_layout::kPositionBar);
+    m_positionBar->SetBackground(&m_skin);
+    m_positionBar->SetRange(0, 100);
+}
+
+CWavButton* CQuilletDlg::Button(int id) const
+{
+    for (size_t i = 0; i < skin_layout::kButtons.size(); ++i)
+        if (skin_layout::kButtons[i].id == id)
+            return m_buttons[i];
+    return nullptr;
+}
+
+bool CQuilletDlg::JobRunning() const
+{
+    return m_job != nullptr;
+}
+
+void CQuilletDlg::EnableCommandButtons(bool enable)
+{
+    for (int id : {101, 100, 107, 115, 111, 104, 102, 106, 105, 109, 110, 108, 103, 121})
+        Button(id)->EnableButton(enable);
+}
+
+void CQuilletDlg::OnCommand(int id)
+{
+    switch (id) {
+    case 100: OnWavToMp3(); break;
+    case 101: OnMp3ToWav(); break;
+    case 102: OnPlay(); break;
+    case 103: OnStop(); break;
+    case 104: OnPause(); break;
+    case 105: OnNextFile(); break;
+    case 106: OnPreviousFile(); break;
+    case 107: OnAddFiles(); break;
+    case 108: OnOverviewPage(); break;
+    case 109: OnDeleteFiles(); break;
+    case 110: OnOptions(); break;
+    case 111: OnTagEditor(); break;
+    case 112: OnCloseButton(); break;
+    case 113: OnMinimizeButton(); break;
+    case 115: OnOverviewPage(); break;
+    case 121: OnHelpFile(); break;
+    default: break;  // 114 does nothing
+    }
+}
+
+void CQuilletDlg::OnOverviewPage()
+{
+    platform::OpenUrl(QUrl(QStringLiteral(WENDRAKE_OVERVIEW_URL)));
+}
+
+void CQuilletDlg::OnHelpFile()
+{
+    platform::OpenUrl(QUrl::fromLocalFile(GetModuleRelativePath(QStringLiteral("help.html"))));
+}
+
+void CQuilletDlg::OnCloseButton()
+{
+    close();
+}
+
+void CQuilletDlg::OnMinimizeButton()
+{
+    showMinimized();
+}
+
+bool CQuilletDlg::event(QEvent* event)
+{
+    switch (int(event->type())) {
+    case WM_FILESDROPPED:
+        OnFilesDropped(static_cast<FilesDroppedEvent*>(event)->Count());
+        return true;
+    case WM_JOB_FILE_START: {
+        const auto* job = static_cast<JobEvent*>(event);
+        OnJobFileStart(job->WParam(), job->LParam());
+        return true;
+    }
+    case WM_JOB_PROGRESS: {
+        const auto* job = static_cast<JobEvent*>(event);
+        OnJobProgress(job->WParam(), job->LParam());
+        return true;
+    }
+    case WM_JOB_FILE_DONE:
+        OnJobFileDone(*static_cast<JobEvent*>(event));
+        return true;
+    case WM_JOB_COMPLETE:
+        OnJobComplete(*static_cast<JobEvent*>(event));
+        return true;
+    default:
+        return QDialog::event(event);
+    }
+}
+
+void CQuilletDlg::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (m_skin.HasBitmap())
+        painter.drawImage(QPoint(0, 0), m_skin.Bitmap(), m_skin.Box());
+    else
+        painter.fillRect(rect(), palette().window());
+}
+
+void CQuilletDlg::mousePressEvent(QMouseEvent* event)
+{
+    // A press on the face moves the window, as its caption would.
+    if (event->button() == Qt::LeftButton && windowHandle())
+        windowHandle()->startSystemMove();
+    QDialog::mousePressEvent(event);
+}
+
+void CQuilletDlg::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == m_playerTimer)
+        PlayerTimer();
+    QDialog::timerEvent(event);
+}
+
+void CQuilletDlg::closeEvent(QCloseEvent* event)
+{
+    // A running job stops at its next chunk and the worker ends before the window goes. An
+    // overwrite question it may be waiting on is answered No instead of being shown.
+    if (m_job) {
+        SuppressQuestionsForShutdown();
+        m_job->Cancel();
+        while (!m_job->Finished())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        m_job.reset();
+    }
+    if (m_player)
+        m_player->Stop();
+    QDialog::closeEvent(event);
+}

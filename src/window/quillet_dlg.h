@@ -1,0 +1,109 @@
+#pragma once
+
+#include "engine/output_options.h"
+#include "platform/be_config.h"
+#include "skin/bitmap_region.h"
+
+#include <QDialog>
+#include <QIcon>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <memory>
+
+class CMeter;
+class CWavButton;
+class CWavListCtrl;
+class CWavPlayer;
+class CWavProgressCtrl;
+class JobEvent;
+class JobRunner;
+
+/// The main window: the skinned, frameless dialog that owns both lists, the seventeen buttons,
+/// the meter, the position bar, the player and the settings records. Everything here lives on
+/// the UI thread; a conversion job only receives copies (see JobRunner).
+class CQuilletDlg : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kPlayerTimerId = 4224;
+    static constexpr int kPlayerTimerPeriodMs = 2000;
+
+    explicit CQuilletDlg(QWidget* parent = nullptr);
+    ~CQuilletDlg() override;
+
+    const QString& Title() const { return m_title; }
+    CWavListCtrl* InputList() const { return m_inputList; }
+    CWavListCtrl* OutputList() const { return m_outputList; }
+    CMeter* Meter() const { return m_meter; }
+    CWavProgressCtrl* PositionBar() const { return m_positionBar; }
+    CWavPlayer* Player() const { return m_player.get(); }
+    CWavButton* Button(int id) const;
+    const CBitmapRegion& Skin() const { return m_skin; }
+    COutputOptions& OutputOptions() { return *m_outputOptions; }
+    BE_CONFIG& EncoderConfig() { return m_encoderConfig; }
+    bool JobRunning() const;
+
+    /// Disables or re-enables every command button but close, minimise and 114.
+    void EnableCommandButtons(bool enable);
+
+    // Commands, by button id.
+    void OnCommand(int id);
+    void OnWavToMp3();
+    void OnMp3ToWav();
+    void OnPlay();
+    void OnStop();
+    void OnPause();
+    void OnNextFile();
+    void OnPreviousFile();
+    void OnAddFiles();
+    void OnOverviewPage();
+    void OnDeleteFiles();
+    void OnOptions();
+    void OnTagEditor();
+    void OnCloseButton();
+    void OnMinimizeButton();
+    void OnHelpFile();
+
+    // The lists.
+    int AddFileEntry(const QString& path);
+    int OnFilesDropped(int count);
+    int OnOutputDoubleClick();
+
+    // Job messages.
+    int OnJobFileStart(intptr_t wParam, intptr_t lParam);
+    int OnJobProgress(intptr_t wParam, intptr_t lParam);
+    int OnJobFileDone(const JobEvent& event);
+    int OnJobComplete(const JobEvent& event);
+
+    void PlayerTimer();
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Layout();
+    void StartJob(int kind);
+    /// The entry to act on: the highest selected entry of list, or -1.
+    static int SelectedEntry(const CWavListCtrl* list);
+
+    QString m_title;
+    QIcon m_icon;
+    std::array<CWavButton*, 17> m_buttons{};  // children, in the order of their ids' table
+    CWavProgressCtrl* m_positionBar = nullptr;
+    CBitmapRegion m_skin;
+    CMeter* m_meter = nullptr;
+    CWavListCtrl* m_outputList = nullptr;
+    CWavListCtrl* m_inputList = nullptr;
+    std::unique_ptr<CWavPlayer> m_player;
+    std::unique_ptr<COutputOptions> m_outputOptions;
+    BE_CONFIG m_encoderConfig;
+    int m_filterIndex = 0;
+    std::unique_ptr<JobRunner> m_job;
+    QStringList m_convertedSources;  // sources of the running job's successful runs
+    int m_playerTimer = 0;
+};

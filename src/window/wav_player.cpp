@@ -1,0 +1,64 @@
+#include "wav_player.h"
+
+#include "platform/media_player.h"
+
+CWavPlayer::CWavPlayer(TimerControl timer, ErrorReport report)
+    : m_timer(std::move(timer)), m_report(std::move(report))
+{
+}
+
+CWavPlayer::~CWavPlayer() = default;
+
+void CWavPlayer::Play()
+{
+    if (m_currentFile.isEmpty())
+        return;
+    if (m_player) {
+        m_player->SeekToStart();
+    } else {
+        m_player = std::make_unique<MediaPlayer>();
+        if (!m_player->Open(m_currentFile)) {
+            m_report(QStringLiteral("Cannot play %1: %2").arg(m_currentFile, m_player->ErrorText()));
+            m_player.reset();
+        }
+    }
+    m_length = m_player ? m_player->LengthMs() : 0;
+    if (m_player)
+        m_player->Play();
+    m_state = PlayerPlaying;
+    m_timer(true);
+}
+
+void CWavPlayer::Stop()
+{
+    if (m_player)
+        m_player->Stop();
+    m_player.reset();
+    m_state = PlayerStopped;
+    m_timer(true);
+    m_currentFile.clear();
+}
+
+void CWavPlayer::Pause()
+{
+    if (m_state != PlayerPlaying)
+        return;
+    if (m_player)
+        m_player->Pause();
+    m_state = PlayerPaused;
+    m_timer(false);
+}
+
+void CWavPlayer::Resume()
+{
+    if (m_player)
+        m_player->Resume();
+    m_state = PlayerPlaying;
+    m_timer(true);
+}
+
+int CWavPlayer::GetPositionPercent() const
+{
+    const int64_t position = m_player ? m_player->PositionMs() : 0;
+    return m_length == 0 ? 0 : int(position * 100 / m_length);
+}
