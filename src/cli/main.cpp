@@ -15,5 +15,7 @@ int main(int argc, char** argv)
         return RunDecode(args);
     if (command == QLatin1String("length"))
         return RunLength(args);
+    if (command == QLatin1String("tag"))
+        return RunTag(args);
     return UsageError(QStringLiteral("unknown command '%1'").arg(command));
 }

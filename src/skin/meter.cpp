@@ -63,12 +63,16 @@ QImage RenderMeter(const QImage& background, double value, QColor shadow, QColor
     p.setPen(QPen(highlight, 1));
     p.drawPolyline(QPolygon({g.tip, lightSide, g.tail}));
 
-    // Hub: rings from black at the rim to white at the centre.
+    // Hub: rings from black at the rim to white at the centre, pixel-exact.
+    p.setRenderHint(QPainter::Antialiasing, false);
     const int q = g.hubUnit;
     for (int r = 3 * q / 4; r >= 0 && q > 0; --r) {
         const int level = std::clamp(int(255 - 1020.0 * r / (3.0 * q)), 0, 255);
         p.setPen(QPen(QColor(level, level, level), 1));
-        p.drawEllipse(g.centre, r, r);
+        if (r == 0)
+            p.drawPoint(g.centre);
+        else
+            p.drawEllipse(g.centre, r, r);
     }
     return image;
 }

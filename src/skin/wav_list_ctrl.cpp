@@ -27,6 +27,12 @@ CWavListCtrl::CWavListCtrl(QWidget* parent) : QWidget(parent), m_header(new CWav
 
 CWavListCtrl::~CWavListCtrl() = default;
 
+int CWavListCtrl::VisibleRows() const
+{
+    // From the current height, so that a list resized before it is shown is measured too.
+    return std::max((height() - kHeaderHeight) / m_rowHeight, 1);
+}
+
 void CWavListCtrl::InitSkin(bool acceptDrops, const QString& skinPath, const CBitmapRegion* background)
 {
     m_scrollBar = std::make_unique<CWavVerticleScrollbar>(parentWidget());
@@ -69,7 +75,6 @@ void CWavListCtrl::Measure()
 {
     const QFontMetrics metrics(font());
     m_rowHeight = metrics.height() + metrics.leading() + 4;
-    m_visibleRows = std::max((height() - kHeaderHeight) / m_rowHeight, 1);
 }
 
 void CWavListCtrl::resizeEvent(QResizeEvent*)
@@ -119,7 +124,7 @@ int CWavListCtrl::InsertItem(int item, const QString& text)
     first.insert(item, text);
     m_states.insert(item, 0);
     m_itemData.insert(item, QString());
-    if (item >= m_top && item < m_top + m_visibleRows)
+    if (item >= m_top && item < m_top + VisibleRows())
         update();
     if (m_scrollBar)
         m_scrollBar->RedrawBar();
@@ -134,7 +139,7 @@ void CWavListCtrl::SetItemText(int item, int column, const QString& text)
     while (texts.size() <= item)
         texts.append(QString());
     texts[item] = text;
-    if (item >= m_top && item < m_top + m_visibleRows)
+    if (item >= m_top && item < m_top + VisibleRows())
         update(RowRect(item - m_top));
 }
 
@@ -169,7 +174,7 @@ void CWavListCtrl::DeleteItem(int item)
     if (m_anchor >= GetItemCount())
         m_anchor = GetItemCount() - 1;
     // A shown item or one above the shown window: the window moves up by one.
-    if (item < m_top + m_visibleRows) {
+    if (item < m_top + VisibleRows()) {
         m_top = std::max(m_top - 1, 0);
         RefreshShownRows();
     }
@@ -265,12 +270,12 @@ void CWavListCtrl::RefreshShownRows()
 void CWavListCtrl::ScrollDown(int rows)
 {
     const int n = GetItemCount();
-    if (m_top + m_visibleRows >= n)
+    if (m_top + VisibleRows() >= n)
         return;
-    if (m_top + m_visibleRows + rows - 1 < n)
+    if (m_top + VisibleRows() + rows - 1 < n)
         m_top += rows;
     else
-        m_top = std::max(n - m_visibleRows, 0);
+        m_top = std::max(n - VisibleRows(), 0);
     RefreshShownRows();
 }
 
@@ -286,8 +291,8 @@ void CWavListCtrl::EnsureVisible(int item)
 {
     if (item < 0 || item >= GetItemCount())
         return;
-    if (item > m_top && item - m_top >= m_visibleRows)
-        ScrollDown(item - m_visibleRows - m_top + 1);
+    if (item > m_top && item - m_top >= VisibleRows())
+        ScrollDown(item - VisibleRows() - m_top + 1);
     else if (item < m_top)
         ScrollUp(m_top - item);
 }
@@ -297,8 +302,8 @@ void CWavListCtrl::OnVScroll(int code, int position)
     switch (code) {
     case SB_LINEUP: ScrollUp(1); break;
     case SB_LINEDOWN: ScrollDown(1); break;
-    case SB_PAGEUP: ScrollUp(m_visibleRows - 1); break;
-    case SB_PAGEDOWN: ScrollDown(m_visibleRows - 1); break;
+    case SB_PAGEUP: ScrollUp(VisibleRows() - 1); break;
+    case SB_PAGEDOWN: ScrollDown(VisibleRows() - 1); break;
     case SB_THUMBPOSITION: ScrollDown(position); break;
     case SB_THUMBTRACK: ScrollUp(position); break;
     default: break;
@@ -316,7 +321,7 @@ QRect CWavListCtrl::RowRect(int row) const
 
 void CWavListCtrl::InvalidateItem(int item)
 {
-    if (item >= m_top && item < m_top + m_visibleRows)
+    if (item >= m_top && item < m_top + VisibleRows())
         update(RowRect(item - m_top));
 }
 
@@ -326,7 +331,7 @@ void CWavListCtrl::ChangeSelection(Change change)
     const QVector<int> before = m_states;
     m_states.fill(0);
     change();
-    for (int i = m_top; i < std::min(m_top + m_visibleRows, GetItemCount()); ++i)
+    for (int i = m_top; i < std::min(m_top + VisibleRows(), GetItemCount()); ++i)
         if (m_states[i] != before[i])
             InvalidateItem(i);
 }
@@ -337,7 +342,7 @@ int CWavListCtrl::HitTest(const QPoint& point) const
         return -1;
     const int row = (point.y() - kHeaderHeight) / m_rowHeight;
     const int item = m_top + row;
-    return row < m_visibleRows && item < GetItemCount() ? item : -1;
+    return row < VisibleRows() && item < GetItemCount() ? item : -1;
 }
 
 void CWavListCtrl::mousePressEvent(QMouseEvent* event)
@@ -464,7 +469,7 @@ void CWavListCtrl::paintEvent(QPaintEvent*)
     const int offset = 2 * p.fontMetrics().horizontalAdvance(QLatin1Char(' '));
     const int firstWidth = m_columnCount > 0 ? m_header->ItemWidth(0) : width();
     p.setPen(Qt::white);
-    for (int row = 0; row < m_visibleRows; ++row) {
+    for (int row = 0; row < VisibleRows(); ++row) {
         const int item = m_top + row;
         if (item >= GetItemCount())
             break;

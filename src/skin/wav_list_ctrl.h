@@ -68,7 +68,7 @@ public:
     int DroppedFileCount() const { return int(m_droppedFiles.size()); }
 
     int Top() const { return m_top; }
-    int VisibleRows() const { return m_visibleRows; }
+    int VisibleRows() const;
     int RowHeight() const { return m_rowHeight; }
     int Anchor() const { return m_anchor; }
     CWavHeaderCtrl* Header() const { return m_header; }
@@ -125,7 +125,6 @@ private:
     Column m_columns[kMaxColumns];
     int m_columnCount = 0;
     int m_top = 0;
-    int m_visibleRows = 10;
     int m_rowHeight = 12;
     int m_currentItem = -1;
     QStringList m_droppedFiles;

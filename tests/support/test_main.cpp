@@ -1,6 +1,9 @@
 #include "test_main.h"
 
 #include <QCoreApplication>
+#ifdef WENDRAKE_TEST_GUI
+#include <QApplication>
+#endif
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
@@ -47,7 +50,11 @@ int main(int argc, char** argv)
     qputenv("TMPDIR", (home.path() + "/tmp").toUtf8());
     QDir().mkpath(home.path() + "/tmp");
 
+#ifdef WENDRAKE_TEST_GUI
+    QApplication app(argc, argv);
+#else
     QCoreApplication app(argc, argv);
+#endif
     int failures = 0;
     for (const auto& make : test::Makers()) {
         std::unique_ptr<QObject> testObject = make();

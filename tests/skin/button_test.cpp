@@ -1,0 +1,95 @@
+#include "skin/wav_button.h"
+#include "support/test_main.h"
+
+#include <QTest>
+
+class ButtonTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void stateOrder_data()
+    {
+        QTest::addColumn<bool>("disabled");
+        QTest::addColumn<bool>("pressed");
+        QTest::addColumn<bool>("hover");
+        QTest::addColumn<int>("state");
+        QTest::newRow("disabled beats all") << true << true << true << int(ButtonState::Disabled);
+        QTest::newRow("pressed beats hover") << false << true << true << int(ButtonState::Pressed);
+        QTest::newRow("hover") << false << false << true << int(ButtonState::Hover);
+        QTest::newRow("normal") << false << false << false << int(ButtonState::Normal);
+    }
+    void stateOrder()
+    {
+        QFETCH(bool, disabled);
+        QFETCH(bool, pressed);
+        QFETCH(bool, hover);
+        QFETCH(int, state);
+        QCOMPARE(int(CurrentButtonState(disabled, pressed, hover)), state);
+    }
+
+    void transparentRangeIsClamped()
+    {
+        const ColourRange range = TransparentRange(qRgb(5, 0, 255), qRgb(10, 10, 10));
+        QCOMPARE(range.low, qRgb(0, 0, 245));
+        QCOMPARE(range.high, qRgb(15, 10, 255));
+    }
+
+    void compositingShowsTheSkinOnlyUnderExactMagenta()
+    {
+        QImage face(3, 1, QImage::Format_RGB32);
+        face.setPixel(0, 0, qRgb(255, 0, 255));
+        face.setPixel(1, 0, qRgb(250, 0, 250));
+        face.setPixel(2, 0, qRgb(10, 20, 30));
+        QImage skin(3, 1, QImage::Format_RGB32);
+        skin.fill(qRgb(1, 1, 1));
+        const QImage out = CompositeFace(skin, face, QRect(0, 0, 3, 1), TransparentRange(qRgb(255, 0, 255), 0));
+        QCOMPARE(out.pixel(0, 0), qRgb(1, 1, 1));
+        QCOMPARE(out.pixel(1, 0), qRgb(250, 0, 250));
+        QCOMPARE(out.pixel(2, 0), qRgb(10, 20, 30));
+        // The outline, made with tolerance 10, drops both magenta-like pixels.
+        QCOMPARE(CBitmapRegion::RegionFromBitmap(face, kTransparentColour, kOutlineTolerance), QRegion(2, 0, 1, 1));
+    }
+
+    void compositingReadsThroughTheBox()
+    {
+        QImage face(4, 2, QImage::Format_RGB32);
+        face.fill(qRgb(255, 0, 255));
+        face.setPixel(2, 1, qRgb(9, 9, 9));
+        QImage skin(2, 1, QImage::Format_RGB32);
+        skin.fill(qRgb(1, 1, 1));
+        const QImage out = CompositeFace(skin, face, QRect(1, 1, 2, 1), TransparentRange(qRgb(255, 0, 255), 0));
+        QCOMPARE(out.pixel(0, 0), qRgb(1, 1, 1));
+        QCOMPARE(out.pixel(1, 0), qRgb(9, 9, 9));
+    }
+
+    void buttonTakesItsFacesSizeAndStates()
+    {
+        const QString folder = test::TestHome();
+        auto face = [&](const QString& name, QRgb colour) {
+            QImage image(10, 6, QImage::Format_RGB32);
+            image.fill(qRgb(255, 0, 255));
+            for (int y = 1; y < 5; ++y)
+                for (int x = 2; x < 8; ++x)
+                    image.setPixel(x, y, colour);
+            image.save(folder + "/" + name, "BMP");
+            return folder + "/" + name;
+        };
+        CBitmapRegion skin;
+        QWidget parent;
+        CWavButton button(&parent);
+        button.SetBitmaps(face("n.bmp", qRgb(10, 10, 10)), face("h.bmp", qRgb(20, 20, 20)),
+                          face("p.bmp", qRgb(30, 30, 30)), face("d.bmp", qRgb(40, 40, 40)), &skin);
+        QCOMPARE(button.size(), QSize(6, 4));
+        QCOMPARE(button.Face(ButtonState::Hover).pixel(0, 0), qRgb(20, 20, 20));
+        button.EnableButton(false);
+        QCOMPARE(int(button.State()), int(ButtonState::Disabled));
+        button.setDown(true);
+        QCOMPARE(int(button.State()), int(ButtonState::Disabled));
+        button.EnableButton(true);
+        QCOMPARE(int(button.State()), int(ButtonState::Pressed));
+        QCOMPARE(button.grab().toImage().pixel(1, 1), qRgb(30, 30, 30));
+    }
+};
+
+WENDRAKE_TEST(ButtonTest)
+#include "button_test.moc"

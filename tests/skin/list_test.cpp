@@ -1,0 +1,242 @@
+#include "skin/wav_list_ctrl.h"
+#include "skin/wav_verticle_scrollbar.h"
+#include "support/test_main.h"
+
+#include <QTest>
+#include <QWheelEvent>
+
+namespace {
+
+// The list's parent: records the drops it is told about.
+class Parent : public QWidget {
+public:
+    QList<int> dropped;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (int(e->type()) == WM_FILESDROPPED) {
+            dropped << static_cast<FilesDroppedEvent*>(e)->Count();
+            return true;
+        }
+        return QWidget::event(e);
+    }
+};
+
+struct Fixture {
+    Parent parent;
+    CWavListCtrl* list;
+
+    explicit Fixture(int items, int columns = 3)
+    {
+        parent.resize(400, 600);
+        list = new CWavListCtrl(&parent);
+        list->move(20, 10);
+        list->InitSkin(true, QString(), nullptr);
+        for (int c = 0; c < columns; ++c)
+            list->InsertColumn(c, QStringLiteral("C%1").arg(c), 60);
+        list->resize(200, CWavListCtrl::kHeaderHeight + 10 * list->RowHeight());
+        for (int i = 0; i < items; ++i) {
+            list->InsertItem(i, QStringLiteral("item %1").arg(i));
+            list->SetItemData(i, QStringLiteral("/music/%1.mp3").arg(i));
+        }
+    }
+    QPoint Row(int row) const { return {10, CWavListCtrl::kHeaderHeight + row * list->RowHeight() + 2}; }
+    QList<int> Selected() const
+    {
+        QList<int> items;
+        for (int i = list->GetLastSelected(); i >= 0; i = list->GetPrevSelected(i))
+            items.prepend(i);
+        return items;
+    }
+    void Wheel(int delta)
+    {
+        QWheelEvent wheel(QPointF(10, 30), list->mapToGlobal(QPointF(10, 30)), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(list, &wheel);
+    }
+};
+
+}  // namespace
+
+class ListTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void scrolling()
+    {
+        Fixture f(25);
+        QCOMPARE(f.list->VisibleRows(), 10);
+        f.list->ScrollDown(100);
+        QCOMPARE(f.list->Top(), 15);
+        f.list->ScrollUp(100);
+        QCOMPARE(f.list->Top(), 0);
+        f.list->OnVScroll(CWavListCtrl::SB_PAGEDOWN, 0);
+        QCOMPARE(f.list->Top(), 9);
+        f.list->OnVScroll(CWavListCtrl::SB_THUMBTRACK, 4);
+        QCOMPARE(f.list->Top(), 5);
+        f.list->EnsureVisible(20);
+        QCOMPARE(f.list->Top(), 11);
+        Fixture few(5);
+        few.list->ScrollDown(1);
+        QCOMPARE(few.list->Top(), 0);
+    }
+
+    void wheel()
+    {
+        Fixture f(25);
+        f.Wheel(-240);
+        QCOMPARE(f.list->Top(), 2);
+        f.Wheel(100);
+        QCOMPARE(f.list->Top(), 2);
+        f.Wheel(120);
+        QCOMPARE(f.list->Top(), 1);
+    }
+
+    void insertRules()
+    {
+        Fixture none(0, 0);
+        QCOMPARE(none.list->InsertItem(0, "x"), -1);
+        Fixture f(3);
+        QCOMPARE(f.list->InsertItem(4, "x"), -1);
+        QCOMPARE(f.list->GetItemCount(), 3);
+        QCOMPARE(f.list->InsertItem(3, "appended"), 3);
+        f.list->SetItemText(3, 2, "time");
+        QString text = "unchanged";
+        QVERIFY(f.list->GetItemText(0, 2, text));
+        QCOMPARE(text, QString());  // padded with empty texts
+        QVERIFY(f.list->GetItemText(3, 2, text));
+        QCOMPARE(text, QStringLiteral("time"));
+        QVERIFY(!f.list->GetItemText(9, 0, text));
+        QCOMPARE(f.list->InsertItem(1, "middle"), 1);
+        QCOMPARE(f.list->ItemText(2, 0), QStringLiteral("item 1"));
+        QCOMPARE(f.list->GetItemData(1), QString());
+        QCOMPARE(f.list->GetItemData(2), QStringLiteral("/music/1.mp3"));
+    }
+
+    void columnLimit()
+    {
+        Fixture f(0, 10);
+        QCOMPARE(f.list->InsertColumn(10, "eleventh", 10), -1);
+        QCOMPARE(f.list->InsertColumn(12, "gap", 10), -1);
+        QCOMPARE(f.list->GetColumnCount(), 10);
+    }
+
+    void deleteKeepsStatesAndDataWithTheirItems()
+    {
+        Fixture f(25);
+        f.list->ScrollDown(5);
+        f.list->SetItemSelected(10, true);
+        f.list->DeleteItem(2);  // above the shown window
+        QCOMPARE(f.list->Top(), 4);
+        QVERIFY(f.list->IsSelected(9));
+        QCOMPARE(f.list->GetItemData(9), QStringLiteral("/music/10.mp3"));
+        f.list->ScrollUp(100);
+        f.list->ScrollDown(3);
+        f.list->DeleteItem(3);  // the first shown item
+        QCOMPARE(f.list->Top(), 2);
+        QCOMPARE(f.list->FindItemByData("/music/10.mp3"), 8);
+        QCOMPARE(f.list->FindItemByData("/MUSIC/10.mp3"), -1);  // paths compare exactly
+    }
+
+    void clicksSelect()
+    {
+        Fixture f(10);
+        QTest::mouseClick(f.list, Qt::LeftButton, Qt::NoModifier, f.Row(7));
+        QCOMPARE(f.list->Anchor(), 7);
+        QTest::mouseClick(f.list, Qt::LeftButton, Qt::ShiftModifier, f.Row(3));
+        QCOMPARE(f.Selected(), (QList<int>{3, 4, 5, 6, 7}));
+        QCOMPARE(f.list->Anchor(), 7);
+        QTest::mouseClick(f.list, Qt::LeftButton, Qt::ControlModifier, f.Row(5));
+        QCOMPARE(f.Selected(), (QList<int>{3, 4, 6, 7}));
+        QCOMPARE(f.list->Anchor(), 5);
+        QTest::mouseClick(f.list, Qt::RightButton, Qt::NoModifier, f.Row(9));
+        QCOMPARE(f.Selected(), (QList<int>{3, 4, 6, 7, 9}));
+        QTest::mouseClick(f.list, Qt::LeftButton, Qt::NoModifier, f.Row(1));
+        QCOMPARE(f.Selected(), QList<int>{1});
+        QTest::mouseClick(f.list, Qt::LeftButton, Qt::NoModifier, QPoint(10, 5));  // the header: empty space
+        QCOMPARE(f.Selected(), QList<int>{});
+    }
+
+    void keysMoveTheAnchor()
+    {
+        Fixture f(12);
+        QTest::keyClick(f.list, Qt::Key_Down);
+        QCOMPARE(f.Selected(), QList<int>{});  // no anchor yet
+        f.list->SetItemSelected(10, true);
+        QTest::keyClick(f.list, Qt::Key_Down);
+        QCOMPARE(f.Selected(), QList<int>{11});
+        QCOMPARE(f.list->Top(), 2);  // scrolled into view
+        QTest::keyClick(f.list, Qt::Key_Down);
+        QCOMPARE(f.Selected(), QList<int>{11});  // at the last item
+        f.list->SetItemSelected(11, false);
+        QTest::mouseClick(f.list, Qt::LeftButton, Qt::NoModifier, QPoint(10, f.Row(0).y()));
+        QCOMPARE(f.Selected(), QList<int>{2});
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(f.list, Qt::Key_Up);
+        QCOMPARE(f.Selected(), QList<int>{0});
+        QCOMPARE(f.list->Top(), 0);
+    }
+
+    void selectionWalk()
+    {
+        Fixture f(6);
+        f.list->SetItemSelected(1, true);
+        f.list->SetItemSelected(4, true);
+        QCOMPARE(f.list->GetLastSelected(), 4);
+        QCOMPARE(f.list->GetPrevSelected(4), 1);
+        QCOMPARE(f.list->GetPrevSelected(1), -1);
+        QCOMPARE(f.list->GetPrevSelected(99), 4);
+        QVERIFY(!f.list->SetItemSelected(6, true));
+    }
+
+    void dropsKeepMp3AndWavInTheirCase()
+    {
+        Fixture f(0);
+        QCOMPARE(f.list->AcceptDroppedFiles({"/a/A.MP3", "/a/b.wav", "/a/c.mp3.txt", "/a/x.mp3.mp3"}), 3);
+        QCOMPARE(f.parent.dropped, QList<int>{3});
+        QString path;
+        QVERIFY(f.list->GetDroppedFile(0, path));
+        QCOMPARE(path, QStringLiteral("/a/A.MP3"));
+        QVERIFY(f.list->GetDroppedFile(2, path));
+        QCOMPARE(path, QStringLiteral("/a/x.mp3.mp3"));
+        QVERIFY(!f.list->GetDroppedFile(3, path));
+        QCOMPARE(f.list->AcceptDroppedFiles({"/a/notes.txt"}), 0);
+        QCOMPARE(f.parent.dropped, QList<int>{3});  // nothing sent for nothing accepted
+    }
+
+    void currentItemAndRowColours()
+    {
+        Fixture f(3);
+        f.parent.show();
+        f.list->SetItemSelected(0, true);
+        f.list->SetCurrentItem(1);
+        const QImage image = f.list->grab().toImage();
+        QCOMPARE(QColor(image.pixel(195, f.Row(0).y())), CWavListCtrl::kSelectedColour);
+        QCOMPARE(QColor(image.pixel(195, f.Row(1).y())), CWavListCtrl::kCurrentColour);
+        f.list->ClearCurrentItem();
+        QCOMPARE(f.list->CurrentItem(), -1);
+    }
+
+    void scrollBarDragsAndPages()
+    {
+        Fixture f(100);
+        CWavVerticleScrollbar* bar = f.list->ScrollBar();
+        bar->setGeometry(0, 0, 5, 216);
+        QCOMPARE(bar->Geometry().thumb, QRect(0, 8, 4, 20));
+        QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, QPoint(2, 10));
+        QTest::mouseMove(bar, QPoint(2, 11));  // one pixel: nothing
+        QCOMPARE(f.list->Top(), 0);
+        QTest::mouseMove(bar, QPoint(2, 15));  // five pixels at 2 per item: two rows
+        QCOMPARE(f.list->Top(), 2);
+        QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, QPoint(2, 15));
+        QCOMPARE(f.list->Top(), 2);  // the end of a drag sends nothing
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(2, 150));
+        QCOMPARE(f.list->Top(), 11);  // page down: 9 rows
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(2, 9));
+        QCOMPARE(f.list->Top(), 2);  // page up
+    }
+};
+
+WENDRAKE_TEST(ListTest)
+#include "list_test.moc"
