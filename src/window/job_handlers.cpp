@@ -129,6 +129,8 @@ int CQuilletDlg::OnJobComplete(const JobEvent& event)
     m_job.reset();
     EnableCommandButtons(true);
     m_inputList->ClearCurrentItem();
+    if (m_closing)
+        return 1;  // a job stopped by closing the window deletes, sounds and opens nothing
     if (m_outputOptions->DeleteOriginal() != 0) {
         // Only sources whose run succeeded are deleted, and with them their entries.
         for (const QString& source : std::as_const(m_convertedSources)) {

@@ -237,9 +237,11 @@ void CQuilletDlg::closeEvent(QCloseEvent* event)
     // A running job stops at its next chunk and the worker ends before the window goes. An
     // overwrite question it may be waiting on is answered No instead of being shown.
     if (m_job) {
+        m_closing = true;
         SuppressQuestionsForShutdown();
         m_job->Cancel();
-        while (!m_job->Finished())
+        // The job's last message may arrive meanwhile; its handler ends the job itself.
+        while (m_job && !m_job->Finished())
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
         m_job.reset();
     }

@@ -106,4 +106,5 @@ private:
     std::unique_ptr<JobRunner> m_job;
     QStringList m_convertedSources;  // sources of the running job's successful runs
     int m_playerTimer = 0;
+    bool m_closing = false;  // a job is being stopped because the window closes
 };

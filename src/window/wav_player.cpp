@@ -59,6 +59,10 @@ void CWavPlayer::Resume()
 
 int CWavPlayer::GetPositionPercent() const
 {
-    const int64_t position = m_player ? m_player->PositionMs() : 0;
-    return m_length == 0 ? 0 : int(position * 100 / m_length);
+    return PositionPercent(m_player ? m_player->PositionMs() : 0, m_length);
+}
+
+int CWavPlayer::PositionPercent(int64_t position, int64_t length)
+{
+    return length == 0 ? 0 : int(position * 100 / length);
 }

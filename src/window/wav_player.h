@@ -31,6 +31,8 @@ public:
     void Pause();
     void Resume();
     int GetPositionPercent() const;
+    /// position × 100 ÷ length, 0 for a length of 0.
+    static int PositionPercent(int64_t position, int64_t length);
     int64_t Length() const { return m_length; }
 
 private:

@@ -1,0 +1,241 @@
+#include "skin/meter.h"
+#include "skin/wav_button.h"
+#include "skin/wav_list_ctrl.h"
+#include "support/test_main.h"
+#include "window/wav_player.h"
+#include "window_fixture.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTest>
+
+using namespace test;
+
+namespace {
+
+void SelectAll(CWavListCtrl* list)
+{
+    for (int i = 0; i < list->GetItemCount(); ++i)
+        list->SetItemSelected(i, true);
+}
+
+bool WaitForJob(CQuilletDlg& dialog, int timeoutMs = 60000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (dialog.JobRunning() && timer.elapsed() < timeoutMs)
+        QTest::qWait(10);
+    return !dialog.JobRunning();
+}
+
+void UseOutputFolder(CQuilletDlg& dialog, const QString& folder)
+{
+    dialog.OutputOptions().SetOutputOpt(1);
+    dialog.OutputOptions().SetOutputPath(folder);
+}
+
+}  // namespace
+
+class JobTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void wavFilesToAnOutputFolder()
+    {
+        WindowFixture f;
+        f.dialog->AddFileEntry(f.WriteWav("First.WAV", 1.2));
+        f.dialog->AddFileEntry(f.WriteWav("second.wav", 0.4));
+        SelectAll(f.dialog->InputList());
+        const QString out = f.Folder() + "/out";
+        UseOutputFolder(*f.dialog, out);  // created by the job: one level
+        f.dialog->OnWavToMp3();
+        QVERIFY(!f.dialog->Button(100)->isEnabled());
+        QVERIFY(f.dialog->Button(112)->isEnabled());
+        QVERIFY(WaitForJob(*f.dialog));
+        QVERIFY(f.dialog->Button(100)->isEnabled());
+
+        const CWavListCtrl* list = f.dialog->OutputList();
+        QCOMPARE(list->GetItemCount(), 2);
+        QCOMPARE(list->ItemText(0, 0), out + "/First.mp3");
+        QCOMPARE(list->ItemText(1, 0), out + "/second.mp3");
+        QCOMPARE(list->GetItemData(0), out + "/First.mp3");
+        QVERIFY(list->ItemText(0, 1).endsWith(" MB"));
+        QVERIFY(list->ItemText(0, 1) != QStringLiteral("0.00 MB"));
+        QCOMPARE(list->ItemText(0, 2), QStringLiteral("00:01"));
+        QCOMPARE(f.dialog->Meter()->Value(), 0.0);
+        QCOMPARE(f.dialog->InputList()->CurrentItem(), -1);
+        QCOMPARE(f.shell->Beeps(), 1);
+        QCOMPARE(f.shell->Opened(), QList<QUrl>{QUrl::fromLocalFile(out)});
+        QCOMPARE(DecodeMp3(out + "/First.mp3").rate, 22050);
+    }
+
+    void mp3FilesBesideTheirSources()
+    {
+        WindowFixture f;
+        const QString mp3 = f.WriteMp3("Tune.MP3", 1.0);
+        f.dialog->AddFileEntry(mp3);
+        SelectAll(f.dialog->InputList());
+        f.dialog->OutputOptions().SetOutputOpt(0);
+        const qsizetype log = f.LogSize();
+        f.dialog->OnMp3ToWav();
+        QVERIFY(WaitForJob(*f.dialog));
+        const QString target = f.Folder() + "/Tune.wav";
+        QVERIFY(QFile::exists(target));
+        QCOMPARE(f.dialog->OutputList()->ItemText(0, 0), target);
+        QCOMPARE(f.dialog->OutputList()->ItemText(0, 2), QStringLiteral("00:01"));
+        const QByteArray lines = f.LogTail(log);
+        QVERIFY(lines.contains("Path finding file name " + mp3.toUtf8() + "\r\n"));
+        QVERIFY(lines.contains("Getting target file name Tune.MP3\r\n"));
+        QVERIFY(lines.contains("Convert " + mp3.toUtf8() + " to " + target.toUtf8() + "\r\n"));
+        QCOMPARE(f.shell->Opened(), QList<QUrl>{});  // beside the sources: no folder to open
+    }
+
+    void startingChecks_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<bool>("toMp3");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("nothing selected") << QStringList{} << true << "No file(s) selected";
+        QTest::newRow("only MP3s for MP3") << QStringList{"a.mp3"} << true << "No WAV file(s) selected.";
+        QTest::newRow("only WAVs for WAV") << QStringList{"a.wav"} << false << "No MP3 file(s) selected.";
+        QTest::newRow("mixed for MP3") << QStringList{"a.wav", "b.wav", "c.mp3"} << true << "Please select WAV files only.";
+        QTest::newRow("mixed for WAV") << QStringList{"a.wav", "c.mp3"} << false << "Please select MP3 files only.";
+    }
+    void startingChecks()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(bool, toMp3);
+        QFETCH(QString, message);
+        WindowFixture f;
+        f.dialog->AddFileEntry(f.WriteWav("unselected.wav"));
+        for (const QString& name : files)
+            f.dialog->AddFileEntry(name.endsWith("wav") ? f.WriteWav(name) : f.WriteMp3(name));
+        for (int i = 1; i < f.dialog->InputList()->GetItemCount(); ++i)
+            f.dialog->InputList()->SetItemSelected(i, true);
+        toMp3 ? f.dialog->OnWavToMp3() : f.dialog->OnMp3ToWav();
+        QCOMPARE(f.messages->Texts(), QStringList{message});
+        QVERIFY(!f.dialog->JobRunning());
+        QVERIFY(f.dialog->Button(100)->isEnabled());
+        QCOMPARE(f.dialog->OutputList()->GetItemCount(), 0);
+    }
+
+    void overwritePrompt_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("yes replaces") << true;
+        QTest::newRow("no skips") << false;
+    }
+    void overwritePrompt()
+    {
+        QFETCH(bool, yes);
+        WindowFixture f;
+        f.dialog->AddFileEntry(f.WriteWav("song.wav"));
+        SelectAll(f.dialog->InputList());
+        const QString target = f.Folder() + "/song.mp3";
+        QVERIFY(WriteBytes(target, "old"));
+        f.dialog->OutputOptions().SetOutputOpt(0);
+        f.messages->QueueAnswer(yes ? platform::MessageAnswer::Yes : platform::MessageAnswer::No);
+        f.dialog->OnWavToMp3();
+        QVERIFY(WaitForJob(*f.dialog));
+        QCOMPARE(f.messages->Texts(), QStringList{"Do you want to overrite the file " + target});
+        QCOMPARE(int(f.messages->Messages()[0].buttons), int(platform::MessageButtons::YesNo));
+        QCOMPARE(ReadBytes(target) == "old", !yes);
+        QCOMPARE(f.dialog->OutputList()->GetItemCount(), yes ? 1 : 0);
+        QCOMPARE(f.shell->Beeps(), yes ? 1 : 0);
+    }
+
+    void fileInThePlayerIsSkipped()
+    {
+        WindowFixture f;
+        const QString playing = f.WriteWav("playing.wav");
+        f.dialog->AddFileEntry(playing);
+        f.dialog->AddFileEntry(f.WriteWav("other.wav"));
+        SelectAll(f.dialog->InputList());
+        f.dialog->OutputOptions().SetOutputOpt(0);
+        f.dialog->Player()->SetFile(playing);
+        f.dialog->OnWavToMp3();
+        QVERIFY(WaitForJob(*f.dialog));
+        QCOMPARE(f.dialog->OutputList()->GetItemCount(), 1);
+        QCOMPARE(f.dialog->OutputList()->ItemText(0, 0), f.Folder() + "/other.mp3");
+        QVERIFY(!QFile::exists(f.Folder() + "/playing.mp3"));
+    }
+
+    void deleteOriginalKeepsFailedSources()
+    {
+        WindowFixture f;
+        const QString good = f.WriteWav("good.wav");
+        const QString bad = f.Folder() + "/bad.wav";
+        QVERIFY(WriteBytes(bad, "this is no wave file"));
+        const QString also = f.WriteWav("also.wav");
+        for (const QString& path : {good, bad, also})
+            f.dialog->AddFileEntry(path);
+        SelectAll(f.dialog->InputList());
+        UseOutputFolder(*f.dialog, f.Folder() + "/converted");
+        f.dialog->OutputOptions().SetDeleteOriginal(1);
+        f.dialog->OnWavToMp3();
+        QVERIFY(WaitForJob(*f.dialog));
+        QVERIFY(!QFile::exists(good));
+        QVERIFY(!QFile::exists(also));
+        QVERIFY(QFile::exists(bad));
+        QCOMPARE(f.dialog->InputList()->GetItemCount(), 1);
+        QCOMPARE(f.dialog->InputList()->GetItemData(0), bad);
+        QCOMPARE(f.dialog->OutputList()->GetItemCount(), 3);  // the failed run is listed too
+        QCOMPARE(f.dialog->OutputList()->ItemText(1, 1), QStringLiteral("0.00 MB"));
+    }
+
+    void folderThatCannotBeCreated()
+    {
+        WindowFixture f;
+        f.dialog->AddFileEntry(f.WriteWav("a.wav"));
+        f.dialog->AddFileEntry(f.WriteWav("b.wav"));
+        SelectAll(f.dialog->InputList());
+        const QString deep = f.Folder() + "/missing/deeper";
+        UseOutputFolder(*f.dialog, deep);
+        const qsizetype log = f.LogSize();
+        f.dialog->OnWavToMp3();
+        QVERIFY(WaitForJob(*f.dialog));
+        const QByteArray lines = f.LogTail(log);
+        QCOMPARE(lines.count("Failed to create path " + deep.toUtf8() + " \r\n"), 2);
+        QCOMPARE(lines.count("Failed to create path, Error is 2\r\n"), 2);
+        QCOMPARE(f.dialog->OutputList()->GetItemCount(), 0);
+        QCOMPARE(f.shell->Beeps(), 0);  // nothing converted: no sound, no folder
+        QCOMPARE(f.shell->Opened(), QList<QUrl>{});
+    }
+
+    void progressHandlerRule()
+    {
+        WindowFixture f;
+        QCOMPARE(f.dialog->OnJobProgress(57, 0), 1);
+        QCOMPARE(f.dialog->Meter()->Value(), 56.0);
+        QCOMPARE(f.dialog->OnJobProgress(101, 0), 1);
+        QCOMPARE(f.dialog->Meter()->Value(), 100.0);
+        QCOMPARE(f.dialog->OnJobProgress(102, 0), 0);
+        QCOMPARE(f.dialog->OnJobProgress(-4, 0), 0);
+        QCOMPARE(f.dialog->Meter()->Value(), 100.0);
+    }
+
+    void closingDuringAJob()
+    {
+        WindowFixture f;
+        const QString shortWav = f.WriteWav("short.wav", 0.3);
+        const QString longWav = f.WriteWav("long.wav", 240.0, 44100);
+        f.dialog->AddFileEntry(shortWav);
+        f.dialog->AddFileEntry(longWav);
+        SelectAll(f.dialog->InputList());
+        f.dialog->OutputOptions().SetOutputOpt(0);
+        f.dialog->show();
+        f.dialog->OnWavToMp3();
+        QTRY_COMPARE_WITH_TIMEOUT(f.dialog->OutputList()->GetItemCount(), 1, 30000);
+        QElapsedTimer timer;
+        timer.start();
+        f.dialog->OnCommand(112);
+        QVERIFY(timer.elapsed() < 5000);
+        QVERIFY(!f.dialog->JobRunning());
+        QVERIFY(QFile::exists(f.Folder() + "/short.mp3"));  // finished targets stay
+        QVERIFY(!QFile::exists(f.Folder() + "/long.mp3"));  // the partial one is removed
+    }
+};
+
+WENDRAKE_TEST(JobTest)
+#include "job_test.moc"

@@ -1,0 +1,241 @@
+#include "engine/settings.h"
+#include "options/general_page.h"
+#include "options/mp3_encode_page.h"
+#include "options/options_dlg.h"
+#include "platform/dialogs.h"
+#include "platform/registry.h"
+#include "support/test_main.h"
+#include "window_fixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <cstring>
+
+using namespace test;
+
+namespace {
+
+BE_CONFIG Config(uint32_t bitRate, uint32_t maxBitRate, int mode = 0, int quality = 0)
+{
+    BE_CONFIG c = DefaultEncoderConfig();
+    c.dwBitrate = bitRate;
+    c.dwMaxBitrate = maxBitRate;
+    c.nMode = mode;
+    c.nVBRQuality = quality;
+    return c;
+}
+
+// Answers the next modal dialog with OK or Cancel, after an optional change.
+void AnswerNextSheet(bool ok, std::function<void(COptionsDlg&)> change = {})
+{
+    QTimer::singleShot(0, [ok, change] {
+        auto* sheet = qobject_cast<COptionsDlg*>(QApplication::activeModalWidget());
+        QVERIFY(sheet);
+        if (change)
+            change(*sheet);
+        ok ? sheet->accept() : sheet->reject();
+    });
+}
+
+}  // namespace
+
+class OptionsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        QDir(QFileInfo(platform::RegistryFilePath()).absolutePath()).removeRecursively();
+    }
+
+    void bitRateTable_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("kbps");
+        const int rates[] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+        for (int p = 0; p < 14; ++p)
+            QTest::addRow("%d", p) << p << rates[p];
+    }
+    void bitRateTable()
+    {
+        QFETCH(int, position);
+        QFETCH(int, kbps);
+        QCOMPARE(PositionToBitRate(position), kbps);
+        QCOMPARE(BitRateToPosition(kbps), position);
+    }
+
+    void bitRateTableOutside()
+    {
+        QCOMPARE(PositionToBitRate(-1), 0);
+        QCOMPARE(PositionToBitRate(14), 0);
+        QCOMPARE(BitRateToPosition(100), 0);
+    }
+
+    void outputPageOpensAndWritesBack()
+    {
+        COutputOptions options;
+        options.SetOutputOpt(0);
+        options.SetOutputPath("/music/out");
+        options.SetOutputOpen(1);
+        options.SetPlaySound(0);
+        COptionsDlg sheet("Options");
+        sheet.SetOutputOptions(&options);
+        CGeneralPage* page = sheet.GeneralPage();
+        QVERIFY(page->SameFolderRadio()->isChecked());
+        QVERIFY(!page->PathEdit()->isEnabled());
+        QVERIFY(!page->BrowseButton()->isEnabled());
+        QVERIFY(!page->OpenFolderCheck()->isEnabled());
+        QVERIFY(page->OpenFolderCheck()->isChecked());
+        QVERIFY(!page->SoundCheck()->isChecked());
+        QCOMPARE(page->PathEdit()->text(), QStringLiteral("/music/out"));
+        page->FolderRadio()->click();
+        QVERIFY(page->PathEdit()->isEnabled());
+        page->PathEdit()->setText("/typed");
+        page->SameFolderRadio()->click();
+        QVERIFY(!page->BrowseButton()->isEnabled());
+        page->FolderRadio()->click();
+        page->DeleteCheck()->setChecked(true);
+        sheet.reject();  // written back even on Cancel: the record is the window's own
+        QCOMPARE(options.OutputOpt(), 1);
+        QCOMPARE(options.OutputPath(), QStringLiteral("/typed"));
+        QCOMPARE(options.DeleteOriginal(), 1);
+    }
+
+    void browseTakesTheFolderAtOnce()
+    {
+        platform::InstallBrowseFolderHandler([](const QString& title, const QString&) {
+            return title == "Choose Directory" ? QStringLiteral("/picked") : QString();
+        });
+        COutputOptions options;
+        COptionsDlg sheet("Options");
+        sheet.SetOutputOptions(&options);
+        sheet.GeneralPage()->OnBrowse();
+        QCOMPARE(options.OutputPath(), QStringLiteral("/picked"));
+        QCOMPARE(sheet.GeneralPage()->PathEdit()->text(), QStringLiteral("/picked"));
+        platform::InstallBrowseFolderHandler([](const QString&, const QString&) { return QString(); });
+        sheet.GeneralPage()->OnBrowse();  // cancelled: nothing changes
+        QCOMPARE(options.OutputPath(), QStringLiteral("/picked"));
+        platform::InstallBrowseFolderHandler({});
+    }
+
+    void encoderPageOpeningStates()
+    {
+        COptionsDlg sheet("Options");
+        BE_CONFIG config = Config(128, 320, 7, 2);
+        sheet.SetEncoderSettings(config);
+        CMp3EncodePage* page = sheet.EncodePage();
+        page->Initialise();
+        QCOMPARE(page->BitRateSlider()->value(), 8);
+        QCOMPARE(page->BitRateLabel()->text(), QStringLiteral("128 KBits"));
+        QCOMPARE(page->MaxBitRateSlider()->value(), 13);
+        QCOMPARE(page->MaxBitRateLabel()->text(), QStringLiteral("320 KBits"));
+        QVERIFY(page->ModeRadio(1)->isChecked());  // 7 shows as Joint Stereo
+        QCOMPARE(page->QualitySlider()->value(), 2);
+        QCOMPARE(page->QualityLabel()->text(), QStringLiteral("2"));
+        QVERIFY(!page->VbrHeaderCheck()->isEnabled());
+        QVERIFY(!page->MaxBitRateSlider()->isEnabled());
+        page->VbrCheck()->click();
+        QVERIFY(page->VbrHeaderCheck()->isEnabled());
+        QVERIFY(page->QualitySlider()->isEnabled());
+        page->QualitySlider()->setValue(5);
+        QCOMPARE(page->QualityLabel()->text(), QStringLiteral("5"));
+        sheet.accept();
+        BE_CONFIG back;
+        sheet.GetEncoderSettings(back);
+        QCOMPARE(back.nMode, 1);
+        QCOMPARE(back.nVBRQuality, 5);
+        QCOMPARE(back.bEnableVBR, 1);
+    }
+
+    void bitRateAboveTheMaximumPushesIt()
+    {
+        COptionsDlg sheet("Options");
+        sheet.SetEncoderSettings(Config(128, 192));
+        CMp3EncodePage* page = sheet.EncodePage();
+        page->Initialise();
+        page->BitRateSlider()->setValue(BitRateToPosition(256));
+        QCOMPARE(page->MaxBitRateSlider()->value(), BitRateToPosition(256));
+        QCOMPARE(page->BitRateLabel()->text(), QStringLiteral("256 KBits"));
+        QCOMPARE(page->MaxBitRateLabel()->text(), QStringLiteral("256 KBits"));
+        page->MaxBitRateSlider()->setValue(2);  // the maximum may go below
+        QCOMPARE(page->BitRateSlider()->value(), BitRateToPosition(256));
+        QCOMPARE(page->MaxBitRateLabel()->text(), QStringLiteral("48 KBits"));
+    }
+
+    void okSavesBothRecordsCancelSavesNothing()
+    {
+        WindowFixture f;
+        f.dialog->OutputOptions().SetOutputPath("/before");
+        SaveOutputOptions(f.dialog->OutputOptions());
+        AnswerNextSheet(false, [](COptionsDlg& sheet) {
+            sheet.GeneralPage()->PathEdit()->setText("/typed-then-cancelled");
+            sheet.Tabs()->setCurrentIndex(1);
+            sheet.EncodePage()->BitRateSlider()->setValue(13);
+        });
+        f.dialog->OnOptions();
+        QCOMPARE(f.dialog->OutputOptions().OutputPath(), QStringLiteral("/typed-then-cancelled"));
+        QCOMPARE(f.dialog->EncoderConfig().dwBitrate, 128u);
+        COutputOptions stored;
+        LoadOutputOptions(stored);
+        QCOMPARE(stored.OutputPath(), QStringLiteral("/before"));
+
+        AnswerNextSheet(true, [](COptionsDlg& sheet) {
+            sheet.GeneralPage()->SoundCheck()->setChecked(false);
+            sheet.Tabs()->setCurrentIndex(1);
+            sheet.EncodePage()->BitRateSlider()->setValue(10);
+            sheet.EncodePage()->FlagCheck(0)->setChecked(true);
+        });
+        f.dialog->OnOptions();
+        QCOMPARE(f.dialog->EncoderConfig().dwBitrate, 192u);
+        LoadOutputOptions(stored);
+        QCOMPARE(stored.PlaySound(), 0);
+        QCOMPARE(stored.OutputPath(), QStringLiteral("/typed-then-cancelled"));
+        BE_CONFIG saved = DefaultEncoderConfig();
+        LoadEncoderSettings(saved);
+        QCOMPARE(saved.dwBitrate, 192u);
+        QCOMPARE(saved.bCRC, 1);
+    }
+
+    void okWithoutTheEncoderTabSavesItUnchanged()
+    {
+        WindowFixture f;
+        f.dialog->EncoderConfig() = Config(40, 256, 7, 9);  // values the page would change
+        AnswerNextSheet(true);
+        f.dialog->OnOptions();
+        BE_CONFIG saved = DefaultEncoderConfig();
+        LoadEncoderSettings(saved);
+        QCOMPARE(saved.dwBitrate, 40u);
+        QCOMPARE(saved.nMode, 7);
+        QCOMPARE(saved.nVBRQuality, 9);
+    }
+
+    void pagesFitAtLargeFonts()
+    {
+        for (const int pointSize : {9, 14}) {
+            QFont font = QApplication::font();
+            font.setPointSize(pointSize);
+            COptionsDlg sheet("Options");
+            sheet.setFont(font);
+            sheet.EncodePage()->Initialise();
+            sheet.adjustSize();
+            for (QLabel* label : sheet.findChildren<QLabel*>())
+                QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+            for (QCheckBox* box : sheet.findChildren<QCheckBox*>())
+                QVERIFY2(box->width() >= box->sizeHint().width(), qPrintable(box->text()));
+        }
+    }
+};
+
+WENDRAKE_TEST(OptionsTest)
+#include "options_test.moc"

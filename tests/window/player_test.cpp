@@ -1,0 +1,119 @@
+#include "skin/wav_list_ctrl.h"
+#include "skin/wav_progress_ctrl.h"
+#include "support/test_main.h"
+#include "window/wav_player.h"
+#include "window_fixture.h"
+
+#include <QTest>
+
+using namespace test;
+
+class PlayerTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void positionPercent_data()
+    {
+        QTest::addColumn<qint64>("position");
+        QTest::addColumn<qint64>("length");
+        QTest::addColumn<int>("percent");
+        QTest::newRow("499 of 1000") << qint64(499) << qint64(1000) << 49;
+        QTest::newRow("no length") << qint64(10) << qint64(0) << 0;
+        QTest::newRow("the end") << qint64(1000) << qint64(1000) << 100;
+        QTest::newRow("long file, no overflow") << qint64(3'000'000'000) << qint64(4'000'000'000) << 75;
+    }
+    void positionPercent()
+    {
+        QFETCH(qint64, position);
+        QFETCH(qint64, length);
+        QFETCH(int, percent);
+        QCOMPARE(CWavPlayer::PositionPercent(position, length), percent);
+    }
+
+    void stateTable()
+    {
+        WindowFixture f;
+        const QString in = f.WriteWav("in.wav", 3.0);
+        const QString other = f.WriteWav("other.wav", 3.0);
+        const QString out = f.WriteMp3("out.mp3", 1.0);
+        f.dialog->AddFileEntry(in);
+        f.dialog->AddFileEntry(other);
+        f.dialog->OutputList()->InsertItem(0, out);
+        f.dialog->OutputList()->SetItemData(0, out);
+        CWavPlayer* player = f.dialog->Player();
+
+        f.dialog->OnPlay();  // nothing selected
+        QCOMPARE(player->GetState(), CWavPlayer::PlayerStopped);
+        f.dialog->OnPause();  // pause while nothing plays is ignored
+        QCOMPARE(player->GetState(), CWavPlayer::PlayerStopped);
+
+        f.dialog->OutputList()->SetItemSelected(0, true);
+        f.dialog->OnPlay();  // only the output list has a selection
+        QCOMPARE(player->GetFile(), out);
+        QCOMPARE(player->GetState(), CWavPlayer::PlayerPlaying);
+        QVERIFY(player->Length() >= 900);
+
+        f.dialog->InputList()->SetItemSelected(0, true);
+        f.dialog->OnPlay();  // the input list comes first
+        QCOMPARE(player->GetFile(), in);
+        QCOMPARE(player->Length(), 3000);
+
+        f.dialog->OnPause();
+        QCOMPARE(player->GetState(), CWavPlayer::PlayerPaused);
+        f.dialog->InputList()->SetItemSelected(0, false);
+        f.dialog->InputList()->SetItemSelected(1, true);
+        f.dialog->OnPlay();  // continues the paused file whatever is selected
+        QCOMPARE(player->GetState(), CWavPlayer::PlayerPlaying);
+        QCOMPARE(player->GetFile(), in);
+
+        f.dialog->OnNextFile();
+        QCOMPARE(player->GetFile(), other);
+        f.dialog->OnNextFile();  // the last entry: nothing
+        QCOMPARE(player->GetFile(), other);
+        f.dialog->OnPreviousFile();
+        QCOMPARE(player->GetFile(), in);
+        f.dialog->OnPreviousFile();  // the first entry: nothing
+        QCOMPARE(player->GetFile(), in);
+
+        f.dialog->PositionBar()->SetPos(40);
+        f.dialog->OnStop();
+        QCOMPARE(player->GetState(), CWavPlayer::PlayerStopped);
+        QCOMPARE(player->GetFile(), QString());
+        QCOMPARE(f.dialog->PositionBar()->GetPos(), 0);
+        QCOMPARE(player->GetPositionPercent(), 0);
+        f.dialog->OnNextFile();  // after Stop: nothing
+        QCOMPARE(player->GetState(), CWavPlayer::PlayerStopped);
+        QCOMPARE(f.messages->Messages().size(), 0);
+    }
+
+    void unplayableFileIsReported()
+    {
+        WindowFixture f;
+        const QString bogus = f.Folder() + "/bogus.wav";
+        QVERIFY(WriteBytes(bogus, "not audio"));
+        f.dialog->AddFileEntry(bogus);
+        f.dialog->InputList()->SetItemSelected(0, true);
+        f.dialog->OnPlay();
+        QCOMPARE(f.messages->Texts().size(), 1);
+        QVERIFY(f.messages->Texts()[0].startsWith("Cannot play " + bogus + ": "));
+        QCOMPARE(f.dialog->Player()->GetState(), CWavPlayer::PlayerPlaying);
+        QCOMPARE(f.dialog->Player()->Length(), 0);
+        QCOMPARE(f.dialog->Player()->GetPositionPercent(), 0);
+    }
+
+    void fileThatPlaysToItsEnd()
+    {
+        WindowFixture f;
+        f.dialog->AddFileEntry(f.WriteWav("short.wav", 0.4));
+        f.dialog->InputList()->SetItemSelected(0, true);
+        f.dialog->OnPlay();
+        QTRY_COMPARE_WITH_TIMEOUT(f.dialog->Player()->GetPositionPercent(), 100, 5000);
+        f.dialog->PositionBar()->SetPos(97);
+        f.dialog->PlayerTimer();
+        QCOMPARE(f.dialog->PositionBar()->GetPos(), 97);  // the bar takes no 100 and keeps its last value
+        QCOMPARE(f.dialog->Player()->GetState(), CWavPlayer::PlayerPlaying);  // ended by itself, still "playing"
+    }
+};
+
+WENDRAKE_TEST(PlayerTest)
+#include "player_test.moc"

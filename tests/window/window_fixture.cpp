@@ -1,0 +1,71 @@
+#include "window_fixture.h"
+
+#include "engine/log.h"
+#include "platform/dialogs.h"
+#include "support/test_main.h"
+
+#include <QDir>
+#include <QFile>
+#include <QUuid>
+
+namespace test {
+
+WindowFixture::WindowFixture()
+{
+    m_folder = TestHome() + "/w-" + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
+    QDir().mkpath(m_folder);
+    platform::InstallOpenFilesHandler([this](const platform::OpenFilesRequest& request) {
+        m_lastFilter = request.filterIndex;
+        platform::OpenFilesAnswer answer;
+        answer.accepted = !m_cancel;
+        answer.files = m_files;
+        answer.filterIndex = m_filter;
+        return answer;
+    });
+    dialog = std::make_unique<CQuilletDlg>();
+}
+
+WindowFixture::~WindowFixture()
+{
+    dialog.reset();
+    platform::InstallOpenFilesHandler({});
+}
+
+void WindowFixture::AnswerOpenFiles(const QStringList& files, int filterIndex)
+{
+    m_files = files;
+    m_filter = filterIndex;
+    m_cancel = files.isEmpty();
+}
+
+QString WindowFixture::Folder() const
+{
+    return m_folder;
+}
+
+QString WindowFixture::WriteWav(const QString& name, double seconds, int rate)
+{
+    const QString path = m_folder + "/" + name;
+    WriteBytes(path, MakeWav(Tone(440, rate, 2, seconds)));
+    return path;
+}
+
+QString WindowFixture::WriteMp3(const QString& name, double seconds)
+{
+    const QString path = m_folder + "/" + name;
+    EncodeToMp3(Tone(440, 44100, 2, seconds), path, DefaultEncoderConfig());
+    QFile::remove(path + ".source.wav");
+    return path;
+}
+
+qsizetype WindowFixture::LogSize() const
+{
+    return ReadBytes(LogPath()).size();
+}
+
+QByteArray WindowFixture::LogTail(qsizetype from) const
+{
+    return ReadBytes(LogPath()).mid(from);
+}
+
+}  // namespace test

@@ -1,0 +1,254 @@
+#include "engine/settings.h"
+#include "skin/meter.h"
+#include "skin/skin_layout.h"
+#include "skin/wav_button.h"
+#include "skin/wav_list_ctrl.h"
+#include "skin/wav_progress_ctrl.h"
+#include "support/test_main.h"
+#include "window/file_entry.h"
+#include "window_fixture.h"
+
+#include <QTest>
+
+using namespace test;
+
+namespace {
+
+QStringList Names(const CWavListCtrl* list)
+{
+    QStringList names;
+    for (int i = 0; i < list->GetItemCount(); ++i)
+        names << list->ItemText(i, 0);
+    return names;
+}
+
+QByteArray WavOfLength(int rate, int64_t frames)
+{
+    // 8-bit mono keeps long files small.
+    QByteArray out("RIFF");
+    auto le32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) out.append(char(v >> (8 * i))); };
+    auto le16 = [&](uint16_t v) { out.append(char(v)); out.append(char(v >> 8)); };
+    le32(uint32_t(36 + frames));
+    out.append("WAVEfmt ");
+    le32(16); le16(1); le16(1); le32(uint32_t(rate)); le32(uint32_t(rate)); le16(1); le16(8);
+    out.append("data");
+    le32(uint32_t(frames));
+    out.append(QByteArray(qsizetype(frames), char(0x80)));
+    return out;
+}
+
+}  // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void windowTakesTheSkinsSizeAndLayout()
+    {
+        WindowFixture f;
+        CQuilletDlg& d = *f.dialog;
+        QCOMPARE(d.size(), QSize(skin_layout::kWindowWidth, skin_layout::kWindowHeight));
+        QVERIFY(d.windowFlags() & Qt::FramelessWindowHint);
+        QCOMPARE(d.windowTitle(), QStringLiteral("Wendrake"));
+        QVERIFY(!d.mask().isEmpty());
+        QVERIFY(!d.mask().contains(QPoint(0, 0)));  // the rounded corner is outside the window
+        QCOMPARE(d.InputList()->geometry(), QRect(14, 47, 237, 127));
+        QCOMPARE(d.OutputList()->geometry(), QRect(14, 260, 359, 127));
+        QCOMPARE(d.Meter()->geometry(), QRect(445, 73, 162, 168));
+        QCOMPARE(d.PositionBar()->geometry(), QRect(36, 394, 311, 16));
+
+        QList<QRect> taken = {d.InputList()->geometry(), d.OutputList()->geometry(), d.Meter()->geometry(),
+                              d.PositionBar()->geometry()};
+        for (const auto& place : skin_layout::kButtons) {
+            const CWavButton* button = d.Button(place.id);
+            QVERIFY(button);
+            QCOMPARE(button->geometry(), QRect(place.x, place.y, place.width, place.height));
+            for (const QRect& other : taken)
+                QVERIFY2(!button->geometry().intersects(other), qPrintable(QString::number(place.id)));
+            taken << button->geometry();
+            QCOMPARE(button->toolTip(), QString::fromLatin1(place.tooltip));
+        }
+        QCOMPARE(Names(d.InputList()), QStringList{});
+        QCOMPARE(d.InputList()->GetColumnCount(), 3);
+    }
+
+    void addThroughTheDialog()
+    {
+        WindowFixture f;
+        const QString wav = f.WriteWav("Song.WAV", 1.0);
+        const QString mp3 = f.WriteMp3("Tune.mp3", 2.0);
+        f.dialog->InputList()->InsertItem(0, "placeholder");
+        f.dialog->InputList()->SetItemSelected(0, true);
+        f.AnswerOpenFiles({wav, mp3}, 2);
+        const qsizetype log = f.LogSize();
+        f.dialog->OnAddFiles();
+        const CWavListCtrl* list = f.dialog->InputList();
+        QCOMPARE(Names(list), (QStringList{"placeholder", "Song.WAV", "Tune.mp3"}));
+        QCOMPARE(list->GetItemData(1), wav);  // paths keep their case
+        QCOMPARE(list->ItemText(1, 2), QStringLiteral("00:01"));
+        QCOMPARE(list->ItemText(2, 2), QStringLiteral("00:02"));
+        QCOMPARE(list->ItemText(1, 1), SizeText(wav));
+        QCOMPARE(list->GetLastSelected(), 2);  // only the last added
+        QCOMPARE(list->GetPrevSelected(2), -1);
+        const QByteArray lines = f.LogTail(log);
+        QVERIFY(lines.startsWith("default index: 2\r\nFile is added: Song.WAV, " + wav.toUtf8() + "\r\n"));
+        QString stored;
+        ReadSettingString("DefaultSelectExt", stored);
+        QCOMPARE(stored, QStringLiteral("2"));
+
+        WindowFixture next;  // a new window opens the dialog with the remembered filter
+        next.AnswerOpenFiles({});
+        const qsizetype before = next.LogSize();
+        next.dialog->OnAddFiles();
+        QCOMPARE(next.LastRequestedFilter(), 2);
+        QCOMPARE(next.LogTail(before), QByteArray("Add dialog canceled.\r\n"));
+    }
+
+    void duplicatesAreReportedOnce()
+    {
+        WindowFixture f;
+        const QString a = f.WriteWav("a.wav");
+        const QString b = f.WriteWav("b.wav");
+        f.AnswerOpenFiles({a, a, b});
+        f.dialog->OnAddFiles();
+        QCOMPARE(Names(f.dialog->InputList()), (QStringList{"a.wav", "b.wav"}));
+        QCOMPARE(f.messages->Texts(), QStringList{"The file " + a + " is already in the list."});
+        QCOMPARE(f.messages->Messages()[0].caption, QStringLiteral("Wendrake"));
+    }
+
+    void dropsOfMixedFiles()
+    {
+        WindowFixture f;
+        const QString known = f.WriteWav("known.wav");
+        f.dialog->AddFileEntry(known);
+        const QString one = f.WriteWav("One.WAV");
+        const QString two = f.WriteMp3("two.mp3");
+        f.dialog->InputList()->SetItemSelected(0, true);
+        f.dialog->InputList()->AcceptDroppedFiles({one, known, f.Folder() + "/notes.txt", two});
+        QCOMPARE(Names(f.dialog->InputList()), (QStringList{"known.wav", "One.WAV", "two.mp3"}));
+        QCOMPARE(f.messages->Texts().size(), 1);
+        QCOMPARE(f.dialog->InputList()->GetLastSelected(), 2);
+        QCOMPARE(f.dialog->InputList()->GetPrevSelected(2), -1);
+    }
+
+    void unreadableFilesStillGetTheirEntry()
+    {
+        WindowFixture f;
+        const QString empty = f.Folder() + "/x.mp3";
+        QVERIFY(WriteBytes(empty, QByteArray()));
+        const QString bogus = f.Folder() + "/y.wav";
+        QVERIFY(WriteBytes(bogus, "not a wave file"));
+        const qsizetype log = f.LogSize();
+        QCOMPARE(f.dialog->AddFileEntry(empty), 0);
+        QCOMPARE(f.dialog->AddFileEntry(bogus), 1);
+        QCOMPARE(f.dialog->InputList()->ItemText(0, 2), QStringLiteral("--:--"));
+        QCOMPARE(f.dialog->InputList()->ItemText(0, 1), QStringLiteral("0.00 MB"));
+        QCOMPARE(f.dialog->InputList()->GetItemData(0), empty);
+        QCOMPARE(f.dialog->InputList()->ItemText(1, 2), QStringLiteral("0:00"));
+        QVERIFY(f.LogTail(log).contains("No frame found."));
+        QCOMPARE(f.messages->Messages().size(), 0);  // no box per file
+    }
+
+    void wavTimeTexts_data()
+    {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<qint64>("frames");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("205,500 ms") << 1000 << qint64(205500) << QStringLiteral("03:25");
+        QTest::newRow("75 minutes") << 1000 << qint64(75 * 60 * 1000) << QStringLiteral("75:00");
+        QTest::newRow("under a second") << 8000 << qint64(4000) << QStringLiteral("00:00");
+    }
+    void wavTimeTexts()
+    {
+        QFETCH(int, rate);
+        QFETCH(qint64, frames);
+        QFETCH(QString, text);
+        const QString path = TestHome() + "/length.wav";
+        QVERIFY(WriteBytes(path, WavOfLength(rate, frames)));
+        QCOMPARE(GetWavLengthText(path), text);
+        QCOMPARE(GetWavLengthText(TestHome() + "/none.wav"), QStringLiteral("0:00"));
+    }
+
+    void deleteWorksOnOneList()
+    {
+        WindowFixture f;
+        for (const char* name : {"a.wav", "b.wav", "c.wav"})
+            f.dialog->AddFileEntry(f.WriteWav(name));
+        CWavListCtrl* out = f.dialog->OutputList();
+        out->InsertItem(0, "/out/x.mp3");
+        out->SetItemData(0, "/out/x.mp3");
+        f.dialog->OnDeleteFiles();  // nothing selected: nothing happens
+        QCOMPARE(f.dialog->InputList()->GetItemCount(), 3);
+        f.dialog->InputList()->SetItemSelected(0, true);
+        f.dialog->InputList()->SetItemSelected(2, true);
+        out->SetItemSelected(0, true);
+        f.dialog->OnDeleteFiles();
+        QCOMPARE(Names(f.dialog->InputList()), QStringList{"b.wav"});
+        QCOMPARE(out->GetItemCount(), 1);
+        f.dialog->OnDeleteFiles();
+        QCOMPARE(out->GetItemCount(), 0);
+        QVERIFY(QFile::exists(f.Folder() + "/a.wav"));  // files on disk are never touched
+    }
+
+    void doubleClickOpensTheFolder()
+    {
+        WindowFixture f;
+        const QString mp3 = f.WriteMp3("done.mp3");
+        CWavListCtrl* out = f.dialog->OutputList();
+        out->InsertItem(0, mp3);
+        out->SetItemData(0, mp3);
+        f.dialog->OnOutputDoubleClick();
+        QCOMPARE(f.shell->Opened(), QList<QUrl>{});  // nothing selected
+        out->SetItemSelected(0, true);
+        f.dialog->OnOutputDoubleClick();
+        QCOMPARE(f.shell->Opened(), QList<QUrl>{QUrl::fromLocalFile(f.Folder())});
+        QFile::remove(mp3);
+        f.dialog->OnOutputDoubleClick();
+        QCOMPARE(f.shell->Opened().size(), 1);
+        QCOMPARE(f.messages->Messages().size(), 1);
+    }
+
+    void windowCommands()
+    {
+        WindowFixture f;
+        f.dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.dialog.get()));
+        f.dialog->OnCommand(114);  // does nothing
+        QVERIFY(f.dialog->isVisible());
+        f.dialog->OnCommand(108);
+        f.dialog->OnCommand(121);
+        QCOMPARE(f.shell->Opened().size(), 2);
+        QCOMPARE(f.shell->Opened()[0].scheme(), QStringLiteral("https"));
+        QVERIFY(f.shell->Opened()[1].toLocalFile().endsWith("/help.html"));
+        f.dialog->OnCommand(113);
+        QVERIFY(f.dialog->windowState() & Qt::WindowMinimized);
+        f.dialog->showNormal();
+        f.dialog->OnCommand(112);
+        QVERIFY(!f.dialog->isVisible());
+    }
+
+    void escapeCloses()
+    {
+        WindowFixture f;
+        f.dialog->show();
+        QTest::keyClick(f.dialog.get(), Qt::Key_Escape);
+        QVERIFY(!f.dialog->isVisible());
+    }
+
+    void commandButtonsAroundAJob()
+    {
+        WindowFixture f;
+        f.dialog->EnableCommandButtons(false);
+        for (const auto& place : skin_layout::kButtons) {
+            const bool stays = place.id == 112 || place.id == 113 || place.id == 114;
+            QCOMPARE(f.dialog->Button(place.id)->isEnabled(), stays);
+        }
+        QCOMPARE(int(f.dialog->Button(100)->State()), int(ButtonState::Disabled));
+        f.dialog->EnableCommandButtons(true);
+        for (const auto& place : skin_layout::kButtons)
+            QVERIFY(f.dialog->Button(place.id)->isEnabled());
+    }
+};
+
+WENDRAKE_TEST(WindowTest)
+#include "window_test.moc"
