@@ -101,6 +101,38 @@ private Q_SLOTS:
         QCOMPARE(ReadWav(Path("rt.wav")).Frames(), 44100);
     }
 
+    void lengthPrintsOneLinePerFile()
+    {
+        QCOMPARE(Cli({"encode", "--vbr-header", Path("tone.wav"), Path("len.mp3")}).exitCode, 0);
+        QVERIFY(WriteBytes(Path("empty.mp3"), QByteArray()));
+        const Result r = Cli({"length", Path("len.mp3"), Path("empty.mp3"), Path("len.mp3")});
+        QCOMPARE(r.exitCode, 1);
+        const QByteArray line = "1\t" + Path("len.mp3").toUtf8() + "\n";
+        QCOMPARE(r.out, line + line);
+        QCOMPARE(r.err, "wendrake-cli: '" + Path("empty.mp3").toUtf8() + "' No frame found.\n");
+        QCOMPARE(Cli({"length", Path("len.mp3")}).exitCode, 0);
+    }
+
+    void tagShowsAndWrites()
+    {
+        QVERIFY(WriteBytes(Path("tag.mp3"), QByteArray(1000, 'a')));
+        Result r = Cli({"tag", Path("tag.mp3"), "--title", "Über", "--genre", "rock", "--year", "2007"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(ReadBytes(Path("tag.mp3")).size(), 1128);
+        r = Cli({"tag", Path("tag.mp3"), "--artist", "Band", "--genre", "125"});
+        QCOMPARE(r.exitCode, 0);
+        r = Cli({"tag", Path("tag.mp3")});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QByteArray("Title: \xC3\x9C" "ber\nArtist: Band\nAlbum: \nYear: 2007\nComment: \n"
+                                   "Genre: Dance Hall (125)\n"));
+        QCOMPARE(Cli({"tag", Path("tag.mp3"), "--genre", "Polka Metal"}).exitCode, 2);
+        QCOMPARE(Cli({"tag", Path("tag.mp3"), "--year", "20070"}).exitCode, 2);
+        QVERIFY(WriteBytes(Path("short.mp3"), "short"));
+        r = Cli({"tag", Path("short.mp3"), "--title", "x"});
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(ReadBytes(Path("short.mp3")), QByteArray("short"));
+    }
+
     void failuresExitWith1AndSayWhy_data()
     {
         QTest::addColumn<QStringList>("args");
