@@ -1,7 +1,11 @@
 #include "cli_common.h"
 
 #include "engine/log.h"
+#include "engine/transcoder.h"
+#include "platform/file.h"
 #include "platform/messagebox.h"
+
+#include <QFileInfo>
 
 #include <atomic>
 #include <cstdio>
@@ -98,4 +102,23 @@ TerminalServices::~TerminalServices()
 bool TerminalServices::AnyLogLine() const
 {
     return g_logPrinted;
+}
+
+int RunConversion(const TerminalServices& services, const QString& verb, const QString& source,
+                  const std::function<bool(CTranscoder&)>& run)
+{
+    ProgressLine progress(QStringLiteral("%1 %2").arg(verb, QFileInfo(source).fileName()));
+    CTranscoder transcoder([&progress](int percent) { progress.Update(percent); });
+    try {
+        const bool ok = run(transcoder);
+        progress.Finish();
+        if (ok)
+            return kExitOk;
+        if (!services.AnyLogLine())
+            PrintError(QStringLiteral("cannot convert %1").arg(source));
+    } catch (const platform::CFileException& e) {
+        progress.Finish();
+        PrintError(e.GetErrorMessage());
+    }
+    return kExitFailed;
 }

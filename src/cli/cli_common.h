@@ -3,6 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class CTranscoder;
+
 // Shared pieces of the command-line tool's commands.
 
 constexpr int kExitOk = 0;
@@ -43,3 +47,8 @@ public:
     ~TerminalServices();
     bool AnyLogLine() const;
 };
+
+/// Runs one conversion of source with a progress line labelled "<verb> <file name>" and
+/// returns the exit status; a failure prints its reason once.
+int RunConversion(const TerminalServices& services, const QString& verb, const QString& source,
+                  const std::function<bool(CTranscoder&)>& run);

@@ -3,9 +3,6 @@
 
 #include "engine/settings.h"
 #include "engine/transcoder.h"
-#include "platform/file.h"
-
-#include <QFileInfo>
 
 #include <array>
 #include <cstring>
@@ -111,18 +108,7 @@ int RunEncode(const QStringList& arguments)
     if (files.size() != 2)
         return UsageError(QStringLiteral("encode takes one WAV file and one MP3 file"));
 
-    ProgressLine progress(QStringLiteral("Encoding %1").arg(QFileInfo(files[0]).fileName()));
-    CTranscoder transcoder([&progress](int percent) { progress.Update(percent); });
-    try {
-        const bool ok = transcoder.EncodeWavToMp3(files[0], files[1], config);
-        progress.Finish();
-        if (ok)
-            return kExitOk;
-        if (!services.AnyLogLine())
-            PrintError(QStringLiteral("cannot encode %1").arg(files[0]));
-    } catch (const platform::CFileException& e) {
-        progress.Finish();
-        PrintError(e.GetErrorMessage());
-    }
-    return kExitFailed;
+    return RunConversion(services, QStringLiteral("Encoding"), files[0], [&](CTranscoder& transcoder) {
+        return transcoder.EncodeWavToMp3(files[0], files[1], config);
+    });
 }
