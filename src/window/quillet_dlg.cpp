@@ -33,6 +33,10 @@ CQuilletDlg::CQuilletDlg(QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), m_icon(GetModuleRelativePath("wendrake.png"))
 {
     std::memset(&m_encoderConfig, 0, sizeof m_encoderConfig);
+    // The window's texts are set at 8 points, as the skin was drawn for.
+    QFont small = font();
+    small.setPointSize(8);
+    setFont(small);
 
     // Initialisation, in the order the window has always used.
     setWindowIcon(m_icon);
@@ -95,9 +99,9 @@ void CQuilletDlg::Layout()
     m_inputList->resize(skin_layout::kInputList.size());
     m_inputList->InitSkin(true, GetModuleRelativePath(QStringLiteral("bmp/x1.bmp")), &m_skin);
     // Narrower than the traditional 140/80/70, so that the time column fits the list's width.
-    m_inputList->InsertColumn(0, QStringLiteral("File Name"), 123);
-    m_inputList->InsertColumn(1, QStringLiteral("Size"), 62);
-    m_inputList->InsertColumn(2, QStringLiteral("Time"), 50);
+    m_inputList->InsertColumn(0, QStringLiteral("File Name"), 118);
+    m_inputList->InsertColumn(1, QStringLiteral("Size"), 66);
+    m_inputList->InsertColumn(2, QStringLiteral("Time"), 51);
 
     m_outputList = new CWavListCtrl(this);
     m_outputList->move(skin_layout::kOutputList.topLeft());

@@ -1,12 +1,16 @@
-// Shows the main window with the given files in its input list (and the first one converted
-// into the output list) and saves a picture of it, for looking at the program without a desktop.
+// Shows the main window with the given files in its input list and saves a picture of it, for
+// looking at the program without a desktop; beside it OUT-options.png and OUT-tags.png show the
+// options sheet and the tag editor (for the first listed MP3 file).
 // Usage: wendrake-screenshot OUT.png [FILE...]
 #include "window/qt_services.h"
 #include "window/quillet_dlg.h"
+#include "options/options_dlg.h"
 #include "skin/wav_list_ctrl.h"
+#include "tageditor/id3_dlg.h"
 
 #include <QApplication>
 #include <QPainter>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <cstdio>
@@ -38,6 +42,25 @@ int main(int argc, char** argv)
         painter.drawPixmap(0, 0, dialog.grab());
         painter.end();
         status = picture.save(out) ? 0 : 1;
+
+        const QString base = out.left(out.lastIndexOf(QLatin1Char('.')));
+        COptionsDlg sheet(QStringLiteral("Options"), &dialog);
+        sheet.SetEncoderSettings(dialog.EncoderConfig());
+        sheet.SetOutputOptions(&dialog.OutputOptions());
+        sheet.show();
+        sheet.grab().save(base + QStringLiteral("-options.png"));
+        sheet.Tabs()->setCurrentIndex(1);
+        sheet.grab().save(base + QStringLiteral("-encoder.png"));
+        sheet.hide();
+        for (int i = 2; i < argc; ++i) {
+            const QString path = QString::fromLocal8Bit(argv[i]);
+            if (path.endsWith(QLatin1String(".mp3"))) {
+                CID3Dlg editor(path);
+                editor.show();
+                editor.grab().save(base + QStringLiteral("-tags.png"));
+                break;
+            }
+        }
         dialog.close();
     });
     dialog.exec();
