@@ -1,0 +1,39 @@
+// Reads the ID3v1 tag of arbitrary file contents and writes it back twice: after the first
+// write (which may turn bytes the code page leaves undefined into '?'), a tag must survive
+// being written and read again unchanged.
+#include "tageditor/id3v1.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <cstring>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static QTemporaryDir folder;
+    const QString path = folder.path() + QStringLiteral("/input.mp3");
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 0;
+        file.write(reinterpret_cast<const char*>(data), qint64(size));
+    }
+    CID3V1Fields fields;
+    if (!ReadID3V1(fields, path))
+        return 0;
+    const ID3V1Texts texts = TextsOf(fields);
+    CID3V1Fields written;
+    if (!WriteID3V1(written, path, texts, uint8_t(fields.genre)))
+        std::abort();
+    CID3V1Fields again;
+    if (!ReadID3V1(again, path) || again.genre != fields.genre)
+        std::abort();
+    CID3V1Fields rewritten;
+    if (!WriteID3V1(rewritten, path, TextsOf(again), uint8_t(again.genre)))
+        std::abort();
+    CID3V1Fields third;
+    if (!ReadID3V1(third, path) || std::memcmp(&third, &again, sizeof third) != 0)
+        std::abort();
+    return 0;
+}
