@@ -1,7 +1,9 @@
+#include "skin/wav_header_ctrl.h"
 #include "skin/wav_list_ctrl.h"
 #include "skin/wav_verticle_scrollbar.h"
 #include "support/test_main.h"
 
+#include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -216,6 +218,24 @@ private Q_SLOTS:
         QCOMPARE(QColor(image.pixel(195, f.Row(1).y())), CWavListCtrl::kCurrentColour);
         f.list->ClearCurrentItem();
         QCOMPARE(f.list->CurrentItem(), -1);
+    }
+
+    void headerColumnsResizeByDragging()
+    {
+        Fixture f(3);
+        CWavHeaderCtrl* header = f.list->Header();
+        QSignalSpy changed(header, &CWavHeaderCtrl::HeaderItemChanged);
+        QTest::mousePress(header, Qt::LeftButton, Qt::NoModifier, QPoint(60, 10));  // column 0's right edge
+        QTest::mouseMove(header, QPoint(85, 10));
+        QTest::mouseRelease(header, Qt::LeftButton, Qt::NoModifier, QPoint(85, 10));
+        QCOMPARE(header->ItemWidth(0), 85);
+        QCOMPARE(header->Items()[1].left, 85);
+        QVERIFY(changed.count() >= 1);
+        QCOMPARE(changed.last().at(0).toInt(), 0);
+        QTest::mousePress(header, Qt::LeftButton, Qt::NoModifier, QPoint(30, 10));  // not an edge
+        QTest::mouseMove(header, QPoint(5, 10));
+        QTest::mouseRelease(header, Qt::LeftButton, Qt::NoModifier, QPoint(5, 10));
+        QCOMPARE(header->ItemWidth(0), 85);
     }
 
     void scrollBarDragsAndPages()
