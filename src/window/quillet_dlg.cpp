@@ -238,6 +238,18 @@ void CQuilletDlg::timerEvent(QTimerEvent* event)
 
 void CQuilletDlg::closeEvent(QCloseEvent* event)
 {
+    StopForShutdown();
+    QDialog::closeEvent(event);
+}
+
+void CQuilletDlg::done(int result)
+{
+    StopForShutdown();  // Escape ends the dialog without a close event
+    QDialog::done(result);
+}
+
+void CQuilletDlg::StopForShutdown()
+{
     // A running job stops at its next chunk and the worker ends before the window goes. An
     // overwrite question it may be waiting on is answered No instead of being shown.
     if (m_job) {
@@ -251,5 +263,4 @@ void CQuilletDlg::closeEvent(QCloseEvent* event)
     }
     if (m_player)
         m_player->Stop();
-    QDialog::closeEvent(event);
 }

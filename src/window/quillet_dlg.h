@@ -84,9 +84,11 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void done(int result) override;
 
 private:
     void Layout();
+    void StopForShutdown();
     void StartJob(int kind);
     /// The entry to act on: the highest selected entry of list, or -1.
     static int SelectedEntry(const CWavListCtrl* list);

@@ -215,8 +215,15 @@ private Q_SLOTS:
         QCOMPARE(f.dialog->Meter()->Value(), 100.0);
     }
 
+    void closingDuringAJob_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("close button") << false;
+        QTest::newRow("escape") << true;
+    }
     void closingDuringAJob()
     {
+        QFETCH(bool, escape);
         WindowFixture f;
         const QString shortWav = f.WriteWav("short.wav", 0.3);
         const QString longWav = f.WriteWav("long.wav", 240.0, 44100);
@@ -229,8 +236,12 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(f.dialog->OutputList()->GetItemCount(), 1, 30000);
         QElapsedTimer timer;
         timer.start();
-        f.dialog->OnCommand(112);
+        if (escape)
+            QTest::keyClick(f.dialog.get(), Qt::Key_Escape);
+        else
+            f.dialog->OnCommand(112);
         QVERIFY(timer.elapsed() < 5000);
+        QVERIFY(!f.dialog->isVisible());
         QVERIFY(!f.dialog->JobRunning());
         QVERIFY(QFile::exists(f.Folder() + "/short.mp3"));  // finished targets stay
         QVERIFY(!QFile::exists(f.Folder() + "/long.mp3"));  // the partial one is removed
