@@ -72,15 +72,11 @@ private Q_SLOTS:
 
     void unwritableLogFolderIsNoFailure()
     {
-        const QByteArray saved = qgetenv("XDG_DATA_HOME");
-        const QString blocker = test::TestHome() + "/data-blocker";
-        QFile f(blocker);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.close();
-        qputenv("XDG_DATA_HOME", blocker.toUtf8());
-        InitLog();
-        WriteLog("goes nowhere");
-        qputenv("XDG_DATA_HOME", saved);
+        {
+            test::ScopedUnusableFolder data("XDG_DATA_HOME");
+            InitLog();
+            WriteLog("goes nowhere");
+        }
         QVERIFY(!QFile::exists(LogPath()));
         InitLog();
     }

@@ -138,16 +138,14 @@ private Q_SLOTS:
 
     void unwritableFolderFailsCleanly()
     {
-        const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-        const QString blocker = test::TestHome() + "/not-a-folder";
-        QFile f(blocker);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.close();
-        qputenv("XDG_CONFIG_HOME", blocker.toUtf8());
-        RegKey key;
-        const LONG created = key.Create(kKey, KEY_ALL_ACCESS);
-        const LONG opened = key.Open(kKey, KEY_READ);
-        qputenv("XDG_CONFIG_HOME", saved);
+        LONG created;
+        LONG opened;
+        {
+            test::ScopedUnusableFolder config("XDG_CONFIG_HOME");
+            RegKey key;
+            created = key.Create(kKey, KEY_ALL_ACCESS);
+            opened = key.Open(kKey, KEY_READ);
+        }
         QCOMPARE(created, ERROR_ACCESS_DENIED);
         QCOMPARE(opened, ERROR_FILE_NOT_FOUND);
     }

@@ -5,6 +5,7 @@
 #include <QApplication>
 #endif
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -32,6 +33,20 @@ bool RegisterTest(TestMaker maker)
 QString TestHome()
 {
     return g_home;
+}
+
+ScopedUnusableFolder::ScopedUnusableFolder(const char* variable)
+    : m_variable(variable), m_saved(qgetenv(variable))
+{
+    const QString blocker = g_home + QStringLiteral("/blocker-") + QString::fromLatin1(variable);
+    QFile file(blocker);
+    file.open(QIODevice::WriteOnly);
+    qputenv(variable, blocker.toUtf8());
+}
+
+ScopedUnusableFolder::~ScopedUnusableFolder()
+{
+    qputenv(m_variable, m_saved);
 }
 
 }  // namespace test

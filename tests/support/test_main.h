@@ -15,6 +15,18 @@ bool RegisterTest(TestMaker maker);
 /// The temporary home every test executable runs in (see test_main.cpp).
 QString TestHome();
 
+/// Points an XDG folder variable at a plain file for the object's life, so that nothing can be
+/// created below it (even for root), and restores the variable afterwards.
+class ScopedUnusableFolder {
+public:
+    explicit ScopedUnusableFolder(const char* variable);
+    ~ScopedUnusableFolder();
+
+private:
+    const char* m_variable;
+    QByteArray m_saved;
+};
+
 }  // namespace test
 
 /// Registers a QTest class defined in this file; main() runs every registered class.
