@@ -90,9 +90,13 @@ public:
     int64_t Read(int16_t* buffer, int64_t frames) override
     {
         size_t done = 0;
-        const int ret = mpg123_read(m_handle, buffer, size_t(frames * m_channels) * 2, &done);
-        if (ret != MPG123_OK && ret != MPG123_DONE && ret != MPG123_NEW_FORMAT && done == 0)
-            return ret == MPG123_DONE ? 0 : (ret == MPG123_NEED_MORE ? 0 : -1);
+        int ret;
+        // The format was fixed at opening; a format notice carries no samples, so read on.
+        do
+            ret = mpg123_read(m_handle, buffer, size_t(frames * m_channels) * 2, &done);
+        while (ret == MPG123_NEW_FORMAT && done == 0);
+        if (done == 0 && ret != MPG123_OK)
+            return ret == MPG123_DONE || ret == MPG123_NEED_MORE ? 0 : -1;
         return int64_t(done / 2) / m_channels;
     }
     bool Rewind() override { return mpg123_seek(m_handle, 0, SEEK_SET) >= 0; }

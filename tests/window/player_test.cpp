@@ -101,10 +101,17 @@ private Q_SLOTS:
         QCOMPARE(f.dialog->Player()->GetPositionPercent(), 0);
     }
 
+    void fileThatPlaysToItsEnd_data()
+    {
+        QTest::addColumn<bool>("mp3");
+        QTest::newRow("wav") << false;
+        QTest::newRow("mp3") << true;
+    }
     void fileThatPlaysToItsEnd()
     {
+        QFETCH(bool, mp3);
         WindowFixture f;
-        f.dialog->AddFileEntry(f.WriteWav("short.wav", 0.4));
+        f.dialog->AddFileEntry(mp3 ? f.WriteMp3("short.mp3", 0.6) : f.WriteWav("short.wav", 0.4));
         f.dialog->InputList()->SetItemSelected(0, true);
         f.dialog->OnPlay();
         QTRY_COMPARE_WITH_TIMEOUT(f.dialog->Player()->GetPositionPercent(), 100, 5000);
