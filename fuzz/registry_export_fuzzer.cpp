@@ -5,7 +5,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const auto hive = platform::ParseRegistryExport(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    const auto hive =
+        platform::ParseRegistryExport(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
     if (hive && platform::ParseRegistryExport(platform::SerializeRegistryExport(*hive)) != hive)
         std::abort();
     return 0;

@@ -37,7 +37,7 @@ public:
     {
         std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
         return buttons == platform::MessageButtons::YesNo ? platform::MessageAnswer::No
-                                                           : platform::MessageAnswer::Ok;
+                                                          : platform::MessageAnswer::Ok;
     }
 };
 

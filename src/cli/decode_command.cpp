@@ -5,7 +5,8 @@
 
 int RunDecode(const QStringList& args)
 {
-    if (args.size() != 2 || args[0].startsWith(QLatin1String("--")) || args[1].startsWith(QLatin1String("--")))
+    if (args.size() != 2 || args[0].startsWith(QLatin1String("--"))
+        || args[1].startsWith(QLatin1String("--")))
         return UsageError(QStringLiteral("decode takes one MP3 file and one WAV file"));
     TerminalServices services;
     return RunConversion(services, QStringLiteral("Decoding"), args[0], [&](CTranscoder& transcoder) {

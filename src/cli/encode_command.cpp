@@ -10,7 +10,8 @@
 
 namespace {
 
-constexpr std::array<uint32_t, 14> kBitRates = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+constexpr std::array<uint32_t, 14> kBitRates = {32,  40,  48,  56,  64,  80,  96,
+                                                112, 128, 160, 192, 224, 256, 320};
 
 std::optional<uint32_t> ParseBitRate(const QString& text)
 {
@@ -73,7 +74,8 @@ QString ApplyOptions(QStringList& args, BE_CONFIG& config, QStringList& files)
         if (name == QLatin1String("bitrate") || name == QLatin1String("max-bitrate")) {
             const auto rate = ParseBitRate(value);
             if (!rate)
-                return QStringLiteral("%1 takes one of 32 40 48 56 64 80 96 112 128 160 192 224 256 320").arg(arg);
+                return QStringLiteral("%1 takes one of 32 40 48 56 64 80 96 112 128 160 192 224 256 320")
+                    .arg(arg);
             (name == QLatin1String("bitrate") ? config.dwBitrate : config.dwMaxBitrate) = *rate;
         } else if (name == QLatin1String("mode")) {
             const auto mode = ParseMode(value);

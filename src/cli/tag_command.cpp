@@ -30,10 +30,11 @@ void Print(const CID3V1Fields& fields)
 {
     const ID3V1Texts t = TextsOf(fields);
     const int genre = uint8_t(fields.genre);
-    const QString name = genre < GenreNames().size() ? GenreNames()[genre].trimmed() : QStringLiteral("(none)");
-    std::printf("Title: %s\nArtist: %s\nAlbum: %s\nYear: %s\nComment: %s\nGenre: %s (%d)\n", qPrintable(t.title),
-                qPrintable(t.artist), qPrintable(t.album), qPrintable(t.year), qPrintable(t.comment),
-                qPrintable(name), genre);
+    const QString name =
+        genre < GenreNames().size() ? GenreNames()[genre].trimmed() : QStringLiteral("(none)");
+    std::printf("Title: %s\nArtist: %s\nAlbum: %s\nYear: %s\nComment: %s\nGenre: %s (%d)\n",
+                qPrintable(t.title), qPrintable(t.artist), qPrintable(t.album), qPrintable(t.year),
+                qPrintable(t.comment), qPrintable(name), genre);
 }
 
 }  // namespace
@@ -49,8 +50,9 @@ int RunTag(const QStringList& arguments)
         const char* name;
         QString* target;
     };
-    const Option options[] = {{"--title", &given.title}, {"--artist", &given.artist}, {"--album", &given.album},
-                              {"--year", &given.year},   {"--comment", &given.comment}, {"--genre", &genreText}};
+    const Option options[] = {{"--title", &given.title},     {"--artist", &given.artist},
+                              {"--album", &given.album},     {"--year", &given.year},
+                              {"--comment", &given.comment}, {"--genre", &genreText}};
     bool set[6] = {};
     while (!args.isEmpty()) {
         const QString arg = args.takeFirst();
@@ -74,7 +76,8 @@ int RunTag(const QStringList& arguments)
     }
     if (path.isEmpty())
         return UsageError(QStringLiteral("tag takes one file"));
-    if (set[3] && (given.year.size() > 4 || !given.year.contains(QRegularExpression(QStringLiteral("^[0-9]*$")))))
+    if (set[3]
+        && (given.year.size() > 4 || !given.year.contains(QRegularExpression(QStringLiteral("^[0-9]*$")))))
         return UsageError(QStringLiteral("--year takes at most 4 digits"));
     const int genreChoice = set[5] ? ParseGenre(genreText) : -1;
     if (set[5] && genreChoice < 0)

@@ -88,8 +88,9 @@ void JobRunner::Run()
                 continue;
 
             post(new JobEvent(WM_JOB_FILE_START, entry.row, kind));
-            const bool ok = kind == kJobWavToMp3 ? transcoder.EncodeWavToMp3(source, target, m_snapshot.config)
-                                                 : transcoder.DecodeMp3ToWav(source, target);
+            const bool ok = kind == kJobWavToMp3
+                                ? transcoder.EncodeWavToMp3(source, target, m_snapshot.config)
+                                : transcoder.DecodeMp3ToWav(source, target);
             if (ok)
                 ++successes;
             post(new JobEvent(WM_JOB_FILE_DONE, 0, kind, target, source, ok));

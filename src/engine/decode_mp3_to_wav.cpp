@@ -79,7 +79,8 @@ bool CTranscoder::DecodeMp3ToWav(const QString& source, const QString& target)
     // Removed on every path, exceptions included, by its destructor.
     QTemporaryFile temp(platform::TempFolder() + QStringLiteral("/NEWXXXXXX.tmp"));
     if (!temp.open()) {
-        WriteLogStrings("Cannot create a temporary file in %s: %s", platform::TempFolder(), temp.errorString());
+        WriteLogStrings("Cannot create a temporary file in %s: %s", platform::TempFolder(),
+                        temp.errorString());
         return false;
     }
 
@@ -112,15 +113,12 @@ bool CTranscoder::DecodeMp3ToWav(const QString& source, const QString& target)
             }
             break;
         }
-        case MADX_BUFFER_FULL:
-            Append(temp, output.data(), status.WriteSize);
-            break;
+        case MADX_BUFFER_FULL: Append(temp, output.data(), status.WriteSize); break;
         case MADX_END:
             Append(temp, output.data(), status.WriteSize);
             decoding = false;
             break;
-        default:
-            break;
+        default: break;
         }
     }
     const uint32_t sampleRate = state.SampleRate;

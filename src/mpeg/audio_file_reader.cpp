@@ -20,7 +20,7 @@ CAudioFileReader::CAudioFileReader(const QString& path, uint32_t& fileSize)
     if (fileSize == 0)
         fileSize = GetSize();
     else
-        GetSize();  // still refuses a file too large for 32-bit offsets
+        GetSize();                         // still refuses a file too large for 32-bit offsets
     Read(m_buffer.data(), 0, kChunkSize);  // the rest of the chunk stays zero
     m_bufferFill = kChunkSize;
 }
@@ -45,7 +45,8 @@ uint32_t CAudioFileReader::Read(uint8_t* destination, uint32_t offset, uint32_t 
 
 const uint8_t* CAudioFileReader::PeekBytes(uint32_t count, uint32_t& offset, bool advance, bool alignEnd)
 {
-    const bool inside = m_bufferStart <= offset && m_bufferFill - int64_t(offset) + int64_t(m_bufferStart) >= int64_t(count);
+    const bool inside =
+        m_bufferStart <= offset && m_bufferFill - int64_t(offset) + int64_t(m_bufferStart) >= int64_t(count);
     if (!inside) {
         uint32_t chunk = kChunkSize;
         if (count > kChunkSize) {

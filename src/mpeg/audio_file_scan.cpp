@@ -2,15 +2,15 @@
 
 #include "mpa_exception.h"
 
-CAudioFileScan::CAudioFileScan(const QString& path)
-    : m_reader(path, m_end), m_tags(m_reader, m_begin, m_end)
+CAudioFileScan::CAudioFileScan(const QString& path) : m_reader(path, m_end), m_tags(m_reader, m_begin, m_end)
 {
     m_firstFrame = SearchFrame(m_begin, true, false, nullptr);
     m_vbrHeader = m_firstFrame->DetectVbrHeader();
 
     const CFrameHeader& header = m_firstFrame->Header();
     if (m_vbrHeader) {
-        const uint64_t seconds = uint64_t(m_vbrHeader->Frames()) * header.SamplesPerFrame() / header.SamplingRate();
+        const uint64_t seconds =
+            uint64_t(m_vbrHeader->Frames()) * header.SamplesPerFrame() / header.SamplingRate();
         if (seconds > 0)
             m_bytesPerSecond = uint32_t(m_vbrHeader->Bytes() / seconds);
         // Counts that give no usable rate: fall back to the first frame's rate.
@@ -22,8 +22,8 @@ CAudioFileScan::CAudioFileScan(const QString& path)
     }
 }
 
-std::unique_ptr<CAudioFrame> CAudioFileScan::SearchFrame(uint32_t& offset, bool verifyFollower, bool nearExpected,
-                                                         const CFrameHeader* reference)
+std::unique_ptr<CAudioFrame> CAudioFileScan::SearchFrame(uint32_t& offset, bool verifyFollower,
+                                                         bool nearExpected, const CFrameHeader* reference)
 {
     for (uint32_t k = 1;; ++k) {
         if (offset < m_begin || m_end < 4 || offset >= m_end - 4)
@@ -79,9 +79,7 @@ std::unique_ptr<CAudioFrame> CAudioFileScan::StepFrame(FrameStep kind, std::uniq
             at = previous->Offset() + previous->FrameLength();
             frame = SearchFrame(at, false, true, &m_firstFrame->Header());
             break;
-        case FrameStep::ResyncFrame:
-            frame = SearchFrame(at, true, false, nullptr);
-            break;
+        case FrameStep::ResyncFrame: frame = SearchFrame(at, true, false, nullptr); break;
         }
         if (releasePrevious)
             previous.reset();

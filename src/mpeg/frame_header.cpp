@@ -18,10 +18,10 @@ constexpr std::array<std::array<uint16_t, 15>, 6> kBitRates = {{
 
 // Hz by version code and sampling index.
 constexpr std::array<std::array<uint32_t, 3>, 4> kSamplingRates = {{
-    {11025, 12000, 8000},  // MPEG 2.5
-    {0, 0, 0},             // reserved
-    {22050, 24000, 16000}, // MPEG 2
-    {44100, 48000, 32000}, // MPEG 1
+    {11025, 12000, 8000},   // MPEG 2.5
+    {0, 0, 0},              // reserved
+    {22050, 24000, 16000},  // MPEG 2
+    {44100, 48000, 32000},  // MPEG 1
 }};
 
 constexpr std::array<uint32_t, 6> kSamplesPerFrame = {384, 1152, 1152, 384, 1152, 576};
@@ -30,7 +30,8 @@ constexpr std::array<uint32_t, 3> kSlotSizes = {4, 1, 1};
 
 constexpr std::array<const char*, 4> kVersionNames = {"MPEG 2.5", "", "MPEG 2", "MPEG 1"};
 constexpr std::array<const char*, 3> kLayerNames = {"Layer I", "Layer II", "Layer III"};
-constexpr std::array<const char*, 4> kChannelModeNames = {"Stereo", "Joint Stereo", "Dual Channel", "Single Channel"};
+constexpr std::array<const char*, 4> kChannelModeNames = {"Stereo", "Joint Stereo", "Dual Channel",
+                                                          "Single Channel"};
 constexpr std::array<const char*, 4> kEmphasisNames = {"None", "50/15ms", "", "CCIT J.17"};
 
 [[noreturn]] void Corrupt()
@@ -96,7 +97,7 @@ CFrameHeader::CFrameHeader(const uint8_t* b)
 bool CFrameHeader::IsCompatibleWith(const CFrameHeader& other) const
 {
     return m_version == other.m_version && m_layer == other.m_layer && m_samplingRate == other.m_samplingRate
-        && (m_channelMode == 3) == (other.m_channelMode == 3) && m_emphasis == other.m_emphasis;
+           && (m_channelMode == 3) == (other.m_channelMode == 3) && m_emphasis == other.m_emphasis;
 }
 
 uint32_t CFrameHeader::SideInformationBytes() const

@@ -23,13 +23,10 @@ constexpr std::array<const char*, 12> kMessages = {
 
 }  // namespace
 
-CMPAException::CMPAException(ErrorID error, std::optional<QString> fileName, std::optional<QString> functionName,
-                             bool appendSystemText, QString systemText)
-    : m_error(error),
-      m_appendSystemText(appendSystemText),
-      m_functionName(std::move(functionName)),
-      m_fileName(std::move(fileName)),
-      m_systemText(std::move(systemText))
+CMPAException::CMPAException(ErrorID error, std::optional<QString> fileName,
+                             std::optional<QString> functionName, bool appendSystemText, QString systemText)
+    : m_error(error), m_appendSystemText(appendSystemText), m_functionName(std::move(functionName)),
+      m_fileName(std::move(fileName)), m_systemText(std::move(systemText))
 {
 }
 

@@ -15,7 +15,8 @@ CTagList::CTagList(CAudioFileReader& reader, uint32_t& begin, uint32_t& end)
     TryDetect(&CAPETag::Detect, reader, false, begin, end);
 }
 
-bool CTagList::TryDetect(Detection detect, CAudioFileReader& reader, bool atEnd, uint32_t& begin, uint32_t& end)
+bool CTagList::TryDetect(Detection detect, CAudioFileReader& reader, bool atEnd, uint32_t& begin,
+                         uint32_t& end)
 {
     try {
         std::unique_ptr<CTag> tag = detect(reader, atEnd, begin, end);

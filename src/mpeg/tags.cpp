@@ -58,8 +58,8 @@ std::unique_ptr<CTag> CID3V2Tag::Detect(CAudioFileReader& reader, bool atEnd, ui
     tag->m_extendedHeader = b[5] & 0x40;
     tag->m_experimental = b[5] & 0x20;
     tag->m_footer = b[5] & 0x10;
-    const uint32_t synchsafe =
-        uint32_t(b[6] & 0x7F) << 21 | uint32_t(b[7] & 0x7F) << 14 | uint32_t(b[8] & 0x7F) << 7 | uint32_t(b[9] & 0x7F);
+    const uint32_t synchsafe = uint32_t(b[6] & 0x7F) << 21 | uint32_t(b[7] & 0x7F) << 14
+                               | uint32_t(b[8] & 0x7F) << 7 | uint32_t(b[9] & 0x7F);
     tag->m_size = synchsafe + 10 + (tag->m_footer ? 10 : 0);
     if (atEnd) {
         if (!FitsAtEnd(probe + 10 - tag->m_size, tag->m_size, end, begin))
@@ -103,7 +103,8 @@ std::unique_ptr<CTag> CAPETag::Detect(CAudioFileReader& reader, bool atEnd, uint
     }
     tag->m_size = size;
     if (atEnd) {
-        if (uint64_t(probe) + 32 < size || !FitsAtEnd(uint32_t(uint64_t(probe) + 32 - size), size, end, begin))
+        if (uint64_t(probe) + 32 < size
+            || !FitsAtEnd(uint32_t(uint64_t(probe) + 32 - size), size, end, begin))
             return nullptr;
         tag->m_offset = probe + 32 - size;
     } else {

@@ -117,7 +117,8 @@ uint32_t CVBRIHeader::ByteOffsetAtTime(float t) const
     }
     if (i == 0)
         return 0;
-    const float n = std::trunc(((elapsed - t) / step + 1.0f / (2.0f * float(m_framesPerEntry))) * float(m_framesPerEntry));
+    const float n = std::trunc(((elapsed - t) / step + 1.0f / (2.0f * float(m_framesPerEntry)))
+                               * float(m_framesPerEntry));
     const float result = sum - std::trunc(n * float(m_table[i - 1]) / float(m_framesPerEntry));
     return ToOffset(result);
 }

@@ -12,10 +12,8 @@
 #include <QVBoxLayout>
 
 CGeneralPage::CGeneralPage(QWidget* parent)
-    : QWidget(parent),
-      m_same(new QRadioButton(QStringLiteral("Same as input file folder"))),
-      m_folder(new QRadioButton(QStringLiteral("Folder"))),
-      m_path(new QLineEdit),
+    : QWidget(parent), m_same(new QRadioButton(QStringLiteral("Same as input file folder"))),
+      m_folder(new QRadioButton(QStringLiteral("Folder"))), m_path(new QLineEdit),
       m_browse(new QPushButton(QStringLiteral("Browse.."))),
       m_open(new QCheckBox(QStringLiteral("Open output folder when all conversions are finished."))),
       m_prompt(new QCheckBox(QStringLiteral("Prompt for overwrite existing files"))),

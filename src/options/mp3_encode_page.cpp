@@ -52,19 +52,16 @@ int BitRateToPosition(int kbps)
 }
 
 CMp3EncodePage::CMp3EncodePage(QWidget* parent)
-    : QWidget(parent),
-      m_bitRate(MakeSlider(13)),
-      m_bitRateLabel(new QLabel(QStringLiteral("KBS"))),
+    : QWidget(parent), m_bitRate(MakeSlider(13)), m_bitRateLabel(new QLabel(QStringLiteral("KBS"))),
       m_modes{new QRadioButton(QStringLiteral("Stereo")), new QRadioButton(QStringLiteral("Joint Stereo")),
               new QRadioButton(QStringLiteral("Dual Channel")), new QRadioButton(QStringLiteral("Mono"))},
       m_vbr(new QCheckBox(QStringLiteral("Enable VBR"))),
-      m_vbrHeader(new QCheckBox(QStringLiteral("Write VBR header"))),
-      m_maxBitRate(MakeSlider(13)),
-      m_maxBitRateLabel(new QLabel(QStringLiteral("KBS"))),
-      m_quality(MakeSlider(9)),
-      m_qualityLabel(new QLabel(QStringLiteral("0"))),
-      m_flags{new QCheckBox(QStringLiteral("CRC")), new QCheckBox(QStringLiteral("Copyright")),
-              new QCheckBox(QStringLiteral("Original")), new QCheckBox(QStringLiteral("Private"))}
+      m_vbrHeader(new QCheckBox(QStringLiteral("Write VBR header"))), m_maxBitRate(MakeSlider(13)),
+      m_maxBitRateLabel(new QLabel(QStringLiteral("KBS"))), m_quality(MakeSlider(9)),
+      m_qualityLabel(new QLabel(QStringLiteral("0"))), m_flags{new QCheckBox(QStringLiteral("CRC")),
+                                                               new QCheckBox(QStringLiteral("Copyright")),
+                                                               new QCheckBox(QStringLiteral("Original")),
+                                                               new QCheckBox(QStringLiteral("Private"))}
 {
     auto* group = new QGroupBox(QStringLiteral("Lame MP3 Encoder Options"));
     auto* grid = new QGridLayout(group);
@@ -96,7 +93,8 @@ CMp3EncodePage::CMp3EncodePage(QWidget* parent)
     grid->addLayout(flags, row++, 0, 1, 3);
     grid->setColumnStretch(1, 1);
     // Room for the widest label, so that no value is clipped at any font size.
-    m_bitRateLabel->setMinimumWidth(m_bitRateLabel->fontMetrics().horizontalAdvance(QStringLiteral("320 KBits ")));
+    m_bitRateLabel->setMinimumWidth(
+        m_bitRateLabel->fontMetrics().horizontalAdvance(QStringLiteral("320 KBits ")));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
     layout->addStretch();

@@ -24,12 +24,9 @@ bool CFile::Open(const QString& path, OpenMode mode)
     m_path = path;
     m_file.setFileName(path);
     switch (mode) {
-    case modeRead:
-        return m_file.open(QIODevice::ReadOnly);
-    case modeReadWrite:
-        return m_file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly);
-    case modeCreate:
-        return m_file.open(QIODevice::ReadWrite | QIODevice::Truncate);
+    case modeRead: return m_file.open(QIODevice::ReadOnly);
+    case modeReadWrite: return m_file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly);
+    case modeCreate: return m_file.open(QIODevice::ReadWrite | QIODevice::Truncate);
     }
     return false;
 }

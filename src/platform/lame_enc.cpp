@@ -126,10 +126,10 @@ BE_ERR beEncodeChunk(HBE_STREAM handle, uint32_t sampleCount, const int16_t* sam
         || sampleCount / uint32_t(s->channels) > kFramesPerChunk)
         return BE_ERR_INVALID_FORMAT_PARAMETERS;
     const int frames = int(sampleCount) / s->channels;
-    const int n = s->channels == 2
-        ? lame_encode_buffer_interleaved(s->gfp.get(), const_cast<short*>(samples), frames, output,
-                                         int(s->bufferSize))
-        : lame_encode_buffer(s->gfp.get(), samples, samples, frames, output, int(s->bufferSize));
+    const int n = s->channels == 2 ? lame_encode_buffer_interleaved(s->gfp.get(), const_cast<short*>(samples),
+                                                                    frames, output, int(s->bufferSize))
+                                   : lame_encode_buffer(s->gfp.get(), samples, samples, frames, output,
+                                                        int(s->bufferSize));
     if (n < 0)
         return n == -1 ? BE_ERR_BUFFER_TOO_SMALL : BE_ERR_INVALID_FORMAT_PARAMETERS;
     *outputBytes = uint32_t(n);
@@ -202,7 +202,8 @@ BE_ERR beWriteInfoTag(HBE_STREAM handle, const QString& path)
     // The stream wrote no tags of its own, so its first frame, reserved for this tag, is at 0.
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)
-        || file.write(reinterpret_cast<const char*>(frame.data()), qint64(frame.size())) != qint64(frame.size()))
+        || file.write(reinterpret_cast<const char*>(frame.data()), qint64(frame.size()))
+               != qint64(frame.size()))
         return BE_ERR_INVALID_FORMAT_PARAMETERS;
     return BE_ERR_SUCCESSFUL;
 }

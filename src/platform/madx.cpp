@@ -30,8 +30,8 @@ struct MadxState::Decoder {
         void operator()(mpg123_handle* h) const { mpg123_delete(h); }
     };
     std::unique_ptr<mpg123_handle, Closer> handle;
-    uint32_t outputFill = 0;       // PCM bytes already in the caller's output buffer
-    bool awaitingInput = false;    // the last call asked for input
+    uint32_t outputFill = 0;     // PCM bytes already in the caller's output buffer
+    bool awaitingInput = false;  // the last call asked for input
     bool endOfInput = false;
 };
 
@@ -81,7 +81,8 @@ int madx_read(uint8_t* input, uint8_t* output, MadxState* state, DecoderStatus* 
 
     for (;;) {
         size_t done = 0;
-        const int ret = mpg123_read(mh, output + d->outputFill, kMadxOutputBufferBytes - d->outputFill, &done);
+        const int ret =
+            mpg123_read(mh, output + d->outputFill, kMadxOutputBufferBytes - d->outputFill, &done);
         d->outputFill += uint32_t(done);
         if (ret == MPG123_NEW_FORMAT) {
             long rate = 0;

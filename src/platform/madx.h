@@ -20,10 +20,10 @@ enum MadxResult : int {
 };
 
 struct DecoderStatus {
-    char Message[256];     // NUL-terminated, empty when there is nothing to say
-    uint32_t WriteSize;    // PCM bytes ready at the start of the output buffer
-    uint32_t EndOfInput;   // set by the caller when the source could not fill a request
-    uint32_t ReadSize;     // bytes wanted; the caller lowers it to what it read
+    char Message[256];    // NUL-terminated, empty when there is nothing to say
+    uint32_t WriteSize;   // PCM bytes ready at the start of the output buffer
+    uint32_t EndOfInput;  // set by the caller when the source could not fill a request
+    uint32_t ReadSize;    // bytes wanted; the caller lowers it to what it read
     uint32_t Reserved;
     uint8_t* BufferStart;  // where the wanted bytes go; null: the start of the input buffer
 };

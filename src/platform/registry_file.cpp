@@ -227,10 +227,10 @@ QByteArray SerializeRegistryExport(const RegHive& hive)
             if (const auto text = PrintableString(value))
                 out += Quote(*text);
             else if (value.type == REG_DWORD && value.data.size() == 4)
-                out += QStringLiteral("dword:%1").arg(
-                    uint(uchar(value.data[0])) | uint(uchar(value.data[1])) << 8 |
-                        uint(uchar(value.data[2])) << 16 | uint(uchar(value.data[3])) << 24,
-                    8, 16, QLatin1Char('0'));
+                out += QStringLiteral("dword:%1")
+                           .arg(uint(uchar(value.data[0])) | uint(uchar(value.data[1])) << 8
+                                    | uint(uchar(value.data[2])) << 16 | uint(uchar(value.data[3])) << 24,
+                                8, 16, QLatin1Char('0'));
             else if (value.type == REG_BINARY)
                 out += QLatin1String("hex:") + HexList(value.data);
             else

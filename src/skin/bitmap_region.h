@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QtGui/qrgb.h>
 #include <QImage>
 #include <QRect>
 #include <QRegion>
 #include <QString>
-#include <QtGui/qrgb.h>
 
 class QWidget;
 

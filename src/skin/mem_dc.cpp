@@ -1,7 +1,8 @@
 #include "mem_dc.h"
 
 CMemDC::CMemDC(QPainter& target, const QRect& rect)
-    : m_target(target), m_rect(rect), m_image(rect.size(), QImage::Format_ARGB32_Premultiplied), m_painter(&m_image)
+    : m_target(target), m_rect(rect), m_image(rect.size(), QImage::Format_ARGB32_Premultiplied),
+      m_painter(&m_image)
 {
     // Drawing at (x, y) lands at (x, y) of the target.
     m_painter.translate(-rect.topLeft());

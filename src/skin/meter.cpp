@@ -88,6 +88,7 @@ void CMeter::SetValue(double value)
 void CMeter::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.drawImage(QPoint(0, 0), RenderMeter(BackgroundUnder(this, parentWidget(), m_background), m_value,
-                                                palette().color(QPalette::Dark), palette().color(QPalette::Light)));
+    painter.drawImage(QPoint(0, 0),
+                      RenderMeter(BackgroundUnder(this, parentWidget(), m_background), m_value,
+                                  palette().color(QPalette::Dark), palette().color(QPalette::Light)));
 }

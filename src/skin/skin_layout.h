@@ -17,10 +17,10 @@ struct ButtonPlace {
     int id;
     int x;
     int y;
-    const char* base;      // bitmap base name in bmp/
-    bool ownPressedFace;   // false: the normal face serves as the pressed face
-    const char* tooltip;   // "" for none
-    int width;             // the face the generator draws
+    const char* base;     // bitmap base name in bmp/
+    bool ownPressedFace;  // false: the normal face serves as the pressed face
+    const char* tooltip;  // "" for none
+    int width;            // the face the generator draws
     int height;
 };
 

@@ -22,11 +22,12 @@ ColourRange TransparentRange(QRgb c, QRgb t)
 
 bool ColourRange::Contains(QRgb p) const
 {
-    return qRed(p) >= qRed(low) && qRed(p) <= qRed(high) && qGreen(p) >= qGreen(low) && qGreen(p) <= qGreen(high)
-        && qBlue(p) >= qBlue(low) && qBlue(p) <= qBlue(high);
+    return qRed(p) >= qRed(low) && qRed(p) <= qRed(high) && qGreen(p) >= qGreen(low)
+           && qGreen(p) <= qGreen(high) && qBlue(p) >= qBlue(low) && qBlue(p) <= qBlue(high);
 }
 
-QImage CompositeFace(const QImage& background, const QImage& bitmap, const QRect& box, const ColourRange& range)
+QImage CompositeFace(const QImage& background, const QImage& bitmap, const QRect& box,
+                     const ColourRange& range)
 {
     QImage face = background.convertToFormat(QImage::Format_RGB32);
     const QImage source = bitmap.convertToFormat(QImage::Format_RGB32);
@@ -48,7 +49,8 @@ QImage CompositeFace(const QImage& background, const QImage& bitmap, const QRect
 CWavButton::CWavButton(QWidget* parent) : QAbstractButton(parent) {}
 
 void CWavButton::SetBitmaps(const QString& normal, const QString& hover, const QString& pressed,
-                            const QString& disabled, const CBitmapRegion* background, QRgb transparent, QRgb tolerance)
+                            const QString& disabled, const CBitmapRegion* background, QRgb transparent,
+                            QRgb tolerance)
 {
     m_background = background;
     m_range = TransparentRange(transparent, tolerance);
@@ -78,8 +80,8 @@ const QImage& CWavButton::Face(ButtonState state)
         CBitmapRegion bitmap;
         bitmap.Load(m_paths[size_t(state)]);
         if (bitmap.HasBitmap())
-            face = CompositeFace(BackgroundUnder(this, parentWidget(), m_background), bitmap.Bitmap(), bitmap.Box(),
-                                 m_range);
+            face = CompositeFace(BackgroundUnder(this, parentWidget(), m_background), bitmap.Bitmap(),
+                                 bitmap.Box(), m_range);
     }
     return face;
 }

@@ -21,7 +21,8 @@ ColourRange TransparentRange(QRgb colour, QRgb tolerance);
 
 /// A face of size's size: background, with every pixel of the state's bitmap (read at
 /// box.topLeft() + (x, y)) that lies outside the transparent range drawn over it.
-QImage CompositeFace(const QImage& background, const QImage& bitmap, const QRect& box, const ColourRange& range);
+QImage CompositeFace(const QImage& background, const QImage& bitmap, const QRect& box,
+                     const ColourRange& range);
 
 /// The skinned push button: four bitmap faces composited over the skin, shaped by its normal face.
 class CWavButton : public QAbstractButton {
@@ -29,8 +30,9 @@ class CWavButton : public QAbstractButton {
 public:
     explicit CWavButton(QWidget* parent = nullptr);
 
-    void SetBitmaps(const QString& normal, const QString& hover, const QString& pressed, const QString& disabled,
-                    const CBitmapRegion* background, QRgb transparent = kTransparentColour, QRgb tolerance = 0);
+    void SetBitmaps(const QString& normal, const QString& hover, const QString& pressed,
+                    const QString& disabled, const CBitmapRegion* background,
+                    QRgb transparent = kTransparentColour, QRgb tolerance = 0);
     void SetTooltipText(const QString& text) { setToolTip(text); }
     void EnableButton(bool enable);
 

@@ -13,10 +13,13 @@ using Column = std::array<int, kHeaderBandHeight>;
 
 // Grey levels of the band pieces, top row first.
 constexpr Column kLeft0 = {91, 91, 91, 91, 91, 91, 90, 91, 91, 90, 92, -1, 91, 91, 91, 91, 91, 91};
-constexpr Column kLeft1 = {92, 255, 255, 255, 254, 248, 238, 229, 229, 229, 229, 229, 229, 229, 192, 192, 192, 91};
-constexpr Column kRight0 = {90, 255, 255, 255, 255, 247, 239, 239, 239, 239, 239, 239, 239, 214, 214, 214, 214, 90};
+constexpr Column kLeft1 = {92,  255, 255, 255, 254, 248, 238, 229, 229,
+                           229, 229, 229, 229, 229, 192, 192, 192, 91};
+constexpr Column kRight0 = {90,  255, 255, 255, 255, 247, 239, 239, 239,
+                            239, 239, 239, 239, 214, 214, 214, 214, 90};
 constexpr Column kRight1 = {90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90};
-constexpr Column kFill = {90, 255, 255, 255, 255, 247, 239, 231, 222, 214, 214, 214, 214, 214, 214, 214, 214, 90};
+constexpr Column kFill = {90,  255, 255, 255, 255, 247, 239, 231, 222,
+                          214, 214, 214, 214, 214, 214, 214, 214, 90};
 
 QImage Piece(std::initializer_list<const Column*> columns)
 {
@@ -130,7 +133,8 @@ void CWavHeaderCtrl::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const QWidget* list = parentWidget();
     const QWidget* reference = list ? list->parentWidget() : nullptr;
-    painter.drawImage(QPoint(0, 0), RenderHeader(BackgroundUnder(this, reference, m_background), Items(), font()));
+    painter.drawImage(QPoint(0, 0),
+                      RenderHeader(BackgroundUnder(this, reference, m_background), Items(), font()));
 }
 
 void CWavHeaderCtrl::mousePressEvent(QMouseEvent* event)

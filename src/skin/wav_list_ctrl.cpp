@@ -479,7 +479,8 @@ void CWavListCtrl::paintEvent(QPaintEvent*)
             for (const QRect& r : QRegion(bounds).intersected(skin))
                 p.fillRect(r, colour);
         }
-        const QRect label(bounds.left() + offset / 2, bounds.top(), firstWidth - offset / 2 - offset, bounds.height());
+        const QRect label(bounds.left() + offset / 2, bounds.top(), firstWidth - offset / 2 - offset,
+                          bounds.height());
         const auto flags = Qt::AlignVCenter | Qt::TextSingleLine;
         p.drawText(label, flags | Qt::AlignLeft,
                    p.fontMetrics().elidedText(ItemText(item, 0), Qt::ElideRight, label.width()));
@@ -489,7 +490,8 @@ void CWavListCtrl::paintEvent(QPaintEvent*)
             const QString text = ItemText(item, c);
             if (!text.isEmpty()) {
                 const QRect cell(x + offset, bounds.top(), w - 2 * offset, bounds.height());
-                p.drawText(cell, flags | Qt::AlignLeft, p.fontMetrics().elidedText(text, Qt::ElideRight, cell.width()));
+                p.drawText(cell, flags | Qt::AlignLeft,
+                           p.fontMetrics().elidedText(text, Qt::ElideRight, cell.width()));
             }
             x += w;
         }

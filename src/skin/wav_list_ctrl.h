@@ -17,7 +17,10 @@ class CWavVerticleScrollbar;
 constexpr int WM_FILESDROPPED = 1125;
 class FilesDroppedEvent : public QEvent {
 public:
-    FilesDroppedEvent(QWidget* list, int count) : QEvent(QEvent::Type(WM_FILESDROPPED)), m_list(list), m_count(count) {}
+    FilesDroppedEvent(QWidget* list, int count)
+        : QEvent(QEvent::Type(WM_FILESDROPPED)), m_list(list), m_count(count)
+    {
+    }
     QWidget* List() const { return m_list; }
     int Count() const { return m_count; }
 
@@ -32,7 +35,14 @@ private:
 class CWavListCtrl : public QWidget {
     Q_OBJECT
 public:
-    enum ScrollCode { SB_LINEUP = 0, SB_LINEDOWN = 1, SB_PAGEUP = 2, SB_PAGEDOWN = 3, SB_THUMBPOSITION = 4, SB_THUMBTRACK = 5 };
+    enum ScrollCode {
+        SB_LINEUP = 0,
+        SB_LINEDOWN = 1,
+        SB_PAGEUP = 2,
+        SB_PAGEDOWN = 3,
+        SB_THUMBPOSITION = 4,
+        SB_THUMBTRACK = 5
+    };
     static constexpr int kMaxColumns = 10;
     static constexpr int kHeaderHeight = 20;
     static const QColor kSelectedColour;

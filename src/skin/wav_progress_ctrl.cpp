@@ -92,6 +92,6 @@ void CWavProgressCtrl::SetPos(int position)
 void CWavProgressCtrl::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.drawImage(QPoint(0, 0),
-                      RenderProgress(BackgroundUnder(this, parentWidget(), m_background), m_lower, m_upper, m_position));
+    painter.drawImage(QPoint(0, 0), RenderProgress(BackgroundUnder(this, parentWidget(), m_background),
+                                                   m_lower, m_upper, m_position));
 }

@@ -8,10 +8,10 @@ class CBitmapRegion;
 
 /// Where the position bar's parts lie for a state and size.
 struct ProgressGeometry {
-    int fill = 0;     // width of the teal fill from the track's left edge
-    QRect track;      // the white pill
+    int fill = 0;  // width of the teal fill from the track's left edge
+    QRect track;   // the white pill
     bool hasKnob = false;
-    QRect knob;       // 12 × 12 circle's box
+    QRect knob;  // 12 × 12 circle's box
 };
 
 ProgressGeometry ComputeProgressGeometry(QSize size, int lower, int upper, int position);

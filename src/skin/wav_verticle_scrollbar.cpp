@@ -66,7 +66,8 @@ void CWavVerticleScrollbar::RedrawBar()
 void CWavVerticleScrollbar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.drawImage(QPoint(0, 0), RenderScrollbar(BackgroundUnder(this, parentWidget(), m_background), Geometry()));
+    painter.drawImage(QPoint(0, 0),
+                      RenderScrollbar(BackgroundUnder(this, parentWidget(), m_background), Geometry()));
 }
 
 void CWavVerticleScrollbar::mousePressEvent(QMouseEvent* event)

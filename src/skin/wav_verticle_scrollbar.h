@@ -36,8 +36,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    CWavListCtrl* m_list = nullptr;                 // not owned
-    const CBitmapRegion* m_background = nullptr;   // not owned
+    CWavListCtrl* m_list = nullptr;               // not owned
+    const CBitmapRegion* m_background = nullptr;  // not owned
     bool m_dragging = false;
     float m_step = 0;
     int m_referenceY = 0;

@@ -27,7 +27,8 @@ CID3Dlg::CID3Dlg(const QString& path, QWidget* parent)
       m_artist(Edit(30)), m_album(Edit(30)), m_year(Edit(4)), m_comment(Edit(30)), m_genre(new QComboBox)
 {
     setWindowTitle(m_caption);
-    m_year->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), m_year));
+    m_year->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), m_year));
     auto* group = new QGroupBox(QStringLiteral("ID3v1"));
     auto* form = new QFormLayout(group);
     form->addRow(QStringLiteral("Title"), m_title);
@@ -62,8 +63,9 @@ void CID3Dlg::FillGenreList(int g)
 {
     m_genre->clear();
     QStringList sorted = GenreNames();
-    std::sort(sorted.begin(), sorted.end(),
-              [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
+    std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
+        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    });
     m_genre->addItems(sorted);
     m_genre->setCurrentIndex(g >= 0 && g < GenreNames().size() ? int(sorted.indexOf(GenreNames()[g])) : -1);
 }
@@ -76,8 +78,8 @@ void CID3Dlg::accept()
     CID3V1Fields fields;
     QString error;
     if (!WriteID3V1(fields, m_path,
-                    {m_title->text(), m_artist->text(), m_album->text(), m_year->text(), m_comment->text()}, genre,
-                    &error)) {
+                    {m_title->text(), m_artist->text(), m_album->text(), m_year->text(), m_comment->text()},
+                    genre, &error)) {
         platform::ShowMessage(QStringLiteral("%1\n%2").arg(m_path, error), m_caption);
         return;
     }

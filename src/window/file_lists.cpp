@@ -83,9 +83,9 @@ int CQuilletDlg::OnFilesDropped(int count)
 
 void CQuilletDlg::OnDeleteFiles()
 {
-    CWavListCtrl* list = m_inputList->GetLastSelected() >= 0 ? m_inputList
-        : m_outputList->GetLastSelected() >= 0               ? m_outputList
-                                                             : nullptr;
+    CWavListCtrl* list = m_inputList->GetLastSelected() >= 0    ? m_inputList
+                         : m_outputList->GetLastSelected() >= 0 ? m_outputList
+                                                                : nullptr;
     if (!list)
         return;
     QStringList paths;

@@ -21,10 +21,11 @@ platform::MessageAnswer ShowBox(const QString& text, const QString& caption, pla
     if (buttons == platform::MessageButtons::YesNo) {
         if (g_suppressQuestions)
             return platform::MessageAnswer::No;
-        return QMessageBox::question(QApplication::activeWindow(), caption, text, QMessageBox::Yes | QMessageBox::No)
-                == QMessageBox::Yes
-            ? platform::MessageAnswer::Yes
-            : platform::MessageAnswer::No;
+        return QMessageBox::question(QApplication::activeWindow(), caption, text,
+                                     QMessageBox::Yes | QMessageBox::No)
+                       == QMessageBox::Yes
+                   ? platform::MessageAnswer::Yes
+                   : platform::MessageAnswer::No;
     }
     QMessageBox::information(QApplication::activeWindow(), caption, text);
     return platform::MessageAnswer::Ok;
@@ -32,7 +33,8 @@ platform::MessageAnswer ShowBox(const QString& text, const QString& caption, pla
 
 class QtMessageBox : public platform::MessageBoxHandler {
 public:
-    platform::MessageAnswer Show(const QString& text, const QString& caption, platform::MessageButtons buttons) override
+    platform::MessageAnswer Show(const QString& text, const QString& caption,
+                                 platform::MessageButtons buttons) override
     {
         if (QThread::currentThread() == qApp->thread())
             return ShowBox(text, caption, buttons);

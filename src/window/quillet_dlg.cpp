@@ -5,9 +5,9 @@
 #include "engine/log.h"
 #include "engine/settings.h"
 #include "module_path.h"
-#include "qt_services.h"
 #include "platform/messagebox.h"
 #include "platform/shell.h"
+#include "qt_services.h"
 #include "skin/meter.h"
 #include "skin/skin_layout.h"
 #include "skin/wav_button.h"
@@ -16,8 +16,8 @@
 #include "wav_player.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
 #include <QTimerEvent>
@@ -84,9 +84,10 @@ void CQuilletDlg::Layout()
         const QString base = QStringLiteral("bmp/") + QString::fromLatin1(place.base);
         const QString normal = GetModuleRelativePath(base + QStringLiteral(".bmp"));
         button->move(place.x, place.y);
-        button->SetBitmaps(normal, GetModuleRelativePath(base + QStringLiteral("-2.bmp")),
-                           place.ownPressedFace ? GetModuleRelativePath(base + QStringLiteral("-1.bmp")) : normal,
-                           normal, &m_skin);
+        button->SetBitmaps(
+            normal, GetModuleRelativePath(base + QStringLiteral("-2.bmp")),
+            place.ownPressedFace ? GetModuleRelativePath(base + QStringLiteral("-1.bmp")) : normal, normal,
+            &m_skin);
         if (place.tooltip[0] != '\0')
             button->SetTooltipText(QString::fromLatin1(place.tooltip));
         const int id = place.id;
@@ -188,9 +189,7 @@ void CQuilletDlg::OnMinimizeButton()
 bool CQuilletDlg::event(QEvent* event)
 {
     switch (int(event->type())) {
-    case WM_FILESDROPPED:
-        OnFilesDropped(static_cast<FilesDroppedEvent*>(event)->Count());
-        return true;
+    case WM_FILESDROPPED: OnFilesDropped(static_cast<FilesDroppedEvent*>(event)->Count()); return true;
     case WM_JOB_FILE_START: {
         const auto* job = static_cast<JobEvent*>(event);
         OnJobFileStart(job->WParam(), job->LParam());
@@ -201,14 +200,9 @@ bool CQuilletDlg::event(QEvent* event)
         OnJobProgress(job->WParam(), job->LParam());
         return true;
     }
-    case WM_JOB_FILE_DONE:
-        OnJobFileDone(*static_cast<JobEvent*>(event));
-        return true;
-    case WM_JOB_COMPLETE:
-        OnJobComplete(*static_cast<JobEvent*>(event));
-        return true;
-    default:
-        return QDialog::event(event);
+    case WM_JOB_FILE_DONE: OnJobFileDone(*static_cast<JobEvent*>(event)); return true;
+    case WM_JOB_COMPLETE: OnJobComplete(*static_cast<JobEvent*>(event)); return true;
+    default: return QDialog::event(event);
     }
 }
 

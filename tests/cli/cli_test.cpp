@@ -75,7 +75,8 @@ private Q_SLOTS:
         stored.dwBitrate = 192;
         stored.bCRC = 1;
         SaveEncoderSettings(stored);
-        const Result r = Cli({"encode", "--no-crc", "--mode", "mono", "--copyright", Path("tone.wav"), Path("tone.mp3")});
+        const Result r =
+            Cli({"encode", "--no-crc", "--mode", "mono", "--copyright", Path("tone.wav"), Path("tone.mp3")});
         QCOMPARE(r.exitCode, 0);
         QVERIFY(r.err.isEmpty());  // standard error is no terminal: no progress
         const QByteArray h = ReadBytes(Path("tone.mp3")).left(4);
@@ -123,7 +124,8 @@ private Q_SLOTS:
         QCOMPARE(r.exitCode, 0);
         r = Cli({"tag", Path("tag.mp3")});
         QCOMPARE(r.exitCode, 0);
-        QCOMPARE(r.out, QByteArray("Title: \xC3\x9C" "ber\nArtist: Band\nAlbum: \nYear: 2007\nComment: \n"
+        QCOMPARE(r.out, QByteArray("Title: \xC3\x9C"
+                                   "ber\nArtist: Band\nAlbum: \nYear: 2007\nComment: \n"
                                    "Genre: Dance Hall (125)\n"));
         QCOMPARE(Cli({"tag", Path("tag.mp3"), "--genre", "Polka Metal"}).exitCode, 2);
         QCOMPARE(Cli({"tag", Path("tag.mp3"), "--year", "20070"}).exitCode, 2);

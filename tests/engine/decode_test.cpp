@@ -28,7 +28,7 @@ BE_CONFIG GaplessConfig()
 uint32_t Le32At(const QByteArray& b, int at)
 {
     return uint32_t(uchar(b[at])) | uint32_t(uchar(b[at + 1])) << 8 | uint32_t(uchar(b[at + 2])) << 16
-        | uint32_t(uchar(b[at + 3])) << 24;
+           | uint32_t(uchar(b[at + 3])) << 24;
 }
 
 uint16_t Le16At(const QByteArray& b, int at)
@@ -53,10 +53,7 @@ private Q_SLOTS:
         InitLog();
     }
 
-    void cleanup()
-    {
-        QCOMPARE(LeftoverTemporaryFiles(), QStringList());
-    }
+    void cleanup() { QCOMPARE(LeftoverTemporaryFiles(), QStringList()); }
 
     void gaplessRoundTripGivesTheSameSamples()
     {

@@ -100,8 +100,10 @@ private Q_SLOTS:
         const bool mpeg1 = (uchar(h[1]) & 0x18) == 0x18;
         QCOMPARE(uchar(h[1]) & 0xE6, 0xE2);
         QCOMPARE((uchar(h[1]) & 0x01) == 0, crc);  // protection bit 0 means CRC
-        constexpr std::array<int, 16> kMpeg1 = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
-        constexpr std::array<int, 16> kMpeg2 = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
+        constexpr std::array<int, 16> kMpeg1 = {0,   32,  40,  48,  56,  64,  80,  96,
+                                                112, 128, 160, 192, 224, 256, 320, 0};
+        constexpr std::array<int, 16> kMpeg2 = {0,  8,  16, 24,  32,  40,  48,  56,
+                                                64, 80, 96, 112, 128, 144, 160, 0};
         const size_t index = uchar(h[2]) >> 4;
         const int kbps = mpeg1 ? kMpeg1[index] : kMpeg2[index];
         QCOMPARE(kbps, bitRate);
@@ -191,7 +193,8 @@ private Q_SLOTS:
         const QByteArray good = MakeWav(Tone(440, 44100, 2, 0.2));
         QTest::newRow("empty file") << QByteArray() << Path("f1.mp3");
         QTest::newRow("truncated header") << good.left(20) << Path("f2.mp3");
-        QTest::newRow("not a wav") << QByteArray("just some text, not audio at all\n").repeated(10) << Path("f3.mp3");
+        QTest::newRow("not a wav") << QByteArray("just some text, not audio at all\n").repeated(10)
+                                   << Path("f3.mp3");
         QTest::newRow("three channels") << MakeWav(Tone(440, 44100, 3, 0.2)) << Path("f4.mp3");
         QTest::newRow("unwritable target folder") << good << Path("no/such/folder/f5.mp3");
         QTest::newRow("full disk") << good << QStringLiteral("/dev/full");
@@ -209,9 +212,9 @@ private Q_SLOTS:
     void missingSourceRaisesAFileError()
     {
         CTranscoder transcoder(CTranscoder::ProgressSink{});
-        QVERIFY_THROWS_EXCEPTION(platform::CFileException,
-                                 transcoder.EncodeWavToMp3(Path("missing.wav"), Path("m.mp3"),
-                                                           DefaultEncoderConfig()));
+        QVERIFY_THROWS_EXCEPTION(
+            platform::CFileException,
+            transcoder.EncodeWavToMp3(Path("missing.wav"), Path("m.mp3"), DefaultEncoderConfig()));
         QVERIFY(!QFile::exists(Path("m.mp3")));
     }
 

@@ -1,5 +1,5 @@
-#include "engine/log.h"
 #include "engine/settings.h"
+#include "engine/log.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "support/test_main.h"
@@ -134,9 +134,11 @@ private Q_SLOTS:
         QTest::addColumn<uint>("expectedMaxBitRate");
         QTest::newRow("bit rate as text") << "BitRate" << REG_SZ << ToUtf16Data("192") << 128u << 128u;
         QTest::newRow("max bit rate as binary") << "MaxBitRate" << REG_BINARY << Dword(256) << 128u << 128u;
-        QTest::newRow("bit rate of 8 bytes") << "BitRate" << REG_DWORD << Dword(192) + Dword(0) << 128u << 128u;
+        QTest::newRow("bit rate of 8 bytes")
+            << "BitRate" << REG_DWORD << Dword(192) + Dword(0) << 128u << 128u;
         QTest::newRow("good bit rate") << "BitRate" << REG_DWORD << Dword(192) << 192u << 128u;
-        QTest::newRow("two-byte dword") << "MaxBitRate" << REG_DWORD << QByteArray("\x40\x01", 2) << 128u << 320u;
+        QTest::newRow("two-byte dword")
+            << "MaxBitRate" << REG_DWORD << QByteArray("\x40\x01", 2) << 128u << 320u;
     }
     void wrongTypesAndSizesGiveThatSettingsDefault()
     {
@@ -162,7 +164,8 @@ private Q_SLOTS:
         const QString keep = QStringLiteral("/kept");
         QTest::newRow("expandable taken literally")
             << REG_EXPAND_SZ << ToUtf16Data("%USERPROFILE%/Out") << QStringLiteral("%USERPROFILE%/Out");
-        QTest::newRow("511 units with terminator") << REG_SZ << ToUtf16Data(QString(510, 'a')) << QString(510, 'a');
+        QTest::newRow("511 units with terminator")
+            << REG_SZ << ToUtf16Data(QString(510, 'a')) << QString(510, 'a');
         QTest::newRow("512 units with terminator") << REG_SZ << ToUtf16Data(QString(511, 'a')) << keep;
         QTest::newRow("no terminator") << REG_SZ << QByteArray("/\0x\0", 4) << keep;
         QTest::newRow("dword") << REG_DWORD << Dword(1) << keep;
@@ -202,7 +205,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::newRow("text") << REG_SZ << ToUtf16Data("3") << QStringLiteral("3");
         QTest::newRow("255 characters") << REG_SZ << ToUtf16Data(QString(255, 'z')) << QString(255, 'z');
-        QTest::newRow("256 characters fail") << REG_SZ << ToUtf16Data(QString(256, 'z')) << QStringLiteral("unchanged");
+        QTest::newRow("256 characters fail")
+            << REG_SZ << ToUtf16Data(QString(256, 'z')) << QStringLiteral("unchanged");
         QTest::newRow("dword 1") << REG_DWORD << Dword(1) << QString(QChar(1));
         QTest::newRow("dword 0") << REG_DWORD << Dword(0) << QString();
     }
@@ -232,8 +236,9 @@ private Q_SLOTS:
         QDir().mkpath(QFileInfo(RegistryFilePath()).absolutePath());
         QFile f(RegistryFilePath());
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("Windows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\Software\\Quorbel\\Wendrake]\r\n"
-                "\"BitRate\"=dword:000000c0\r\n\"Mode\"=dwo");
+        f.write(
+            "Windows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\Software\\Quorbel\\Wendrake]\r\n"
+            "\"BitRate\"=dword:000000c0\r\n\"Mode\"=dwo");
         f.close();
         CreateSettingsKey();
         BE_CONFIG config = ZeroConfig();

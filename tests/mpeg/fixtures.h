@@ -26,7 +26,7 @@ QByteArray Id3v1(uint8_t byte125 = 0, uint8_t byte126 = 0);
 QByteArray Ape(uint32_t version, uint32_t itemBytes, bool withHeader);
 QByteArray Lyrics3v2(uint32_t contentBytes);
 QByteArray Lyrics3v1(uint32_t distance);  // "LYRICSBEGIN" distance bytes before "LYRICSEND"
-QByteArray Junk(int bytes);  // no byte is FF
+QByteArray Junk(int bytes);               // no byte is FF
 
 QString Write(const QString& name, const QByteArray& bytes);
 

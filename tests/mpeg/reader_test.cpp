@@ -127,7 +127,8 @@ private Q_SLOTS:
 
     void reportWithoutNames()
     {
-        QCOMPARE(CMPAException(CMPAException::CorruptLyricsTag).GetErrorText(), QStringLiteral("Corrupt Lyrics3 Tag"));
+        QCOMPARE(CMPAException(CMPAException::CorruptLyricsTag).GetErrorText(),
+                 QStringLiteral("Corrupt Lyrics3 Tag"));
         CMPAException e(CMPAException::CorruptLyricsTag);
         e.SetFileName("/a/b.mp3");
         QCOMPARE(e.GetErrorText(), QStringLiteral("'/a/b.mp3'\nCorrupt Lyrics3 Tag"));

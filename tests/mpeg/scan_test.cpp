@@ -50,7 +50,8 @@ private Q_SLOTS:
     void xingHeaderGivesTheAverageRate()
     {
         const QByteArray xing = QByteArray(32, '\0') + "Xing" + Be32(3) + Be32(6000) + Be32(4800000);
-        const QString path = Write("xing.mp3", Frame(kMpeg1L3_128_Stereo, xing) + Frames(kMpeg1L3_128_Stereo, 3));
+        const QString path =
+            Write("xing.mp3", Frame(kMpeg1L3_128_Stereo, xing) + Frames(kMpeg1L3_128_Stereo, 3));
         CAudioFileScan scan(path);
         QVERIFY(scan.VbrHeader());
         QCOMPARE(scan.BytesPerSecond(), 30769u);  // 4,800,000 ÷ 156 s
@@ -70,7 +71,8 @@ private Q_SLOTS:
         QFETCH(uint, frames);
         QFETCH(uint, bytes);
         const QByteArray xing = QByteArray(32, '\0') + "Xing" + Be32(3) + Be32(frames) + Be32(bytes);
-        const QString path = Write("xing-bad.mp3", Frame(kMpeg1L3_128_Stereo, xing) + Frames(kMpeg1L3_128_Stereo, 3));
+        const QString path =
+            Write("xing-bad.mp3", Frame(kMpeg1L3_128_Stereo, xing) + Frames(kMpeg1L3_128_Stereo, 3));
         CAudioFileScan scan(path);
         QCOMPARE(scan.BytesPerSecond(), 16000u);
         QCOMPARE(GetEstimatedLength(path), uint32_t(417 * 4 / 16000));
@@ -80,11 +82,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<uint>("rate");
-        QTest::newRow("32, 32, 32 then 192") << Frames(kMpeg1L3_32_Stereo, 3) + Frames(kMpeg1L3_192_Stereo, 2) << 24000u;
-        QTest::newRow("first frame above 32k stays") << Frames(kMpeg1L3_128_Stereo, 2) + Frames(kMpeg1L3_192_Stereo, 2) << 16000u;
+        QTest::newRow("32, 32, 32 then 192")
+            << Frames(kMpeg1L3_32_Stereo, 3) + Frames(kMpeg1L3_192_Stereo, 2) << 24000u;
+        QTest::newRow("first frame above 32k stays")
+            << Frames(kMpeg1L3_128_Stereo, 2) + Frames(kMpeg1L3_192_Stereo, 2) << 16000u;
         QTest::newRow("only low frames") << Frames(kMpeg1L3_32_Stereo, 40) << 4000u;
-        QTest::newRow("high frame after 30 low ones is too far") << Frames(kMpeg1L3_32_Stereo, 30) + Frames(kMpeg1L3_192_Stereo, 2) << 4000u;
-        QTest::newRow("walk resyncs over junk") << Frames(kMpeg1L3_32_Stereo, 3) + Junk(50) + Frames(kMpeg1L3_192_Stereo, 3) << 24000u;
+        QTest::newRow("high frame after 30 low ones is too far")
+            << Frames(kMpeg1L3_32_Stereo, 30) + Frames(kMpeg1L3_192_Stereo, 2) << 4000u;
+        QTest::newRow("walk resyncs over junk")
+            << Frames(kMpeg1L3_32_Stereo, 3) + Junk(50) + Frames(kMpeg1L3_192_Stereo, 3) << 24000u;
     }
     void lowRateWalk()
     {

@@ -1,7 +1,7 @@
+#include "mpeg/vbr_header.h"
 #include "fixtures.h"
 #include "mpeg/audio_file_reader.h"
 #include "mpeg/audio_frame.h"
-#include "mpeg/vbr_header.h"
 #include "support/test_main.h"
 
 #include <QTest>
@@ -60,7 +60,8 @@ class VbrHeaderTest : public QObject {
 private Q_SLOTS:
     void xingFieldsFollowTheFlags()
     {
-        const QByteArray frame = Frame(kMpeg1L3_128_Stereo, QByteArray(32, '\0') + Xing("Xing", 15, 6000, 4800000, true, 57));
+        const QByteArray frame =
+            Frame(kMpeg1L3_128_Stereo, QByteArray(32, '\0') + Xing("Xing", 15, 6000, 4800000, true, 57));
         auto header = Detect("xing15.mp3", frame + Frames(kMpeg1L3_128_Stereo, 2));
         QVERIFY(dynamic_cast<CXINGHeader*>(header.get()));
         QCOMPARE(header->Frames(), 6000u);
@@ -70,7 +71,8 @@ private Q_SLOTS:
         QCOMPARE(header->Quality(), 57);
         QCOMPARE(header->Offset(), 40u);
 
-        auto partial = Detect("xing3.mp3", Frame(kMpeg1L3_128_Stereo, QByteArray(32, '\0') + Xing("Info", 3, 10, 20, false, 0)));
+        auto partial = Detect("xing3.mp3", Frame(kMpeg1L3_128_Stereo,
+                                                 QByteArray(32, '\0') + Xing("Info", 3, 10, 20, false, 0)));
         QVERIFY(dynamic_cast<CXINGHeader*>(partial.get()));
         QCOMPARE(partial->Frames(), 10u);
         QCOMPARE(partial->Bytes(), 20u);
@@ -130,7 +132,9 @@ private Q_SLOTS:
 
     void vbriWithAnUnreadableEntrySizeHasNoTable()
     {
-        auto header = Detect("vbri0.mp3", Frame(kMpeg1L3_128_Stereo, QByteArray(32, '\0') + Vbri(3, 1, 1).replace(22, 2, QByteArray("\0\x07", 2))));
+        auto header = Detect(
+            "vbri0.mp3", Frame(kMpeg1L3_128_Stereo,
+                               QByteArray(32, '\0') + Vbri(3, 1, 1).replace(22, 2, QByteArray("\0\x07", 2))));
         QVERIFY(header);
         QVERIFY(header->Table().empty());
         float p = 50;
@@ -153,14 +157,16 @@ private Q_SLOTS:
     {
         QFETCH(float, percent);
         QFETCH(uint, offset);
-        auto header = Detect("seek.mp3", Frame(kMpeg1L3_128_Stereo, QByteArray(32, '\0') + Xing("Xing", 6, 0, 256000, true, 0)));
+        auto header = Detect("seek.mp3", Frame(kMpeg1L3_128_Stereo,
+                                               QByteArray(32, '\0') + Xing("Xing", 6, 0, 256000, true, 0)));
         QCOMPARE(header->ByteOffsetAtPercent(percent), offset);
     }
 
     void vbriSeekWalksTheTable()
     {
         // 100 entries of 1000..1099 bytes, 20 frames each, 52 s.
-        auto header = Detect("vbriseek.mp3", Frame(kMpeg1L3_128_Stereo, QByteArray(32, '\0') + Vbri(99, 2, 20)));
+        auto header =
+            Detect("vbriseek.mp3", Frame(kMpeg1L3_128_Stereo, QByteArray(32, '\0') + Vbri(99, 2, 20)));
         float zero = 0;
         float half = 50;
         const uint32_t start = header->ByteOffsetAtPercent(zero);

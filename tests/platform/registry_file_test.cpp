@@ -66,7 +66,8 @@ private Q_SLOTS:
         QTest::newRow("unterminated string") << head + "\"OutputPath\"=\"C:\\\\Mus";
         QTest::newRow("bad hex byte") << head + "\"a\"=hex:0g";
         QTest::newRow("dangling continuation") << head + "\"a\"=hex:01,\\";
-        QTest::newRow("value before key") << QByteArray("Windows Registry Editor Version 5.00\r\n\"a\"=dword:00000001\r\n");
+        QTest::newRow("value before key")
+            << QByteArray("Windows Registry Editor Version 5.00\r\n\"a\"=dword:00000001\r\n");
         QTest::newRow("deletion") << head + "\"a\"=-\r\n";
     }
     void rejectsDamagedText()

@@ -34,10 +34,7 @@ class RegistryTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init()
-    {
-        QDir(QFileInfo(RegistryFilePath()).absolutePath()).removeRecursively();
-    }
+    void init() { QDir(QFileInfo(RegistryFilePath()).absolutePath()).removeRecursively(); }
 
     void storeLivesInTheConfigFolder()
     {

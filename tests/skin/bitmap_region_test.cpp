@@ -25,7 +25,8 @@ class BitmapRegionTest : public QObject {
 private Q_SLOTS:
     void eachOpaqueRunIsOneRectangle()
     {
-        const QRegion region = CBitmapRegion::RegionFromBitmap(Image({"#.##", "....", ".###"}), kMagenta, kTolerance);
+        const QRegion region =
+            CBitmapRegion::RegionFromBitmap(Image({"#.##", "....", ".###"}), kMagenta, kTolerance);
         QCOMPARE(region, QRegion(0, 0, 1, 1).united(QRegion(2, 0, 2, 1)).united(QRegion(1, 2, 3, 1)));
         QCOMPARE(region.rectCount(), 3);
     }

@@ -42,12 +42,14 @@ private Q_SLOTS:
         face.setPixel(2, 0, qRgb(10, 20, 30));
         QImage skin(3, 1, QImage::Format_RGB32);
         skin.fill(qRgb(1, 1, 1));
-        const QImage out = CompositeFace(skin, face, QRect(0, 0, 3, 1), TransparentRange(qRgb(255, 0, 255), 0));
+        const QImage out =
+            CompositeFace(skin, face, QRect(0, 0, 3, 1), TransparentRange(qRgb(255, 0, 255), 0));
         QCOMPARE(out.pixel(0, 0), qRgb(1, 1, 1));
         QCOMPARE(out.pixel(1, 0), qRgb(250, 0, 250));
         QCOMPARE(out.pixel(2, 0), qRgb(10, 20, 30));
         // The outline, made with tolerance 10, drops both magenta-like pixels.
-        QCOMPARE(CBitmapRegion::RegionFromBitmap(face, kTransparentColour, kOutlineTolerance), QRegion(2, 0, 1, 1));
+        QCOMPARE(CBitmapRegion::RegionFromBitmap(face, kTransparentColour, kOutlineTolerance),
+                 QRegion(2, 0, 1, 1));
     }
 
     void compositingReadsThroughTheBox()
@@ -57,7 +59,8 @@ private Q_SLOTS:
         face.setPixel(2, 1, qRgb(9, 9, 9));
         QImage skin(2, 1, QImage::Format_RGB32);
         skin.fill(qRgb(1, 1, 1));
-        const QImage out = CompositeFace(skin, face, QRect(1, 1, 2, 1), TransparentRange(qRgb(255, 0, 255), 0));
+        const QImage out =
+            CompositeFace(skin, face, QRect(1, 1, 2, 1), TransparentRange(qRgb(255, 0, 255), 0));
         QCOMPARE(out.pixel(0, 0), qRgb(1, 1, 1));
         QCOMPARE(out.pixel(1, 0), qRgb(9, 9, 9));
     }

@@ -64,7 +64,7 @@ private Q_SLOTS:
         QImage black(102, 16, QImage::Format_RGB32);
         black.fill(Qt::black);
         const QImage image = RenderProgress(black, 0, 100, 50);
-        QCOMPARE(QColor(image.pixel(20, 8)), QColor(8, 173, 177));   // filled track
+        QCOMPARE(QColor(image.pixel(20, 8)), QColor(8, 173, 177));    // filled track
         QCOMPARE(QColor(image.pixel(80, 8)), QColor(255, 255, 255));  // empty track
         QCOMPARE(QColor(image.pixel(80, 2)), QColor(Qt::black));      // above the track
     }
@@ -141,14 +141,14 @@ private Q_SLOTS:
         black.fill(Qt::black);
         const QImage image = RenderHeader(black, {{0, 100, "A"}, {100, 150, "B"}}, QFont());
         const int y0 = 2;
-        QCOMPARE(Grey(image.pixel(0, y0 + 1)), 91);    // left piece of the first column at its edge
+        QCOMPARE(Grey(image.pixel(0, y0 + 1)), 91);  // left piece of the first column at its edge
         QCOMPARE(Grey(image.pixel(1, y0 + 1)), 255);
         QCOMPARE(image.pixel(0, y0 + 11), qRgb(91, 91, 89));
-        QCOMPARE(Grey(image.pixel(99, y0 + 1)), 91);   // one pixel left of the second column
+        QCOMPARE(Grey(image.pixel(99, y0 + 1)), 91);  // one pixel left of the second column
         QCOMPARE(Grey(image.pixel(100, y0 + 1)), 255);
-        QCOMPARE(Grey(image.pixel(101, y0 + 5)), 247);  // the fill column after it
+        QCOMPARE(Grey(image.pixel(101, y0 + 5)), 247);     // the fill column after it
         QCOMPARE(image.pixel(120, y0), qRgb(66, 66, 66));  // the line along the top
-        QCOMPARE(Grey(image.pixel(148, y0 + 1)), 255);  // right piece
+        QCOMPARE(Grey(image.pixel(148, y0 + 1)), 255);     // right piece
         QCOMPARE(Grey(image.pixel(149, y0 + 1)), 90);
         QCOMPARE(Grey(image.pixel(80, y0 + 16)), 214);  // the band between
         QCOMPARE(Grey(image.pixel(1, 0)), 0);           // above the band: the background

@@ -10,7 +10,7 @@ platform::MessageAnswer MessageRecorder::Show(const QString& text, const QString
     if (!m_answers.isEmpty())
         return m_answers.takeFirst();
     return buttons == platform::MessageButtons::YesNo ? platform::MessageAnswer::No
-                                                       : platform::MessageAnswer::Ok;
+                                                      : platform::MessageAnswer::Ok;
 }
 
 void MessageRecorder::QueueAnswer(platform::MessageAnswer answer)

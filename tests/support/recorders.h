@@ -56,8 +56,14 @@ public:
     Recorder* operator->() const { return m_recorder.get(); }
 
 private:
-    static auto Install(std::shared_ptr<platform::MessageBoxHandler> h) { return platform::InstallMessageBoxHandler(std::move(h)); }
-    static auto Install(std::shared_ptr<platform::ShellHandler> h) { return platform::InstallShellHandler(std::move(h)); }
+    static auto Install(std::shared_ptr<platform::MessageBoxHandler> h)
+    {
+        return platform::InstallMessageBoxHandler(std::move(h));
+    }
+    static auto Install(std::shared_ptr<platform::ShellHandler> h)
+    {
+        return platform::InstallShellHandler(std::move(h));
+    }
 
     std::shared_ptr<Recorder> m_recorder;
     decltype(Install(std::shared_ptr<Recorder>())) m_previous;

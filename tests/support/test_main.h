@@ -30,6 +30,6 @@ private:
 }  // namespace test
 
 /// Registers a QTest class defined in this file; main() runs every registered class.
-#define WENDRAKE_TEST(Class)                                                              \
-    static const bool Class##_registered =                                                \
+#define WENDRAKE_TEST(Class)               \
+    static const bool Class##_registered = \
         test::RegisterTest([] { return std::unique_ptr<QObject>(new Class); });

@@ -1,6 +1,6 @@
+#include "tageditor/id3v1.h"
 #include "support/audio.h"
 #include "support/test_main.h"
-#include "tageditor/id3v1.h"
 
 #include <QFile>
 #include <QTest>
@@ -19,7 +19,7 @@ QString Mp3WithoutTag()
 QByteArray Tag(const QByteArray& title, char genre, char byte125 = 0, char byte126 = 0)
 {
     QByteArray tag = "TAG" + title.leftJustified(30, '\0') + QByteArray("Artist").leftJustified(30, '\0')
-        + QByteArray(30, '\0') + "1999" + QByteArray(28, 'c');
+                     + QByteArray(30, '\0') + "1999" + QByteArray(28, 'c');
     tag.append(byte125);
     tag.append(byte126);
     tag.append(genre);
@@ -76,9 +76,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QByteArray>("stored");
         QTest::newRow("30 characters fill the field") << QString(30, 'x') << QByteArray(30, 'x');
-        QTest::newRow("29 characters and a zero") << QString(29, 'y') << QByteArray(29, 'y') + QByteArray(1, '\0');
+        QTest::newRow("29 characters and a zero")
+            << QString(29, 'y') << QByteArray(29, 'y') + QByteArray(1, '\0');
         QTest::newRow("31 are cut") << QString(31, 'z') << QByteArray(30, 'z');
-        QTest::newRow("outside Windows-1252") << QStringLiteral("Café 音楽 €") << QByteArray("Caf\xE9 ?? \x80").leftJustified(30, '\0');
+        QTest::newRow("outside Windows-1252")
+            << QStringLiteral("Café 音楽 €") << QByteArray("Caf\xE9 ?? \x80").leftJustified(30, '\0');
     }
     void fieldWidths()
     {

@@ -1,7 +1,7 @@
+#include "../window/window_fixture.h"
 #include "skin/wav_list_ctrl.h"
 #include "support/test_main.h"
 #include "tageditor/id3_dlg.h"
-#include "../window/window_fixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -17,7 +17,7 @@ QString TaggedFile(const QString& name, char genre)
 {
     const QString path = TestHome() + "/" + name;
     QByteArray tag = "TAG" + QByteArray("Song").leftJustified(30, '\0') + QByteArray(60, '\0') + "1984"
-        + QByteArray(30, '\0');
+                     + QByteArray(30, '\0');
     tag.append(genre);
     WriteBytes(path, QByteArray(1000, 'a') + tag);
     return path;

@@ -99,8 +99,10 @@ private Q_SLOTS:
         QTest::newRow("nothing selected") << QStringList{} << true << "No file(s) selected";
         QTest::newRow("only MP3s for MP3") << QStringList{"a.mp3"} << true << "No WAV file(s) selected.";
         QTest::newRow("only WAVs for WAV") << QStringList{"a.wav"} << false << "No MP3 file(s) selected.";
-        QTest::newRow("mixed for MP3") << QStringList{"a.wav", "b.wav", "c.mp3"} << true << "Please select WAV files only.";
-        QTest::newRow("mixed for WAV") << QStringList{"a.wav", "c.mp3"} << false << "Please select MP3 files only.";
+        QTest::newRow("mixed for MP3")
+            << QStringList{"a.wav", "b.wav", "c.mp3"} << true << "Please select WAV files only.";
+        QTest::newRow("mixed for WAV")
+            << QStringList{"a.wav", "c.mp3"} << false << "Please select MP3 files only.";
     }
     void startingChecks()
     {

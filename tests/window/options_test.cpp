@@ -54,10 +54,7 @@ class OptionsTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init()
-    {
-        QDir(QFileInfo(platform::RegistryFilePath()).absolutePath()).removeRecursively();
-    }
+    void init() { QDir(QFileInfo(platform::RegistryFilePath()).absolutePath()).removeRecursively(); }
 
     void bitRateTable_data()
     {

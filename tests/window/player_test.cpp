@@ -118,7 +118,8 @@ private Q_SLOTS:
         f.dialog->PositionBar()->SetPos(97);
         f.dialog->PlayerTimer();
         QCOMPARE(f.dialog->PositionBar()->GetPos(), 97);  // the bar takes no 100 and keeps its last value
-        QCOMPARE(f.dialog->Player()->GetState(), CWavPlayer::PlayerPlaying);  // ended by itself, still "playing"
+        QCOMPARE(f.dialog->Player()->GetState(),
+                 CWavPlayer::PlayerPlaying);  // ended by itself, still "playing"
     }
 };
 

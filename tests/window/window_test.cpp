@@ -26,11 +26,23 @@ QByteArray WavOfLength(int rate, int64_t frames)
 {
     // 8-bit mono keeps long files small.
     QByteArray out("RIFF");
-    auto le32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) out.append(char(v >> (8 * i))); };
-    auto le16 = [&](uint16_t v) { out.append(char(v)); out.append(char(v >> 8)); };
+    auto le32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out.append(char(v >> (8 * i)));
+    };
+    auto le16 = [&](uint16_t v) {
+        out.append(char(v));
+        out.append(char(v >> 8));
+    };
     le32(uint32_t(36 + frames));
     out.append("WAVEfmt ");
-    le32(16); le16(1); le16(1); le32(uint32_t(rate)); le32(uint32_t(rate)); le16(1); le16(8);
+    le32(16);
+    le16(1);
+    le16(1);
+    le32(uint32_t(rate));
+    le32(uint32_t(rate));
+    le16(1);
+    le16(8);
     out.append("data");
     le32(uint32_t(frames));
     out.append(QByteArray(qsizetype(frames), char(0x80)));

@@ -2,11 +2,11 @@
 // looking at the program without a desktop; beside it OUT-options.png and OUT-tags.png show the
 // options sheet and the tag editor (for the first listed MP3 file).
 // Usage: wendrake-screenshot OUT.png [FILE...]
-#include "window/qt_services.h"
-#include "window/quillet_dlg.h"
 #include "options/options_dlg.h"
 #include "skin/wav_list_ctrl.h"
 #include "tageditor/id3_dlg.h"
+#include "window/qt_services.h"
+#include "window/quillet_dlg.h"
 
 #include <QApplication>
 #include <QPainter>

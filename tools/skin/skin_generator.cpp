@@ -40,7 +40,8 @@ int main(int argc, char** argv)
         ok &= Save(PaintButton(b.id, b.width, b.height, Face::Normal), folder, base);
         ok &= Save(PaintButton(b.id, b.width, b.height, Face::Hover), folder, base + QStringLiteral("-2"));
         if (b.ownPressedFace)
-            ok &= Save(PaintButton(b.id, b.width, b.height, Face::Pressed), folder, base + QStringLiteral("-1"));
+            ok &= Save(PaintButton(b.id, b.width, b.height, Face::Pressed), folder,
+                       base + QStringLiteral("-1"));
     }
     // The icon lives beside the executables, next to the bmp folder.
     const QString icon = folder + QStringLiteral("/../wendrake.png");

@@ -45,13 +45,13 @@ FaceColours ColoursFor(int id, Face face)
     const bool danger = id == 112;
     switch (face) {
     case Face::Hover:
-        return {danger ? QColor(0x8a, 0x3b, 0x40) : QColor(0x58, 0x72, 0x8f), danger ? QColor(0x5c, 0x26, 0x2b) : QColor(0x37, 0x46, 0x58),
-                QColor(0x9a, 0xb4, 0xd0), danger ? QColor(0xff, 0xd0, 0xd0) : QColor(0xa4, 0xf6, 0xf8)};
+        return {danger ? QColor(0x8a, 0x3b, 0x40) : QColor(0x58, 0x72, 0x8f),
+                danger ? QColor(0x5c, 0x26, 0x2b) : QColor(0x37, 0x46, 0x58), QColor(0x9a, 0xb4, 0xd0),
+                danger ? QColor(0xff, 0xd0, 0xd0) : QColor(0xa4, 0xf6, 0xf8)};
     case Face::Pressed:
         return {QColor(0x1b, 0x22, 0x2b), QColor(0x2b, 0x35, 0x42), QColor(0x3c, 0x4a, 0x5a),
                 danger ? QColor(0xd0, 0x5a, 0x5a) : QColor(0x26, 0xa2, 0xa6)};
-    case Face::Normal:
-        break;
+    case Face::Normal: break;
     }
     return {QColor(0x45, 0x55, 0x6b), QColor(0x2a, 0x34, 0x42), QColor(0x63, 0x77, 0x90),
             danger ? QColor(0xff, 0x86, 0x86) : kAccent};
@@ -68,7 +68,8 @@ void DrawPlate(QPainter& p, const QRectF& r, qreal radius, const FaceColours& c)
     // A thin highlight along the upper inside edge.
     p.setPen(QPen(QColor(255, 255, 255, 40), 1));
     p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(r.adjusted(1.5, 1.5, -1.5, -1.5), std::max(radius - 1.5, 0.0), std::max(radius - 1.5, 0.0));
+    p.drawRoundedRect(r.adjusted(1.5, 1.5, -1.5, -1.5), std::max(radius - 1.5, 0.0),
+                      std::max(radius - 1.5, 0.0));
 }
 
 void DrawGear(QPainter& p, QPointF c, qreal radius, const QColor& colour)
@@ -156,8 +157,8 @@ void DrawGlyph(QPainter& p, int id, const QRectF& area, const QColor& colour)
     case 115: {
         p.setPen(colour);
         const QString text = id == 121   ? QStringLiteral("?")
-            : id == 100                  ? QStringLiteral("WAV \u2192 MP3")
-            : id == 101                  ? QStringLiteral("MP3 \u2192 WAV")
+                             : id == 100 ? QStringLiteral("WAV \u2192 MP3")
+                             : id == 101 ? QStringLiteral("MP3 \u2192 WAV")
                                          : QStringLiteral("Wendrake online");
         p.setFont(Font(id == 121 ? int(s * 1.3) : 13, true));
         p.drawText(area, Qt::AlignCenter, text);
@@ -241,7 +242,8 @@ QImage Flatten(const QImage& canvas)
         const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
         auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < source.width(); ++x)
-            row[x] = qAlpha(in[x]) >= 128 ? qRgb(qRed(in[x]), qGreen(in[x]), qBlue(in[x])) : qRgb(255, 0, 255);
+            row[x] =
+                qAlpha(in[x]) >= 128 ? qRgb(qRed(in[x]), qGreen(in[x]), qBlue(in[x])) : qRgb(255, 0, 255);
     }
     return out;
 }
@@ -294,7 +296,8 @@ QImage PaintWindowFace()
     p.setBrush(QColor(0, 0, 0, 90));
     for (const auto& b : kButtons) {
         const QRectF seat = QRectF(b.x, b.y, b.width, b.height).adjusted(-1.5, -0.5, 1.5, 2.5);
-        const qreal radius = b.width == b.height ? b.width / 2.0 + 1.5 : (b.height <= 34 && b.width > 100 ? b.height / 2.0 : 10);
+        const qreal radius = b.width == b.height ? b.width / 2.0 + 1.5
+                                                 : (b.height <= 34 && b.width > 100 ? b.height / 2.0 : 10);
         p.drawRoundedRect(seat, radius, radius);
     }
     p.end();
