@@ -4,6 +4,7 @@
 #include "engine/log.h"
 #include "engine/transcoder.h"
 #include "platform/file.h"
+#include "platform/output_file.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,12 +12,30 @@
 
 #include <cerrno>
 #include <new>
+#include <optional>
 
 namespace {
 
 constexpr qsizetype kLoggedErrorLength = 254;
 
 }  // namespace
+
+QString FreeTarget(const QString& target, const std::set<QString>& claimed)
+{
+    if (!claimed.contains(target))
+        return target;
+    const QFileInfo info(target);
+    const QString stem = QDir(info.path()).filePath(info.completeBaseName());
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    for (int n = 2;; ++n) {
+        const QString candidate = QStringLiteral("%1 (%2)").arg(stem).arg(n) + suffix;
+        if (!claimed.contains(candidate) && !QFileInfo::exists(candidate)) {
+            WriteLogStrings("%s is written by an earlier file of this batch; writing %s instead", target,
+                            candidate);
+            return candidate;
+        }
+    }
+}
 
 QString TargetFolder(const QString& source, const COutputOptions& options)
 {
@@ -58,6 +77,7 @@ void JobRunner::Run()
     CTranscoder transcoder(m_owner);
     transcoder.SetCancelFlag(&m_cancel);
     int successes = 0;
+    std::set<QString> claimed;  // targets of this batch so far
     try {
         for (const JobSnapshot::Entry& entry : m_snapshot.entries) {
             if (m_cancel)
@@ -80,7 +100,8 @@ void JobRunner::Run()
                     continue;
                 }
             }
-            const QString target = QDir(folder).filePath(TargetName(source, kind));
+            const QString target = FreeTarget(QDir(folder).filePath(TargetName(source, kind)), claimed);
+            claimed.insert(target);
             if (kind == kJobMp3ToWav)
                 WriteLogStrings("Convert %s to %s", source, target);
             if (QFileInfo::exists(target) && m_snapshot.options.PromptForOverwrite() != 0
@@ -91,9 +112,12 @@ void JobRunner::Run()
             const bool ok = kind == kJobWavToMp3
                                 ? transcoder.EncodeWavToMp3(source, target, m_snapshot.config)
                                 : transcoder.DecodeMp3ToWav(source, target);
-            if (ok)
+            std::optional<platform::FileIdentity> written;
+            if (ok) {
                 ++successes;
-            post(new JobEvent(WM_JOB_FILE_DONE, 0, kind, target, source, ok));
+                written = platform::IdentityOf(target);
+            }
+            post(new JobEvent(WM_JOB_FILE_DONE, 0, kind, target, source, ok, written));
         }
     } catch (const platform::CFileException& e) {
         WriteLog(e.GetErrorMessage().left(kLoggedErrorLength));

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <functional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -33,6 +34,9 @@ struct JobSnapshot {
 /// base name with the kind's extension. Empty folder when the source's folder is unknown.
 QString TargetFolder(const QString& source, const COutputOptions& options);
 QString TargetName(const QString& source, JobKind kind);
+/// target, or when an earlier file of the batch claimed it, the first free "name (n).ext" beside
+/// it (logged), so that no file of a batch overwrites another's output.
+QString FreeTarget(const QString& target, const std::set<QString>& claimed);
 
 /// Runs one job on its own worker thread and reports to owner with posted JobEvents:
 /// WM_JOB_FILE_START, WM_JOB_PROGRESS, WM_JOB_FILE_DONE per file and WM_JOB_COMPLETE last.

@@ -1,10 +1,12 @@
-// The decoding run: one MP3 file into one 16-bit stereo WAV file, by way of a temporary file so
-// that the header can be written with its final sizes.
+// The decoding run: one MP3 file into one 16-bit stereo WAV file. The header is written with its
+// final sizes once the samples are in.
 #include "engine/log.h"
 #include "engine/transcoder.h"
 #include "platform/file.h"
 #include "platform/known_folders.h"
+#include "mpeg/stream_start.h"
 #include "platform/madx.h"
+#include "platform/output_file.h"
 
 #include <QFile>
 #include <QTemporaryFile>
@@ -12,6 +14,7 @@
 #include <array>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -48,74 +51,156 @@ std::array<uint8_t, 44> WavHeader(uint32_t dataBytes, uint32_t sampleRate)
     return h;
 }
 
-// Writes n bytes to the temporary file; a short write is a file error.
-void Append(QTemporaryFile& temp, const uint8_t* data, uint32_t n)
+// Where the decoded samples go: straight into the output file behind a header that is patched
+// at the end, or, for a target that cannot be patched (a pipe), into a temporary file first.
+class PcmSink {
+public:
+    PcmSink(platform::OutputFile& out) : m_out(out)
+    {
+        if (!m_out.Seekable()) {
+            m_temp.setFileTemplate(platform::TempFolder() + QStringLiteral("/NEWXXXXXX.tmp"));
+            if (!m_temp.open())
+                throw platform::CFileException(m_temp.fileName(), m_temp.errorString());
+            return;
+        }
+        const std::array<uint8_t, 44> placeholder{};
+        Write(placeholder.data(), uint32_t(placeholder.size()));
+    }
+
+    void Append(const uint8_t* data, uint32_t n)
+    {
+        if (m_out.Seekable())
+            Write(data, n);
+        else if (n > 0 && m_temp.write(reinterpret_cast<const char*>(data), n) != qint64(n))
+            throw platform::CFileException(m_temp.fileName(), m_temp.errorString());
+        m_pcmBytes += n;
+    }
+
+    uint64_t PcmBytes() const { return m_pcmBytes; }
+
+    // Puts the header in front of the samples.
+    void Finish(const std::array<uint8_t, 44>& header)
+    {
+        if (m_out.Seekable()) {
+            if (!m_out.WriteAt(0, header.data(), qint64(header.size())))
+                Throw();
+            return;
+        }
+        Write(header.data(), uint32_t(header.size()));
+        if (!m_temp.seek(0))
+            throw platform::CFileException(m_temp.fileName(), m_temp.errorString());
+        char block[kCopyBlockBytes];
+        for (qint64 n; (n = m_temp.read(block, sizeof block)) > 0;)
+            Write(block, uint32_t(n));
+    }
+
+private:
+    void Write(const void* data, uint32_t n)
+    {
+        if (!m_out.Write(data, n))
+            Throw();
+    }
+    [[noreturn]] void Throw() const { throw platform::CFileException(m_out.Target(), m_out.ErrorText()); }
+
+    platform::OutputFile& m_out;
+    QTemporaryFile m_temp;  // removed by its destructor on every path
+    uint64_t m_pcmBytes = 0;
+};
+
+bool Fail(const char* format, const QString& first, const QString& second = {})
 {
-    if (n > 0 && temp.write(reinterpret_cast<const char*>(data), n) != qint64(n))
-        throw platform::CFileException(temp.fileName(), temp.errorString());
+    WriteLogStrings(format, first, second);
+    return false;
+}
+
+// Finds the first real frame, past an ID3v2 tag and leading junk; nothing when the file holds no
+// MPEG audio stream.
+std::optional<qint64> AudioStart(QFile& in)
+{
+    const uint64_t tag = stream_start::Id3v2TagSize(in.peek(10));
+    if (tag >= uint64_t(in.size()) || !in.seek(qint64(tag)))
+        return std::nullopt;
+    const QByteArray window = in.read(stream_start::kWindowBytes);
+    const bool wholeRest = qint64(tag) + window.size() >= in.size();
+    const auto first = stream_start::FindFirstFrame(window, wholeRest);
+    if (!first)
+        return std::nullopt;
+    return qint64(tag) + *first;
 }
 
 }  // namespace
 
 bool CTranscoder::DecodeMp3ToWav(const QString& source, const QString& target)
 {
+    if (platform::IsSameFile(source, target))
+        return Fail("Refused to convert %s: the target %s is the source file itself", source, target);
+
     MadxState state;
     DecoderStatus status{};
     std::vector<uint8_t> input(kMadxInputBufferBytes);
     std::vector<uint8_t> output(kMadxOutputBufferBytes);
-    if (madx_init(output.data(), &state) != 0) {
-        WriteLogStrings("Cannot start the MP3 decoder for %s", source, QString());
-        return false;
-    }
+    if (madx_init(output.data(), &state) != 0)
+        return Fail("Cannot start the MP3 decoder for %s", source);
 
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        WriteLogStrings("Cannot open %s: %s", source, in.errorString());
-        return false;
-    }
-    const uint64_t length = uint64_t(in.size());
+    if (!in.open(QIODevice::ReadOnly))
+        return Fail("Cannot open %s: %s", source, in.errorString());
+    const auto start = AudioStart(in);
+    if (!start)
+        return Fail("Cannot convert %s: %s", source, QStringLiteral("not an MP3 file"));
+    if (const auto change = stream_start::FindRateChange(in, *start))
+        return Fail("Cannot convert %s: %s", source,
+                    QStringLiteral("its sample rate changes from %1 Hz to %2 Hz in the middle (two files joined?)")
+                        .arg(change->from)
+                        .arg(change->to));
+    const qint64 size = in.size();
+    if (!in.seek(*start))
+        return Fail("Cannot read %s: %s", source, in.errorString());
+    const uint64_t length = uint64_t(size - *start);
     uint64_t requested = 0;
+    uint64_t received = 0;
 
-    // Removed on every path, exceptions included, by its destructor.
-    QTemporaryFile temp(platform::TempFolder() + QStringLiteral("/NEWXXXXXX.tmp"));
-    if (!temp.open()) {
-        WriteLogStrings("Cannot create a temporary file in %s: %s", platform::TempFolder(),
-                        temp.errorString());
-        return false;
-    }
+    platform::OutputFile out;
+    if (!out.Open(target))
+        throw platform::CFileException(target, out.ErrorText());
+    PcmSink sink(out);
 
     for (bool decoding = true; decoding;) {
-        if (Cancelled()) {
-            WriteLogStrings("Conversion of %s stopped", source, QString());
-            return false;
-        }
+        if (Cancelled())
+            return Fail("Conversion of %s stopped", source);
         const int result = madx_read(input.data(), output.data(), &state, &status);
         if (status.Message[0] != '\0')
-            std::printf("%s\n", status.Message);
+            std::fprintf(m_diagnostics, "%s\n", status.Message);
         switch (result) {
         case MADX_ERROR:
-            std::printf("Unrecoverable error %s\n", status.Message);
-            Append(temp, output.data(), status.WriteSize);  // keep what was decoded
+            std::fprintf(m_diagnostics, "Unrecoverable error %s\n", status.Message);
+            sink.Append(output.data(), status.WriteSize);  // keep what was decoded
             decoding = false;
             break;
         case MADX_MORE_INPUT: {
             if (length != 0) {
                 requested += status.ReadSize;
-                Progress(int(requested * 100 / length));
+                Progress(int(std::min<uint64_t>(requested * 100 / length, 100)));
             }
-            uint8_t* start = status.BufferStart ? status.BufferStart : input.data();
-            const qint64 read = in.read(reinterpret_cast<char*>(start), status.ReadSize);
+            uint8_t* at = status.BufferStart ? status.BufferStart : input.data();
+            const qint64 read = in.read(reinterpret_cast<char*>(at), status.ReadSize);
+            if (read < 0)
+                return Fail("Cannot read %s: %s", source, in.errorString());
+            received += uint64_t(read);
             if (read == qint64(status.ReadSize)) {
-                std::printf(status.BufferStart ? "Filling buffer.\n" : "Fill buffer full.\n");
+                std::fprintf(m_diagnostics, status.BufferStart ? "Filling buffer.\n" : "Fill buffer full.\n");
             } else {
+                if (received < length)
+                    return Fail("Cannot read %s: %s", source,
+                                QStringLiteral("the file became shorter while it was read"));
                 status.EndOfInput = 1;
-                status.ReadSize = uint32_t(std::max<qint64>(read, 0));
+                status.ReadSize = uint32_t(read);
             }
             break;
         }
-        case MADX_BUFFER_FULL: Append(temp, output.data(), status.WriteSize); break;
+        case MADX_BUFFER_FULL: sink.Append(output.data(), status.WriteSize); break;
         case MADX_END:
-            Append(temp, output.data(), status.WriteSize);
+            sink.Append(output.data(), status.WriteSize);
             decoding = false;
             break;
         default: break;
@@ -125,25 +210,14 @@ bool CTranscoder::DecodeMp3ToWav(const QString& source, const QString& target)
     madx_deinit(&state);
     in.close();
 
-    const uint64_t pcmBytes = uint64_t(temp.size());
-    if (pcmBytes == 0 || sampleRate == 0) {
-        WriteLogStrings("No MP3 audio could be decoded from %s", source, QString());
-        return false;
-    }
-    if (pcmBytes > std::numeric_limits<uint32_t>::max() - 36) {
-        WriteLogStrings("The decoded audio of %s is too long for a WAV file", source, QString());
-        return false;
-    }
-    if (!temp.seek(0))
-        throw platform::CFileException(temp.fileName(), temp.errorString());
-
-    platform::CFile out(target, platform::CFile::modeCreate);  // throws when it cannot be created
-    const auto header = WavHeader(uint32_t(pcmBytes), sampleRate);
-    out.Write(header.data(), uint32_t(header.size()));
-    char block[kCopyBlockBytes];
-    for (qint64 n; (n = temp.read(block, sizeof block)) > 0;)
-        out.Write(block, uint32_t(n));
-    out.Close();
+    const uint64_t pcmBytes = sink.PcmBytes();
+    if (pcmBytes == 0 || sampleRate == 0)
+        return Fail("No MP3 audio could be decoded from %s", source);
+    if (pcmBytes > std::numeric_limits<uint32_t>::max() - 36)
+        return Fail("The decoded audio of %s is too long for a WAV file", source);
+    sink.Finish(WavHeader(uint32_t(pcmBytes), sampleRate));
+    if (!out.Commit())
+        throw platform::CFileException(target, out.ErrorText());
     Progress(100);
     return true;
 }

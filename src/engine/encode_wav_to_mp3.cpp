@@ -2,9 +2,8 @@
 #include "engine/log.h"
 #include "engine/transcoder.h"
 #include "platform/lame_enc.h"
+#include "platform/output_file.h"
 #include "platform/wav_reader.h"
-
-#include <QFile>
 
 #include <vector>
 
@@ -32,15 +31,13 @@ bool Fail(const char* format, const QString& path, const QString& reason = {})
     return false;
 }
 
-bool WriteAll(QFile& target, const uint8_t* data, uint32_t size)
-{
-    return size == 0 || target.write(reinterpret_cast<const char*>(data), size) == qint64(size);
-}
-
 }  // namespace
 
 bool CTranscoder::EncodeWavToMp3(const QString& source, const QString& target, BE_CONFIG config)
 {
+    if (platform::IsSameFile(source, target))
+        return Fail("Refused to convert %s: the target %s is the source file itself", source, target);
+
     // Throws when the source cannot be opened; the job logs it.
     const uint32_t sampleRate = ReadWavSampleRate(source);
 
@@ -54,10 +51,9 @@ bool CTranscoder::EncodeWavToMp3(const QString& source, const QString& target, B
         return Fail("Cannot encode %s: %s", source,
                     QStringLiteral("it has %1 channels; at most 2 can be encoded").arg(wav.Channels()));
 
-    // Unbuffered, so that a short write (a full disk) is seen at the chunk that caused it.
-    QFile out(target);
-    if (!out.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered))
-        return Fail("Cannot create %s: %s", target, out.errorString());
+    platform::OutputFile out;
+    if (!out.Open(target))
+        return Fail("Cannot create %s: %s", target, out.ErrorText());
 
     config.dwConfig = BE_CONFIG_LAME;
     config.dwStructVersion = 1;
@@ -65,6 +61,8 @@ bool CTranscoder::EncodeWavToMp3(const QString& source, const QString& target, B
     config.dwSampleRate = sampleRate;
     config.dwReSampleRate = 0;
     config.bNoRes = 1;
+    if (!out.Seekable())
+        config.bWriteVBRHeader = 0;  // a pipe cannot be given its tag afterwards
 
     uint32_t chunkSamples = 0;
     uint32_t bufferBytes = 0;
@@ -80,40 +78,44 @@ bool CTranscoder::EncodeWavToMp3(const QString& source, const QString& target, B
     const int64_t totalFrames = wav.Frames();
     int64_t framesRead = 0;
 
-    auto cancel = [&] {
-        out.close();
-        QFile::remove(target);
-        return Fail("Conversion of %s stopped; %s removed", source, target);
-    };
-
-    for (int64_t n = wav.ReadFrames(input.data(), chunkFrames); n > 0;
-         n = wav.ReadFrames(input.data(), chunkFrames)) {
+    for (;;) {
+        const int64_t n = wav.ReadFrames(input.data(), chunkFrames);
+        if (n < 0)
+            return Fail("Cannot read %s: %s", source, wav.ErrorText());
+        if (n == 0)
+            break;
         if (Cancelled())
-            return cancel();
+            return Fail("Conversion of %s stopped; %s removed", source, target);
         uint32_t written = 0;
         if (beEncodeChunk(stream.Get(), uint32_t(n * channels), input.data(), output.data(), &written)
             != BE_ERR_SUCCESSFUL)
             return Fail("Cannot encode %s: %s", source, QStringLiteral("the encoder failed"));
-        if (!WriteAll(out, output.data(), written))
-            return Fail("Cannot write %s: %s", target, out.errorString());
+        if (!out.Write(output.data(), written))
+            return Fail("Cannot write %s: %s", target, out.ErrorText());
         framesRead += n;
-        Progress(int(double(framesRead) * 100.0 / double(totalFrames)));
+        if (totalFrames > 0)
+            Progress(int(std::min<int64_t>(framesRead * 100 / totalFrames, 100)));
     }
     if (Cancelled())
-        return cancel();
+        return Fail("Conversion of %s stopped; %s removed", source, target);
+    if (framesRead == 0)
+        return Fail("No audio in %s%s", source, QString());
+    if (framesRead < totalFrames)
+        return Fail("Cannot read %s: %s", source, QStringLiteral("the file became shorter while it was read"));
     Progress(100);
 
     uint32_t written = 0;
     if (beDeinitStream(stream.Get(), output.data(), &written) != BE_ERR_SUCCESSFUL)
         return Fail("Cannot encode %s: %s", source, QStringLiteral("the encoder failed to finish"));
-    if (!WriteAll(out, output.data(), written))
-        return Fail("Cannot write %s: %s", target, out.errorString());
+    if (!out.Write(output.data(), written))
+        return Fail("Cannot write %s: %s", target, out.ErrorText());
 
     handle = stream.Release();
     beCloseStream(handle);
-    out.close();
     // The encoder writes the VBR/Info tag when its settings asked for one; its status is
     // not the run's business.
-    beWriteInfoTag(handle, target);
+    beWriteInfoTag(handle, out.WritePath());
+    if (!out.Commit())
+        return Fail("Cannot write %s: %s", target, out.ErrorText());
     return true;
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/output_file.h"
+
 #include <QEvent>
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 // The messages a conversion job posts to the main window, as custom event types with their
 // traditional numbers (all between QEvent::User and QEvent::MaxUser).
@@ -18,9 +21,9 @@ enum JobMessage : int {
 class JobEvent : public QEvent {
 public:
     JobEvent(JobMessage message, intptr_t wParam, intptr_t lParam, QString path = {}, QString source = {},
-             bool success = false)
+             bool success = false, std::optional<platform::FileIdentity> written = std::nullopt)
         : QEvent(QEvent::Type(message)), m_wParam(wParam), m_lParam(lParam), m_path(std::move(path)),
-          m_source(std::move(source)), m_success(success)
+          m_source(std::move(source)), m_success(success), m_written(written)
     {
     }
     intptr_t WParam() const { return m_wParam; }
@@ -28,6 +31,9 @@ public:
     const QString& Path() const { return m_path; }
     const QString& Source() const { return m_source; }
     bool Success() const { return m_success; }
+    /// The target as the run left it, so that a source is deleted only while its output is still
+    /// the file its run wrote.
+    const std::optional<platform::FileIdentity>& Written() const { return m_written; }
 
 private:
     intptr_t m_wParam;
@@ -35,4 +41,5 @@ private:
     QString m_path;
     QString m_source;
     bool m_success;
+    std::optional<platform::FileIdentity> m_written;
 };

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 
 class QObject;
@@ -29,12 +30,16 @@ public:
     /// A flag another thread may set to stop a run at its next chunk; the partial target is
     /// then removed and the run fails.
     void SetCancelFlag(const std::atomic_bool* cancel) { m_cancel = cancel; }
+    /// Where the decoder's diagnostic lines go (standard output unless said otherwise).
+    void SetDiagnostics(std::FILE* stream) { m_diagnostics = stream; }
 
+    /// Runs write their target under a temporary name and put it in place only on success; they
+    /// refuse a target that is their own source.
     /// Encodes a WAV file into an MP3 file with the given encoder settings.
     /// Throws CFileException when the source cannot be opened.
     bool EncodeWavToMp3(const QString& source, const QString& target, BE_CONFIG config);
     /// Decodes an MP3 file into a 16-bit stereo WAV file.
-    /// Throws CFileException when the temporary file or the target fails.
+    /// Throws CFileException when the target cannot be written.
     bool DecodeMp3ToWav(const QString& source, const QString& target);
 
 private:
@@ -43,4 +48,5 @@ private:
 
     ProgressSink m_progress;
     const std::atomic_bool* m_cancel = nullptr;
+    std::FILE* m_diagnostics = stdout;
 };

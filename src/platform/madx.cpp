@@ -33,6 +33,7 @@ struct MadxState::Decoder {
     uint32_t outputFill = 0;     // PCM bytes already in the caller's output buffer
     bool awaitingInput = false;  // the last call asked for input
     bool endOfInput = false;
+    bool foreignRate = false;  // the frames being decoded are not at the stream's rate
 };
 
 MadxState::MadxState() = default;
@@ -83,13 +84,17 @@ int madx_read(uint8_t* input, uint8_t* output, MadxState* state, DecoderStatus* 
         size_t done = 0;
         const int ret =
             mpg123_read(mh, output + d->outputFill, kMadxOutputBufferBytes - d->outputFill, &done);
-        d->outputFill += uint32_t(done);
+        if (!d->foreignRate)
+            d->outputFill += uint32_t(done);
         if (ret == MPG123_NEW_FORMAT) {
             long rate = 0;
             int channels = 0, encoding = 0;
             mpg123_getformat(mh, &rate, &channels, &encoding);
             if (state->SampleRate == 0)
                 state->SampleRate = uint32_t(rate);
+            // Frame-like bytes in a damaged part may pass for a frame at another rate; what they
+            // decode to is noise at the wrong speed and is dropped.
+            d->foreignRate = uint32_t(rate) != state->SampleRate;
             continue;
         }
         if (d->outputFill == kMadxOutputBufferBytes) {

@@ -7,6 +7,8 @@
 // decoder asks for input through DecoderStatus and always delivers 16-bit little-endian stereo
 // (a mono stream is duplicated to both channels) at the stream's own rate. libmpg123's gapless
 // handling stays on, so a file with an encoder-delay tag decodes to exactly the encoded samples.
+// Frames at a rate other than the first frame's are dropped (the caller refuses files that
+// really change their rate).
 
 constexpr uint32_t kMadxInputBufferBytes = 46088;
 constexpr uint32_t kMadxOutputBufferBytes = 9216;

@@ -55,8 +55,10 @@ int64_t WavReader::ReadFrames(int16_t* buffer, int64_t frameCount)
     if (!m_handle)
         return -1;
     const sf_count_t n = sf_readf_short(m_handle->file, buffer, frameCount);
-    if (n == 0 && sf_error(m_handle->file) != SF_ERR_NO_ERROR)
+    if (n == 0 && sf_error(m_handle->file) != SF_ERR_NO_ERROR) {
+        m_error = QString::fromUtf8(sf_strerror(m_handle->file));
         return -1;
+    }
     return n;
 }
 

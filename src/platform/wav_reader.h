@@ -25,7 +25,7 @@ public:
     int64_t LengthMs() const;
 
     /// Reads up to frameCount frames into buffer (frameCount × Channels() samples); returns
-    /// the frames read, 0 at the end, -1 on a read error.
+    /// the frames read, 0 at the end, -1 on a read error (ErrorText() says which).
     int64_t ReadFrames(int16_t* buffer, int64_t frameCount);
     /// Moves to a frame; false when it cannot.
     bool SeekFrame(int64_t frame);

@@ -4,6 +4,7 @@
 #include "engine/log.h"
 #include "file_entry.h"
 #include "platform/messagebox.h"
+#include "platform/output_file.h"
 #include "platform/shell.h"
 #include "quillet_dlg.h"
 #include "skin/meter.h"
@@ -118,7 +119,7 @@ int CQuilletDlg::OnJobFileDone(const JobEvent& event)
     m_outputList->SetItemData(item, path);
     m_meter->SetValue(0.0);
     if (event.Success())
-        m_convertedSources.append(event.Source());
+        m_convertedSources.push_back({event.Source(), path, event.Written()});
     return 1;
 }
 
@@ -132,8 +133,15 @@ int CQuilletDlg::OnJobComplete(const JobEvent& event)
     if (m_closing)
         return 1;  // a job stopped by closing the window deletes, sounds and opens nothing
     if (m_outputOptions->DeleteOriginal() != 0) {
-        // Only sources whose run succeeded are deleted, and with them their entries.
-        for (const QString& source : std::as_const(m_convertedSources)) {
+        // Only sources whose run succeeded are deleted, and with them their entries; and only
+        // while their target is still the file their run wrote.
+        for (const ConvertedSource& converted : m_convertedSources) {
+            const QString& source = converted.source;
+            if (!converted.written || platform::IdentityOf(converted.target) != converted.written) {
+                WriteLogStrings("Kept %s: its output %s is not the file its conversion wrote", source,
+                                converted.target);
+                continue;
+            }
             const int item = m_inputList->FindItemByData(source);
             if (item >= 0)
                 m_inputList->DeleteItem(item);

@@ -2,6 +2,7 @@
 
 #include "engine/output_options.h"
 #include "platform/be_config.h"
+#include "platform/output_file.h"
 #include "skin/bitmap_region.h"
 
 #include <QDialog>
@@ -11,6 +12,8 @@
 
 #include <array>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class CMeter;
 class CWavButton;
@@ -106,7 +109,12 @@ private:
     BE_CONFIG m_encoderConfig;
     int m_filterIndex = 0;
     std::unique_ptr<JobRunner> m_job;
-    QStringList m_convertedSources;  // sources of the running job's successful runs
+    struct ConvertedSource {
+        QString source;
+        QString target;
+        std::optional<platform::FileIdentity> written;  // the target as its run left it
+    };
+    std::vector<ConvertedSource> m_convertedSources;  // the running job's successful runs
     int m_playerTimer = 0;
     bool m_closing = false;  // a job is being stopped because the window closes
 };

@@ -144,7 +144,7 @@ private Q_SLOTS:
         QTest::newRow("not a wav") << QStringList{"encode", Path("cli_test_self.txt"), Path("x.mp3")}
                                    << QByteArray("Cannot read the WAV file");
         QTest::newRow("not an mp3") << QStringList{"decode", Path("cli_test_self.txt"), Path("x.wav")}
-                                    << QByteArray("No MP3 audio could be decoded");
+                                    << QByteArray("not an MP3 file");
     }
     void failuresExitWith1AndSayWhy()
     {

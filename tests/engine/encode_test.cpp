@@ -173,17 +173,25 @@ private Q_SLOTS:
             QVERIFY(values[i] >= values[i - 1] && values[i] <= 100);
     }
 
-    void headerOnlyWavGivesATinyMp3()
+    // A WAV from which no sample can be read is no success: nothing is written, and a job
+    // that deletes converted sources would otherwise lose it.
+    void wavWithoutSamplesFails_data()
     {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("header only") << MakeWav(Pcm{44100, 2, {}});
+        QByteArray zeroData = MakeWav(Tone(440, 44100, 2, 0.5));
+        zeroData.replace(40, 4, QByteArray(4, '\0'));  // the data chunk says 0 bytes, PCM follows
+        QTest::newRow("data chunk of 0 bytes") << zeroData;
+    }
+    void wavWithoutSamplesFails()
+    {
+        QFETCH(QByteArray, bytes);
         const QString wav = Path("empty-data.wav");
-        QVERIFY(WriteBytes(wav, MakeWav(Pcm{44100, 2, {}})));
-        QCOMPARE(ReadBytes(wav).size(), 44);
-        QList<int> values;
-        CTranscoder transcoder([&values](int p) { values << p; });
-        QVERIFY(transcoder.EncodeWavToMp3(wav, Path("empty-data.mp3"), DefaultEncoderConfig()));
-        QCOMPARE(values, QList<int>{100});
-        QVERIFY(QFile::exists(Path("empty-data.mp3")));
-        QVERIFY(DecodeMp3(Path("empty-data.mp3")).Frames() <= 2 * 1152 + 1105);
+        QVERIFY(WriteBytes(wav, bytes));
+        QFile::remove(Path("empty-data.mp3"));
+        CTranscoder transcoder(CTranscoder::ProgressSink{});
+        QVERIFY(!transcoder.EncodeWavToMp3(wav, Path("empty-data.mp3"), DefaultEncoderConfig()));
+        QVERIFY(!QFile::exists(Path("empty-data.mp3")));
     }
 
     void failuresEndTheRun_data()

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace platform {
+
+/// Who a file is on disk: its device and inode, with the size and modification time it had
+/// when looked at, so that a file replaced or rewritten since is told apart.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t modifiedNs = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+/// The identity of the file at path (links followed), or nothing when there is none.
+std::optional<FileIdentity> IdentityOf(const QString& path);
+
+/// Whether writing target would write onto source: the same device and inode (hard links,
+/// symbolic links) or the same canonical path.
+bool IsSameFile(const QString& source, const QString& target);
+
+/// Whether a file name is one of the hidden temporary names outputs are written under.
+bool IsTemporaryOutputName(const QString& fileName);
+
+/// One output file. A regular target (or one that does not exist yet) is written under a hidden
+/// temporary name in its own folder and renamed over the target by Commit(), so that a failure,
+/// a cancel or a signal never leaves a cut file under the target's name and never harms a file
+/// that was there before. A target that is no regular file (a FIFO, /dev/stdout) is written
+/// directly. Whatever was not committed is removed on destruction.
+class OutputFile {
+public:
+    OutputFile() = default;
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    /// Opens the file to write; on failure ErrorText() says why.
+    bool Open(const QString& target);
+    /// Writes all bytes; false (with ErrorText()) on a short write, e.g. a full disk.
+    bool Write(const void* data, qint64 size);
+    /// Writes bytes at a position and returns to the end (only when Seekable()).
+    bool WriteAt(qint64 position, const void* data, qint64 size);
+    /// Whether the file can be patched after writing (a regular file).
+    bool Seekable() const { return m_seekable; }
+    /// Where the bytes are going now: the temporary file, or the target itself.
+    const QString& WritePath() const { return m_writePath; }
+    const QString& Target() const { return m_target; }
+
+    /// Closes the file; callers that reopen WritePath() by name call this first.
+    bool Close();
+    /// Closes the file, makes its data durable and puts it in place of the target.
+    bool Commit();
+    /// Drops what was written (the temporary file is removed).
+    void Discard();
+
+    const QString& ErrorText() const { return m_error; }
+
+private:
+    bool Fail(const QString& what);
+
+    QFile m_file;
+    QString m_target;     // the final name, links resolved
+    QString m_writePath;  // temporary name, or the target when written directly
+    QString m_error;
+    int m_registration = -1;  // slot in the table of temporary files that signals remove
+    bool m_seekable = false;
+    bool m_direct = false;
+    bool m_committed = false;
+};
+
+/// Removes every temporary output still being written. Safe to call from a signal handler.
+void RemoveTemporaryOutputsInFlight();
+
+}  // namespace platform
