@@ -43,6 +43,21 @@ public:
 
 }  // namespace
 
+QStringList TakeOperandsAfterDoubleDash(QStringList& args)
+{
+    const qsizetype at = args.indexOf(QStringLiteral("--"));
+    if (at < 0)
+        return {};
+    const QStringList operands = args.mid(at + 1);
+    args.resize(at);
+    return operands;
+}
+
+QString OutputPath(const QString& operand)
+{
+    return operand == QLatin1String("-") ? QStringLiteral("/dev/stdout") : operand;
+}
+
 void PrintError(const QString& text)
 {
     std::fprintf(stderr, "wendrake-cli: %s\n", qPrintable(text));

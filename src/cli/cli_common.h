@@ -19,6 +19,12 @@ int RunDecode(const QStringList& args);
 int RunLength(const QStringList& args);
 int RunTag(const QStringList& args);
 
+/// Removes "--" and everything after it from args and returns what followed it: operands that
+/// may begin with a dash.
+QStringList TakeOperandsAfterDoubleDash(QStringList& args);
+/// The path a conversion writes to: "-" means standard output.
+QString OutputPath(const QString& operand);
+
 /// Prints "wendrake-cli: <text>" on standard error.
 void PrintError(const QString& text);
 /// Prints the tool's usage on standard error and returns kExitUsage.

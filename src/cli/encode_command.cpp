@@ -1,6 +1,7 @@
 // wendrake-cli encode: one encoding run with the stored encoder settings, flags overriding them.
 #include "cli_common.h"
 
+#include "engine/encoder_values.h"
 #include "engine/settings.h"
 #include "engine/transcoder.h"
 
@@ -10,23 +11,30 @@
 
 namespace {
 
-constexpr std::array<uint32_t, 14> kBitRates = {32,  40,  48,  56,  64,  80,  96,
-                                                112, 128, 160, 192, 224, 256, 320};
-
 std::optional<uint32_t> ParseBitRate(const QString& text)
 {
     bool ok = false;
     const uint value = text.toUInt(&ok);
-    if (!ok || std::find(kBitRates.begin(), kBitRates.end(), value) == kBitRates.end())
+    if (!ok || !encoder_values::IsBitRate(value))
         return std::nullopt;
     return value;
 }
 
 std::optional<int32_t> ParseMode(const QString& text)
 {
-    static const QStringList modes = {"stereo", "joint", "dual", "mono"};
-    const qsizetype index = modes.indexOf(text);
-    return index < 0 ? std::nullopt : std::optional<int32_t>(int32_t(index));
+    const auto& names = encoder_values::kModeNames;
+    for (size_t i = 0; i < names.size(); ++i)
+        if (text == QLatin1String(names[i]))
+            return int32_t(i);
+    return std::nullopt;
+}
+
+QString BitRateList()
+{
+    QStringList rates;
+    for (uint32_t rate : encoder_values::kBitRates)
+        rates << QString::number(rate);
+    return rates.join(u' ');
 }
 
 struct Flag {
@@ -74,8 +82,7 @@ QString ApplyOptions(QStringList& args, BE_CONFIG& config, QStringList& files)
         if (name == QLatin1String("bitrate") || name == QLatin1String("max-bitrate")) {
             const auto rate = ParseBitRate(value);
             if (!rate)
-                return QStringLiteral("%1 takes one of 32 40 48 56 64 80 96 112 128 160 192 224 256 320")
-                    .arg(arg);
+                return QStringLiteral("%1 takes one of %2").arg(arg, BitRateList());
             (name == QLatin1String("bitrate") ? config.dwBitrate : config.dwMaxBitrate) = *rate;
         } else if (name == QLatin1String("mode")) {
             const auto mode = ParseMode(value);
@@ -85,8 +92,10 @@ QString ApplyOptions(QStringList& args, BE_CONFIG& config, QStringList& files)
         } else {
             bool ok = false;
             const int quality = value.toInt(&ok);
-            if (!ok || quality < 0 || quality > 9)
-                return QStringLiteral("--vbr-quality takes 0 to 9");
+            if (!ok || quality < encoder_values::kBestVbrQuality || quality > encoder_values::kLowestVbrQuality)
+                return QStringLiteral("--vbr-quality takes %1 to %2")
+                    .arg(encoder_values::kBestVbrQuality)
+                    .arg(encoder_values::kLowestVbrQuality);
             config.nVBRQuality = quality;
         }
     }
@@ -104,13 +113,15 @@ int RunEncode(const QStringList& arguments)
     LoadEncoderSettings(config);
 
     QStringList args = arguments;
+    const QStringList operands = TakeOperandsAfterDoubleDash(args);
     QStringList files;
     if (const QString problem = ApplyOptions(args, config, files); !problem.isEmpty())
         return UsageError(problem);
+    files << operands;
     if (files.size() != 2)
         return UsageError(QStringLiteral("encode takes one WAV file and one MP3 file"));
 
     return RunConversion(services, QStringLiteral("Encoding"), files[0], [&](CTranscoder& transcoder) {
-        return transcoder.EncodeWavToMp3(files[0], files[1], config);
+        return transcoder.EncodeWavToMp3(files[0], OutputPath(files[1]), config);
     });
 }

@@ -6,8 +6,10 @@
 
 #include <cstdio>
 
-int RunLength(const QStringList& args)
+int RunLength(const QStringList& arguments)
 {
+    QStringList args = arguments;
+    args << TakeOperandsAfterDoubleDash(args);
     if (args.isEmpty())
         return UsageError(QStringLiteral("length takes one or more files"));
     TerminalServices services;

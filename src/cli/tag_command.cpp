@@ -42,7 +42,10 @@ void Print(const CID3V1Fields& fields)
 int RunTag(const QStringList& arguments)
 {
     QStringList args = arguments;
-    QString path;
+    const QStringList operands = TakeOperandsAfterDoubleDash(args);
+    if (operands.size() > 1)
+        return UsageError(QStringLiteral("tag takes one file"));
+    QString path = operands.value(0);
     ID3V1Texts given;
     bool changes = false;
     QString genreText;

@@ -1,10 +1,13 @@
 #include "settings.h"
 
+#include "engine/encoder_values.h"
 #include "engine/log.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 
+#include <algorithm>
 #include <array>
+#include <type_traits>
 #include <cstring>
 
 using namespace platform;
@@ -78,6 +81,28 @@ void LoadEncoderSettings(BE_CONFIG& config)
         const int32_t value = QueryDword(key, v.name, v.defaultValue);
         std::memcpy(bytes + v.offset, &value, sizeof value);
     }
+    MendEncoderSettings(config);
+}
+
+void MendEncoderSettings(BE_CONFIG& config)
+{
+    using namespace encoder_values;
+    auto mend = [](const char* name, auto& field, int64_t stored, int64_t valid) {
+        if (stored == valid)
+            return;
+        WriteLog(QStringLiteral("The stored %1 %2 is out of range; %3 is used")
+                     .arg(QLatin1String(name))
+                     .arg(stored)
+                     .arg(valid));
+        field = std::remove_reference_t<decltype(field)>(valid);
+    };
+    // Bit rates are stored unsigned; a value with the top bit set is read as negative.
+    const auto rate = [](uint32_t stored) { return int64_t(int32_t(stored)); };
+    mend("BitRate", config.dwBitrate, config.dwBitrate, NearestBitRate(rate(config.dwBitrate)));
+    mend("MaxBitRate", config.dwMaxBitrate, config.dwMaxBitrate, NearestBitRate(rate(config.dwMaxBitrate)));
+    mend("Mode", config.nMode, config.nMode, std::clamp<int64_t>(config.nMode, 0, int64_t(kModeNames.size()) - 1));
+    mend("VBRQuality", config.nVBRQuality, config.nVBRQuality,
+         std::clamp<int64_t>(config.nVBRQuality, kBestVbrQuality, kLowestVbrQuality));
 }
 
 void SaveEncoderSettings(const BE_CONFIG& config)

@@ -11,8 +11,12 @@ extern const QString kSettingsKey;
 
 /// Creates the key when it is missing; the result is ignored.
 void CreateSettingsKey();
-/// Reads the ten encoder values; without the key the record stays as it is.
+/// Reads the ten encoder values; without the key the record stays as it is. Values out of
+/// their range are mended (MendEncoderSettings).
 void LoadEncoderSettings(BE_CONFIG& config);
+/// Replaces a bit rate, mode or VBR quality out of its range by the nearest valid one and logs
+/// it, so that a damaged or hand-edited store never reaches the encoder as it is.
+void MendEncoderSettings(BE_CONFIG& config);
 /// Writes the ten encoder values; a key that cannot be opened is passed over silently.
 void SaveEncoderSettings(const BE_CONFIG& config);
 /// Reads the output values; "DefaultSelectExt" belongs to the Add command and is left alone.

@@ -1,5 +1,7 @@
 #include "mp3_encode_page.h"
 
+#include "engine/encoder_values.h"
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -12,8 +14,6 @@
 #include <array>
 
 namespace {
-
-constexpr std::array<int, 14> kBitRates = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
 
 QSlider* MakeSlider(int maximum)
 {
@@ -34,30 +34,26 @@ QString KBits(int position)
 
 int PositionToBitRate(int p)
 {
-    if (p >= 0 && p <= 4)
-        return 8 * p + 32;
-    if (p >= 5 && p <= 8)
-        return 16 * p;
-    if (p >= 9 && p <= 12)
-        return 32 * (p - 4);
-    return p == 13 ? 320 : 0;
+    const auto& rates = encoder_values::kBitRates;
+    return p >= 0 && size_t(p) < rates.size() ? int(rates[size_t(p)]) : 0;
 }
 
 int BitRateToPosition(int kbps)
 {
-    for (size_t p = 0; p < kBitRates.size(); ++p)
-        if (kBitRates[p] == kbps)
+    const auto& rates = encoder_values::kBitRates;
+    for (size_t p = 0; p < rates.size(); ++p)
+        if (int(rates[p]) == kbps)
             return int(p);
     return 0;
 }
 
 CMp3EncodePage::CMp3EncodePage(QWidget* parent)
-    : QWidget(parent), m_bitRate(MakeSlider(13)), m_bitRateLabel(new QLabel(QStringLiteral("KBS"))),
+    : QWidget(parent), m_bitRate(MakeSlider(int(encoder_values::kBitRates.size()) - 1)), m_bitRateLabel(new QLabel(QStringLiteral("KBS"))),
       m_modes{new QRadioButton(QStringLiteral("Stereo")), new QRadioButton(QStringLiteral("Joint Stereo")),
               new QRadioButton(QStringLiteral("Dual Channel")), new QRadioButton(QStringLiteral("Mono"))},
       m_vbr(new QCheckBox(QStringLiteral("Enable VBR"))),
-      m_vbrHeader(new QCheckBox(QStringLiteral("Write VBR header"))), m_maxBitRate(MakeSlider(13)),
-      m_maxBitRateLabel(new QLabel(QStringLiteral("KBS"))), m_quality(MakeSlider(9)),
+      m_vbrHeader(new QCheckBox(QStringLiteral("Write VBR header"))), m_maxBitRate(MakeSlider(int(encoder_values::kBitRates.size()) - 1)),
+      m_maxBitRateLabel(new QLabel(QStringLiteral("KBS"))), m_quality(MakeSlider(encoder_values::kLowestVbrQuality)),
       m_qualityLabel(new QLabel(QStringLiteral("0"))), m_flags{new QCheckBox(QStringLiteral("CRC")),
                                                                new QCheckBox(QStringLiteral("Copyright")),
                                                                new QCheckBox(QStringLiteral("Original")),

@@ -16,6 +16,19 @@
 namespace {
 
 constexpr int kChunkFrames = 4096;
+// Rates an audio device can be asked for; a header claiming 1 Hz would make every device
+// buffer last an hour, and closing the device waits for the buffer being played.
+constexpr int kMinPlayableRate = 1000;
+constexpr int kMaxPlayableRate = 768000;
+
+// The device buffer: at most about 50 ms, so that stopping never waits longer than that.
+Uint16 DeviceBufferFrames(int rate)
+{
+    Uint16 frames = 4096;
+    while (frames > 64 && frames > rate / 20)
+        frames /= 2;
+    return frames;
+}
 
 // A decoded source of 16-bit interleaved samples.
 class PcmSource {
@@ -114,6 +127,8 @@ bool AudioReady(QString& error)
     static bool ready = false;
     static QString failure;
     std::call_once(once, [] {
+        // The programs handle SIGTERM and SIGINT themselves (a logout must still close them).
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         ready = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
         if (!ready)
             failure = QString::fromUtf8(SDL_GetError());
@@ -196,13 +211,18 @@ bool MediaPlayer::Open(const QString& path)
         m_error = QStringLiteral("unsupported channel count");
         return false;
     }
+    const int rate = impl->source->Rate();
+    if (rate < kMinPlayableRate || rate > kMaxPlayableRate) {
+        m_error = QStringLiteral("its sample rate of %1 Hz cannot be played").arg(rate);
+        return false;
+    }
     if (!AudioReady(m_error))
         return false;
     SDL_AudioSpec want{};
-    want.freq = impl->source->Rate();
+    want.freq = rate;
     want.format = AUDIO_S16SYS;
     want.channels = Uint8(impl->source->Channels());
-    want.samples = 4096;
+    want.samples = DeviceBufferFrames(rate);
     impl->device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
     if (impl->device == 0) {
         m_error = QStringLiteral("No audio output: %1").arg(QString::fromUtf8(SDL_GetError()));

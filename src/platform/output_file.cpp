@@ -97,13 +97,14 @@ bool OutputFile::Open(const QString& target)
     Discard();
     m_error.clear();
     m_committed = false;
-    // A link is followed, so that the file it names is replaced and the link stays.
-    const QFileInfo info(target);
-    m_target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : target;
-
+    m_target = target;
     struct stat st {};
-    const bool exists = ::stat(QFile::encodeName(m_target).constData(), &st) == 0;
-    m_direct = exists && !S_ISREG(st.st_mode);
+    const bool exists = ::stat(QFile::encodeName(target).constData(), &st) == 0;
+    // Devices, pipes and the process's own descriptors (/dev/stdout) are written as they are.
+    m_direct = (exists && !S_ISREG(st.st_mode)) || target.startsWith(QLatin1String("/dev/"))
+               || target.startsWith(QLatin1String("/proc/"));
+    if (!m_direct && exists && QFileInfo(target).isSymLink())
+        m_target = QFileInfo(target).canonicalFilePath();  // the file a link names is replaced, the link stays
     if (m_direct) {
         if (S_ISDIR(st.st_mode))
             return Fail(SystemText(EISDIR));
@@ -143,12 +144,18 @@ bool OutputFile::Write(const void* data, qint64 size)
 {
     if (size <= 0)
         return true;
-    errno = 0;
     const qint64 written = m_file.write(static_cast<const char*>(data), size);
     if (written == size)
         return true;
-    // QFile's text for a short write is often "Unknown error"; the system's is clearer.
-    return Fail(errno != 0 ? SystemText(errno) : m_file.errorString());
+    if (written >= 0) {
+        // A short write without an error: the next write says why (a full disk).
+        const qint64 rest = size - written;
+        const ssize_t again = ::write(m_file.handle(), static_cast<const char*>(data) + written, size_t(rest));
+        if (again == rest)
+            return true;
+        return Fail(SystemText(again < 0 ? errno : ENOSPC));
+    }
+    return Fail(m_file.errorString());
 }
 
 bool OutputFile::WriteAt(qint64 position, const void* data, qint64 size)

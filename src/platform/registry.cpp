@@ -15,6 +15,7 @@ namespace platform {
 namespace {
 
 constexpr int kLockTimeoutMs = 10000;
+constexpr qint64 kMaxStoreBytes = 4 * 1024 * 1024;
 
 QString FullKeyPath(const QString& subKey)
 {
@@ -31,9 +32,17 @@ LoadedStore LoadStore(const QString& file)
     QFile f(file);
     if (!f.exists())
         return {};
+    // Anything but a regular file of a sane size (a FIFO, a link to a device) is damaged; it is
+    // never read whole, and a FIFO is never waited on.
+    const QFileInfo info(file);
+    if (!info.isFile() || info.size() > kMaxStoreBytes)
+        return {true, {}};
     if (!f.open(QIODevice::ReadOnly))
         return {true, {}};
-    auto hive = ParseRegistryExport(f.readAll());
+    const QByteArray text = f.read(kMaxStoreBytes + 1);
+    if (text.size() > kMaxStoreBytes)
+        return {true, {}};
+    auto hive = ParseRegistryExport(text);
     if (!hive)
         return {true, {}};
     return {false, std::move(*hive)};

@@ -59,7 +59,8 @@ std::optional<QByteArray> ParseHexBytes(QStringView text)
     QByteArray out;
     if (text.trimmed().isEmpty())
         return out;
-    for (QStringView part : text.split(u',')) {
+    out.reserve(text.size() / 3 + 1);
+    for (QStringView part : text.tokenize(u',')) {
         part = part.trimmed();
         if (part.size() != 2)
             return std::nullopt;
@@ -155,23 +156,27 @@ std::optional<RegHive> ParseRegistryExport(const QByteArray& text)
     if (decoded.startsWith(QChar(0xFEFF)))
         decoded.remove(0, 1);
 
-    // Join hex lists continued on the next line with a trailing backslash.
+    // Join hex lists continued on the next line with a trailing backslash. The continued line
+    // grows in place, so a long list costs time in proportion to its length.
     QStringList lines;
     QString pending;
-    for (const QString& raw : decoded.split(u'\n')) {
-        QString line = raw;
+    bool continued = false;
+    for (QStringView line : QStringView(decoded).split(u'\n')) {
         if (line.endsWith(u'\r'))
             line.chop(1);
-        if (!pending.isEmpty())
-            line = pending + line.trimmed();
-        pending.clear();
-        if (line.endsWith(u",\\")) {
-            pending = line.chopped(1);
+        if (continued)
+            pending += line.trimmed();
+        else
+            pending = line.toString();
+        continued = pending.endsWith(u",\\");
+        if (continued) {
+            pending.chop(1);
             continue;
         }
-        lines << line;
+        lines << std::move(pending);
+        pending = QString();
     }
-    if (!pending.isEmpty())
+    if (continued)
         return std::nullopt;
 
     RegHive hive;

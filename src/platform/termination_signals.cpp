@@ -50,6 +50,9 @@ void Install(void (*handler)(int))
         sigaddset(&action.sa_mask, signal);
     for (int signal : kSignals)
         ::sigaction(signal, &action, nullptr);
+    // Past a file-size limit a write fails like one on a full disk, instead of killing the
+    // process with its temporary file left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ bool ReadLastBlock(QFile& file, QIODevice::OpenMode mode, QByteArray& block, QSt
 void CID3V1Fields::ClearFields()
 {
     std::memset(this, 0, sizeof *this);
+    genre = int8_t(kNoGenre);  // 0 would be "Blues", which nobody chose
 }
 
 const QStringList& GenreNames()

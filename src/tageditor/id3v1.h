@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+/// The genre byte of a tag without a genre.
+constexpr uint8_t kNoGenre = 255;
+
 /// The 125-byte body of an ID3v1 tag (the 128-byte block at a file's end that starts "TAG").
 struct CID3V1Fields {
     char title[30];
@@ -15,6 +18,7 @@ struct CID3V1Fields {
     int8_t genre;
 
     CID3V1Fields() { ClearFields(); }
+    /// Empty texts and no genre (kNoGenre).
     void ClearFields();
 };
 static_assert(sizeof(CID3V1Fields) == 125);

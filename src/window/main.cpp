@@ -1,5 +1,6 @@
 // Wendrake: the application object and the program's entry.
 #include "qt_services.h"
+#include "platform/termination_signals.h"
 #include "quillet_dlg.h"
 
 #include <QApplication>
@@ -11,6 +12,14 @@ public:
     {
         InstallQtServices();
         CQuilletDlg dialog;
+        // A logout or kill closes the window as its close button does: a running job stops and
+        // removes its partial target first. Open questions and dialogs are closed before it.
+        platform::DeliverTerminationSignals(&dialog, [&dialog] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (widget != &dialog && widget->isModal() && widget->isVisible())
+                    widget->close();
+            dialog.close();
+        });
         dialog.exec();
         return 0;
     }

@@ -38,7 +38,7 @@ private Q_SLOTS:
         CID3V1Fields fields;
         QVERIFY(ReadID3V1(fields, path));
         QCOMPARE(TextsOf(fields).title, QString());
-        QCOMPARE(int(fields.genre), 0);
+        QCOMPARE(uint8_t(fields.genre), kNoGenre);  // not 0, which is "Blues"
         CID3V1Fields written;
         QVERIFY(WriteID3V1(written, path, {"Title", "Artist", "Album", "2007", "Comment"}, 17));
         const QByteArray bytes = ReadBytes(path);

@@ -210,11 +210,18 @@ private Q_SLOTS:
         f.dialog->EncoderConfig() = Config(40, 256, 7, 9);  // values the page would change
         AnswerNextSheet(true);
         f.dialog->OnOptions();
-        BE_CONFIG saved = DefaultEncoderConfig();
-        LoadEncoderSettings(saved);
-        QCOMPARE(saved.dwBitrate, 40u);
-        QCOMPARE(saved.nMode, 7);
-        QCOMPARE(saved.nVBRQuality, 9);
+        // As stored: loading would mend the mode, which is out of range.
+        platform::RegKey key;
+        QCOMPARE(key.Open(kSettingsKey, platform::KEY_READ), platform::ERROR_SUCCESS);
+        auto stored = [&key](const char* name) {
+            int32_t value = -1;
+            uint32_t size = sizeof value;
+            key.QueryValue(QString::fromLatin1(name), nullptr, &value, &size);
+            return value;
+        };
+        QCOMPARE(stored("BitRate"), 40);
+        QCOMPARE(stored("Mode"), 7);
+        QCOMPARE(stored("VBRQuality"), 9);
     }
 
     void pagesFitAtLargeFonts()

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// The values the encoder settings may take, in one place for the settings store, the options
+// page and the command-line tool.
+namespace encoder_values {
+
+/// The bit rates offered, in kbit/s, lowest first.
+constexpr std::array<uint32_t, 14> kBitRates = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+
+/// The channel modes by their stored number, as the command line names them.
+constexpr std::array<const char*, 4> kModeNames = {"stereo", "joint", "dual", "mono"};
+
+/// VBR quality: 0 is the best, 9 the lowest.
+constexpr int32_t kBestVbrQuality = 0;
+constexpr int32_t kLowestVbrQuality = 9;
+
+/// The offered bit rate nearest to kbps (the lower one on a tie).
+constexpr uint32_t NearestBitRate(int64_t kbps)
+{
+    uint32_t best = kBitRates.front();
+    for (uint32_t rate : kBitRates) {
+        const int64_t distance = kbps > rate ? kbps - rate : int64_t(rate) - kbps;
+        const int64_t bestDistance = kbps > best ? kbps - best : int64_t(best) - kbps;
+        if (distance < bestDistance)
+            best = rate;
+    }
+    return best;
+}
+
+constexpr bool IsBitRate(int64_t kbps)
+{
+    return NearestBitRate(kbps) == kbps;
+}
+
+}  // namespace encoder_values
