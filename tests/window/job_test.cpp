@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
+#include <QThread>
 
 using namespace test;
 
@@ -184,6 +185,56 @@ private Q_SLOTS:
         QCOMPARE(f.dialog->InputList()->GetItemData(0), bad);
         QCOMPARE(f.dialog->OutputList()->GetItemCount(), 3);  // the failed run is listed too
         QCOMPARE(f.dialog->OutputList()->ItemText(1, 1), QStringLiteral("0.00 MB"));
+    }
+
+    // Two sources of one name from two folders into one output folder: each keeps its own
+    // output, and both sources go only because both outputs are the files their runs wrote.
+    void sameNameFromTwoFoldersKeepsBothOutputs()
+    {
+        WindowFixture f;
+        QDir().mkpath(f.Folder() + "/d1");
+        QDir().mkpath(f.Folder() + "/d2");
+        const QString first = f.WriteWav("d1/song.wav", 0.5);
+        const QString second = f.WriteWav("d2/song.wav", 0.9);
+        f.dialog->AddFileEntry(first);
+        f.dialog->AddFileEntry(second);
+        SelectAll(f.dialog->InputList());
+        const QString out = f.Folder() + "/out";
+        UseOutputFolder(*f.dialog, out);
+        f.dialog->OutputOptions().SetPromptForOverwrite(0);
+        f.dialog->OutputOptions().SetDeleteOriginal(1);
+        f.dialog->OnWavToMp3();
+        QVERIFY(WaitForJob(*f.dialog));
+        const double firstSeconds = double(DecodeMp3(out + "/song.mp3").Frames()) / 22050;
+        const double secondSeconds = double(DecodeMp3(out + "/song (2).mp3").Frames()) / 22050;
+        QVERIFY(std::abs(firstSeconds - 0.5) < 0.1);
+        QVERIFY(std::abs(secondSeconds - 0.9) < 0.1);
+        QVERIFY(!QFile::exists(first));
+        QVERIFY(!QFile::exists(second));
+        QCOMPARE(f.dialog->OutputList()->GetItemCount(), 2);
+        QCOMPARE(f.dialog->OutputList()->ItemText(1, 0), out + "/song (2).mp3");
+        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), 2);  // no temporary left
+    }
+
+    // A source whose output was replaced before the batch ended is not deleted.
+    void sourceStaysWhenItsOutputWasReplaced()
+    {
+        WindowFixture f;
+        const QString source = f.WriteWav("kept.wav", 0.4);
+        f.dialog->AddFileEntry(source);
+        SelectAll(f.dialog->InputList());
+        f.dialog->OutputOptions().SetOutputOpt(0);
+        f.dialog->OutputOptions().SetDeleteOriginal(1);
+        f.dialog->OnWavToMp3();
+        // Hold the completion back until the output has been replaced by another file.
+        while (!QFile::exists(f.Folder() + "/kept.mp3") && f.dialog->JobRunning())
+            QThread::msleep(1);
+        QThread::msleep(200);  // the worker has posted its last messages; none handled yet
+        QFile::remove(f.Folder() + "/kept.mp3");
+        QVERIFY(WriteBytes(f.Folder() + "/kept.mp3", "someone else's file"));
+        QVERIFY(WaitForJob(*f.dialog));
+        QVERIFY(QFile::exists(source));
+        QCOMPARE(f.dialog->InputList()->GetItemCount(), 1);
     }
 
     void folderThatCannotBeCreated()

@@ -1,0 +1,235 @@
+// What a run must never do to the files it was given: write onto its source, leave a cut file
+// under the target's name, harm a file that was there before, or call noise a success.
+#include "engine/batch_job.h"
+#include "engine/log.h"
+#include "engine/transcoder.h"
+#include "mpeg/frame_header.h"
+#include "platform/output_file.h"
+#include "support/audio.h"
+#include "support/test_main.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <unistd.h>
+
+using namespace test;
+
+namespace {
+
+QString Folder()
+{
+    return TestHome() + "/safety";
+}
+
+QString Path(const QString& name)
+{
+    return Folder() + "/" + name;
+}
+
+QByteArray Hash(const QString& path)
+{
+    return QCryptographicHash::hash(ReadBytes(path), QCryptographicHash::Sha256);
+}
+
+QStringList TemporaryFilesLeft()
+{
+    QStringList left;
+    for (const QString& name : QDir(Folder()).entryList(QDir::Files | QDir::Hidden))
+        if (platform::IsTemporaryOutputName(name))
+            left << name;
+    return left;
+}
+
+QByteArray RandomBytes(int size, quint32 seed)
+{
+    QByteArray bytes(size, '\0');
+    QRandomGenerator random(seed);
+    for (char& c : bytes)
+        c = char(random.bounded(256));
+    return bytes;
+}
+
+bool Convert(bool encode, const QString& source, const QString& target)
+{
+    CTranscoder transcoder(CTranscoder::ProgressSink{});
+    return encode ? transcoder.EncodeWavToMp3(source, target, DefaultEncoderConfig())
+                  : transcoder.DecodeMp3ToWav(source, target);
+}
+
+// Rewrites every frame header of a CBR stream as free format: the same frames, their length
+// told only by the distance to the next header.
+QByteArray AsFreeFormat(QByteArray mp3)
+{
+    auto* bytes = reinterpret_cast<uint8_t*>(mp3.data());
+    for (qsizetype at = 0; at + 4 <= mp3.size();) {
+        const uint32_t length = CFrameHeader(bytes + at).CalcFrameLength();
+        bytes[at + 2] &= 0x0F;
+        at += length;
+    }
+    return mp3;
+}
+
+}  // namespace
+
+class OutputSafetyTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QDir(Folder()).removeRecursively();
+        QVERIFY(QDir().mkpath(Folder()));
+        InitLog();
+    }
+
+    void cleanup() { QCOMPARE(TemporaryFilesLeft(), QStringList()); }
+
+    void runRefusesToWriteOntoItsSource_data()
+    {
+        QTest::addColumn<bool>("encode");
+        QTest::addColumn<QString>("how");
+        for (bool encode : {true, false})
+            for (const char* how : {"same path", "dot path", "symbolic link", "hard link"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(encode ? "encode" : "decode", how)))
+                    << encode << QString::fromLatin1(how);
+    }
+    void runRefusesToWriteOntoItsSource()
+    {
+        QFETCH(bool, encode);
+        QFETCH(QString, how);
+        const QString source = Path(encode ? "self.wav" : "self.mp3");
+        QVERIFY(encode ? WriteBytes(source, MakeWav(Tone(440, 22050, 1, 0.3)))
+                       : EncodeToMp3(Tone(440, 22050, 1, 0.3), source, DefaultEncoderConfig()));
+        const QByteArray before = Hash(source);
+        QString target = source;
+        const QString alias = Path("alias");
+        QFile::remove(alias);
+        if (how == "dot path")
+            target = Folder() + "/./" + QFileInfo(source).fileName();
+        else if (how == "symbolic link")
+            QVERIFY(QFile::link(source, target = alias));
+        else if (how == "hard link")
+            QCOMPARE(::link(QFile::encodeName(source).constData(), QFile::encodeName(target = alias).constData()), 0);
+        QVERIFY(!Convert(encode, source, target));
+        QCOMPARE(Hash(source), before);
+    }
+
+    // The old target survives a run that fails or is stopped after it began writing.
+    void stoppedRunKeepsTheOldTarget()
+    {
+        const QString source = Path("long.wav");
+        QVERIFY(WriteBytes(source, MakeWav(Tone(440, 44100, 2, 3.0))));
+        const QString target = Path("keep.mp3");
+        QVERIFY(WriteBytes(target, "the user's earlier file"));
+        std::atomic_bool cancel{false};
+        bool sawTemporary = false;
+        CTranscoder transcoder([&](int percent) {
+            sawTemporary = sawTemporary || !TemporaryFilesLeft().isEmpty();
+            if (percent >= 30)
+                cancel = true;
+        });
+        transcoder.SetCancelFlag(&cancel);
+        QVERIFY(!transcoder.EncodeWavToMp3(source, target, DefaultEncoderConfig()));
+        QVERIFY(sawTemporary);  // it was writing, under another name
+        QCOMPARE(ReadBytes(target), QByteArray("the user's earlier file"));
+    }
+
+    void successReplacesTheTargetAndFollowsLinks()
+    {
+        const QString source = Path("replace.wav");
+        QVERIFY(WriteBytes(source, MakeWav(Tone(440, 22050, 1, 0.3))));
+        const QString real = Path("real.mp3");
+        QVERIFY(WriteBytes(real, "old"));
+        QFile::setPermissions(real, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+        const QString link = Path("link.mp3");
+        QFile::remove(link);
+        QVERIFY(QFile::link(real, link));
+        QVERIFY(Convert(true, source, link));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QVERIFY(DecodeMp3(real).Frames() > 0);
+        QCOMPARE(QFile::permissions(real) & 0xF0FF, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    }
+
+    void sourceThatIsNoMp3StreamFails_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("text") << QByteArray("Dear diary, today I renamed a letter to .mp3\n").repeated(2000);
+        QTest::newRow("wav") << MakeWav(Tone(440, 44100, 2, 2.0));
+        QTest::newRow("random") << RandomBytes(200000, 11);
+        QTest::newRow("ogg-like") << QByteArray("OggS").append(RandomBytes(100000, 12));
+        QTest::newRow("one sync word") << QByteArray("\xFF\xFB\x90\x64", 4).append(QByteArray(5000, 'x'));
+    }
+    void sourceThatIsNoMp3StreamFails()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(WriteBytes(Path("fake.mp3"), bytes));
+        QFile::remove(Path("fake.wav"));
+        QVERIFY(!Convert(false, Path("fake.mp3"), Path("fake.wav")));
+        QVERIFY(!QFile::exists(Path("fake.wav")));
+    }
+
+    void validStreamsStillDecode_data()
+    {
+        QTest::addColumn<QByteArray>("prefix");
+        QTest::addColumn<bool>("freeFormat");
+        QByteArray tag("ID3\x04\x00\x00", 6);
+        const int body = 300000;  // larger than any window read ahead
+        tag.append(char((body >> 21) & 0x7F)).append(char((body >> 14) & 0x7F));
+        tag.append(char((body >> 7) & 0x7F)).append(char(body & 0x7F));
+        tag.append(QByteArray(body, '\0'));
+        QTest::newRow("plain") << QByteArray() << false;
+        QTest::newRow("large ID3v2 tag") << tag << false;
+        QTest::newRow("junk before the frames") << RandomBytes(5000, 13).replace('\xFF', 'j') << false;
+        QTest::newRow("free format") << QByteArray() << true;
+    }
+    void validStreamsStillDecode()
+    {
+        QFETCH(QByteArray, prefix);
+        QFETCH(bool, freeFormat);
+        const Pcm tone = Tone(440, 44100, 2, 1.0);
+        QVERIFY(EncodeToMp3(tone, Path("valid.mp3"), DefaultEncoderConfig()));
+        QByteArray mp3 = ReadBytes(Path("valid.mp3"));
+        if (freeFormat)
+            mp3 = AsFreeFormat(mp3);
+        QVERIFY(WriteBytes(Path("valid.mp3"), prefix + mp3));
+        QVERIFY(Convert(false, Path("valid.mp3"), Path("valid.wav")));
+        const Pcm back = ReadWav(Path("valid.wav"));
+        QVERIFY(back.Frames() >= tone.Frames());
+        QVERIFY(std::abs(DominantFrequency(back) - 440.0) < 440.0 * 0.03);
+    }
+
+    // Two files of different rates joined would decode at the wrong speed.
+    void joinedStreamsOfTwoRatesFail()
+    {
+        QVERIFY(EncodeToMp3(Tone(440, 44100, 2, 1.0), Path("a.mp3"), DefaultEncoderConfig()));
+        QVERIFY(EncodeToMp3(Tone(440, 48000, 2, 1.0), Path("b.mp3"), DefaultEncoderConfig()));
+        QVERIFY(WriteBytes(Path("joined.mp3"), ReadBytes(Path("a.mp3")) + ReadBytes(Path("b.mp3"))));
+        QFile::remove(Path("joined.wav"));
+        const qsizetype logFrom = QFile(LogPath()).size();
+        QVERIFY(!Convert(false, Path("joined.mp3"), Path("joined.wav")));
+        QVERIFY(!QFile::exists(Path("joined.wav")));
+        QFile log(LogPath());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        log.seek(logFrom);
+        QVERIFY(log.readAll().contains("44100 Hz to 48000 Hz"));
+    }
+
+    void batchGivesEveryClaimedTargetAFreeName()
+    {
+        const QString taken = Path("song.mp3");
+        QVERIFY(WriteBytes(Path("song (2).mp3"), "exists from an earlier day"));
+        std::set<QString> claimed;
+        QCOMPARE(FreeTarget(taken, claimed), taken);
+        claimed.insert(taken);
+        QCOMPARE(FreeTarget(taken, claimed), Path("song (3).mp3"));
+        claimed.insert(Path("song (3).mp3"));
+        QCOMPARE(FreeTarget(taken, claimed), Path("song (4).mp3"));
+        QFile::remove(Path("song (2).mp3"));
+    }
+};
+
+WENDRAKE_TEST(OutputSafetyTest)
+#include "output_safety_test.moc"
