@@ -24,6 +24,10 @@ std::atomic<int> g_pending{0};
     RemoveTemporaryOutputsInFlight();
     // Re-raised with the default action, so that the parent sees the signal as the cause.
     std::signal(signal, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);  // blocked while its handler runs
     ::raise(signal);
     ::_exit(128 + signal);
 }
