@@ -156,6 +156,36 @@ private Q_SLOTS:
         QCOMPARE(config.nMode, 1);
     }
 
+    // Values no encoder takes are mended to the nearest valid one on loading, never passed on.
+    void outOfRangeEncoderValuesAreMended_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<uint32_t>("stored");
+        QTest::addColumn<int64_t>("loaded");
+        QTest::newRow("bit rate between two") << "BitRate" << 100u << int64_t(96);
+        QTest::newRow("bit rate above all") << "BitRate" << 1000u << int64_t(320);
+        QTest::newRow("bit rate negative") << "BitRate" << 0xFFFFFFFFu << int64_t(32);
+        QTest::newRow("max bit rate zero") << "MaxBitRate" << 0u << int64_t(32);
+        QTest::newRow("mode 99") << "Mode" << 99u << int64_t(3);
+        QTest::newRow("mode negative") << "Mode" << 0xFFFFFFFEu << int64_t(0);
+        QTest::newRow("VBR quality 1000") << "VBRQuality" << 1000u << int64_t(9);
+        QTest::newRow("valid bit rate") << "BitRate" << 224u << int64_t(224);
+    }
+    void outOfRangeEncoderValuesAreMended()
+    {
+        QFETCH(QString, name);
+        QFETCH(uint32_t, stored);
+        QFETCH(int64_t, loaded);
+        SetRaw(name, REG_DWORD, Dword(stored));
+        BE_CONFIG config = ZeroConfig();
+        LoadEncoderSettings(config);
+        const int64_t value = name == "BitRate"      ? int64_t(config.dwBitrate)
+                              : name == "MaxBitRate" ? int64_t(config.dwMaxBitrate)
+                              : name == "Mode"       ? int64_t(config.nMode)
+                                                     : int64_t(config.nVBRQuality);
+        QCOMPARE(value, loaded);
+    }
+
     void outputPathRules_data()
     {
         QTest::addColumn<uint>("type");

@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace platform;
 
 namespace {
@@ -131,6 +133,33 @@ private Q_SLOTS:
         uint32_t value = 0, size = 4;
         QCOMPARE(key.QueryValue("v", nullptr, &value, &size), ERROR_SUCCESS);
         QCOMPARE(value, 1u);
+    }
+
+    // A store that is no regular file of a sane size is damaged: it is never read whole and a
+    // FIFO never blocks the program.
+    void storeThatIsNoSaneFileIsDamaged_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("fifo") << "fifo";
+        QTest::newRow("link to /dev/zero") << "device";
+        QTest::newRow("over 4 MiB") << "huge";
+    }
+    void storeThatIsNoSaneFileIsDamaged()
+    {
+        QFETCH(QString, kind);
+        const QString file = RegistryFilePath();
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        if (kind == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        else if (kind == "device")
+            QVERIFY(QFile::link("/dev/zero", file));
+        else
+            WriteStore("Windows Registry Editor Version 5.00\r\n\r\n;" + QByteArray(5 * 1024 * 1024, 'x'));
+        RegKey key;
+        QCOMPARE(key.Open(kKey, KEY_READ), ERROR_FILE_NOT_FOUND);
+        QCOMPARE(key.Create(kKey, KEY_ALL_ACCESS), ERROR_SUCCESS);  // the old one is set aside
+        QVERIFY(QFileInfo(file).isFile());
+        QVERIFY(QFileInfo::exists(file + ".bad") || QFileInfo(file + ".bad").isSymLink());
     }
 
     void unwritableFolderFailsCleanly()
