@@ -86,16 +86,28 @@ private Q_SLOTS:
         QCOMPARE(f.messages->Messages().size(), 0);
     }
 
+    void unplayableFileIsReported_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not audio") << QByteArray("not audio") << QString();
+        // A device asked for 1 Hz would hold every buffer for an hour, and closing it would wait.
+        QTest::newRow("1 Hz") << MakeWav(Pcm{1, 1, std::vector<int16_t>(64, 100)})
+                              << QStringLiteral("sample rate of 1 Hz cannot be played");
+    }
     void unplayableFileIsReported()
     {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
         WindowFixture f;
         const QString bogus = f.Folder() + "/bogus.wav";
-        QVERIFY(WriteBytes(bogus, "not audio"));
+        QVERIFY(WriteBytes(bogus, bytes));
         f.dialog->AddFileEntry(bogus);
         f.dialog->InputList()->SetItemSelected(0, true);
         f.dialog->OnPlay();
         QCOMPARE(f.messages->Texts().size(), 1);
         QVERIFY(f.messages->Texts()[0].startsWith("Cannot play " + bogus + ": "));
+        QVERIFY(f.messages->Texts()[0].endsWith(reason));
         QCOMPARE(f.dialog->Player()->GetState(), CWavPlayer::PlayerPlaying);
         QCOMPARE(f.dialog->Player()->Length(), 0);
         QCOMPARE(f.dialog->Player()->GetPositionPercent(), 0);

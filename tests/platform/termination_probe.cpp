@@ -1,0 +1,26 @@
+// A second process for the termination tests: plays a file (so that the audio library has
+// started), says "playing", and waits for SIGTERM to reach the program's own handling, which
+// ends it with status 0.
+#include "platform/media_player.h"
+#include "platform/termination_signals.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    platform::DeliverTerminationSignals(&app, [] { QCoreApplication::exit(0); });
+    MediaPlayer player;
+    if (argc < 2 || !player.Open(QString::fromLocal8Bit(argv[1]))) {
+        std::fprintf(stderr, "cannot play: %s\n", qPrintable(player.ErrorText()));
+        return 3;
+    }
+    player.Play();
+    std::printf("playing\n");
+    std::fflush(stdout);
+    const int status = app.exec();
+    player.Stop();
+    return status;
+}
