@@ -1,24 +1,17 @@
 // Reads the ID3v1 tag of arbitrary file contents and writes it back twice: after the first
 // write (which may turn bytes the code page leaves undefined into '?'), a tag must survive
 // being written and read again unchanged.
+#include "fuzz_input.h"
 #include "tageditor/id3v1.h"
-
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <cstdlib>
 #include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static QTemporaryDir folder;
-    const QString path = folder.path() + QStringLiteral("/input.mp3");
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 0;
-        file.write(reinterpret_cast<const char*>(data), qint64(size));
-    }
+    const QString path = fuzz::WriteInput(data, size, "input.mp3");
+    if (path.isEmpty())
+        return 0;
     CID3V1Fields fields;
     if (!ReadID3V1(fields, path))
         return 0;

@@ -1,10 +1,8 @@
 // Runs the playing-time estimate over arbitrary file contents.
+#include "fuzz_input.h"
 #include "mpeg/audio_file_scan.h"
 #include "mpeg/mpa_exception.h"
 #include "platform/messagebox.h"
-
-#include <QFile>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -20,19 +18,14 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static QTemporaryDir folder;
     static const bool installed = [] {
         platform::InstallMessageBoxHandler(std::make_shared<SilentMessageBox>());
         return true;
     }();
     (void)installed;
-    const QString path = folder.path() + QStringLiteral("/input.mp3");
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 0;
-        file.write(reinterpret_cast<const char*>(data), qint64(size));
-    }
+    const QString path = fuzz::WriteInput(data, size, "input.mp3");
+    if (path.isEmpty())
+        return 0;
     try {
         GetEstimatedLength(path);
     } catch (const CMPAException&) {

@@ -1,6 +1,5 @@
 // wendrake-cli under signals, limits and unusual targets: the old target always survives and
 // no temporary file stays behind.
-#include "platform/output_file.h"
 #include "support/audio.h"
 #include "support/test_main.h"
 
@@ -28,15 +27,6 @@ QString Path(const QString& name)
     return Folder() + "/" + name;
 }
 
-QStringList TemporaryFilesIn(const QString& folder)
-{
-    QStringList left;
-    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
-        if (platform::IsTemporaryOutputName(name))
-            left << name;
-    return left;
-}
-
 // Runs a shell line with the tool as $0; the working folder is the test's folder.
 QProcess* Shell(const QString& line, QObject* parent)
 {
@@ -62,7 +52,7 @@ private Q_SLOTS:
         QVERIFY(WriteBytes(Path("short.wav"), MakeWav(Tone(440, 22050, 1, 0.5))));
     }
 
-    void cleanup() { QCOMPARE(TemporaryFilesIn(Folder()), QStringList()); }
+    void cleanup() { QCOMPARE(TemporaryOutputsIn(Folder()), QStringList()); }
 
     void signalMidRunKeepsTheOldTarget_data()
     {
@@ -85,10 +75,10 @@ private Q_SLOTS:
         QVERIFY(p.waitForStarted());
         QElapsedTimer timer;
         timer.start();
-        while (TemporaryFilesIn(Folder()).isEmpty() && p.state() == QProcess::Running && timer.elapsed() < 20000)
+        while (TemporaryOutputsIn(Folder()).isEmpty() && p.state() == QProcess::Running && timer.elapsed() < 20000)
             QThread::msleep(5);
         QVERIFY2(p.state() == QProcess::Running, "the run ended before it could be interrupted");
-        QVERIFY(!TemporaryFilesIn(Folder()).isEmpty());
+        QVERIFY(!TemporaryOutputsIn(Folder()).isEmpty());
         ::kill(pid_t(p.processId()), signal);
         QVERIFY(p.waitForFinished(20000));
         QCOMPARE(p.exitStatus(), QProcess::CrashExit);  // ended by the signal, as the parent must see
@@ -115,7 +105,7 @@ private Q_SLOTS:
         p.start(WENDRAKE_CLI, {"decode", Path("long.mp3"), disk + "/full.wav"});
         const bool finished = p.waitForFinished(60000);
         const QByteArray err = p.readAllStandardError();
-        const QStringList left = TemporaryFilesIn(disk) + QDir(disk).entryList(QDir::Files);
+        const QStringList left = TemporaryOutputsIn(disk) + QDir(disk).entryList(QDir::Files);
         QProcess::execute("umount", {disk});
         QVERIFY(finished);
         QCOMPARE(p.exitCode(), 1);

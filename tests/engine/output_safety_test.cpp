@@ -34,15 +34,6 @@ QByteArray Hash(const QString& path)
     return QCryptographicHash::hash(ReadBytes(path), QCryptographicHash::Sha256);
 }
 
-QStringList TemporaryFilesLeft()
-{
-    QStringList left;
-    for (const QString& name : QDir(Folder()).entryList(QDir::Files | QDir::Hidden))
-        if (platform::IsTemporaryOutputName(name))
-            left << name;
-    return left;
-}
-
 QByteArray RandomBytes(int size, quint32 seed)
 {
     QByteArray bytes(size, '\0');
@@ -85,7 +76,7 @@ private Q_SLOTS:
         InitLog();
     }
 
-    void cleanup() { QCOMPARE(TemporaryFilesLeft(), QStringList()); }
+    void cleanup() { QCOMPARE(TemporaryOutputsIn(Folder()), QStringList()); }
 
     void runRefusesToWriteOntoItsSource_data()
     {
@@ -127,7 +118,7 @@ private Q_SLOTS:
         std::atomic_bool cancel{false};
         bool sawTemporary = false;
         CTranscoder transcoder([&](int percent) {
-            sawTemporary = sawTemporary || !TemporaryFilesLeft().isEmpty();
+            sawTemporary = sawTemporary || !TemporaryOutputsIn(Folder()).isEmpty();
             if (percent >= 30)
                 cancel = true;
         });

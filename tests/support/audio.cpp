@@ -1,7 +1,9 @@
 #include "audio.h"
 
 #include "engine/transcoder.h"
+#include "platform/output_file.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <mpg123.h>
@@ -65,6 +67,15 @@ bool WriteBytes(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+QStringList TemporaryOutputsIn(const QString& folder)
+{
+    QStringList left;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        if (platform::IsTemporaryOutputName(name))
+            left << name;
+    return left;
 }
 
 QByteArray ReadBytes(const QString& path)

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <vector>
@@ -24,6 +25,8 @@ Pcm Tone(double frequency, int rate, int channels, double seconds, int amplitude
 /// between the format chunk and the data chunk.
 QByteArray MakeWav(const Pcm& pcm, const QByteArray& extraChunk = {});
 bool WriteBytes(const QString& path, const QByteArray& bytes);
+/// The hidden temporary outputs (written, not yet renamed into place) in a folder.
+QStringList TemporaryOutputsIn(const QString& folder);
 QByteArray ReadBytes(const QString& path);
 
 /// Decodes an MP3 file with libmpg123 directly (gapless on), at its own channel count.

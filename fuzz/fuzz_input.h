@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <cstddef>
+#include <cstdint>
+
+// What the file-reading fuzz targets share: the input written to a file of their own folder.
+namespace fuzz {
+
+/// A folder that lives as long as the fuzzing process.
+inline const QString& Folder()
+{
+    static QTemporaryDir folder;
+    static const QString path = folder.path();
+    return path;
+}
+
+/// Writes the input to Folder()/name; an empty string when it cannot.
+inline QString WriteInput(const uint8_t* data, size_t size, const char* name)
+{
+    const QString path = Folder() + QLatin1Char('/') + QLatin1String(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size))
+        return {};
+    return path;
+}
+
+/// Failures are expected by the thousand; their log lines and warnings are not the point.
+inline void SilenceMessages()
+{
+    static const bool silenced = [] {
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+        return true;
+    }();
+    (void)silenced;
+}
+
+}  // namespace fuzz
