@@ -9,14 +9,14 @@
 
 namespace {
 
-// Closes the encoder stream on every early return.
+// Drops the encoder stream on every early return; a failed run owes no file a tag.
 class StreamGuard {
 public:
     explicit StreamGuard(HBE_STREAM stream) : m_stream(stream) {}
     ~StreamGuard()
     {
         if (m_stream)
-            beCloseStream(m_stream);
+            beReleaseStream(m_stream);
     }
     HBE_STREAM Get() const { return m_stream; }
     HBE_STREAM Release() { return std::exchange(m_stream, nullptr); }

@@ -165,6 +165,17 @@ BE_ERR beCloseStream(HBE_STREAM handle)
     return BE_ERR_SUCCESSFUL;
 }
 
+void beReleaseStream(HBE_STREAM handle)
+{
+    Release(handle);
+}
+
+size_t beStreamsInUse()
+{
+    QMutexLocker lock(&g_mutex);
+    return g_streams.size();
+}
+
 BE_ERR beVersion(BE_VERSION* version)
 {
     if (!version)

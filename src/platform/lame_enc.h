@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 
 // The encoder's seven entry points, implemented over libmp3lame. A status of 0 is success.
@@ -50,6 +51,10 @@ BE_ERR beDeinitStream(HBE_STREAM stream, uint8_t* output, uint32_t* outputBytes)
 /// Closes the stream. When the stream still owes its file a VBR/Info tag, its state is kept
 /// until beWriteInfoTag or beWriteVBRHeader has written it.
 BE_ERR beCloseStream(HBE_STREAM stream);
+/// Drops a stream, open or closed, whatever tag it still owes (a run that failed).
+void beReleaseStream(HBE_STREAM stream);
+/// How many streams hold memory now (open, or closed and owing a tag); for leak checks.
+size_t beStreamsInUse();
 BE_ERR beVersion(BE_VERSION* version);
 /// Writes the tag of the most recently closed stream that owes one into the file's first frame.
 BE_ERR beWriteVBRHeader(const QString& path);

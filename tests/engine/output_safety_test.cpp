@@ -4,6 +4,7 @@
 #include "engine/log.h"
 #include "engine/transcoder.h"
 #include "mpeg/frame_header.h"
+#include "platform/lame_enc.h"
 #include "platform/output_file.h"
 #include "support/audio.h"
 #include "support/test_main.h"
@@ -126,6 +127,24 @@ private Q_SLOTS:
         QVERIFY(!transcoder.EncodeWavToMp3(source, target, DefaultEncoderConfig()));
         QVERIFY(sawTemporary);  // it was writing, under another name
         QCOMPARE(ReadBytes(target), QByteArray("the user's earlier file"));
+    }
+
+    // A failed run that would have owed its file a VBR tag keeps no encoder state behind.
+    void failedRunWithVbrHeaderLeavesNoEncoderState()
+    {
+        const QString source = Path("vbr.wav");
+        QVERIFY(WriteBytes(source, MakeWav(Tone(440, 44100, 2, 1.0))));
+        BE_CONFIG config = DefaultEncoderConfig();
+        config.bWriteVBRHeader = 1;
+        std::atomic_bool cancel{false};
+        CTranscoder transcoder([&](int percent) { cancel = percent >= 20; });
+        transcoder.SetCancelFlag(&cancel);
+        QVERIFY(!transcoder.EncodeWavToMp3(source, Path("vbr.mp3"), config));
+        QCOMPARE(beStreamsInUse(), size_t(0));
+        cancel = false;
+        CTranscoder whole(CTranscoder::ProgressSink{});
+        QVERIFY(whole.EncodeWavToMp3(source, Path("vbr.mp3"), config));
+        QCOMPARE(beStreamsInUse(), size_t(0));
     }
 
     void successReplacesTheTargetAndFollowsLinks()
