@@ -5,6 +5,7 @@
 #include "platform/output_file.h"
 #include "platform/wav_reader.h"
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -30,6 +31,57 @@ bool Fail(const char* format, const QString& path, const QString& reason = {})
     WriteLogStrings(format, path, reason);
     return false;
 }
+
+constexpr char kReadFailed[] = "Cannot read %s: %s";
+constexpr char kWriteFailed[] = "Cannot write %s: %s";
+
+// Reads the source chunk by chunk in one sample type and encodes it into the output.
+struct EncodeLoop {
+    WavReader& wav;
+    HBE_STREAM stream;
+    platform::OutputFile& out;
+    uint32_t chunkSamples;
+    std::vector<uint8_t>& output;
+    std::function<void(int)> progress;
+    std::function<bool()> cancelled;
+
+    // Returns the failure's log format (with the reason in problem), or null when every sample
+    // was encoded.
+    template <typename Sample>
+    const char* Run(QString& problem) const
+    {
+        std::vector<Sample> input(chunkSamples);
+        const int channels = wav.Channels();
+        const int64_t chunkFrames = chunkSamples / uint32_t(channels);
+        const int64_t totalFrames = wav.Frames();
+        int64_t framesRead = 0;
+        for (;;) {
+            const int64_t n = wav.ReadFrames(input.data(), chunkFrames);
+            if (n < 0)
+                return problem = wav.ErrorText(), kReadFailed;
+            if (n == 0)
+                break;
+            if (cancelled())
+                return "Conversion of %s stopped%s";
+            uint32_t written = 0;
+            if (beEncodeChunk(stream, uint32_t(n * channels), input.data(), output.data(), &written)
+                != BE_ERR_SUCCESSFUL)
+                return problem = QStringLiteral("the encoder failed"), "Cannot encode %s: %s";
+            if (!out.Write(output.data(), written))
+                return problem = out.ErrorText(), kWriteFailed;
+            framesRead += n;
+            if (totalFrames > 0)
+                progress(int(std::min<int64_t>(framesRead * 100 / totalFrames, 100)));
+        }
+        if (cancelled())
+            return "Conversion of %s stopped%s";
+        if (framesRead == 0)
+            return "No audio in %s%s";
+        if (framesRead < totalFrames)
+            return problem = QStringLiteral("the file became shorter while it was read"), kReadFailed;
+        return nullptr;
+    }
+};
 
 }  // namespace
 
@@ -72,43 +124,25 @@ bool CTranscoder::EncodeWavToMp3(const QString& source, const QString& target, B
     StreamGuard stream(handle);
 
     std::vector<uint8_t> output(bufferBytes);
-    std::vector<int16_t> input(chunkSamples);
-    const int channels = wav.Channels();
-    const int64_t chunkFrames = chunkSamples / uint32_t(channels);
-    const int64_t totalFrames = wav.Frames();
-    int64_t framesRead = 0;
-
-    for (;;) {
-        const int64_t n = wav.ReadFrames(input.data(), chunkFrames);
-        if (n < 0)
-            return Fail("Cannot read %s: %s", source, wav.ErrorText());
-        if (n == 0)
-            break;
-        if (Cancelled())
-            return Fail("Conversion of %s stopped; %s removed", source, target);
-        uint32_t written = 0;
-        if (beEncodeChunk(stream.Get(), uint32_t(n * channels), input.data(), output.data(), &written)
-            != BE_ERR_SUCCESSFUL)
-            return Fail("Cannot encode %s: %s", source, QStringLiteral("the encoder failed"));
-        if (!out.Write(output.data(), written))
-            return Fail("Cannot write %s: %s", target, out.ErrorText());
-        framesRead += n;
-        if (totalFrames > 0)
-            Progress(int(std::min<int64_t>(framesRead * 100 / totalFrames, 100)));
+    const EncodeLoop loop{wav, stream.Get(), out, chunkSamples, output, [this](int p) { Progress(p); },
+                          [this] { return Cancelled(); }};
+    // Sources of more than 16 bits reach the encoder with every bit they have.
+    QString problem;
+    const char* failure = nullptr;
+    switch (wav.SourcePrecision()) {
+    case WavReader::Precision::Int16: failure = loop.Run<int16_t>(problem); break;
+    case WavReader::Precision::Int32: failure = loop.Run<int32_t>(problem); break;
+    case WavReader::Precision::Float: failure = loop.Run<float>(problem); break;
     }
-    if (Cancelled())
-        return Fail("Conversion of %s stopped; %s removed", source, target);
-    if (framesRead == 0)
-        return Fail("No audio in %s%s", source, QString());
-    if (framesRead < totalFrames)
-        return Fail("Cannot read %s: %s", source, QStringLiteral("the file became shorter while it was read"));
+    if (failure)
+        return Fail(failure, failure == kWriteFailed ? target : source, problem);
     Progress(100);
 
     uint32_t written = 0;
     if (beDeinitStream(stream.Get(), output.data(), &written) != BE_ERR_SUCCESSFUL)
         return Fail("Cannot encode %s: %s", source, QStringLiteral("the encoder failed to finish"));
     if (!out.Write(output.data(), written))
-        return Fail("Cannot write %s: %s", target, out.ErrorText());
+        return Fail(kWriteFailed, target, out.ErrorText());
 
     handle = stream.Release();
     beCloseStream(handle);
@@ -116,6 +150,6 @@ bool CTranscoder::EncodeWavToMp3(const QString& source, const QString& target, B
     // not the run's business.
     beWriteInfoTag(handle, out.WritePath());
     if (!out.Commit())
-        return Fail("Cannot write %s: %s", target, out.ErrorText());
+        return Fail(kWriteFailed, target, out.ErrorText());
     return true;
 }

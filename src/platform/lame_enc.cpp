@@ -116,8 +116,12 @@ BE_ERR beInitStream(const BE_CONFIG* config, uint32_t* samples, uint32_t* buffer
     return BE_ERR_SUCCESSFUL;
 }
 
-BE_ERR beEncodeChunk(HBE_STREAM handle, uint32_t sampleCount, const int16_t* samples, uint8_t* output,
-                     uint32_t* outputBytes)
+namespace {
+
+// Checks a chunk and hands it to the libmp3lame call for its sample type.
+template <typename Sample, typename Encode>
+BE_ERR EncodeChunk(HBE_STREAM handle, uint32_t sampleCount, const Sample* samples, uint8_t* output,
+                   uint32_t* outputBytes, Encode encode)
 {
     LameStream* s = Find(handle);
     if (!s)
@@ -126,14 +130,48 @@ BE_ERR beEncodeChunk(HBE_STREAM handle, uint32_t sampleCount, const int16_t* sam
         || sampleCount / uint32_t(s->channels) > kFramesPerChunk)
         return BE_ERR_INVALID_FORMAT_PARAMETERS;
     const int frames = int(sampleCount) / s->channels;
-    const int n = s->channels == 2 ? lame_encode_buffer_interleaved(s->gfp.get(), const_cast<short*>(samples),
-                                                                    frames, output, int(s->bufferSize))
-                                   : lame_encode_buffer(s->gfp.get(), samples, samples, frames, output,
-                                                        int(s->bufferSize));
+    const int n = encode(s->gfp.get(), s->channels, samples, frames, output, int(s->bufferSize));
     if (n < 0)
         return n == -1 ? BE_ERR_BUFFER_TOO_SMALL : BE_ERR_INVALID_FORMAT_PARAMETERS;
     *outputBytes = uint32_t(n);
     return BE_ERR_SUCCESSFUL;
+}
+
+}  // namespace
+
+BE_ERR beEncodeChunk(HBE_STREAM handle, uint32_t sampleCount, const int16_t* samples, uint8_t* output,
+                     uint32_t* outputBytes)
+{
+    return EncodeChunk(handle, sampleCount, samples, output, outputBytes,
+                       [](lame_global_flags* gfp, int channels, const int16_t* pcm, int frames, uint8_t* out,
+                          int size) {
+                           return channels == 2 ? lame_encode_buffer_interleaved(gfp, const_cast<short*>(pcm),
+                                                                                 frames, out, size)
+                                                : lame_encode_buffer(gfp, pcm, pcm, frames, out, size);
+                       });
+}
+
+BE_ERR beEncodeChunk(HBE_STREAM handle, uint32_t sampleCount, const int32_t* samples, uint8_t* output,
+                     uint32_t* outputBytes)
+{
+    return EncodeChunk(handle, sampleCount, samples, output, outputBytes,
+                       [](lame_global_flags* gfp, int channels, const int32_t* pcm, int frames, uint8_t* out,
+                          int size) {
+                           return channels == 2 ? lame_encode_buffer_interleaved_int(gfp, pcm, frames, out, size)
+                                                : lame_encode_buffer_int(gfp, pcm, pcm, frames, out, size);
+                       });
+}
+
+BE_ERR beEncodeChunk(HBE_STREAM handle, uint32_t sampleCount, const float* samples, uint8_t* output,
+                     uint32_t* outputBytes)
+{
+    return EncodeChunk(handle, sampleCount, samples, output, outputBytes,
+                       [](lame_global_flags* gfp, int channels, const float* pcm, int frames, uint8_t* out,
+                          int size) {
+                           return channels == 2
+                                      ? lame_encode_buffer_interleaved_ieee_float(gfp, pcm, frames, out, size)
+                                      : lame_encode_buffer_ieee_float(gfp, pcm, pcm, frames, out, size);
+                       });
 }
 
 BE_ERR beDeinitStream(HBE_STREAM handle, uint8_t* output, uint32_t* outputBytes)

@@ -46,6 +46,12 @@ BE_ERR beInitStream(const BE_CONFIG* config, uint32_t* samples, uint32_t* buffer
 /// Encodes sampleCount interleaved 16-bit samples; *outputBytes gets the MP3 bytes produced.
 BE_ERR beEncodeChunk(HBE_STREAM stream, uint32_t sampleCount, const int16_t* samples, uint8_t* output,
                      uint32_t* outputBytes);
+/// The same for 32-bit integer samples at full scale (24- and 32-bit sources keep their bits).
+BE_ERR beEncodeChunk(HBE_STREAM stream, uint32_t sampleCount, const int32_t* samples, uint8_t* output,
+                     uint32_t* outputBytes);
+/// The same for float samples within ±1.
+BE_ERR beEncodeChunk(HBE_STREAM stream, uint32_t sampleCount, const float* samples, uint8_t* output,
+                     uint32_t* outputBytes);
 /// Flushes the last MP3 bytes.
 BE_ERR beDeinitStream(HBE_STREAM stream, uint8_t* output, uint32_t* outputBytes);
 /// Closes the stream. When the stream still owes its file a VBR/Info tag, its state is kept

@@ -4,6 +4,10 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 struct WavReader::Handle {
     SNDFILE* file = nullptr;
     ~Handle()
@@ -40,8 +44,13 @@ bool WavReader::Open(const QString& path)
     m_channels = info.channels;
     m_sampleRate = info.samplerate;
     m_frames = info.frames;
-    // Floating-point sources are scaled into the 16-bit range instead of clipping at ±1.
-    sf_command(m_handle->file, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
+    switch (info.format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_24:
+    case SF_FORMAT_PCM_32: m_precision = Precision::Int32; break;
+    case SF_FORMAT_FLOAT:
+    case SF_FORMAT_DOUBLE: m_precision = Precision::Float; break;
+    default: m_precision = Precision::Int16; break;
+    }
     return true;
 }
 
@@ -50,14 +59,52 @@ int64_t WavReader::LengthMs() const
     return m_sampleRate > 0 ? m_frames * 1000 / m_sampleRate : 0;
 }
 
-int64_t WavReader::ReadFrames(int16_t* buffer, int64_t frameCount)
+template <typename Sample, typename Read>
+int64_t WavReader::ReadWith(Sample* buffer, int64_t frameCount, Read read)
 {
     if (!m_handle)
         return -1;
-    const sf_count_t n = sf_readf_short(m_handle->file, buffer, frameCount);
+    const sf_count_t n = read(m_handle->file, buffer, frameCount);
     if (n == 0 && sf_error(m_handle->file) != SF_ERR_NO_ERROR) {
         m_error = QString::fromUtf8(sf_strerror(m_handle->file));
         return -1;
+    }
+    return n;
+}
+
+// A float source read as integers: its own level (never scaled by the file's peak, as
+// libsndfile's options would), clipped at full scale (never wrapped).
+template <typename Sample>
+int64_t WavReader::ReadFloatAs(Sample* buffer, int64_t frameCount)
+{
+    m_scratch.resize(size_t(frameCount * m_channels));
+    const int64_t n = ReadFrames(m_scratch.data(), frameCount);
+    constexpr double kFullScale = double(std::numeric_limits<Sample>::max());
+    for (int64_t i = 0; i < n * m_channels; ++i)
+        buffer[i] = Sample(std::lround(double(m_scratch[size_t(i)]) * kFullScale));
+    return n;
+}
+
+int64_t WavReader::ReadFrames(int16_t* buffer, int64_t frameCount)
+{
+    if (m_precision == Precision::Float)
+        return ReadFloatAs(buffer, frameCount);
+    return ReadWith(buffer, frameCount, sf_readf_short);
+}
+
+int64_t WavReader::ReadFrames(int32_t* buffer, int64_t frameCount)
+{
+    if (m_precision == Precision::Float)
+        return ReadFloatAs(buffer, frameCount);
+    return ReadWith(buffer, frameCount, sf_readf_int);
+}
+
+int64_t WavReader::ReadFrames(float* buffer, int64_t frameCount)
+{
+    const int64_t n = ReadWith(buffer, frameCount, sf_readf_float);
+    for (int64_t i = 0; i < n * m_channels; ++i) {
+        float& v = buffer[i];
+        v = std::isnan(v) ? 0.0f : std::clamp(v, -1.0f, 1.0f);
     }
     return n;
 }

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 /// Reads a WAV file of any common flavour through libsndfile: the data chunk wherever it lies,
-/// any sample format, delivered as interleaved 16-bit samples. Closes on destruction.
+/// any sample format, delivered as interleaved samples at the precision asked for. Closes on
+/// destruction.
 class WavReader {
 public:
     WavReader();
@@ -24,17 +26,37 @@ public:
     /// Playing time in milliseconds.
     int64_t LengthMs() const;
 
+    /// How many bits a sample needs to reach the encoder unchanged.
+    enum class Precision {
+        Int16,  // 8- and 16-bit sources
+        Int32,  // 24- and 32-bit integer sources, left-justified in 32 bits
+        Float,  // floating-point sources
+    };
+    Precision SourcePrecision() const { return m_precision; }
+
     /// Reads up to frameCount frames into buffer (frameCount × Channels() samples); returns
-    /// the frames read, 0 at the end, -1 on a read error (ErrorText() says which).
+    /// the frames read, 0 at the end, -1 on a read error (ErrorText() says which). Every format
+    /// can be read in each type: 16-bit integers, 32-bit integers at full scale, or floats
+    /// within ±1. Values beyond full scale (a float source peaking over 1.0) are clipped,
+    /// never wrapped.
     int64_t ReadFrames(int16_t* buffer, int64_t frameCount);
+    int64_t ReadFrames(int32_t* buffer, int64_t frameCount);
+    int64_t ReadFrames(float* buffer, int64_t frameCount);
     /// Moves to a frame; false when it cannot.
     bool SeekFrame(int64_t frame);
 
 private:
+    template <typename Sample, typename Read>
+    int64_t ReadWith(Sample* buffer, int64_t frameCount, Read read);
+    template <typename Sample>
+    int64_t ReadFloatAs(Sample* buffer, int64_t frameCount);
+
     struct Handle;
     std::unique_ptr<Handle> m_handle;
     QString m_error;
     int m_channels = 0;
     int m_sampleRate = 0;
     int64_t m_frames = 0;
+    Precision m_precision = Precision::Int16;
+    std::vector<float> m_scratch;  // a float source read as integers
 };

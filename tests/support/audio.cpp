@@ -45,21 +45,28 @@ Pcm Tone(double frequency, int rate, int channels, double seconds, int amplitude
 
 QByteArray MakeWav(const Pcm& pcm, const QByteArray& extraChunk)
 {
-    const auto dataBytes = uint32_t(pcm.samples.size() * 2);
+    const QByteArray data(reinterpret_cast<const char*>(pcm.samples.data()), qsizetype(pcm.samples.size() * 2));
+    return MakeWavOf(pcm.rate, pcm.channels, kWavePcm, 16, data, extraChunk);
+}
+
+QByteArray MakeWavOf(int rate, int channels, int formatTag, int bits, const QByteArray& data,
+                     const QByteArray& extraChunk)
+{
+    const int blockAlign = channels * bits / 8;
     QByteArray out("RIFF");
-    Le32(out, 36 + uint32_t(extraChunk.size()) + dataBytes);
+    Le32(out, 36 + uint32_t(extraChunk.size()) + uint32_t(data.size()));
     out.append("WAVEfmt ");
     Le32(out, 16);
-    Le16(out, 1);
-    Le16(out, uint16_t(pcm.channels));
-    Le32(out, uint32_t(pcm.rate));
-    Le32(out, uint32_t(pcm.rate * pcm.channels * 2));
-    Le16(out, uint16_t(pcm.channels * 2));
-    Le16(out, 16);
+    Le16(out, uint16_t(formatTag));
+    Le16(out, uint16_t(channels));
+    Le32(out, uint32_t(rate));
+    Le32(out, uint32_t(rate * blockAlign));
+    Le16(out, uint16_t(blockAlign));
+    Le16(out, uint16_t(bits));
     out.append(extraChunk);
     out.append("data");
-    Le32(out, dataBytes);
-    out.append(reinterpret_cast<const char*>(pcm.samples.data()), qsizetype(dataBytes));
+    Le32(out, uint32_t(data.size()));
+    out.append(data);
     return out;
 }
 

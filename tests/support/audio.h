@@ -24,6 +24,11 @@ Pcm Tone(double frequency, int rate, int channels, double seconds, int amplitude
 /// A canonical 16-bit PCM WAV file; extraChunk (a whole chunk, id and size included) goes
 /// between the format chunk and the data chunk.
 QByteArray MakeWav(const Pcm& pcm, const QByteArray& extraChunk = {});
+constexpr int kWavePcm = 1;
+constexpr int kWaveFloat = 3;
+/// A WAV file of any sample format: data holds the interleaved samples as they are stored.
+QByteArray MakeWavOf(int rate, int channels, int formatTag, int bits, const QByteArray& data,
+                     const QByteArray& extraChunk = {});
 bool WriteBytes(const QString& path, const QByteArray& bytes);
 /// The hidden temporary outputs (written, not yet renamed into place) in a folder.
 QStringList TemporaryOutputsIn(const QString& folder);
