@@ -5,4 +5,4 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ -x build/tests/engine_tests ] || scripts/setup >/dev/null
-build/tests/engine_tests PrecisionTest::roundTripsOfEveryPrecisionAreAsGood 2>&1 | sed -n 's/^QINFO *: [^ ]* //p'
+build/tests/engine_tests roundTripsOfEveryPrecisionAreAsGood 2>&1 | sed -n "s/^QINFO *: [^ ]* //p" || true
