@@ -8,11 +8,14 @@
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QPainterPath>
 
 const QColor CWavListCtrl::kSelectedColour(255, 165, 0);
 const QColor CWavListCtrl::kCurrentColour(142, 160, 220);
+const QColor CWavListCtrl::kProblemColour(255, 128, 112);
 
 CWavListCtrl::CWavListCtrl(QWidget* parent) : QWidget(parent), m_header(new CWavHeaderCtrl(this))
 {
@@ -89,6 +92,25 @@ void CWavListCtrl::moveEvent(QMoveEvent*)
     PlaceScrollBar();
 }
 
+bool CWavListCtrl::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const int item = HitTest(help->pos());
+    if (item < 0) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    const Item& it = m_items[size_t(item)];
+    QString text = it.path.isEmpty() ? it.texts.value(0) : it.path;
+    if (!it.problem.isEmpty())
+        text += QStringLiteral("\nCould not be converted: ") + it.problem;
+    QToolTip::showText(help->globalPos(), text, this);
+    return true;
+}
+
 void CWavListCtrl::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::FontChange)
@@ -100,9 +122,8 @@ int CWavListCtrl::InsertColumn(int column, const QString& heading, int width)
 {
     if (column < 0 || column > m_columnCount || m_columnCount >= kMaxColumns)
         return -1;
-    for (int c = m_columnCount; c > column; --c)
-        m_columns[c] = std::move(m_columns[c - 1]);
-    m_columns[column] = Column{heading, width, {}};
+    for (Item& it : m_items)
+        it.texts.insert(column, QString());
     ++m_columnCount;
     m_header->InsertItem(column, heading, width);
     return column;
@@ -110,20 +131,12 @@ int CWavListCtrl::InsertColumn(int column, const QString& heading, int width)
 
 int CWavListCtrl::InsertItem(int item, const QString& text)
 {
-    const int n = GetItemCount();
-    if (m_columnCount == 0 || item < 0 || item > n)
+    if (m_columnCount == 0 || item < 0 || item > GetItemCount())
         return -1;
-    if (item < n) {
-        for (int c = 1; c < m_columnCount; ++c)
-            if (m_columns[c].texts.size() > item)
-                m_columns[c].texts.insert(item, QString());
-    }
-    QStringList& first = m_columns[0].texts;
-    while (first.size() < n)
-        first.append(QString());
-    first.insert(item, text);
-    m_states.insert(item, 0);
-    m_itemData.insert(item, QString());
+    Item added;
+    added.texts.resize(m_columnCount);
+    added.texts[0] = text;
+    m_items.insert(m_items.begin() + item, std::move(added));
     if (item >= m_top && item < m_top + VisibleRows())
         update();
     if (m_scrollBar)
@@ -135,10 +148,7 @@ void CWavListCtrl::SetItemText(int item, int column, const QString& text)
 {
     if (column < 0 || column >= m_columnCount || item < 0 || item >= GetItemCount())
         return;
-    QStringList& texts = m_columns[column].texts;
-    while (texts.size() <= item)
-        texts.append(QString());
-    texts[item] = text;
+    m_items[size_t(item)].texts[column] = text;
     if (item >= m_top && item < m_top + VisibleRows())
         update(RowRect(item - m_top));
 }
@@ -147,7 +157,7 @@ bool CWavListCtrl::GetItemText(int item, int column, QString& text) const
 {
     if (column < 0 || column >= m_columnCount || item < 0 || item >= GetItemCount())
         return false;
-    text = m_columns[column].texts.value(item);
+    text = m_items[size_t(item)].texts[column];
     return true;
 }
 
@@ -162,11 +172,7 @@ void CWavListCtrl::DeleteItem(int item)
 {
     if (m_columnCount == 0 || item < 0 || item >= GetItemCount())
         return;
-    for (int c = 0; c < m_columnCount; ++c)
-        if (m_columns[c].texts.size() > item)
-            m_columns[c].texts.removeAt(item);
-    m_states.removeAt(item);
-    m_itemData.removeAt(item);
+    m_items.erase(m_items.begin() + item);
     if (m_currentItem == item)
         m_currentItem = -1;
     else if (m_currentItem > item)
@@ -186,28 +192,42 @@ bool CWavListCtrl::SetItemData(int item, const QString& path)
 {
     if (item < 0 || item >= GetItemCount())
         return false;
-    m_itemData[item] = path;
+    m_items[size_t(item)].path = path;
     return true;
 }
 
 QString CWavListCtrl::GetItemData(int item) const
 {
-    return m_itemData.value(item);
+    return item >= 0 && item < GetItemCount() ? m_items[size_t(item)].path : QString();
 }
 
 int CWavListCtrl::FindItemByData(const QString& path) const
 {
-    for (int i = 0; i < m_itemData.size(); ++i)
-        if (!m_itemData[i].isEmpty() && m_itemData[i] == path)
+    for (int i = 0; i < GetItemCount(); ++i)
+        if (!m_items[size_t(i)].path.isEmpty() && m_items[size_t(i)].path == path)
             return i;
     return -1;
+}
+
+bool CWavListCtrl::SetItemProblem(int item, const QString& problem)
+{
+    if (item < 0 || item >= GetItemCount())
+        return false;
+    m_items[size_t(item)].problem = problem;
+    InvalidateItem(item);
+    return true;
+}
+
+QString CWavListCtrl::ItemProblem(int item) const
+{
+    return item >= 0 && item < GetItemCount() ? m_items[size_t(item)].problem : QString();
 }
 
 bool CWavListCtrl::SetItemSelected(int item, bool selected)
 {
     if (item < 0 || item >= GetItemCount())
         return false;
-    m_states[item] = selected ? 2 : 0;
+    m_items[size_t(item)].state = selected ? kItemSelected : kItemNotSelected;
     if (m_anchor < 0 || m_anchor >= GetItemCount())
         m_anchor = item;
     InvalidateItem(item);
@@ -216,13 +236,13 @@ bool CWavListCtrl::SetItemSelected(int item, bool selected)
 
 bool CWavListCtrl::IsSelected(int item) const
 {
-    return m_states.value(item) == 2;
+    return item >= 0 && item < GetItemCount() && m_items[size_t(item)].state == kItemSelected;
 }
 
 int CWavListCtrl::GetLastSelected() const
 {
     for (int i = GetItemCount() - 1; i >= 0; --i)
-        if (m_states[i] == 2)
+        if (m_items[size_t(i)].state == kItemSelected)
             return i;
     return -1;
 }
@@ -231,7 +251,7 @@ int CWavListCtrl::GetPrevSelected(int item) const
 {
     const int from = (item < 0 || item >= GetItemCount()) ? GetItemCount() - 1 : item - 1;
     for (int i = from; i >= 0; --i)
-        if (m_states[i] == 2)
+        if (m_items[size_t(i)].state == kItemSelected)
             return i;
     return -1;
 }
@@ -328,11 +348,15 @@ void CWavListCtrl::InvalidateItem(int item)
 template <class Change>
 void CWavListCtrl::ChangeSelection(Change change)
 {
-    const QVector<int> before = m_states;
-    m_states.fill(0);
+    std::vector<ItemState> before;
+    before.reserve(m_items.size());
+    for (Item& it : m_items) {
+        before.push_back(it.state);
+        it.state = kItemNotSelected;
+    }
     change();
     for (int i = m_top; i < std::min(m_top + VisibleRows(), GetItemCount()); ++i)
-        if (m_states[i] != before[i])
+        if (m_items[size_t(i)].state != before[size_t(i)])
             InvalidateItem(i);
 }
 
@@ -356,23 +380,24 @@ void CWavListCtrl::mousePressEvent(QMouseEvent* event)
             if (!shift && !ctrl)
                 ChangeSelection([] {});
         } else if ((!shift && !ctrl) || m_anchor < 0 || m_anchor >= GetItemCount()) {
-            ChangeSelection([&] { m_states[item] = 2; });
+            ChangeSelection([&] { Select(item); });
             m_anchor = item;
         } else if (shift) {
             const int from = std::min(m_anchor, item);
             const int to = std::max(m_anchor, item);
             ChangeSelection([&] {
                 for (int i = from; i <= to; ++i)
-                    m_states[i] = 2;
+                    Select(i);
             });
         } else {
-            m_states[item] = m_states[item] == 2 ? 0 : 2;
+            ItemState& state = m_items[size_t(item)].state;
+            state = state == kItemSelected ? kItemNotSelected : kItemSelected;
             m_anchor = item;
             InvalidateItem(item);
         }
     } else if (event->button() == Qt::RightButton) {
         if (item >= 0 && !shift && !ctrl) {
-            m_states[item] = 2;
+            Select(item);
             m_anchor = item;
         } else if (item < 0 && !shift && !ctrl) {
             ChangeSelection([] {});
@@ -399,7 +424,7 @@ void CWavListCtrl::keyPressEvent(QKeyEvent* event)
         next = m_anchor + 1;
     if (next >= 0) {
         m_anchor = next;
-        ChangeSelection([&] { m_states[next] = 2; });
+        ChangeSelection([&] { Select(next); });
         EnsureVisible(next);
     }
     if (m_scrollBar)
@@ -474,7 +499,7 @@ void CWavListCtrl::paintEvent(QPaintEvent*)
         if (item >= GetItemCount())
             break;
         const QRect bounds = RowRect(row);
-        if (m_states[item] == 2 || item == m_currentItem) {
+        if (m_items[size_t(item)].state == kItemSelected || item == m_currentItem) {
             const QColor colour = item == m_currentItem ? kCurrentColour : kSelectedColour;
             for (const QRect& r : QRegion(bounds).intersected(skin))
                 p.fillRect(r, colour);
@@ -482,6 +507,7 @@ void CWavListCtrl::paintEvent(QPaintEvent*)
         const QRect label(bounds.left() + offset / 2, bounds.top(), firstWidth - offset / 2 - offset,
                           bounds.height());
         const auto flags = Qt::AlignVCenter | Qt::TextSingleLine;
+        p.setPen(m_items[size_t(item)].problem.isEmpty() ? Qt::white : kProblemColour);
         p.drawText(label, flags | Qt::AlignLeft,
                    p.fontMetrics().elidedText(ItemText(item, 0), Qt::ElideRight, label.width()));
         int x = bounds.left() + firstWidth;

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 class CWavHeaderCtrl;
 class CWavVerticleScrollbar;
@@ -43,10 +44,13 @@ public:
         SB_THUMBPOSITION = 4,
         SB_THUMBTRACK = 5
     };
+    /// An item's selection state.
+    enum ItemState : int { kItemNotSelected = 0, kItemSelected = 2 };
     static constexpr int kMaxColumns = 10;
     static constexpr int kHeaderHeight = 20;
     static const QColor kSelectedColour;
     static const QColor kCurrentColour;
+    static const QColor kProblemColour;  // the text of an item that could not be converted
 
     explicit CWavListCtrl(QWidget* parent = nullptr);
     ~CWavListCtrl() override;
@@ -56,7 +60,7 @@ public:
 
     int InsertColumn(int column, const QString& heading, int width);
     int GetColumnCount() const { return m_columnCount; }
-    int GetItemCount() const { return int(m_states.size()); }
+    int GetItemCount() const { return int(m_items.size()); }
     int InsertItem(int item, const QString& text);
     void SetItemText(int item, int column, const QString& text);
     bool GetItemText(int item, int column, QString& text) const;
@@ -67,6 +71,10 @@ public:
     QString GetItemData(int item) const;
     /// The first item whose stored path equals path exactly, or -1.
     int FindItemByData(const QString& path) const;
+    /// Marks an item as failed with the reason (shown in its own colour and as its tooltip);
+    /// an empty text clears the mark.
+    bool SetItemProblem(int item, const QString& problem);
+    QString ItemProblem(int item) const;
     bool SetItemSelected(int item, bool selected);
     bool IsSelected(int item) const;
     int GetLastSelected() const;
@@ -97,6 +105,7 @@ Q_SIGNALS:
     void ItemDoubleClicked(int item);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void changeEvent(QEvent* event) override;
@@ -110,10 +119,11 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    struct Column {
-        QString heading;
-        int width = 0;
-        QStringList texts;
+    struct Item {
+        QStringList texts;  // one per column
+        ItemState state = kItemNotSelected;
+        QString path;
+        QString problem;  // why the item could not be converted; empty when it was not tried or worked
     };
 
     void Measure();
@@ -125,18 +135,17 @@ private:
     template <class Change>
     void ChangeSelection(Change change);
     void RefreshShownRows();
+    void Select(int item) { m_items[size_t(item)].state = kItemSelected; }
 
     std::unique_ptr<CWavVerticleScrollbar> m_scrollBar;
     CWavHeaderCtrl* m_header;  // child widget
     CBitmapRegion m_skin;
     const CBitmapRegion* m_background = nullptr;  // not owned
-    QVector<int> m_states;                        // 0 not selected, 2 selected
+    std::vector<Item> m_items;
     int m_anchor = -1;
-    Column m_columns[kMaxColumns];
     int m_columnCount = 0;
     int m_top = 0;
     int m_rowHeight = 12;
     int m_currentItem = -1;
     QStringList m_droppedFiles;
-    QStringList m_itemData;
 };
