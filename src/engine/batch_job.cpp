@@ -70,6 +70,7 @@ void JobRunner::Join()
 }
 
 // The worker: reads only the snapshot, writes only files and the log, talks only by posting.
+// A failure, whatever raised it, is that file's alone: the batch goes on with the next one.
 void JobRunner::Run()
 {
     const JobKind kind = m_snapshot.kind;
@@ -78,51 +79,59 @@ void JobRunner::Run()
     transcoder.SetCancelFlag(&m_cancel);
     int successes = 0;
     std::set<QString> claimed;  // targets of this batch so far
-    try {
-        for (const JobSnapshot::Entry& entry : m_snapshot.entries) {
-            if (m_cancel)
-                break;
-            const QString& source = entry.path;
-            if (!m_snapshot.playerFile.isEmpty() && source == m_snapshot.playerFile)
-                continue;
-            const QString name = QFileInfo(source).fileName();
-            if (kind == kJobMp3ToWav) {
-                WriteLogStrings("Path finding file name %s", source, QString());
-                WriteLogStrings("Getting target file name %s", name, QString());
-            }
-            const QString folder = TargetFolder(source, m_snapshot.options);
-            if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
-                errno = 0;
-                if (folder.isEmpty() || !QDir().mkdir(folder)) {
-                    const int error = folder.isEmpty() ? ENOENT : (errno ? errno : EACCES);
-                    WriteLogStrings("Failed to create path %s %s", folder, QString());
-                    WriteLogInt("Failed to create path, Error is %d", error);
-                    continue;
-                }
-            }
-            const QString target = FreeTarget(QDir(folder).filePath(TargetName(source, kind)), claimed);
-            claimed.insert(target);
-            if (kind == kJobMp3ToWav)
-                WriteLogStrings("Convert %s to %s", source, target);
-            if (QFileInfo::exists(target) && m_snapshot.options.PromptForOverwrite() != 0
-                && (m_cancel || !m_askOverwrite(target)))
-                continue;
-
-            post(new JobEvent(WM_JOB_FILE_START, entry.row, kind));
-            const bool ok = kind == kJobWavToMp3
-                                ? transcoder.EncodeWavToMp3(source, target, m_snapshot.config)
-                                : transcoder.DecodeMp3ToWav(source, target);
-            std::optional<platform::FileIdentity> written;
-            if (ok) {
-                ++successes;
-                written = platform::IdentityOf(target);
-            }
-            post(new JobEvent(WM_JOB_FILE_DONE, 0, kind, target, source, ok, written));
+    for (const JobSnapshot::Entry& entry : m_snapshot.entries) {
+        if (m_cancel)
+            break;
+        const QString& source = entry.path;
+        if (!m_snapshot.playerFile.isEmpty() && source == m_snapshot.playerFile)
+            continue;
+        const QString name = QFileInfo(source).fileName();
+        if (kind == kJobMp3ToWav) {
+            WriteLogStrings("Path finding file name %s", source, QString());
+            WriteLogStrings("Getting target file name %s", name, QString());
         }
-    } catch (const platform::CFileException& e) {
-        WriteLog(e.GetErrorMessage().left(kLoggedErrorLength));
-    } catch (const std::bad_alloc&) {
-        WriteLog(QStringLiteral("Out of memory"));
+        const QString folder = TargetFolder(source, m_snapshot.options);
+        if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+            errno = 0;
+            if (folder.isEmpty() || !QDir().mkdir(folder)) {
+                const int error = folder.isEmpty() ? ENOENT : (errno ? errno : EACCES);
+                WriteLogStrings("Failed to create path %s %s", folder, QString());
+                WriteLogInt("Failed to create path, Error is %d", error);
+                post(new JobEvent(WM_JOB_FILE_DONE, 0, kind, QString(), source, false, std::nullopt,
+                                  QStringLiteral("the folder %1 cannot be created").arg(folder)));
+                continue;
+            }
+        }
+        const QString target = FreeTarget(QDir(folder).filePath(TargetName(source, kind)), claimed);
+        claimed.insert(target);
+        if (kind == kJobMp3ToWav)
+            WriteLogStrings("Convert %s to %s", source, target);
+        if (QFileInfo::exists(target) && m_snapshot.options.PromptForOverwrite() != 0
+            && (m_cancel || !m_askOverwrite(target)))
+            continue;
+
+        post(new JobEvent(WM_JOB_FILE_START, entry.row, kind));
+        bool ok = false;
+        QString reason;
+        try {
+            ok = kind == kJobWavToMp3 ? transcoder.EncodeWavToMp3(source, target, m_snapshot.config)
+                                      : transcoder.DecodeMp3ToWav(source, target);
+            reason = transcoder.LastError();
+        } catch (const platform::CFileException& e) {
+            reason = e.GetErrorMessage().left(kLoggedErrorLength);
+            WriteLog(reason);
+        } catch (const std::bad_alloc&) {
+            reason = QStringLiteral("Out of memory");
+            WriteLog(reason);
+        }
+        if (m_cancel && !ok)
+            break;  // stopped, not failed
+        std::optional<platform::FileIdentity> written;
+        if (ok) {
+            ++successes;
+            written = platform::IdentityOf(target);
+        }
+        post(new JobEvent(WM_JOB_FILE_DONE, 0, kind, target, source, ok, written, reason));
     }
     post(new JobEvent(WM_JOB_COMPLETE, successes, kind));
     m_finished = true;

@@ -107,12 +107,6 @@ private:
     uint64_t m_pcmBytes = 0;
 };
 
-bool Fail(const char* format, const QString& first, const QString& second = {})
-{
-    WriteLogStrings(format, first, second);
-    return false;
-}
-
 // Finds the first real frame, past an ID3v2 tag and leading junk; nothing when the file holds no
 // MPEG audio stream.
 std::optional<qint64> AudioStart(QFile& in)
@@ -132,6 +126,7 @@ std::optional<qint64> AudioStart(QFile& in)
 
 bool CTranscoder::DecodeMp3ToWav(const QString& source, const QString& target)
 {
+    m_lastError.clear();
     if (platform::IsSameFile(source, target))
         return Fail("Refused to convert %s: the target %s is the source file itself", source, target);
 

@@ -26,12 +26,6 @@ private:
     HBE_STREAM m_stream;
 };
 
-bool Fail(const char* format, const QString& path, const QString& reason = {})
-{
-    WriteLogStrings(format, path, reason);
-    return false;
-}
-
 constexpr char kReadFailed[] = "Cannot read %s: %s";
 constexpr char kWriteFailed[] = "Cannot write %s: %s";
 
@@ -87,6 +81,7 @@ struct EncodeLoop {
 
 bool CTranscoder::EncodeWavToMp3(const QString& source, const QString& target, BE_CONFIG config)
 {
+    m_lastError.clear();
     if (platform::IsSameFile(source, target))
         return Fail("Refused to convert %s: the target %s is the source file itself", source, target);
 

@@ -12,7 +12,7 @@
 // traditional numbers (all between QEvent::User and QEvent::MaxUser).
 enum JobMessage : int {
     WM_JOB_COMPLETE = 0x101D,    // wParam: successful runs; lParam: kind
-    WM_JOB_FILE_DONE = 0x101E,   // path: the target; source; success: the run's result; lParam: kind
+    WM_JOB_FILE_DONE = 0x101E,   // path: the target; source; success: the run's result, reason; lParam: kind
     WM_JOB_FILE_START = 0x101F,  // wParam: input-list row; lParam: kind
     WM_JOB_PROGRESS = 0x1021,    // wParam: percent of the current file
 };
@@ -21,9 +21,10 @@ enum JobMessage : int {
 class JobEvent : public QEvent {
 public:
     JobEvent(JobMessage message, intptr_t wParam, intptr_t lParam, QString path = {}, QString source = {},
-             bool success = false, std::optional<platform::FileIdentity> written = std::nullopt)
+             bool success = false, std::optional<platform::FileIdentity> written = std::nullopt,
+             QString reason = {})
         : QEvent(QEvent::Type(message)), m_wParam(wParam), m_lParam(lParam), m_path(std::move(path)),
-          m_source(std::move(source)), m_success(success), m_written(written)
+          m_source(std::move(source)), m_success(success), m_written(written), m_reason(std::move(reason))
     {
     }
     intptr_t WParam() const { return m_wParam; }
@@ -34,6 +35,8 @@ public:
     /// The target as the run left it, so that a source is deleted only while its output is still
     /// the file its run wrote.
     const std::optional<platform::FileIdentity>& Written() const { return m_written; }
+    /// Why the file could not be converted (a failed WM_JOB_FILE_DONE).
+    const QString& Reason() const { return m_reason; }
 
 private:
     intptr_t m_wParam;
@@ -42,4 +45,5 @@ private:
     QString m_source;
     bool m_success;
     std::optional<platform::FileIdentity> m_written;
+    QString m_reason;
 };

@@ -69,7 +69,9 @@ void WriteLogInt(const char* format, int value)
     WriteLog(QString::asprintf(format, value));
 }
 
-void WriteLogStrings(const char* format, const QString& first, const QString& second)
+QString WriteLogStrings(const char* format, const QString& first, const QString& second)
 {
-    WriteLog(QString::asprintf(format, first.toUtf8().constData(), second.toUtf8().constData()));
+    QString line = QString::asprintf(format, first.toUtf8().constData(), second.toUtf8().constData());
+    WriteLog(line);
+    return line;
 }

@@ -19,4 +19,5 @@ void SetLogEcho(std::function<void(const QString&)> echo);
 /// Formats a text with one %d.
 void WriteLogInt(const char* format, int value);
 /// Formats a text with two %s; callers with one text pass an empty second one.
-void WriteLogStrings(const char* format, const QString& first, const QString& second);
+/// Returns the line it wrote.
+QString WriteLogStrings(const char* format, const QString& first, const QString& second);

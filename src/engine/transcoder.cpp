@@ -1,6 +1,7 @@
 #include "transcoder.h"
 
 #include "engine/job_messages.h"
+#include "engine/log.h"
 #include "platform/file.h"
 #include "platform/wav_reader.h"
 
@@ -21,6 +22,12 @@ void CTranscoder::Progress(int percent) const
 {
     if (m_progress)
         m_progress(percent);
+}
+
+bool CTranscoder::Fail(const char* format, const QString& first, const QString& second)
+{
+    m_lastError = WriteLogStrings(format, first, second);
+    return false;
 }
 
 uint32_t ReadWavSampleRate(const QString& path)

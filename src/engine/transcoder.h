@@ -42,11 +42,17 @@ public:
     /// Throws CFileException when the target cannot be written.
     bool DecodeMp3ToWav(const QString& source, const QString& target);
 
+    /// Why the last run failed, as the log says it; empty after a success.
+    const QString& LastError() const { return m_lastError; }
+
 private:
     void Progress(int percent) const;
+    /// Logs why the run fails, keeps it for LastError() and returns false.
+    bool Fail(const char* format, const QString& first, const QString& second = {});
     bool Cancelled() const { return m_cancel && m_cancel->load(std::memory_order_relaxed); }
 
     ProgressSink m_progress;
     const std::atomic_bool* m_cancel = nullptr;
     std::FILE* m_diagnostics = stdout;
+    QString m_lastError;
 };

@@ -80,6 +80,7 @@ void CQuilletDlg::StartJob(int kindValue)
     snapshot.options = *m_outputOptions;
     snapshot.config = m_encoderConfig;
     m_convertedSources.clear();
+    m_failedRuns = 0;
     const QString title = m_title;
     m_job = std::make_unique<JobRunner>(this, std::move(snapshot), [title](const QString& target) {
         return platform::ShowMessage(QStringLiteral("Do you want to overrite the file %1").arg(target), title,
@@ -106,6 +107,16 @@ int CQuilletDlg::OnJobProgress(intptr_t wParam, intptr_t)
 int CQuilletDlg::OnJobFileDone(const JobEvent& event)
 {
     m_inputList->ClearCurrentItem();
+    m_meter->SetValue(0.0);
+    const int sourceRow = m_inputList->FindItemByData(event.Source());
+    if (!event.Success()) {
+        // A failure is shown on its source, never as an output that does not exist.
+        ++m_failedRuns;
+        m_inputList->SetItemProblem(sourceRow, event.Reason().isEmpty() ? QStringLiteral("unknown error")
+                                                                       : event.Reason());
+        return 1;
+    }
+    m_inputList->SetItemProblem(sourceRow, QString());
     const QString& path = event.Path();
     for (int i = 0; i < m_outputList->GetItemCount(); ++i) {
         if (m_outputList->ItemText(i, 0) == path) {
@@ -117,9 +128,7 @@ int CQuilletDlg::OnJobFileDone(const JobEvent& event)
     m_outputList->SetItemText(item, 1, SizeText(path));
     m_outputList->SetItemText(item, 2, TimeText(path));
     m_outputList->SetItemData(item, path);
-    m_meter->SetValue(0.0);
-    if (event.Success())
-        m_convertedSources.push_back({event.Source(), path, event.Written()});
+    m_convertedSources.push_back({event.Source(), path, event.Written()});
     return 1;
 }
 
@@ -150,6 +159,11 @@ int CQuilletDlg::OnJobComplete(const JobEvent& event)
         }
     }
     m_convertedSources.clear();
+    if (const int failed = std::exchange(m_failedRuns, 0); failed > 0)
+        platform::ShowMessage(QStringLiteral("%1 could not be converted. The reasons are in the log:\n%2")
+                                  .arg(failed == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(failed),
+                                       LogPath()),
+                              m_title);
     if (event.WParam() <= 0)
         return 1;
     if (m_outputOptions->PlaySound() != 0)

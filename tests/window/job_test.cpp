@@ -1,3 +1,4 @@
+#include "engine/log.h"
 #include "skin/meter.h"
 #include "skin/wav_button.h"
 #include "skin/wav_list_ctrl.h"
@@ -183,8 +184,38 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(bad));
         QCOMPARE(f.dialog->InputList()->GetItemCount(), 1);
         QCOMPARE(f.dialog->InputList()->GetItemData(0), bad);
-        QCOMPARE(f.dialog->OutputList()->GetItemCount(), 3);  // the failed run is listed too
-        QCOMPARE(f.dialog->OutputList()->ItemText(1, 1), QStringLiteral("0.00 MB"));
+        // The failure is shown on its source, not listed as an output that does not exist.
+        QCOMPARE(f.dialog->OutputList()->GetItemCount(), 2);
+        QVERIFY(f.dialog->InputList()->ItemProblem(0).contains("Cannot read the WAV file"));
+        QCOMPARE(f.messages->Texts().size(), 1);
+        QVERIFY(f.messages->Texts()[0].startsWith("1 file could not be converted."));
+        QVERIFY(f.messages->Texts()[0].endsWith(LogPath()));
+    }
+
+    // A file error raised by one run (its source vanished) fails that file only.
+    void vanishedSourceFailsOnlyItself()
+    {
+        WindowFixture f;
+        const QString first = f.WriteWav("first.wav");
+        const QString vanished = f.WriteWav("vanished.wav");
+        const QString last = f.WriteWav("last.wav");
+        for (const QString& path : {first, vanished, last})
+            f.dialog->AddFileEntry(path);
+        SelectAll(f.dialog->InputList());
+        f.dialog->OutputOptions().SetOutputOpt(0);
+        f.dialog->OutputOptions().SetPlaySound(1);
+        QVERIFY(QFile::remove(vanished));
+        f.dialog->OnWavToMp3();
+        QVERIFY(WaitForJob(*f.dialog));
+        QVERIFY(QFile::exists(f.Folder() + "/first.mp3"));
+        QVERIFY(QFile::exists(f.Folder() + "/last.mp3"));
+        QCOMPARE(f.dialog->OutputList()->GetItemCount(), 2);
+        QCOMPARE(f.dialog->InputList()->ItemProblem(0), QString());
+        QVERIFY(!f.dialog->InputList()->ItemProblem(1).isEmpty());
+        QCOMPARE(f.dialog->InputList()->ItemProblem(2), QString());
+        QCOMPARE(f.messages->Texts().size(), 1);
+        QVERIFY(f.messages->Texts()[0].startsWith("1 file could not be converted."));
+        QCOMPARE(f.shell->Beeps(), 1);  // the batch still ended as one with conversions
     }
 
     // Two sources of one name from two folders into one output folder: each keeps its own
