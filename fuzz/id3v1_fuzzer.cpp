@@ -1,6 +1,6 @@
 // Reads the ID3v1 tag of arbitrary file contents and writes it back twice: after the first
-// write (which may turn bytes the code page leaves undefined into '?'), a tag must survive
-// being written and read again unchanged.
+// write (which drops what follows a field's first zero byte), a tag must survive being written
+// and read again unchanged.
 #include "fuzz_input.h"
 #include "tageditor/id3v1.h"
 

@@ -7,11 +7,13 @@
 namespace platform {
 namespace {
 
-// Bytes 0x80..0x9F of Windows-1252; 0 where the code page defines nothing.
+// Bytes 0x80..0x9F of Windows-1252. The five the code page leaves undefined (0x81, 0x8D, 0x8F,
+// 0x90, 0x9D) stand for the control characters of the same number, as they do in the
+// system's own conversion, so that every byte reads and writes back unchanged.
 constexpr std::array<char16_t, 32> kHighControls = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
 char ToWindows1252Byte(char32_t c)
@@ -19,7 +21,7 @@ char ToWindows1252Byte(char32_t c)
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
         return char(c);
     for (size_t i = 0; i < kHighControls.size(); ++i)
-        if (kHighControls[i] != 0 && kHighControls[i] == c)
+        if (kHighControls[i] == c)
             return char(0x80 + i);
     return '?';
 }
@@ -55,7 +57,7 @@ QString FromWindows1252(const QByteArray& bytes)
     for (char b : bytes) {
         const uchar u = uchar(b);
         if (u >= 0x80 && u < 0xA0)
-            out += QChar(kHighControls[u - 0x80] ? kHighControls[u - 0x80] : char16_t(0xFFFD));
+            out += QChar(kHighControls[u - 0x80]);
         else
             out += QChar(u);
     }

@@ -48,9 +48,14 @@ private Q_SLOTS:
             QCOMPARE(FromWindows1252(bytes), text);
     }
 
-    void undefinedWindows1252BytesAreMarked()
+    // The five bytes the code page leaves undefined read as the control characters of the same
+    // number and write back as the same bytes.
+    void undefinedWindows1252BytesRoundTrip()
     {
-        QCOMPARE(FromWindows1252("\x81\x8D\x8F\x90\x9D"), QString(5, QChar(0xFFFD)));
+        const QByteArray bytes("\x81\x8D\x8F\x90\x9D");
+        const QString text = FromWindows1252(bytes);
+        QCOMPARE(text, QString::fromUcs4(U"\u0081\u008D\u008F\u0090\u009D"));
+        QCOMPARE(ToWindows1252(text), bytes);
     }
 
     void utf16DataStopsAtTheFirstNul()

@@ -71,6 +71,19 @@ private Q_SLOTS:
         QCOMPARE(int(uchar(bytes[3127])), 125);
     }
 
+    // Opening a tag and pressing OK changes no byte, the code page's undefined ones included.
+    void readWriteKeepsEveryByte()
+    {
+        const QString path = TestHome() + "/five-bytes.mp3";
+        const QByteArray tag = Tag("Ab\x81\x8D\x8F\x90\x9Dz", 12);
+        QVERIFY(WriteBytes(path, QByteArray(500, '\x33') + tag));
+        CID3V1Fields fields;
+        QVERIFY(ReadID3V1(fields, path));
+        CID3V1Fields written;
+        QVERIFY(WriteID3V1(written, path, TextsOf(fields), uint8_t(fields.genre)));
+        QCOMPARE(ReadBytes(path).right(128), tag);
+    }
+
     void fieldWidths_data()
     {
         QTest::addColumn<QString>("title");
