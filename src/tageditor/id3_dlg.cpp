@@ -22,11 +22,11 @@ QLineEdit* Edit(int maxLength)
 
 }  // namespace
 
-CID3Dlg::CID3Dlg(const QString& path, QWidget* parent)
-    : QDialog(parent), m_path(path), m_caption(QStringLiteral("Music Tag Editor")), m_title(Edit(30)),
+CID3Dlg::CID3Dlg(const QString& path, const QString& boxCaption, QWidget* parent)
+    : QDialog(parent), m_path(path), m_boxCaption(boxCaption), m_title(Edit(30)),
       m_artist(Edit(30)), m_album(Edit(30)), m_year(Edit(4)), m_comment(Edit(30)), m_genre(new QComboBox)
 {
-    setWindowTitle(m_caption);
+    setWindowTitle(QStringLiteral("Music Tag Editor"));
     m_year->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), m_year));
     auto* group = new QGroupBox(QStringLiteral("ID3v1"));
@@ -48,7 +48,7 @@ CID3Dlg::CID3Dlg(const QString& path, QWidget* parent)
     QString error;
     m_readable = ReadID3V1(fields, path, &error);
     if (!m_readable)
-        platform::ShowMessage(QStringLiteral("%1\n%2").arg(path, error), m_caption);
+        platform::ShowMessage(QStringLiteral("%1\n%2").arg(path, error), m_boxCaption);
     const ID3V1Texts texts = TextsOf(fields);
     m_title->setText(texts.title);
     m_artist->setText(texts.artist);
@@ -80,7 +80,7 @@ void CID3Dlg::accept()
     if (!WriteID3V1(fields, m_path,
                     {m_title->text(), m_artist->text(), m_album->text(), m_year->text(), m_comment->text()},
                     genre, &error)) {
-        platform::ShowMessage(QStringLiteral("%1\n%2").arg(m_path, error), m_caption);
+        platform::ShowMessage(QStringLiteral("%1\n%2").arg(m_path, error), m_boxCaption);
         return;
     }
     QDialog::accept();

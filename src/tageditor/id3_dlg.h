@@ -11,7 +11,8 @@ class QLineEdit;
 class CID3Dlg : public QDialog {
     Q_OBJECT
 public:
-    explicit CID3Dlg(const QString& path, QWidget* parent = nullptr);
+    /// boxCaption captions the editor's error boxes: the main window's title, like every box.
+    CID3Dlg(const QString& path, const QString& boxCaption, QWidget* parent = nullptr);
 
     /// Fills the genre box with the 126 names, sorted, and selects genre g (nothing when g is
     /// outside 0 to 125).
@@ -30,7 +31,7 @@ public:
 
 private:
     QString m_path;
-    QString m_caption;
+    QString m_boxCaption;
     int m_storedGenre = 0;
     bool m_readable = false;
     QLineEdit* m_title;

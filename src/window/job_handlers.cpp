@@ -83,7 +83,7 @@ void CQuilletDlg::StartJob(int kindValue)
     m_failedRuns = 0;
     const QString title = m_title;
     m_job = std::make_unique<JobRunner>(this, std::move(snapshot), [title](const QString& target) {
-        return platform::ShowMessage(QStringLiteral("Do you want to overrite the file %1").arg(target), title,
+        return platform::ShowMessage(QStringLiteral("Do you want to overwrite the file %1?").arg(target), title,
                                      platform::MessageButtons::YesNo)
                == platform::MessageAnswer::Yes;
     });

@@ -25,7 +25,7 @@ void CQuilletDlg::OnTagEditor()
     const QString path = list->GetItemData(list->GetLastSelected());
     if (!path.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive))
         return;
-    CID3Dlg editor(path);
+    CID3Dlg editor(path, m_title);
     if (editor.Readable())
         editor.exec();
 }

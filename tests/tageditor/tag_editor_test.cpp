@@ -42,7 +42,7 @@ private Q_SLOTS:
     {
         QFETCH(int, genre);
         QFETCH(QString, shown);
-        CID3Dlg dialog(TaggedFile("open.mp3", char(genre)));
+        CID3Dlg dialog(TaggedFile("open.mp3", char(genre)), "Wendrake");
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Music Tag Editor"));
         QCOMPARE(dialog.TitleEdit()->text(), QStringLiteral("Song"));
         QCOMPARE(dialog.YearEdit()->text(), QStringLiteral("1984"));
@@ -55,7 +55,7 @@ private Q_SLOTS:
     void genreBoxIsSortedAndRockIs17()
     {
         const QString path = TaggedFile("rock.mp3", 0);
-        CID3Dlg dialog(path);
+        CID3Dlg dialog(path, "Wendrake");
         const int rock = dialog.GenreBox()->findText("Rock");
         QVERIFY(dialog.GenreBox()->findText("Reggae") < dialog.GenreBox()->findText("Retro"));
         QVERIFY(dialog.GenreBox()->findText("Retro") < rock);
@@ -68,7 +68,7 @@ private Q_SLOTS:
     void okWithoutAGenreKeepsTheStoredByte()
     {
         const QString path = TaggedFile("keep.mp3", char(200));
-        CID3Dlg dialog(path);
+        CID3Dlg dialog(path, "Wendrake");
         QCOMPARE(dialog.GenreBox()->currentIndex(), -1);
         dialog.TitleEdit()->setText("Renamed");
         dialog.accept();
@@ -116,11 +116,24 @@ private Q_SLOTS:
         ScopedRecorder<MessageRecorder> messages;
         const QString path = TestHome() + "/tiny.mp3";
         WriteBytes(path, "tiny");
-        CID3Dlg dialog(path);
+        CID3Dlg dialog(path, "Wendrake");
         QVERIFY(!dialog.Readable());
         QCOMPARE(messages->Texts().size(), 1);
         QVERIFY(messages->Texts()[0].startsWith(path + "\n"));
         QCOMPARE(ReadBytes(path), QByteArray("tiny"));
+    }
+
+    // The editor's file-error box is captioned like every box of the program.
+    void fileErrorBoxCarriesTheWindowTitle()
+    {
+        WindowFixture f;
+        const QString path = f.Folder() + "/tiny.mp3";
+        QVERIFY(WriteBytes(path, "tiny"));
+        f.dialog->AddFileEntry(path);
+        f.dialog->InputList()->SetItemSelected(0, true);
+        f.dialog->OnTagEditor();
+        QCOMPARE(f.messages->Messages().size(), 1);
+        QCOMPARE(f.messages->Messages()[0].caption, QStringLiteral("Wendrake"));
     }
 };
 

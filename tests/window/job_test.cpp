@@ -142,7 +142,7 @@ private Q_SLOTS:
         f.messages->QueueAnswer(yes ? platform::MessageAnswer::Yes : platform::MessageAnswer::No);
         f.dialog->OnWavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
-        QCOMPARE(f.messages->Texts(), QStringList{"Do you want to overrite the file " + target});
+        QCOMPARE(f.messages->Texts(), QStringList{"Do you want to overwrite the file " + target + "?"});
         QCOMPARE(int(f.messages->Messages()[0].buttons), int(platform::MessageButtons::YesNo));
         QCOMPARE(ReadBytes(target) == "old", !yes);
         QCOMPARE(f.dialog->OutputList()->GetItemCount(), yes ? 1 : 0);

@@ -55,7 +55,7 @@ int main(int argc, char** argv)
         for (int i = 2; i < argc; ++i) {
             const QString path = QString::fromLocal8Bit(argv[i]);
             if (path.endsWith(QLatin1String(".mp3"))) {
-                CID3Dlg editor(path);
+                CID3Dlg editor(path, QStringLiteral("Wendrake"));
                 editor.show();
                 editor.grab().save(base + QStringLiteral("-tags.png"));
                 break;
