@@ -39,27 +39,51 @@ ProgressGeometry ComputeProgressGeometry(QSize size, int lower, int upper, int p
     return g;
 }
 
+namespace {
+
+// Paints a 1-pixel frame just inside a shape, on the shape's own outermost pixels (as a
+// region frame does), so that the lower line lies on the track's last row.
+void FrameInside(QImage& image, const QPainterPath& shape, const QColor& colour)
+{
+    QImage mask(image.size(), QImage::Format_Grayscale8);
+    mask.fill(0);
+    {
+        QPainter m(&mask);
+        m.fillPath(shape, Qt::white);
+    }
+    auto inside = [&mask](int x, int y) {
+        return x >= 0 && y >= 0 && x < mask.width() && y < mask.height() && qGray(mask.pixel(x, y)) > 127;
+    };
+    for (int y = 0; y < mask.height(); ++y)
+        for (int x = 0; x < mask.width(); ++x)
+            if (inside(x, y) && (!inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1)))
+                image.setPixelColor(x, y, colour);
+}
+
+}  // namespace
+
 QImage RenderProgress(const QImage& background, int lower, int upper, int position)
 {
     QImage image = background.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const ProgressGeometry g = ComputeProgressGeometry(image.size(), lower, upper, position);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape = Pill(g.track);
-    p.fillPath(shape, kTrack);
-    if (g.hasKnob) {
-        QPainterPath knob;
-        knob.addEllipse(QRectF(g.knob));
-        QPainterPath filled;
-        filled.addRect(QRectF(g.track.left(), g.track.top(), g.fill, g.track.height()));
-        p.fillPath((filled & shape) | knob, kFill);
-        p.setPen(QPen(kKnobFrame, 1));
-        p.drawEllipse(QRectF(g.knob).adjusted(0.5, 0.5, -0.5, -0.5));
-        shape = shape | knob;
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(shape, kTrack);
+        if (g.hasKnob) {
+            QPainterPath knob;
+            knob.addEllipse(QRectF(g.knob));
+            p.setPen(QPen(kKnobFrame, 1));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(QRectF(g.knob).adjusted(0.5, 0.5, -0.5, -0.5));
+            QPainterPath filled;
+            filled.addRect(QRectF(g.track.left(), g.track.top(), g.fill, g.track.height()));
+            p.fillPath((filled & shape) | knob, kFill);
+            shape = shape | knob;
+        }
     }
-    p.setPen(QPen(kTrackFrame, 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(Pill(g.track.adjusted(0, 0, 0, 0)).translated(0.5, 0.5));
+    FrameInside(image, shape, kTrackFrame);
     return image;
 }
 

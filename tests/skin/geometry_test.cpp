@@ -69,6 +69,23 @@ private Q_SLOTS:
         QCOMPARE(QColor(image.pixel(80, 2)), QColor(Qt::black));      // above the track
     }
 
+    // The blue frame goes around the track and the knob together, on their outermost pixels:
+    // no line crosses the knob, and the lower line lies on the track's last row.
+    void progressFrameGoesAroundTrackAndKnob()
+    {
+        QImage black(102, 16, QImage::Format_RGB32);
+        black.fill(Qt::black);
+        const QImage image = RenderProgress(black, 0, 100, 50);  // knob from x 40 to 52
+        const QColor frame(0, 96, 255);
+        QCOMPARE(QColor(image.pixel(46, 2)), frame);    // the knob's top
+        QCOMPARE(QColor(image.pixel(46, 13)), frame);   // the knob's bottom
+        QCOMPARE(QColor(image.pixel(46, 5)), QColor(8, 173, 177));  // the track's line stops at the knob
+        QCOMPARE(QColor(image.pixel(46, 10)), QColor(8, 173, 177));
+        QCOMPARE(QColor(image.pixel(80, 5)), frame);    // the track's first row
+        QCOMPARE(QColor(image.pixel(80, 10)), frame);   // the track's last row
+        QCOMPARE(QColor(image.pixel(80, 11)), QColor(Qt::black));
+    }
+
     void meterGeometry_data()
     {
         QTest::addColumn<double>("value");
