@@ -1,6 +1,7 @@
 #include "wav_button.h"
 
 #include <QEnterEvent>
+#include <QMouseEvent>
 #include <QPainter>
 
 ButtonState CurrentButtonState(bool disabled, bool pressed, bool hover)
@@ -70,7 +71,8 @@ void CWavButton::EnableButton(bool enable)
 
 ButtonState CWavButton::State() const
 {
-    return CurrentButtonState(!isEnabled(), isDown(), m_hover);
+    // Held down, the button keeps its pressed face even where the pointer has left it.
+    return CurrentButtonState(!isEnabled(), isDown() || m_held, m_hover);
 }
 
 const QImage& CWavButton::Face(ButtonState state)
@@ -106,5 +108,23 @@ void CWavButton::enterEvent(QEnterEvent*)
 void CWavButton::leaveEvent(QEvent*)
 {
     m_hover = false;
+    update();
+}
+
+void CWavButton::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && isEnabled())
+        m_held = true;
+    QAbstractButton::mousePressEvent(event);
+    update();
+}
+
+void CWavButton::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_held = false;
+        m_hover = rect().contains(event->position().toPoint());  // the hover face returns only now
+    }
+    QAbstractButton::mouseReleaseEvent(event);
     update();
 }

@@ -44,6 +44,8 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     const CBitmapRegion* m_background = nullptr;  // not owned
@@ -51,4 +53,5 @@ private:
     std::array<QString, 4> m_paths;
     std::array<QImage, 4> m_faces;
     bool m_hover = false;
+    bool m_held = false;  // the mouse button went down on it and is not released yet
 };

@@ -1,6 +1,8 @@
 #include "skin/wav_button.h"
 #include "support/test_main.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 
 class ButtonTest : public QObject {
@@ -91,6 +93,19 @@ private Q_SLOTS:
         button.EnableButton(true);
         QCOMPARE(int(button.State()), int(ButtonState::Pressed));
         QCOMPARE(button.grab().toImage().pixel(1, 1), qRgb(30, 30, 30));
+        button.setDown(false);
+
+        // Held down, it stays pressed while the pointer wanders off; released outside, it is
+        // neither pressed nor hovered.
+        QTest::mousePress(&button, Qt::LeftButton, {}, QPoint(2, 2));
+        QCOMPARE(int(button.State()), int(ButtonState::Pressed));
+        QMouseEvent away(QEvent::MouseMove, QPointF(40, 40), button.mapToGlobal(QPointF(40, 40)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&button, &away);
+        QVERIFY(!button.isDown());
+        QCOMPARE(int(button.State()), int(ButtonState::Pressed));
+        QTest::mouseRelease(&button, Qt::LeftButton, {}, QPoint(40, 40));
+        QCOMPARE(int(button.State()), int(ButtonState::Normal));
     }
 };
 
