@@ -1,4 +1,5 @@
 // The encoding run: one WAV file into one MP3 file.
+#include "engine/encoder_values.h"
 #include "engine/log.h"
 #include "engine/transcoder.h"
 #include "platform/lame_enc.h"
@@ -94,6 +95,12 @@ bool CTranscoder::EncodeWavToMp3(const QString& source, const QString& target, B
     WavReader wav;
     if (!wav.Open(source))
         return Fail("Cannot read the WAV file %s: %s", source, wav.ErrorText());
+    if (sampleRate < encoder_values::kMinSourceRate || sampleRate > encoder_values::kMaxSourceRate)
+        return Fail("Cannot encode %s: %s", source,
+                    QStringLiteral("its sample rate of %1 Hz is outside the %2 to %3 Hz an MP3 can be made from")
+                        .arg(sampleRate)
+                        .arg(encoder_values::kMinSourceRate)
+                        .arg(encoder_values::kMaxSourceRate));
     if (wav.Channels() > 2)
         return Fail("Cannot encode %s: %s", source,
                     QStringLiteral("it has %1 channels; at most 2 can be encoded").arg(wav.Channels()));

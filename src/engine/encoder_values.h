@@ -17,6 +17,11 @@ constexpr std::array<const char*, 4> kModeNames = {"stereo", "joint", "dual", "m
 constexpr int32_t kBestVbrQuality = 0;
 constexpr int32_t kLowestVbrQuality = 9;
 
+/// The source sample rates the encoder takes. MP3 carries nothing below 8 kHz, and libmp3lame's
+/// resampler writes past its buffers on some tiny rates (found by fuzzing a 17 Hz header).
+constexpr uint32_t kMinSourceRate = 8000;
+constexpr uint32_t kMaxSourceRate = 768000;
+
 /// The offered bit rate nearest to kbps (the lower one on a tie).
 constexpr uint32_t NearestBitRate(int64_t kbps)
 {

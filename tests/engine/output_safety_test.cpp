@@ -227,6 +227,23 @@ private Q_SLOTS:
         QVERIFY(log.readAll().contains("44100 Hz to 48000 Hz"));
     }
 
+    // libmp3lame's resampler wrote past its buffer for a 17 Hz header; such rates are refused.
+    void sampleRatesAnMp3CannotBeMadeFromFail_data()
+    {
+        QTest::addColumn<int>("rate");
+        QTest::newRow("17 Hz") << 17;
+        QTest::newRow("7999 Hz") << 7999;
+        QTest::newRow("1 MHz") << 1000000;
+    }
+    void sampleRatesAnMp3CannotBeMadeFromFail()
+    {
+        QFETCH(int, rate);
+        QVERIFY(WriteBytes(Path("odd-rate.wav"), MakeWav(Pcm{rate, 1, std::vector<int16_t>(3000, 4096)})));
+        QFile::remove(Path("odd-rate.mp3"));
+        QVERIFY(!Convert(true, Path("odd-rate.wav"), Path("odd-rate.mp3")));
+        QVERIFY(!QFile::exists(Path("odd-rate.mp3")));
+    }
+
     void batchGivesEveryClaimedTargetAFreeName()
     {
         const QString taken = Path("song.mp3");
