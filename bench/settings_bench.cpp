@@ -10,8 +10,9 @@ namespace {
 
 QByteArray Store(qsizetype bytes)
 {
-    QByteArray text = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Quorbel\\Wendrake]\r\n"
-                      "\"Blob\"=hex:00";
+    QByteArray text =
+        "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Quorbel\\Wendrake]\r\n"
+        "\"Blob\"=hex:00";
     while (text.size() < bytes)
         text += ",\\\r\n  00,01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,11,12,13,14,15,16,17,18";
     return text + "\r\n";
@@ -27,8 +28,8 @@ int main()
         QElapsedTimer timer;
         timer.start();
         const bool parsed = platform::ParseRegistryExport(text).has_value();
-        std::printf("%10lld %12.1f%s\n", static_cast<long long>(text.size()), double(timer.nsecsElapsed()) / 1e6,
-                    parsed ? "" : "  (not parsed!)");
+        std::printf("%10lld %12.1f%s\n", static_cast<long long>(text.size()),
+                    double(timer.nsecsElapsed()) / 1e6, parsed ? "" : "  (not parsed!)");
     }
     return 0;
 }

@@ -92,7 +92,8 @@ QString ApplyOptions(QStringList& args, BE_CONFIG& config, QStringList& files)
         } else {
             bool ok = false;
             const int quality = value.toInt(&ok);
-            if (!ok || quality < encoder_values::kBestVbrQuality || quality > encoder_values::kLowestVbrQuality)
+            if (!ok || quality < encoder_values::kBestVbrQuality
+                || quality > encoder_values::kLowestVbrQuality)
                 return QStringLiteral("--vbr-quality takes %1 to %2")
                     .arg(encoder_values::kBestVbrQuality)
                     .arg(encoder_values::kLowestVbrQuality);

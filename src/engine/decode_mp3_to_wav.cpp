@@ -2,9 +2,9 @@
 // final sizes once the samples are in.
 #include "engine/log.h"
 #include "engine/transcoder.h"
+#include "mpeg/stream_start.h"
 #include "platform/file.h"
 #include "platform/known_folders.h"
-#include "mpeg/stream_start.h"
 #include "platform/madx.h"
 #include "platform/output_file.h"
 
@@ -144,10 +144,11 @@ bool CTranscoder::DecodeMp3ToWav(const QString& source, const QString& target)
     if (!start)
         return Fail("Cannot convert %s: %s", source, QStringLiteral("not an MP3 file"));
     if (const auto change = stream_start::FindRateChange(in, *start))
-        return Fail("Cannot convert %s: %s", source,
-                    QStringLiteral("its sample rate changes from %1 Hz to %2 Hz in the middle (two files joined?)")
-                        .arg(change->from)
-                        .arg(change->to));
+        return Fail(
+            "Cannot convert %s: %s", source,
+            QStringLiteral("its sample rate changes from %1 Hz to %2 Hz in the middle (two files joined?)")
+                .arg(change->from)
+                .arg(change->to));
     const qint64 size = in.size();
     if (!in.seek(*start))
         return Fail("Cannot read %s: %s", source, in.errorString());

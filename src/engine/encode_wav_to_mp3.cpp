@@ -96,11 +96,12 @@ bool CTranscoder::EncodeWavToMp3(const QString& source, const QString& target, B
     if (!wav.Open(source))
         return Fail("Cannot read the WAV file %s: %s", source, wav.ErrorText());
     if (sampleRate < encoder_values::kMinSourceRate || sampleRate > encoder_values::kMaxSourceRate)
-        return Fail("Cannot encode %s: %s", source,
-                    QStringLiteral("its sample rate of %1 Hz is outside the %2 to %3 Hz an MP3 can be made from")
-                        .arg(sampleRate)
-                        .arg(encoder_values::kMinSourceRate)
-                        .arg(encoder_values::kMaxSourceRate));
+        return Fail(
+            "Cannot encode %s: %s", source,
+            QStringLiteral("its sample rate of %1 Hz is outside the %2 to %3 Hz an MP3 can be made from")
+                .arg(sampleRate)
+                .arg(encoder_values::kMinSourceRate)
+                .arg(encoder_values::kMaxSourceRate));
     if (wav.Channels() > 2)
         return Fail("Cannot encode %s: %s", source,
                     QStringLiteral("it has %1 channels; at most 2 can be encoded").arg(wav.Channels()));
@@ -126,7 +127,12 @@ bool CTranscoder::EncodeWavToMp3(const QString& source, const QString& target, B
     StreamGuard stream(handle);
 
     std::vector<uint8_t> output(bufferBytes);
-    const EncodeLoop loop{wav, stream.Get(), out, chunkSamples, output, [this](int p) { Progress(p); },
+    const EncodeLoop loop{wav,
+                          stream.Get(),
+                          out,
+                          chunkSamples,
+                          output,
+                          [this](int p) { Progress(p); },
                           [this] { return Cancelled(); }};
     // Sources of more than 16 bits reach the encoder with every bit they have.
     QString problem;

@@ -8,7 +8,8 @@
 namespace encoder_values {
 
 /// The bit rates offered, in kbit/s, lowest first.
-constexpr std::array<uint32_t, 14> kBitRates = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+constexpr std::array<uint32_t, 14> kBitRates = {32,  40,  48,  56,  64,  80,  96,
+                                                112, 128, 160, 192, 224, 256, 320};
 
 /// The channel modes by their stored number, as the command line names them.
 constexpr std::array<const char*, 4> kModeNames = {"stereo", "joint", "dual", "mono"};

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <array>
-#include <type_traits>
 #include <cstring>
+#include <type_traits>
 
 using namespace platform;
 
@@ -100,7 +100,8 @@ void MendEncoderSettings(BE_CONFIG& config)
     const auto rate = [](uint32_t stored) { return int64_t(int32_t(stored)); };
     mend("BitRate", config.dwBitrate, config.dwBitrate, NearestBitRate(rate(config.dwBitrate)));
     mend("MaxBitRate", config.dwMaxBitrate, config.dwMaxBitrate, NearestBitRate(rate(config.dwMaxBitrate)));
-    mend("Mode", config.nMode, config.nMode, std::clamp<int64_t>(config.nMode, 0, int64_t(kModeNames.size()) - 1));
+    mend("Mode", config.nMode, config.nMode,
+         std::clamp<int64_t>(config.nMode, 0, int64_t(kModeNames.size()) - 1));
     mend("VBRQuality", config.nVBRQuality, config.nVBRQuality,
          std::clamp<int64_t>(config.nVBRQuality, kBestVbrQuality, kLowestVbrQuality));
 }

@@ -48,12 +48,15 @@ int BitRateToPosition(int kbps)
 }
 
 CMp3EncodePage::CMp3EncodePage(QWidget* parent)
-    : QWidget(parent), m_bitRate(MakeSlider(int(encoder_values::kBitRates.size()) - 1)), m_bitRateLabel(new QLabel(QStringLiteral("KBS"))),
+    : QWidget(parent), m_bitRate(MakeSlider(int(encoder_values::kBitRates.size()) - 1)),
+      m_bitRateLabel(new QLabel(QStringLiteral("KBS"))),
       m_modes{new QRadioButton(QStringLiteral("Stereo")), new QRadioButton(QStringLiteral("Joint Stereo")),
               new QRadioButton(QStringLiteral("Dual Channel")), new QRadioButton(QStringLiteral("Mono"))},
       m_vbr(new QCheckBox(QStringLiteral("Enable VBR"))),
-      m_vbrHeader(new QCheckBox(QStringLiteral("Write VBR header"))), m_maxBitRate(MakeSlider(int(encoder_values::kBitRates.size()) - 1)),
-      m_maxBitRateLabel(new QLabel(QStringLiteral("KBS"))), m_quality(MakeSlider(encoder_values::kLowestVbrQuality)),
+      m_vbrHeader(new QCheckBox(QStringLiteral("Write VBR header"))),
+      m_maxBitRate(MakeSlider(int(encoder_values::kBitRates.size()) - 1)),
+      m_maxBitRateLabel(new QLabel(QStringLiteral("KBS"))),
+      m_quality(MakeSlider(encoder_values::kLowestVbrQuality)),
       m_qualityLabel(new QLabel(QStringLiteral("0"))), m_flags{new QCheckBox(QStringLiteral("CRC")),
                                                                new QCheckBox(QStringLiteral("Copyright")),
                                                                new QCheckBox(QStringLiteral("Original")),

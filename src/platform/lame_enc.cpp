@@ -142,36 +142,35 @@ BE_ERR EncodeChunk(HBE_STREAM handle, uint32_t sampleCount, const Sample* sample
 BE_ERR beEncodeChunk(HBE_STREAM handle, uint32_t sampleCount, const int16_t* samples, uint8_t* output,
                      uint32_t* outputBytes)
 {
-    return EncodeChunk(handle, sampleCount, samples, output, outputBytes,
-                       [](lame_global_flags* gfp, int channels, const int16_t* pcm, int frames, uint8_t* out,
-                          int size) {
-                           return channels == 2 ? lame_encode_buffer_interleaved(gfp, const_cast<short*>(pcm),
-                                                                                 frames, out, size)
-                                                : lame_encode_buffer(gfp, pcm, pcm, frames, out, size);
-                       });
+    return EncodeChunk(
+        handle, sampleCount, samples, output, outputBytes,
+        [](lame_global_flags* gfp, int channels, const int16_t* pcm, int frames, uint8_t* out, int size) {
+            return channels == 2
+                       ? lame_encode_buffer_interleaved(gfp, const_cast<short*>(pcm), frames, out, size)
+                       : lame_encode_buffer(gfp, pcm, pcm, frames, out, size);
+        });
 }
 
 BE_ERR beEncodeChunk(HBE_STREAM handle, uint32_t sampleCount, const int32_t* samples, uint8_t* output,
                      uint32_t* outputBytes)
 {
-    return EncodeChunk(handle, sampleCount, samples, output, outputBytes,
-                       [](lame_global_flags* gfp, int channels, const int32_t* pcm, int frames, uint8_t* out,
-                          int size) {
-                           return channels == 2 ? lame_encode_buffer_interleaved_int(gfp, pcm, frames, out, size)
-                                                : lame_encode_buffer_int(gfp, pcm, pcm, frames, out, size);
-                       });
+    return EncodeChunk(
+        handle, sampleCount, samples, output, outputBytes,
+        [](lame_global_flags* gfp, int channels, const int32_t* pcm, int frames, uint8_t* out, int size) {
+            return channels == 2 ? lame_encode_buffer_interleaved_int(gfp, pcm, frames, out, size)
+                                 : lame_encode_buffer_int(gfp, pcm, pcm, frames, out, size);
+        });
 }
 
 BE_ERR beEncodeChunk(HBE_STREAM handle, uint32_t sampleCount, const float* samples, uint8_t* output,
                      uint32_t* outputBytes)
 {
-    return EncodeChunk(handle, sampleCount, samples, output, outputBytes,
-                       [](lame_global_flags* gfp, int channels, const float* pcm, int frames, uint8_t* out,
-                          int size) {
-                           return channels == 2
-                                      ? lame_encode_buffer_interleaved_ieee_float(gfp, pcm, frames, out, size)
-                                      : lame_encode_buffer_ieee_float(gfp, pcm, pcm, frames, out, size);
-                       });
+    return EncodeChunk(
+        handle, sampleCount, samples, output, outputBytes,
+        [](lame_global_flags* gfp, int channels, const float* pcm, int frames, uint8_t* out, int size) {
+            return channels == 2 ? lame_encode_buffer_interleaved_ieee_float(gfp, pcm, frames, out, size)
+                                 : lame_encode_buffer_ieee_float(gfp, pcm, pcm, frames, out, size);
+        });
 }
 
 BE_ERR beDeinitStream(HBE_STREAM handle, uint8_t* output, uint32_t* outputBytes)

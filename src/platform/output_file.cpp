@@ -104,7 +104,8 @@ bool OutputFile::Open(const QString& target)
     m_direct = (exists && !S_ISREG(st.st_mode)) || target.startsWith(QLatin1String("/dev/"))
                || target.startsWith(QLatin1String("/proc/"));
     if (!m_direct && exists && QFileInfo(target).isSymLink())
-        m_target = QFileInfo(target).canonicalFilePath();  // the file a link names is replaced, the link stays
+        m_target =
+            QFileInfo(target).canonicalFilePath();  // the file a link names is replaced, the link stays
     if (m_direct) {
         if (S_ISDIR(st.st_mode))
             return Fail(SystemText(EISDIR));
@@ -119,10 +120,10 @@ bool OutputFile::Open(const QString& target)
     const QFileInfo final(m_target);
     const QString folder = final.absolutePath();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString name = QLatin1Char('.') + final.fileName() + QLatin1String(kTemporaryMarker)
-                             + QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16,
-                                                        QLatin1Char('0'))
-                             + QLatin1String(kTemporarySuffix);
+        const QString name =
+            QLatin1Char('.') + final.fileName() + QLatin1String(kTemporaryMarker)
+            + QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))
+            + QLatin1String(kTemporarySuffix);
         m_writePath = QDir(folder).filePath(name);
         m_file.setFileName(m_writePath);
         if (m_file.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered)) {
@@ -150,7 +151,8 @@ bool OutputFile::Write(const void* data, qint64 size)
     if (written >= 0) {
         // A short write without an error: the next write says why (a full disk).
         const qint64 rest = size - written;
-        const ssize_t again = ::write(m_file.handle(), static_cast<const char*>(data) + written, size_t(rest));
+        const ssize_t again =
+            ::write(m_file.handle(), static_cast<const char*>(data) + written, size_t(rest));
         if (again == rest)
             return true;
         return Fail(SystemText(again < 0 ? errno : ENOSPC));

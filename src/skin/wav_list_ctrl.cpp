@@ -7,11 +7,11 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QFileInfo>
-#include <QMimeData>
 #include <QHelpEvent>
+#include <QMimeData>
 #include <QPainter>
-#include <QToolTip>
 #include <QPainterPath>
+#include <QToolTip>
 
 const QColor CWavListCtrl::kSelectedColour(255, 165, 0);
 const QColor CWavListCtrl::kCurrentColour(142, 160, 220);

@@ -56,7 +56,8 @@ void FrameInside(QImage& image, const QPainterPath& shape, const QColor& colour)
     };
     for (int y = 0; y < mask.height(); ++y)
         for (int x = 0; x < mask.width(); ++x)
-            if (inside(x, y) && (!inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1)))
+            if (inside(x, y)
+                && (!inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1)))
                 image.setPixelColor(x, y, colour);
 }
 

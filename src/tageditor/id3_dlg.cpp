@@ -23,8 +23,8 @@ QLineEdit* Edit(int maxLength)
 }  // namespace
 
 CID3Dlg::CID3Dlg(const QString& path, const QString& boxCaption, QWidget* parent)
-    : QDialog(parent), m_path(path), m_boxCaption(boxCaption), m_title(Edit(30)),
-      m_artist(Edit(30)), m_album(Edit(30)), m_year(Edit(4)), m_comment(Edit(30)), m_genre(new QComboBox)
+    : QDialog(parent), m_path(path), m_boxCaption(boxCaption), m_title(Edit(30)), m_artist(Edit(30)),
+      m_album(Edit(30)), m_year(Edit(4)), m_comment(Edit(30)), m_genre(new QComboBox)
 {
     setWindowTitle(QStringLiteral("Music Tag Editor"));
     m_year->setValidator(

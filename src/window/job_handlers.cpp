@@ -83,8 +83,8 @@ void CQuilletDlg::StartJob(int kindValue)
     m_failedRuns = 0;
     const QString title = m_title;
     m_job = std::make_unique<JobRunner>(this, std::move(snapshot), [title](const QString& target) {
-        return platform::ShowMessage(QStringLiteral("Do you want to overwrite the file %1?").arg(target), title,
-                                     platform::MessageButtons::YesNo)
+        return platform::ShowMessage(QStringLiteral("Do you want to overwrite the file %1?").arg(target),
+                                     title, platform::MessageButtons::YesNo)
                == platform::MessageAnswer::Yes;
     });
 }
@@ -112,8 +112,8 @@ int CQuilletDlg::OnJobFileDone(const JobEvent& event)
     if (!event.Success()) {
         // A failure is shown on its source, never as an output that does not exist.
         ++m_failedRuns;
-        m_inputList->SetItemProblem(sourceRow, event.Reason().isEmpty() ? QStringLiteral("unknown error")
-                                                                       : event.Reason());
+        m_inputList->SetItemProblem(
+            sourceRow, event.Reason().isEmpty() ? QStringLiteral("unknown error") : event.Reason());
         return 1;
     }
     m_inputList->SetItemProblem(sourceRow, QString());
@@ -160,10 +160,11 @@ int CQuilletDlg::OnJobComplete(const JobEvent& event)
     }
     m_convertedSources.clear();
     if (const int failed = std::exchange(m_failedRuns, 0); failed > 0)
-        platform::ShowMessage(QStringLiteral("%1 could not be converted. The reasons are in the log:\n%2")
-                                  .arg(failed == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(failed),
-                                       LogPath()),
-                              m_title);
+        platform::ShowMessage(
+            QStringLiteral("%1 could not be converted. The reasons are in the log:\n%2")
+                .arg(failed == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(failed),
+                     LogPath()),
+            m_title);
     if (event.WParam() <= 0)
         return 1;
     if (m_outputOptions->PlaySound() != 0)

@@ -1,6 +1,6 @@
 // Wendrake: the application object and the program's entry.
-#include "qt_services.h"
 #include "platform/termination_signals.h"
+#include "qt_services.h"
 #include "quillet_dlg.h"
 
 #include <QApplication>

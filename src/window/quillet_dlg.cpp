@@ -139,30 +139,33 @@ bool CQuilletDlg::JobRunning() const
 
 void CQuilletDlg::EnableCommandButtons(bool enable)
 {
-    for (int id : {101, 100, 107, 115, 111, 104, 102, 106, 105, 109, 110, 108, 103, 121})
+    using namespace skin_layout;
+    for (int id : {kIdMp3ToWav, kIdWavToMp3, kIdAdd, kIdOverviewPage, kIdTagEditor, kIdPause, kIdPlay,
+                   kIdPrevious, kIdNext, kIdDelete, kIdOptions, kIdUpdate, kIdStop, kIdHelp})
         Button(id)->EnableButton(enable);
 }
 
 void CQuilletDlg::OnCommand(int id)
 {
+    using namespace skin_layout;
     switch (id) {
-    case 100: OnWavToMp3(); break;
-    case 101: OnMp3ToWav(); break;
-    case 102: OnPlay(); break;
-    case 103: OnStop(); break;
-    case 104: OnPause(); break;
-    case 105: OnNextFile(); break;
-    case 106: OnPreviousFile(); break;
-    case 107: OnAddFiles(); break;
-    case 108: OnOverviewPage(); break;
-    case 109: OnDeleteFiles(); break;
-    case 110: OnOptions(); break;
-    case 111: OnTagEditor(); break;
-    case 112: OnCloseButton(); break;
-    case 113: OnMinimizeButton(); break;
-    case 115: OnOverviewPage(); break;
-    case 121: OnHelpFile(); break;
-    default: break;  // 114 does nothing
+    case kIdWavToMp3: OnWavToMp3(); break;
+    case kIdMp3ToWav: OnMp3ToWav(); break;
+    case kIdPlay: OnPlay(); break;
+    case kIdStop: OnStop(); break;
+    case kIdPause: OnPause(); break;
+    case kIdNext: OnNextFile(); break;
+    case kIdPrevious: OnPreviousFile(); break;
+    case kIdAdd: OnAddFiles(); break;
+    case kIdUpdate: OnOverviewPage(); break;
+    case kIdDelete: OnDeleteFiles(); break;
+    case kIdOptions: OnOptions(); break;
+    case kIdTagEditor: OnTagEditor(); break;
+    case kIdClose: OnCloseButton(); break;
+    case kIdMinimize: OnMinimizeButton(); break;
+    case kIdOverviewPage: OnOverviewPage(); break;
+    case kIdHelp: OnHelpFile(); break;
+    default: break;  // kIdInert does nothing
     }
 }
 

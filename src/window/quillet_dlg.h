@@ -115,7 +115,7 @@ private:
         std::optional<platform::FileIdentity> written;  // the target as its run left it
     };
     std::vector<ConvertedSource> m_convertedSources;  // the running job's successful runs
-    int m_failedRuns = 0;                              // the running job's failed runs
+    int m_failedRuns = 0;                             // the running job's failed runs
     int m_playerTimer = 0;
     bool m_closing = false;  // a job is being stopped because the window closes
 };

@@ -9,9 +9,9 @@
 #include <QTest>
 #include <QThread>
 
-#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+#include <csignal>
 
 using namespace test;
 
@@ -75,7 +75,8 @@ private Q_SLOTS:
         QVERIFY(p.waitForStarted());
         QElapsedTimer timer;
         timer.start();
-        while (TemporaryOutputsIn(Folder()).isEmpty() && p.state() == QProcess::Running && timer.elapsed() < 20000)
+        while (TemporaryOutputsIn(Folder()).isEmpty() && p.state() == QProcess::Running
+               && timer.elapsed() < 20000)
             QThread::msleep(5);
         QVERIFY2(p.state() == QProcess::Running, "the run ended before it could be interrupted");
         QVERIFY(!TemporaryOutputsIn(Folder()).isEmpty());

@@ -104,7 +104,9 @@ private Q_SLOTS:
         else if (how == "symbolic link")
             QVERIFY(QFile::link(source, target = alias));
         else if (how == "hard link")
-            QCOMPARE(::link(QFile::encodeName(source).constData(), QFile::encodeName(target = alias).constData()), 0);
+            QCOMPARE(
+                ::link(QFile::encodeName(source).constData(), QFile::encodeName(target = alias).constData()),
+                0);
         QVERIFY(!Convert(encode, source, target));
         QCOMPARE(Hash(source), before);
     }

@@ -30,7 +30,9 @@ std::vector<double> Signal(double seconds, double peak)
     const int frames = int(seconds * kRate);
     for (int i = 0; i < frames; ++i) {
         const double t = double(i) / kRate;
-        const double v = peak * (0.6 * std::sin(2 * std::numbers::pi * 440 * t) + 0.4 * std::sin(2 * std::numbers::pi * 1250 * t));
+        const double v = peak
+                         * (0.6 * std::sin(2 * std::numbers::pi * 440 * t)
+                            + 0.4 * std::sin(2 * std::numbers::pi * 1250 * t));
         out.push_back(v);
         out.push_back(v);
     }
@@ -135,7 +137,7 @@ private Q_SLOTS:
         std::vector<int16_t> asShort(samples.size());
         QCOMPARE(reader.ReadFrames(asShort.data(), 6), int64_t(6));
         QVERIFY(std::abs(asShort[0] - 16384) <= 1);  // not scaled up to the peak of 3.0
-        QVERIFY(asShort[2] >= 32766);                 // clipped, not wrapped to a negative value
+        QVERIFY(asShort[2] >= 32766);                // clipped, not wrapped to a negative value
         QVERIFY(asShort[3] <= -32767);
     }
 
@@ -150,7 +152,8 @@ private Q_SLOTS:
         const double snr16 = RoundTripSnr(Path("s16.wav"), signal);
         const double snr24 = RoundTripSnr(Path("s24.wav"), signal);
         const double snrFloat = RoundTripSnr(Path("f32.wav"), signal);
-        qInfo("round-trip SNR at 128 kbit/s: 16-bit %.1f dB, 24-bit %.1f dB, float %.1f dB", snr16, snr24, snrFloat);
+        qInfo("round-trip SNR at 128 kbit/s: 16-bit %.1f dB, 24-bit %.1f dB, float %.1f dB", snr16, snr24,
+              snrFloat);
         QVERIFY(snr16 > 15);
         QVERIFY(snr24 >= snr16 - 0.5);
         QVERIFY(snrFloat >= snr16 - 0.5);

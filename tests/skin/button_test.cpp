@@ -99,8 +99,8 @@ private Q_SLOTS:
         // neither pressed nor hovered.
         QTest::mousePress(&button, Qt::LeftButton, {}, QPoint(2, 2));
         QCOMPARE(int(button.State()), int(ButtonState::Pressed));
-        QMouseEvent away(QEvent::MouseMove, QPointF(40, 40), button.mapToGlobal(QPointF(40, 40)), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent away(QEvent::MouseMove, QPointF(40, 40), button.mapToGlobal(QPointF(40, 40)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&button, &away);
         QVERIFY(!button.isDown());
         QCOMPARE(int(button.State()), int(ButtonState::Pressed));

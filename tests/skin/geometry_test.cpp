@@ -77,12 +77,12 @@ private Q_SLOTS:
         black.fill(Qt::black);
         const QImage image = RenderProgress(black, 0, 100, 50);  // knob from x 40 to 52
         const QColor frame(0, 96, 255);
-        QCOMPARE(QColor(image.pixel(46, 2)), frame);    // the knob's top
-        QCOMPARE(QColor(image.pixel(46, 13)), frame);   // the knob's bottom
+        QCOMPARE(QColor(image.pixel(46, 2)), frame);                // the knob's top
+        QCOMPARE(QColor(image.pixel(46, 13)), frame);               // the knob's bottom
         QCOMPARE(QColor(image.pixel(46, 5)), QColor(8, 173, 177));  // the track's line stops at the knob
         QCOMPARE(QColor(image.pixel(46, 10)), QColor(8, 173, 177));
-        QCOMPARE(QColor(image.pixel(80, 5)), frame);    // the track's first row
-        QCOMPARE(QColor(image.pixel(80, 10)), frame);   // the track's last row
+        QCOMPARE(QColor(image.pixel(80, 5)), frame);   // the track's first row
+        QCOMPARE(QColor(image.pixel(80, 10)), frame);  // the track's last row
         QCOMPARE(QColor(image.pixel(80, 11)), QColor(Qt::black));
     }
 

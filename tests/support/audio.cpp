@@ -45,7 +45,8 @@ Pcm Tone(double frequency, int rate, int channels, double seconds, int amplitude
 
 QByteArray MakeWav(const Pcm& pcm, const QByteArray& extraChunk)
 {
-    const QByteArray data(reinterpret_cast<const char*>(pcm.samples.data()), qsizetype(pcm.samples.size() * 2));
+    const QByteArray data(reinterpret_cast<const char*>(pcm.samples.data()),
+                          qsizetype(pcm.samples.size() * 2));
     return MakeWavOf(pcm.rate, pcm.channels, kWavePcm, 16, data, extraChunk);
 }
 

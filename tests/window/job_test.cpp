@@ -1,5 +1,6 @@
 #include "engine/log.h"
 #include "skin/meter.h"
+#include "skin/skin_layout.h"
 #include "skin/wav_button.h"
 #include "skin/wav_list_ctrl.h"
 #include "support/test_main.h"
@@ -52,10 +53,10 @@ private Q_SLOTS:
         const QString out = f.Folder() + "/out";
         UseOutputFolder(*f.dialog, out);  // created by the job: one level
         f.dialog->OnWavToMp3();
-        QVERIFY(!f.dialog->Button(100)->isEnabled());
-        QVERIFY(f.dialog->Button(112)->isEnabled());
+        QVERIFY(!f.dialog->Button(skin_layout::kIdWavToMp3)->isEnabled());
+        QVERIFY(f.dialog->Button(skin_layout::kIdClose)->isEnabled());
         QVERIFY(WaitForJob(*f.dialog));
-        QVERIFY(f.dialog->Button(100)->isEnabled());
+        QVERIFY(f.dialog->Button(skin_layout::kIdWavToMp3)->isEnabled());
 
         const CWavListCtrl* list = f.dialog->OutputList();
         QCOMPARE(list->GetItemCount(), 2);
@@ -120,7 +121,7 @@ private Q_SLOTS:
         toMp3 ? f.dialog->OnWavToMp3() : f.dialog->OnMp3ToWav();
         QCOMPARE(f.messages->Texts(), QStringList{message});
         QVERIFY(!f.dialog->JobRunning());
-        QVERIFY(f.dialog->Button(100)->isEnabled());
+        QVERIFY(f.dialog->Button(skin_layout::kIdWavToMp3)->isEnabled());
         QCOMPARE(f.dialog->OutputList()->GetItemCount(), 0);
     }
 

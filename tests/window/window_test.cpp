@@ -252,10 +252,11 @@ private Q_SLOTS:
         WindowFixture f;
         f.dialog->EnableCommandButtons(false);
         for (const auto& place : skin_layout::kButtons) {
-            const bool stays = place.id == 112 || place.id == 113 || place.id == 114;
+            const bool stays = place.id == skin_layout::kIdClose || place.id == skin_layout::kIdMinimize
+                               || place.id == skin_layout::kIdInert;
             QCOMPARE(f.dialog->Button(place.id)->isEnabled(), stays);
         }
-        QCOMPARE(int(f.dialog->Button(100)->State()), int(ButtonState::Disabled));
+        QCOMPARE(int(f.dialog->Button(skin_layout::kIdWavToMp3)->State()), int(ButtonState::Disabled));
         f.dialog->EnableCommandButtons(true);
         for (const auto& place : skin_layout::kButtons)
             QVERIFY(f.dialog->Button(place.id)->isEnabled());

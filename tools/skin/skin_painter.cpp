@@ -12,6 +12,8 @@
 
 namespace {
 
+using namespace skin_layout;
+
 const QColor kFaceTop(0x2e, 0x39, 0x47);
 const QColor kFaceBottom(0x19, 0x1f, 0x28);
 const QColor kFrame(0x5b, 0x6c, 0x82);
@@ -42,7 +44,7 @@ struct FaceColours {
 
 FaceColours ColoursFor(int id, Face face)
 {
-    const bool danger = id == 112;
+    const bool danger = id == kIdClose;
     switch (face) {
     case Face::Hover:
         return {danger ? QColor(0x8a, 0x3b, 0x40) : QColor(0x58, 0x72, 0x8f),
@@ -104,41 +106,37 @@ void DrawGlyph(QPainter& p, int id, const QRectF& area, const QColor& colour)
                                  QPointF(c.x() + dx - d * size * 0.6, c.y() + size)}));
     };
     switch (id) {
-    case 102:  // play
-        triangle(s * 0.1, s * 0.75, true);
-        break;
-    case 103:  // stop
+    case kIdPlay: triangle(s * 0.1, s * 0.75, true); break;
+    case kIdStop:
         p.drawRoundedRect(QRectF(c.x() - s * 0.55, c.y() - s * 0.55, s * 1.1, s * 1.1), 1.5, 1.5);
         break;
-    case 104:  // pause
+    case kIdPause:
         p.drawRoundedRect(QRectF(c.x() - s * 0.6, c.y() - s * 0.65, s * 0.42, s * 1.3), 1, 1);
         p.drawRoundedRect(QRectF(c.x() + s * 0.18, c.y() - s * 0.65, s * 0.42, s * 1.3), 1, 1);
         break;
-    case 105:  // next
+    case kIdNext:
         triangle(-s * 0.2, s * 0.6, true);
         p.drawRect(QRectF(c.x() + s * 0.42, c.y() - s * 0.6, s * 0.24, s * 1.2));
         break;
-    case 106:  // previous
+    case kIdPrevious:
         triangle(s * 0.2, s * 0.6, false);
         p.drawRect(QRectF(c.x() - s * 0.66, c.y() - s * 0.6, s * 0.24, s * 1.2));
         break;
-    case 107:  // add
+    case kIdAdd:
         p.setPen(stroke);
         p.drawLine(QPointF(c.x() - s * 0.6, c.y()), QPointF(c.x() + s * 0.6, c.y()));
         p.drawLine(QPointF(c.x(), c.y() - s * 0.6), QPointF(c.x(), c.y() + s * 0.6));
         break;
-    case 109:  // delete
+    case kIdDelete:
         p.setPen(stroke);
         p.drawLine(QPointF(c.x() - s * 0.6, c.y()), QPointF(c.x() + s * 0.6, c.y()));
         break;
-    case 110:  // options
-        DrawGear(p, c, s * 0.72, colour);
-        break;
-    case 111:  // info
+    case kIdOptions: DrawGear(p, c, s * 0.72, colour); break;
+    case kIdTagEditor:
         p.drawEllipse(QPointF(c.x(), c.y() - s * 0.52), s * 0.16, s * 0.16);
         p.drawRoundedRect(QRectF(c.x() - s * 0.14, c.y() - s * 0.22, s * 0.28, s * 0.86), 1, 1);
         break;
-    case 108: {  // update: a circular arrow
+    case kIdUpdate: {  // update: a circular arrow
         p.setPen(QPen(colour, std::max(2.0, s * 0.22), Qt::SolidLine, Qt::FlatCap));
         p.setBrush(Qt::NoBrush);
         const QRectF circle(c.x() - s * 0.55, c.y() - s * 0.55, s * 1.1, s * 1.1);
@@ -151,10 +149,10 @@ void DrawGlyph(QPainter& p, int id, const QRectF& area, const QColor& colour)
                                  end + QPointF(-s * 0.05, s * 0.42)}));
         break;
     }
-    case 121:  // help
-    case 100:
-    case 101:
-    case 115: {
+    case kIdHelp:
+    case kIdWavToMp3:
+    case kIdMp3ToWav:
+    case kIdOverviewPage: {
         p.setPen(colour);
         const QString text = id == 121   ? QStringLiteral("?")
                              : id == 100 ? QStringLiteral("WAV \u2192 MP3")
@@ -164,12 +162,12 @@ void DrawGlyph(QPainter& p, int id, const QRectF& area, const QColor& colour)
         p.drawText(area, Qt::AlignCenter, text);
         break;
     }
-    case 112:  // close
+    case kIdClose:  // close
         p.setPen(QPen(colour, std::max(2.0, s * 0.22), Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(c.x() - s * 0.45, c.y() - s * 0.45), QPointF(c.x() + s * 0.45, c.y() + s * 0.45));
         p.drawLine(QPointF(c.x() + s * 0.45, c.y() - s * 0.45), QPointF(c.x() - s * 0.45, c.y() + s * 0.45));
         break;
-    case 113:  // minimise
+    case kIdMinimize:  // minimise
         p.setPen(QPen(colour, std::max(2.0, s * 0.22), Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(c.x() - s * 0.45, c.y() + s * 0.3), QPointF(c.x() + s * 0.45, c.y() + s * 0.3));
         break;
