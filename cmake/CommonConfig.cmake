@@ -8,6 +8,8 @@ option(WENDRAKE_WERROR "Treat compiler warnings as errors" OFF)
 set(WENDRAKE_SANITIZE "" CACHE STRING "Sanitizers to build with, e.g. address,undefined")
 
 add_library(wendrake_common INTERFACE)
+# Every header is included by its folder below src/ ("engine/log.h").
+target_include_directories(wendrake_common INTERFACE ${PROJECT_SOURCE_DIR}/src)
 target_compile_options(wendrake_common INTERFACE -Wall -Wextra)
 target_compile_definitions(wendrake_common INTERFACE
     QT_DISABLE_DEPRECATED_BEFORE=0x060400

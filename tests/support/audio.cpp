@@ -1,6 +1,6 @@
 #include "audio.h"
 
-#include "engine/transcoder.h"
+#include "platform/lame_enc.h"
 #include "platform/output_file.h"
 
 #include <QDir>
@@ -177,13 +177,37 @@ BE_CONFIG DefaultEncoderConfig()
     return config;
 }
 
-bool EncodeToMp3(const Pcm& pcm, const QString& mp3Path, const BE_CONFIG& config)
+bool EncodeToMp3(const Pcm& pcm, const QString& mp3Path, const BE_CONFIG& settings)
 {
-    const QString wavPath = mp3Path + QStringLiteral(".source.wav");
-    if (!WriteBytes(wavPath, MakeWav(pcm)))
+    // Straight through the encoder layer, independently of the engine's encoding run.
+    BE_CONFIG config = settings;
+    config.dwConfig = BE_CONFIG_LAME;
+    config.dwStructVersion = 1;
+    config.dwStructSize = sizeof(BE_CONFIG);
+    config.dwSampleRate = uint32_t(pcm.rate);
+    config.bNoRes = 1;
+    uint32_t chunkSamples = 0, bufferBytes = 0;
+    HBE_STREAM stream = nullptr;
+    if (beInitStream(&config, &chunkSamples, &bufferBytes, &stream, pcm.channels) != BE_ERR_SUCCESSFUL)
         return false;
-    CTranscoder transcoder(CTranscoder::ProgressSink{});
-    return transcoder.EncodeWavToMp3(wavPath, mp3Path, config);
+    QByteArray mp3;
+    std::vector<uint8_t> output(bufferBytes);
+    uint32_t written = 0;
+    bool ok = true;
+    for (size_t at = 0; ok && at < pcm.samples.size(); at += chunkSamples) {
+        const auto n = uint32_t(std::min<size_t>(chunkSamples, pcm.samples.size() - at));
+        ok = beEncodeChunk(stream, n, pcm.samples.data() + at, output.data(), &written) == BE_ERR_SUCCESSFUL;
+        mp3.append(reinterpret_cast<const char*>(output.data()), written);
+    }
+    ok = ok && beDeinitStream(stream, output.data(), &written) == BE_ERR_SUCCESSFUL;
+    mp3.append(reinterpret_cast<const char*>(output.data()), written);
+    beCloseStream(stream);
+    if (!ok || !WriteBytes(mp3Path, mp3)) {
+        beReleaseStream(stream);
+        return false;
+    }
+    beWriteInfoTag(stream, mp3Path);
+    return true;
 }
 
 }  // namespace test
