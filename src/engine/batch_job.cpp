@@ -39,7 +39,7 @@ QString FreeTarget(const QString& target, const std::set<QString>& claimed)
 
 QString TargetFolder(const QString& source, const COutputOptions& options)
 {
-    if (options.OutputOpt() != 0)
+    if (options.OutputOpt() != kOutputBesideSource)
         return options.OutputPath();
     const QFileInfo info(source);
     return info.exists() ? info.absolutePath() : QString();

@@ -27,11 +27,18 @@ public:
           m_source(std::move(source)), m_success(success), m_written(written), m_reason(std::move(reason))
     {
     }
-    intptr_t WParam() const { return m_wParam; }
-    intptr_t LParam() const { return m_lParam; }
-    const QString& Path() const { return m_path; }
+    /// WM_JOB_FILE_START: the input-list row of the file.
+    int Row() const { return int(m_wParam); }
+    /// WM_JOB_PROGRESS: percent of the current file.
+    intptr_t Percent() const { return m_wParam; }
+    /// WM_JOB_COMPLETE: how many runs succeeded.
+    int Successes() const { return int(m_wParam); }
+    /// The job's kind (a JobKind), on every message but WM_JOB_PROGRESS.
+    int Kind() const { return int(m_lParam); }
+    /// WM_JOB_FILE_DONE: the target, the source and the run's result.
+    const QString& Target() const { return m_path; }
     const QString& Source() const { return m_source; }
-    bool Success() const { return m_success; }
+    bool Ok() const { return m_success; }
     /// The target as the run left it, so that a source is deleted only while its output is still
     /// the file its run wrote.
     const std::optional<platform::FileIdentity>& Written() const { return m_written; }

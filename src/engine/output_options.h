@@ -4,6 +4,12 @@
 
 #include <cstdint>
 
+/// Where converted files go (the OutputOpt value).
+enum OutputFolderChoice : int32_t {
+    kOutputBesideSource = 0,  // each file next to its source
+    kOutputToFolder = 1,      // every file into OutputPath()
+};
+
 /// Where converted files go and what happens when a job ends. Owned by the main window's
 /// UI thread; a running job only reads it.
 class COutputOptions {

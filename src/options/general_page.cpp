@@ -44,7 +44,7 @@ void CGeneralPage::SetOutputOptions(COutputOptions* options)
 {
     m_options = options;
     m_path->setText(options->OutputPath());
-    (options->OutputOpt() != 0 ? m_folder : m_same)->setChecked(true);
+    (options->OutputOpt() != kOutputBesideSource ? m_folder : m_same)->setChecked(true);
     m_open->setChecked(options->OutputOpen() != 0);
     m_sound->setChecked(options->PlaySound() != 0);
     m_delete->setChecked(options->DeleteOriginal() != 0);
@@ -73,7 +73,7 @@ void CGeneralPage::WriteBack()
 {
     if (!m_options)
         return;
-    m_options->SetOutputOpt(m_same->isChecked() ? 0 : 1);
+    m_options->SetOutputOpt(m_same->isChecked() ? kOutputBesideSource : kOutputToFolder);
     m_options->SetOutputPath(m_path->text());
     m_options->SetOutputOpen(m_open->isChecked());
     m_options->SetPlaySound(m_sound->isChecked());

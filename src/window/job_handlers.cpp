@@ -109,7 +109,7 @@ int CQuilletDlg::OnJobFileDone(const JobEvent& event)
     m_inputList->ClearCurrentItem();
     m_meter->SetValue(0.0);
     const int sourceRow = m_inputList->FindItemByData(event.Source());
-    if (!event.Success()) {
+    if (!event.Ok()) {
         // A failure is shown on its source, never as an output that does not exist.
         ++m_failedRuns;
         m_inputList->SetItemProblem(
@@ -117,7 +117,7 @@ int CQuilletDlg::OnJobFileDone(const JobEvent& event)
         return 1;
     }
     m_inputList->SetItemProblem(sourceRow, QString());
-    const QString& path = event.Path();
+    const QString& path = event.Target();
     for (int i = 0; i < m_outputList->GetItemCount(); ++i) {
         if (m_outputList->ItemText(i, 0) == path) {
             m_outputList->DeleteItem(i);
@@ -165,11 +165,11 @@ int CQuilletDlg::OnJobComplete(const JobEvent& event)
                 .arg(failed == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(failed),
                      LogPath()),
             m_title);
-    if (event.WParam() <= 0)
+    if (event.Successes() <= 0)
         return 1;
     if (m_outputOptions->PlaySound() != 0)
         platform::Beep();
-    if (m_outputOptions->OutputOpt() != 0 && m_outputOptions->OutputOpen() != 0)
+    if (m_outputOptions->OutputOpt() != kOutputBesideSource && m_outputOptions->OutputOpen() != 0)
         platform::ExploreFolder(m_outputOptions->OutputPath());
     return 1;
 }

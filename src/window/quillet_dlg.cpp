@@ -195,12 +195,12 @@ bool CQuilletDlg::event(QEvent* event)
     case WM_FILESDROPPED: OnFilesDropped(static_cast<FilesDroppedEvent*>(event)->Count()); return true;
     case WM_JOB_FILE_START: {
         const auto* job = static_cast<JobEvent*>(event);
-        OnJobFileStart(job->WParam(), job->LParam());
+        OnJobFileStart(job->Row(), job->Kind());
         return true;
     }
     case WM_JOB_PROGRESS: {
         const auto* job = static_cast<JobEvent*>(event);
-        OnJobProgress(job->WParam(), job->LParam());
+        OnJobProgress(job->Percent(), 0);
         return true;
     }
     case WM_JOB_FILE_DONE: OnJobFileDone(*static_cast<JobEvent*>(event)); return true;

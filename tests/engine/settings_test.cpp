@@ -113,7 +113,7 @@ private Q_SLOTS:
         QCOMPARE(std::memcmp(&saved, &loaded, sizeof saved), 0);
 
         COutputOptions options;
-        options.SetOutputOpt(0);
+        options.SetOutputOpt(kOutputBesideSource);
         options.SetOutputOpen(0);
         options.SetOutputPath(QStringLiteral("/media/Müsic/\"quoted\" \\ path ") + QString(400, 'x'));
         options.SetPromptForOverwrite(0);

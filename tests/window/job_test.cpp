@@ -34,7 +34,7 @@ bool WaitForJob(CQuilletDlg& dialog, int timeoutMs = 60000)
 
 void UseOutputFolder(CQuilletDlg& dialog, const QString& folder)
 {
-    dialog.OutputOptions().SetOutputOpt(1);
+    dialog.OutputOptions().SetOutputOpt(kOutputToFolder);
     dialog.OutputOptions().SetOutputPath(folder);
 }
 
@@ -79,7 +79,7 @@ private Q_SLOTS:
         const QString mp3 = f.WriteMp3("Tune.MP3", 1.0);
         f.dialog->AddFileEntry(mp3);
         SelectAll(f.dialog->InputList());
-        f.dialog->OutputOptions().SetOutputOpt(0);
+        f.dialog->OutputOptions().SetOutputOpt(kOutputBesideSource);
         const qsizetype log = f.LogSize();
         f.dialog->OnMp3ToWav();
         QVERIFY(WaitForJob(*f.dialog));
@@ -139,7 +139,7 @@ private Q_SLOTS:
         SelectAll(f.dialog->InputList());
         const QString target = f.Folder() + "/song.mp3";
         QVERIFY(WriteBytes(target, "old"));
-        f.dialog->OutputOptions().SetOutputOpt(0);
+        f.dialog->OutputOptions().SetOutputOpt(kOutputBesideSource);
         f.messages->QueueAnswer(yes ? platform::MessageAnswer::Yes : platform::MessageAnswer::No);
         f.dialog->OnWavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
@@ -157,7 +157,7 @@ private Q_SLOTS:
         f.dialog->AddFileEntry(playing);
         f.dialog->AddFileEntry(f.WriteWav("other.wav"));
         SelectAll(f.dialog->InputList());
-        f.dialog->OutputOptions().SetOutputOpt(0);
+        f.dialog->OutputOptions().SetOutputOpt(kOutputBesideSource);
         f.dialog->Player()->SetFile(playing);
         f.dialog->OnWavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
@@ -203,7 +203,7 @@ private Q_SLOTS:
         for (const QString& path : {first, vanished, last})
             f.dialog->AddFileEntry(path);
         SelectAll(f.dialog->InputList());
-        f.dialog->OutputOptions().SetOutputOpt(0);
+        f.dialog->OutputOptions().SetOutputOpt(kOutputBesideSource);
         f.dialog->OutputOptions().SetPlaySound(1);
         QVERIFY(QFile::remove(vanished));
         f.dialog->OnWavToMp3();
@@ -255,7 +255,7 @@ private Q_SLOTS:
         const QString source = f.WriteWav("kept.wav", 0.4);
         f.dialog->AddFileEntry(source);
         SelectAll(f.dialog->InputList());
-        f.dialog->OutputOptions().SetOutputOpt(0);
+        f.dialog->OutputOptions().SetOutputOpt(kOutputBesideSource);
         f.dialog->OutputOptions().SetDeleteOriginal(1);
         f.dialog->OnWavToMp3();
         // Hold the completion back until the output has been replaced by another file.
@@ -315,7 +315,7 @@ private Q_SLOTS:
         f.dialog->AddFileEntry(shortWav);
         f.dialog->AddFileEntry(longWav);
         SelectAll(f.dialog->InputList());
-        f.dialog->OutputOptions().SetOutputOpt(0);
+        f.dialog->OutputOptions().SetOutputOpt(kOutputBesideSource);
         f.dialog->show();
         f.dialog->OnWavToMp3();
         QTRY_COMPARE_WITH_TIMEOUT(f.dialog->OutputList()->GetItemCount(), 1, 30000);

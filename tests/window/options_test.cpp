@@ -82,7 +82,7 @@ private Q_SLOTS:
     void outputPageOpensAndWritesBack()
     {
         COutputOptions options;
-        options.SetOutputOpt(0);
+        options.SetOutputOpt(kOutputBesideSource);
         options.SetOutputPath("/music/out");
         options.SetOutputOpen(1);
         options.SetPlaySound(0);
