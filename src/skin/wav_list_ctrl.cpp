@@ -2,6 +2,7 @@
 
 #include "mem_dc.h"
 #include "wav_header_ctrl.h"
+#include "wav_list_render.h"
 #include "wav_verticle_scrollbar.h"
 
 #include <QApplication>
@@ -485,41 +486,23 @@ void CWavListCtrl::dropEvent(QDropEvent* event)
 
 void CWavListCtrl::paintEvent(QPaintEvent*)
 {
+    ListLook look;
+    look.skin = m_skin.HasBitmap() ? m_skin.Region() : QRegion(rect());
+    look.font = font();
+    for (int c = 0; c < m_columnCount; ++c)
+        look.columnWidths << m_header->ItemWidth(c);
+    look.headerHeight = kHeaderHeight;
+    look.rowHeight = m_rowHeight;
+    look.selected = kSelectedColour;
+    look.current = kCurrentColour;
+    look.problemText = kProblemColour;
+    std::vector<ListRowLook> rows;
+    for (int item = m_top; item < std::min(m_top + VisibleRows(), GetItemCount()); ++item) {
+        const Item& it = m_items[size_t(item)];
+        rows.push_back({it.texts, it.state == kItemSelected, item == m_currentItem, !it.problem.isEmpty()});
+    }
     QPainter painter(this);
     CMemDC mem(painter, rect());
-    QPainter& p = mem.Painter();
-    p.drawImage(QPoint(0, 0), BackgroundUnder(this, parentWidget(), m_background));
-
-    const QRegion skin = m_skin.HasBitmap() ? m_skin.Region() : QRegion(rect());
-    const int offset = 2 * p.fontMetrics().horizontalAdvance(QLatin1Char(' '));
-    const int firstWidth = m_columnCount > 0 ? m_header->ItemWidth(0) : width();
-    p.setPen(Qt::white);
-    for (int row = 0; row < VisibleRows(); ++row) {
-        const int item = m_top + row;
-        if (item >= GetItemCount())
-            break;
-        const QRect bounds = RowRect(row);
-        if (m_items[size_t(item)].state == kItemSelected || item == m_currentItem) {
-            const QColor colour = item == m_currentItem ? kCurrentColour : kSelectedColour;
-            for (const QRect& r : QRegion(bounds).intersected(skin))
-                p.fillRect(r, colour);
-        }
-        const QRect label(bounds.left() + offset / 2, bounds.top(), firstWidth - offset / 2 - offset,
-                          bounds.height());
-        const auto flags = Qt::AlignVCenter | Qt::TextSingleLine;
-        p.setPen(m_items[size_t(item)].problem.isEmpty() ? Qt::white : kProblemColour);
-        p.drawText(label, flags | Qt::AlignLeft,
-                   p.fontMetrics().elidedText(ItemText(item, 0), Qt::ElideRight, label.width()));
-        int x = bounds.left() + firstWidth;
-        for (int c = 1; c < m_columnCount; ++c) {
-            const int w = m_header->ItemWidth(c);
-            const QString text = ItemText(item, c);
-            if (!text.isEmpty()) {
-                const QRect cell(x + offset, bounds.top(), w - 2 * offset, bounds.height());
-                p.drawText(cell, flags | Qt::AlignLeft,
-                           p.fontMetrics().elidedText(text, Qt::ElideRight, cell.width()));
-            }
-            x += w;
-        }
-    }
+    mem.Painter().drawImage(QPoint(0, 0),
+                            RenderListRows(BackgroundUnder(this, parentWidget(), m_background), look, rows));
 }

@@ -1,5 +1,6 @@
 #include "skin/wav_header_ctrl.h"
 #include "skin/wav_list_ctrl.h"
+#include "skin/wav_list_render.h"
 #include "skin/wav_verticle_scrollbar.h"
 #include "support/test_main.h"
 
@@ -255,6 +256,35 @@ private Q_SLOTS:
         QCOMPARE(f.list->Top(), 11);  // page down: 9 rows
         QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(2, 9));
         QCOMPARE(f.list->Top(), 2);  // page up
+    }
+
+    // The rows are a pure function of their looks: a file that could not be converted is
+    // written in its own colour, the others in white.
+    void renderedRowsShowProblems()
+    {
+        QImage black(200, 60, QImage::Format_RGB32);
+        black.fill(Qt::black);
+        ListLook look;
+        look.skin = QRegion(black.rect());
+        look.font.setPixelSize(11);
+        look.columnWidths = {200};
+        look.problemText = CWavListCtrl::kProblemColour;
+        const QImage image = RenderListRows(
+            black, look, {{{"MMMMMMMM"}, false, false, false}, {{"MMMMMMMM"}, false, false, true}});
+        auto count = [&image, &look](int row, auto matches) {
+            int n = 0;
+            for (int y = look.headerHeight + row * look.rowHeight;
+                 y < look.headerHeight + (row + 1) * look.rowHeight; ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    n += matches(QColor(image.pixel(x, y))) ? 1 : 0;
+            return n;
+        };
+        auto white = [](QColor c) { return c == QColor(Qt::white); };
+        auto reddish = [](QColor c) { return c.red() > 150 && c.red() > c.green() + 60; };
+        QVERIFY(count(0, white) > 0);
+        QCOMPARE(count(0, reddish), 0);
+        QCOMPARE(count(1, white), 0);
+        QVERIFY(count(1, reddish) > 0);
     }
 };
 

@@ -1,0 +1,36 @@
+#include "wav_list_render.h"
+
+#include <QPainter>
+
+QImage RenderListRows(const QImage& background, const ListLook& look, const std::vector<ListRowLook>& rows)
+{
+    QImage image = background.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    p.setFont(look.font);
+    const int offset = 2 * p.fontMetrics().horizontalAdvance(QLatin1Char(' '));
+    const int firstWidth = look.columnWidths.isEmpty() ? image.width() : look.columnWidths[0];
+    const auto flags = Qt::AlignVCenter | Qt::TextSingleLine | Qt::AlignLeft;
+    for (size_t row = 0; row < rows.size(); ++row) {
+        const ListRowLook& r = rows[row];
+        const QRect bounds(0, look.headerHeight + int(row) * look.rowHeight, image.width(), look.rowHeight);
+        if (r.selected || r.current) {
+            for (const QRect& part : QRegion(bounds).intersected(look.skin))
+                p.fillRect(part, r.current ? look.current : look.selected);
+        }
+        p.setPen(r.problem ? look.problemText : QColor(Qt::white));
+        const QRect label(bounds.left() + offset / 2, bounds.top(), firstWidth - offset / 2 - offset,
+                          bounds.height());
+        p.drawText(label, flags, p.fontMetrics().elidedText(r.texts.value(0), Qt::ElideRight, label.width()));
+        int x = bounds.left() + firstWidth;
+        for (qsizetype c = 1; c < look.columnWidths.size(); ++c) {
+            const int w = look.columnWidths[c];
+            const QString text = r.texts.value(c);
+            if (!text.isEmpty()) {
+                const QRect cell(x + offset, bounds.top(), w - 2 * offset, bounds.height());
+                p.drawText(cell, flags, p.fontMetrics().elidedText(text, Qt::ElideRight, cell.width()));
+            }
+            x += w;
+        }
+    }
+    return image;
+}
