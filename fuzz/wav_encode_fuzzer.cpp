@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString source = fuzz::WriteInput(data, size, "input.wav");
     if (source.isEmpty())
         return 0;
-    BE_CONFIG config;
+    platform::BE_CONFIG config;
     std::memset(&config, 0, sizeof config);
     config.dwBitrate = 64;
     config.dwMaxBitrate = 128;

@@ -39,20 +39,20 @@ QString BitRateList()
 
 struct Flag {
     const char* name;
-    int32_t BE_CONFIG::*field;
+    int32_t platform::BE_CONFIG::*field;
 };
 
 constexpr std::array<Flag, 6> kFlags = {{
-    {"vbr", &BE_CONFIG::bEnableVBR},
-    {"vbr-header", &BE_CONFIG::bWriteVBRHeader},
-    {"crc", &BE_CONFIG::bCRC},
-    {"copyright", &BE_CONFIG::bCopyright},
-    {"original", &BE_CONFIG::bOriginal},
-    {"private", &BE_CONFIG::bPrivate},
+    {"vbr", &platform::BE_CONFIG::bEnableVBR},
+    {"vbr-header", &platform::BE_CONFIG::bWriteVBRHeader},
+    {"crc", &platform::BE_CONFIG::bCRC},
+    {"copyright", &platform::BE_CONFIG::bCopyright},
+    {"original", &platform::BE_CONFIG::bOriginal},
+    {"private", &platform::BE_CONFIG::bPrivate},
 }};
 
 // Applies the options to config; returns the problem text on a usage error.
-QString ApplyOptions(QStringList& args, BE_CONFIG& config, QStringList& files)
+QString ApplyOptions(QStringList& args, platform::BE_CONFIG& config, QStringList& files)
 {
     while (!args.isEmpty()) {
         const QString arg = args.takeFirst();
@@ -109,7 +109,7 @@ int RunEncode(const QStringList& arguments)
 {
     TerminalServices services;
     CreateSettingsKey();
-    BE_CONFIG config;
+    platform::BE_CONFIG config;
     std::memset(&config, 0, sizeof config);
     LoadEncoderSettings(config);
 

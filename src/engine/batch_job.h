@@ -27,7 +27,7 @@ struct JobSnapshot {
     std::vector<Entry> entries;
     QString playerFile;  // skipped: it is being played
     COutputOptions options;
-    BE_CONFIG config{};
+    platform::BE_CONFIG config{};
 };
 
 /// The target of a source: the output folder (or the source's own folder) and the source's

@@ -130,11 +130,11 @@ bool CTranscoder::DecodeMp3ToWav(const QString& source, const QString& target)
     if (platform::IsSameFile(source, target))
         return Fail("Refused to convert %s: the target %s is the source file itself", source, target);
 
-    MadxState state;
-    DecoderStatus status{};
-    std::vector<uint8_t> input(kMadxInputBufferBytes);
-    std::vector<uint8_t> output(kMadxOutputBufferBytes);
-    if (madx_init(output.data(), &state) != 0)
+    platform::MadxState state;
+    platform::DecoderStatus status{};
+    std::vector<uint8_t> input(platform::kMadxInputBufferBytes);
+    std::vector<uint8_t> output(platform::kMadxOutputBufferBytes);
+    if (platform::madx_init(output.data(), &state) != 0)
         return Fail("Cannot start the MP3 decoder for %s", source);
 
     QFile in(source);
@@ -164,16 +164,16 @@ bool CTranscoder::DecodeMp3ToWav(const QString& source, const QString& target)
     for (bool decoding = true; decoding;) {
         if (Cancelled())
             return Fail("Conversion of %s stopped", source);
-        const int result = madx_read(input.data(), output.data(), &state, &status);
+        const int result = platform::madx_read(input.data(), output.data(), &state, &status);
         if (status.Message[0] != '\0')
             std::fprintf(m_diagnostics, "%s\n", status.Message);
         switch (result) {
-        case MADX_ERROR:
+        case platform::MADX_ERROR:
             std::fprintf(m_diagnostics, "Unrecoverable error %s\n", status.Message);
             sink.Append(output.data(), status.WriteSize);  // keep what was decoded
             decoding = false;
             break;
-        case MADX_MORE_INPUT: {
+        case platform::MADX_MORE_INPUT: {
             if (length != 0) {
                 requested += status.ReadSize;
                 Progress(int(std::min<uint64_t>(requested * 100 / length, 100)));
@@ -194,8 +194,8 @@ bool CTranscoder::DecodeMp3ToWav(const QString& source, const QString& target)
             }
             break;
         }
-        case MADX_BUFFER_FULL: sink.Append(output.data(), status.WriteSize); break;
-        case MADX_END:
+        case platform::MADX_BUFFER_FULL: sink.Append(output.data(), status.WriteSize); break;
+        case platform::MADX_END:
             sink.Append(output.data(), status.WriteSize);
             decoding = false;
             break;
@@ -203,7 +203,7 @@ bool CTranscoder::DecodeMp3ToWav(const QString& source, const QString& target)
         }
     }
     const uint32_t sampleRate = state.SampleRate;
-    madx_deinit(&state);
+    platform::madx_deinit(&state);
     in.close();
 
     const uint64_t pcmBytes = sink.PcmBytes();

@@ -14,17 +14,17 @@ namespace {
 // Drops the encoder stream on every early return; a failed run owes no file a tag.
 class StreamGuard {
 public:
-    explicit StreamGuard(HBE_STREAM stream) : m_stream(stream) {}
+    explicit StreamGuard(platform::HBE_STREAM stream) : m_stream(stream) {}
     ~StreamGuard()
     {
         if (m_stream)
-            beReleaseStream(m_stream);
+            platform::beReleaseStream(m_stream);
     }
-    HBE_STREAM Get() const { return m_stream; }
-    HBE_STREAM Release() { return std::exchange(m_stream, nullptr); }
+    platform::HBE_STREAM Get() const { return m_stream; }
+    platform::HBE_STREAM Release() { return std::exchange(m_stream, nullptr); }
 
 private:
-    HBE_STREAM m_stream;
+    platform::HBE_STREAM m_stream;
 };
 
 constexpr char kReadFailed[] = "Cannot read %s: %s";
@@ -32,8 +32,8 @@ constexpr char kWriteFailed[] = "Cannot write %s: %s";
 
 // Reads the source chunk by chunk in one sample type and encodes it into the output.
 struct EncodeLoop {
-    WavReader& wav;
-    HBE_STREAM stream;
+    platform::WavReader& wav;
+    platform::HBE_STREAM stream;
     platform::OutputFile& out;
     uint32_t chunkSamples;
     std::vector<uint8_t>& output;
@@ -59,8 +59,8 @@ struct EncodeLoop {
             if (cancelled())
                 return "Conversion of %s stopped%s";
             uint32_t written = 0;
-            if (beEncodeChunk(stream, uint32_t(n * channels), input.data(), output.data(), &written)
-                != BE_ERR_SUCCESSFUL)
+            if (platform::beEncodeChunk(stream, uint32_t(n * channels), input.data(), output.data(), &written)
+                != platform::BE_ERR_SUCCESSFUL)
                 return problem = QStringLiteral("the encoder failed"), "Cannot encode %s: %s";
             if (!out.Write(output.data(), written))
                 return problem = out.ErrorText(), kWriteFailed;
@@ -80,7 +80,7 @@ struct EncodeLoop {
 
 }  // namespace
 
-bool CTranscoder::EncodeWavToMp3(const QString& source, const QString& target, BE_CONFIG config)
+bool CTranscoder::EncodeWavToMp3(const QString& source, const QString& target, platform::BE_CONFIG config)
 {
     m_lastError.clear();
     if (platform::IsSameFile(source, target))
@@ -89,10 +89,10 @@ bool CTranscoder::EncodeWavToMp3(const QString& source, const QString& target, B
     // Throws when the source cannot be opened; the job logs it.
     const uint32_t sampleRate = ReadWavSampleRate(source);
 
-    BE_VERSION version{};
-    beVersion(&version);
+    platform::BE_VERSION version{};
+    platform::beVersion(&version);
 
-    WavReader wav;
+    platform::WavReader wav;
     if (!wav.Open(source))
         return Fail("Cannot read the WAV file %s: %s", source, wav.ErrorText());
     if (sampleRate < encoder_values::kMinSourceRate || sampleRate > encoder_values::kMaxSourceRate)
@@ -110,9 +110,9 @@ bool CTranscoder::EncodeWavToMp3(const QString& source, const QString& target, B
     if (!out.Open(target))
         return Fail("Cannot create %s: %s", target, out.ErrorText());
 
-    config.dwConfig = BE_CONFIG_LAME;
+    config.dwConfig = platform::BE_CONFIG_LAME;
     config.dwStructVersion = 1;
-    config.dwStructSize = sizeof(BE_CONFIG);
+    config.dwStructSize = sizeof(platform::BE_CONFIG);
     config.dwSampleRate = sampleRate;
     config.dwReSampleRate = 0;
     config.bNoRes = 1;
@@ -121,8 +121,9 @@ bool CTranscoder::EncodeWavToMp3(const QString& source, const QString& target, B
 
     uint32_t chunkSamples = 0;
     uint32_t bufferBytes = 0;
-    HBE_STREAM handle = nullptr;
-    if (beInitStream(&config, &chunkSamples, &bufferBytes, &handle, wav.Channels()) != BE_ERR_SUCCESSFUL)
+    platform::HBE_STREAM handle = nullptr;
+    if (platform::beInitStream(&config, &chunkSamples, &bufferBytes, &handle, wav.Channels())
+        != platform::BE_ERR_SUCCESSFUL)
         return Fail("Cannot encode %s: %s", source, QStringLiteral("the encoder refused its settings"));
     StreamGuard stream(handle);
 
@@ -138,25 +139,25 @@ bool CTranscoder::EncodeWavToMp3(const QString& source, const QString& target, B
     QString problem;
     const char* failure = nullptr;
     switch (wav.SourcePrecision()) {
-    case WavReader::Precision::Int16: failure = loop.Run<int16_t>(problem); break;
-    case WavReader::Precision::Int32: failure = loop.Run<int32_t>(problem); break;
-    case WavReader::Precision::Float: failure = loop.Run<float>(problem); break;
+    case platform::WavReader::Precision::Int16: failure = loop.Run<int16_t>(problem); break;
+    case platform::WavReader::Precision::Int32: failure = loop.Run<int32_t>(problem); break;
+    case platform::WavReader::Precision::Float: failure = loop.Run<float>(problem); break;
     }
     if (failure)
         return Fail(failure, failure == kWriteFailed ? target : source, problem);
     Progress(100);
 
     uint32_t written = 0;
-    if (beDeinitStream(stream.Get(), output.data(), &written) != BE_ERR_SUCCESSFUL)
+    if (platform::beDeinitStream(stream.Get(), output.data(), &written) != platform::BE_ERR_SUCCESSFUL)
         return Fail("Cannot encode %s: %s", source, QStringLiteral("the encoder failed to finish"));
     if (!out.Write(output.data(), written))
         return Fail(kWriteFailed, target, out.ErrorText());
 
     handle = stream.Release();
-    beCloseStream(handle);
+    platform::beCloseStream(handle);
     // The encoder writes the VBR/Info tag when its settings asked for one; its status is
     // not the run's business.
-    beWriteInfoTag(handle, out.WritePath());
+    platform::beWriteInfoTag(handle, out.WritePath());
     if (!out.Commit())
         return Fail(kWriteFailed, target, out.ErrorText());
     return true;

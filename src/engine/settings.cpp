@@ -21,22 +21,22 @@ constexpr uint32_t kSettingStringBytes = 512;
 
 struct EncoderValue {
     const char* name;
-    size_t offset;  // of a 32-bit field in BE_CONFIG
+    size_t offset;  // of a 32-bit field in platform::BE_CONFIG
     int32_t defaultValue;
 };
 
 // In the order they are read and written.
 constexpr std::array<EncoderValue, 10> kEncoderValues = {{
-    {"BitRate", offsetof(BE_CONFIG, dwBitrate), 128},
-    {"Mode", offsetof(BE_CONFIG, nMode), 0},
-    {"VBR", offsetof(BE_CONFIG, bEnableVBR), 0},
-    {"VBRHeader", offsetof(BE_CONFIG, bWriteVBRHeader), 0},
-    {"MaxBitRate", offsetof(BE_CONFIG, dwMaxBitrate), 128},
-    {"VBRQuality", offsetof(BE_CONFIG, nVBRQuality), 0},
-    {"CRC", offsetof(BE_CONFIG, bCRC), 0},
-    {"Copyright", offsetof(BE_CONFIG, bCopyright), 0},
-    {"Original", offsetof(BE_CONFIG, bOriginal), 0},
-    {"Private", offsetof(BE_CONFIG, bPrivate), 0},
+    {"BitRate", offsetof(platform::BE_CONFIG, dwBitrate), 128},
+    {"Mode", offsetof(platform::BE_CONFIG, nMode), 0},
+    {"VBR", offsetof(platform::BE_CONFIG, bEnableVBR), 0},
+    {"VBRHeader", offsetof(platform::BE_CONFIG, bWriteVBRHeader), 0},
+    {"MaxBitRate", offsetof(platform::BE_CONFIG, dwMaxBitrate), 128},
+    {"VBRQuality", offsetof(platform::BE_CONFIG, nVBRQuality), 0},
+    {"CRC", offsetof(platform::BE_CONFIG, bCRC), 0},
+    {"Copyright", offsetof(platform::BE_CONFIG, bCopyright), 0},
+    {"Original", offsetof(platform::BE_CONFIG, bOriginal), 0},
+    {"Private", offsetof(platform::BE_CONFIG, bPrivate), 0},
 }};
 
 // A REG_DWORD of at most 4 bytes, else the default.
@@ -71,7 +71,7 @@ void CreateSettingsKey()
     key.Create(kSettingsKey, KEY_READ | KEY_WRITE);
 }
 
-void LoadEncoderSettings(BE_CONFIG& config)
+void LoadEncoderSettings(platform::BE_CONFIG& config)
 {
     RegKey key;
     if (key.Open(kSettingsKey, KEY_READ) != ERROR_SUCCESS)
@@ -84,7 +84,7 @@ void LoadEncoderSettings(BE_CONFIG& config)
     MendEncoderSettings(config);
 }
 
-void MendEncoderSettings(BE_CONFIG& config)
+void MendEncoderSettings(platform::BE_CONFIG& config)
 {
     using namespace encoder_values;
     auto mend = [](const char* name, auto& field, int64_t stored, int64_t valid) {
@@ -106,7 +106,7 @@ void MendEncoderSettings(BE_CONFIG& config)
          std::clamp<int64_t>(config.nVBRQuality, kBestVbrQuality, kLowestVbrQuality));
 }
 
-void SaveEncoderSettings(const BE_CONFIG& config)
+void SaveEncoderSettings(const platform::BE_CONFIG& config)
 {
     RegKey key;
     if (key.Open(kSettingsKey, KEY_READ | KEY_WRITE) != ERROR_SUCCESS)

@@ -13,12 +13,12 @@ extern const QString kSettingsKey;
 void CreateSettingsKey();
 /// Reads the ten encoder values; without the key the record stays as it is. Values out of
 /// their range are mended (MendEncoderSettings).
-void LoadEncoderSettings(BE_CONFIG& config);
+void LoadEncoderSettings(platform::BE_CONFIG& config);
 /// Replaces a bit rate, mode or VBR quality out of its range by the nearest valid one and logs
 /// it, so that a damaged or hand-edited store never reaches the encoder as it is.
-void MendEncoderSettings(BE_CONFIG& config);
+void MendEncoderSettings(platform::BE_CONFIG& config);
 /// Writes the ten encoder values; a key that cannot be opened is passed over silently.
-void SaveEncoderSettings(const BE_CONFIG& config);
+void SaveEncoderSettings(const platform::BE_CONFIG& config);
 /// Reads the output values; "DefaultSelectExt" belongs to the Add command and is left alone.
 void LoadOutputOptions(COutputOptions& options);
 void SaveOutputOptions(const COutputOptions& options);

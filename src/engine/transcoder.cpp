@@ -34,6 +34,6 @@ uint32_t ReadWavSampleRate(const QString& path)
 {
     platform::CFile probe(path, platform::CFile::modeRead);  // throws when it cannot be opened
     probe.Close();
-    WavReader reader;
+    platform::WavReader reader;
     return reader.Open(path) ? uint32_t(reader.SampleRate()) : 0;
 }

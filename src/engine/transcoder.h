@@ -37,7 +37,7 @@ public:
     /// refuse a target that is their own source.
     /// Encodes a WAV file into an MP3 file with the given encoder settings.
     /// Throws CFileException when the source cannot be opened.
-    bool EncodeWavToMp3(const QString& source, const QString& target, BE_CONFIG config);
+    bool EncodeWavToMp3(const QString& source, const QString& target, platform::BE_CONFIG config);
     /// Decodes an MP3 file into a 16-bit stereo WAV file.
     /// Throws CFileException when the target cannot be written.
     bool DecodeMp3ToWav(const QString& source, const QString& target);

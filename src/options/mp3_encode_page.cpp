@@ -104,12 +104,12 @@ CMp3EncodePage::CMp3EncodePage(QWidget* parent)
     connect(m_vbr, &QCheckBox::clicked, this, &CMp3EncodePage::UpdateEnabling);
 }
 
-void CMp3EncodePage::SetEncoderSettings(const BE_CONFIG& config)
+void CMp3EncodePage::SetEncoderSettings(const platform::BE_CONFIG& config)
 {
     m_config = config;
 }
 
-void CMp3EncodePage::GetEncoderSettings(BE_CONFIG& config) const
+void CMp3EncodePage::GetEncoderSettings(platform::BE_CONFIG& config) const
 {
     config = m_config;
 }

@@ -21,8 +21,8 @@ class CMp3EncodePage : public QWidget {
 public:
     explicit CMp3EncodePage(QWidget* parent = nullptr);
 
-    void SetEncoderSettings(const BE_CONFIG& config);
-    void GetEncoderSettings(BE_CONFIG& config) const;
+    void SetEncoderSettings(const platform::BE_CONFIG& config);
+    void GetEncoderSettings(platform::BE_CONFIG& config) const;
     /// Fills the controls from the copy (the first showing of the page).
     void Initialise();
     bool Initialised() const { return m_initialised; }
@@ -48,7 +48,7 @@ private:
     void UpdateLabels();
     void UpdateEnabling();
 
-    BE_CONFIG m_config{};
+    platform::BE_CONFIG m_config{};
     bool m_initialised = false;
     QSlider* m_bitRate;
     QLabel* m_bitRateLabel;

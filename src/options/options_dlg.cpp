@@ -21,7 +21,7 @@ COptionsDlg::COptionsDlg(const QString& caption, QWidget* parent)
     layout->addWidget(buttons);
 }
 
-void COptionsDlg::SetEncoderSettings(const BE_CONFIG& config)
+void COptionsDlg::SetEncoderSettings(const platform::BE_CONFIG& config)
 {
     m_config = config;
     m_encode->SetEncoderSettings(m_config);
@@ -32,7 +32,7 @@ void COptionsDlg::SetOutputOptions(COutputOptions* options)
     m_general->SetOutputOptions(options);
 }
 
-void COptionsDlg::GetEncoderSettings(BE_CONFIG& config)
+void COptionsDlg::GetEncoderSettings(platform::BE_CONFIG& config)
 {
     m_encode->GetEncoderSettings(m_config);
     config = m_config;

@@ -16,9 +16,9 @@ class COptionsDlg : public QDialog {
 public:
     explicit COptionsDlg(const QString& caption, QWidget* parent = nullptr);
 
-    void SetEncoderSettings(const BE_CONFIG& config);
+    void SetEncoderSettings(const platform::BE_CONFIG& config);
     void SetOutputOptions(COutputOptions* options);
-    void GetEncoderSettings(BE_CONFIG& config);
+    void GetEncoderSettings(platform::BE_CONFIG& config);
 
     CGeneralPage* GeneralPage() const { return m_general; }
     CMp3EncodePage* EncodePage() const { return m_encode; }
@@ -31,5 +31,5 @@ private:
     CGeneralPage* m_general;
     CMp3EncodePage* m_encode;
     QTabWidget* m_tabs;
-    BE_CONFIG m_config{};
+    platform::BE_CONFIG m_config{};
 };

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace platform {
+
 // The encoder's configuration record in its LAME form: 331 bytes, byte-packed, little-endian.
 // The settings store fills the ten user settings; an encoding run fills the rest.
 
@@ -55,3 +57,5 @@ static_assert(offsetof(BE_CONFIG, bEnableVBR) == 68);
 static_assert(offsetof(BE_CONFIG, nVBRQuality) == 72);
 static_assert(offsetof(BE_CONFIG, bNoRes) == 84);
 static_assert(offsetof(BE_CONFIG, nQuality) == 92);
+
+}  // namespace platform

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+namespace platform {
+
 struct LameStream {
     struct Closer {
         void operator()(lame_global_flags* gfp) const { lame_close(gfp); }
@@ -265,3 +267,5 @@ BE_ERR beWriteVBRHeader(const QString& path)
     }
     return pending ? beWriteInfoTag(pending, path) : BE_ERR_INVALID_HANDLE;
 }
+
+}  // namespace platform

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace platform {
+
 // The encoder's seven entry points, implemented over libmp3lame. A status of 0 is success.
 
 using BE_ERR = uint32_t;
@@ -67,3 +69,5 @@ BE_ERR beWriteVBRHeader(const QString& path);
 /// Writes the stream's VBR/Info tag (when its settings asked for one) into the file's first
 /// frame, then releases the stream.
 BE_ERR beWriteInfoTag(HBE_STREAM stream, const QString& path);
+
+}  // namespace platform

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <mutex>
 
+namespace platform {
+
 namespace {
 
 // How much input one request asks for: enough for several frames, within the input buffer.
@@ -126,3 +128,5 @@ void madx_deinit(MadxState* state)
 {
     state->decoder.reset();
 }
+
+}  // namespace platform

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace platform {
+
 // The MP3 decoder's three entry points, implemented over libmpg123's feed interface. The
 // decoder asks for input through DecoderStatus and always delivers 16-bit little-endian stereo
 // (a mono stream is duplicated to both channels) at the stream's own rate. libmpg123's gapless
@@ -49,3 +51,5 @@ int madx_init(uint8_t* output, MadxState* state);
 int madx_read(uint8_t* input, uint8_t* output, MadxState* state, DecoderStatus* status);
 /// Releases the decoder.
 void madx_deinit(MadxState* state);
+
+}  // namespace platform

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+namespace platform {
+
 namespace {
 
 constexpr int kChunkFrames = 4096;
@@ -287,3 +289,5 @@ bool MediaPlayer::Finished() const
 {
     return !m_impl || (m_impl->sourceDone && SDL_GetQueuedAudioSize(m_impl->device) == 0);
 }
+
+}  // namespace platform

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace platform {
+
 /// Plays one WAV (libsndfile) or MP3 (libmpg123) file through SDL2 audio. Decoding runs on a
 /// thread of its own that keeps about half a second queued ahead of the device; no call waits
 /// for more than that thread's next 10-millisecond check. Playing to the end stops by itself.
@@ -36,3 +38,5 @@ private:
     std::unique_ptr<Impl> m_impl;
     QString m_error;
 };
+
+}  // namespace platform

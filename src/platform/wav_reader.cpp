@@ -8,6 +8,8 @@
 #include <cmath>
 #include <limits>
 
+namespace platform {
+
 struct WavReader::Handle {
     SNDFILE* file = nullptr;
     ~Handle()
@@ -113,3 +115,5 @@ bool WavReader::SeekFrame(int64_t frame)
 {
     return m_handle && sf_seek(m_handle->file, frame, SEEK_SET) >= 0;
 }
+
+}  // namespace platform

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+namespace platform {
+
 /// Reads a WAV file of any common flavour through libsndfile: the data chunk wherever it lies,
 /// any sample format, delivered as interleaved samples at the precision asked for. Closes on
 /// destruction.
@@ -60,3 +62,5 @@ private:
     Precision m_precision = Precision::Int16;
     std::vector<float> m_scratch;  // a float source read as integers
 };
+
+}  // namespace platform

@@ -25,7 +25,7 @@ QString SizeText(const QString& path)
 
 QString GetWavLengthText(const QString& path)
 {
-    WavReader reader;
+    platform::WavReader reader;
     if (!reader.Open(path)) {
         WriteLogStrings("Cannot read the length of %s: %s", path, reader.ErrorText());
         return QStringLiteral("0:00");

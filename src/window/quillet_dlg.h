@@ -44,7 +44,7 @@ public:
     CWavButton* Button(int id) const;
     const CBitmapRegion& Skin() const { return m_skin; }
     COutputOptions& OutputOptions() { return *m_outputOptions; }
-    BE_CONFIG& EncoderConfig() { return m_encoderConfig; }
+    platform::BE_CONFIG& EncoderConfig() { return m_encoderConfig; }
     bool JobRunning() const;
 
     /// Disables or re-enables every command button but close, minimise and 114.
@@ -106,7 +106,7 @@ private:
     CWavListCtrl* m_inputList = nullptr;
     std::unique_ptr<CWavPlayer> m_player;
     std::unique_ptr<COutputOptions> m_outputOptions;
-    BE_CONFIG m_encoderConfig;
+    platform::BE_CONFIG m_encoderConfig;
     int m_filterIndex = 0;
     std::unique_ptr<JobRunner> m_job;
     struct ConvertedSource {

@@ -16,7 +16,7 @@ void CWavPlayer::Play()
     if (m_player) {
         m_player->SeekToStart();
     } else {
-        m_player = std::make_unique<MediaPlayer>();
+        m_player = std::make_unique<platform::MediaPlayer>();
         if (!m_player->Open(m_currentFile)) {
             m_report(QStringLiteral("Cannot play %1: %2").arg(m_currentFile, m_player->ErrorText()));
             m_player.reset();

@@ -5,7 +5,9 @@
 #include <functional>
 #include <memory>
 
+namespace platform {
 class MediaPlayer;
+}
 
 /// Plays one listed file at a time. The owner's position timer is driven through the
 /// callback: true starts (or restarts) it, false stops it. UI thread only.
@@ -37,7 +39,7 @@ public:
 
 private:
     QString m_currentFile;
-    std::unique_ptr<MediaPlayer> m_player;
+    std::unique_ptr<platform::MediaPlayer> m_player;
     TimerControl m_timer;
     ErrorReport m_report;
     int64_t m_length = 0;

@@ -71,7 +71,7 @@ private Q_SLOTS:
     {
         // Stored: 192 kbit/s with CRC; the flags turn CRC off and choose mono.
         CreateSettingsKey();
-        BE_CONFIG stored = DefaultEncoderConfig();
+        platform::BE_CONFIG stored = DefaultEncoderConfig();
         stored.dwBitrate = 192;
         stored.bCRC = 1;
         SaveEncoderSettings(stored);

@@ -18,9 +18,9 @@ QString Path(const QString& name)
     return TestHome() + "/decode/" + name;
 }
 
-BE_CONFIG GaplessConfig()
+platform::BE_CONFIG GaplessConfig()
 {
-    BE_CONFIG config = DefaultEncoderConfig();
+    platform::BE_CONFIG config = DefaultEncoderConfig();
     config.bWriteVBRHeader = 1;  // the Info tag carries the encoder delay and padding
     return config;
 }
@@ -88,7 +88,7 @@ private Q_SLOTS:
         QFETCH(int, rate);
         QFETCH(int, mode);
         QFETCH(int, bitRate);
-        BE_CONFIG config = GaplessConfig();
+        platform::BE_CONFIG config = GaplessConfig();
         config.nMode = mode;
         config.dwBitrate = uint32_t(bitRate);
         const QString mp3 = Path(QStringLiteral("rate-%1.mp3").arg(QTest::currentDataTag()));

@@ -85,7 +85,7 @@ private Q_SLOTS:
         QFETCH(bool, copyright);
         QFETCH(bool, original);
         QFETCH(bool, isPrivate);
-        BE_CONFIG config = DefaultEncoderConfig();
+        platform::BE_CONFIG config = DefaultEncoderConfig();
         config.dwBitrate = uint32_t(bitRate);
         config.nMode = mode;
         config.bCRC = crc;
@@ -127,7 +127,7 @@ private Q_SLOTS:
         QFETCH(bool, vbr);
         QFETCH(bool, header);
         QFETCH(QByteArray, expected);
-        BE_CONFIG config = DefaultEncoderConfig();
+        platform::BE_CONFIG config = DefaultEncoderConfig();
         config.bEnableVBR = vbr;
         config.bWriteVBRHeader = header;
         if (vbr) {

@@ -136,17 +136,17 @@ private Q_SLOTS:
     {
         const QString source = Path("vbr.wav");
         QVERIFY(WriteBytes(source, MakeWav(Tone(440, 44100, 2, 1.0))));
-        BE_CONFIG config = DefaultEncoderConfig();
+        platform::BE_CONFIG config = DefaultEncoderConfig();
         config.bWriteVBRHeader = 1;
         std::atomic_bool cancel{false};
         CTranscoder transcoder([&](int percent) { cancel = percent >= 20; });
         transcoder.SetCancelFlag(&cancel);
         QVERIFY(!transcoder.EncodeWavToMp3(source, Path("vbr.mp3"), config));
-        QCOMPARE(beStreamsInUse(), size_t(0));
+        QCOMPARE(platform::beStreamsInUse(), size_t(0));
         cancel = false;
         CTranscoder whole(CTranscoder::ProgressSink{});
         QVERIFY(whole.EncodeWavToMp3(source, Path("vbr.mp3"), config));
-        QCOMPARE(beStreamsInUse(), size_t(0));
+        QCOMPARE(platform::beStreamsInUse(), size_t(0));
     }
 
     void successReplacesTheTargetAndFollowsLinks()

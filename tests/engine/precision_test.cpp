@@ -73,7 +73,7 @@ QByteArray FloatBytes(const std::vector<double>& signal)
 double RoundTripSnr(const QString& wav, const std::vector<double>& signal)
 {
     const QString mp3 = wav + ".mp3";
-    BE_CONFIG config = DefaultEncoderConfig();
+    platform::BE_CONFIG config = DefaultEncoderConfig();
     config.bWriteVBRHeader = 1;  // gapless: the decoded samples line up with the source
     CTranscoder transcoder(CTranscoder::ProgressSink{});
     if (!transcoder.EncodeWavToMp3(wav, mp3, config))
@@ -110,9 +110,10 @@ private Q_SLOTS:
         for (int32_t s : samples)
             bytes.append(char(s & 0xFF)).append(char((s >> 8) & 0xFF)).append(char((s >> 16) & 0xFF));
         QVERIFY(WriteBytes(Path("low-bits.wav"), MakeWavOf(kRate, 2, kWavePcm, 24, bytes)));
-        WavReader reader;
+        platform::WavReader reader;
         QVERIFY(reader.Open(Path("low-bits.wav")));
-        QCOMPARE(reader.SourcePrecision(), WavReader::Precision::Int32);  // the run encodes 32-bit samples
+        QCOMPARE(reader.SourcePrecision(),
+                 platform::WavReader::Precision::Int32);  // the run encodes 32-bit samples
         std::vector<int32_t> read(samples.size());
         QCOMPARE(reader.ReadFrames(read.data(), 3), int64_t(3));
         for (size_t i = 0; i < samples.size(); ++i)
@@ -126,9 +127,9 @@ private Q_SLOTS:
         const std::vector<float> samples = {0.5f, -0.25f, 1.5f, -3.0f, 0.999f, std::nanf("")};
         QByteArray bytes(reinterpret_cast<const char*>(samples.data()), qsizetype(samples.size() * 4));
         QVERIFY(WriteBytes(Path("float.wav"), MakeWavOf(kRate, 1, kWaveFloat, 32, bytes)));
-        WavReader reader;
+        platform::WavReader reader;
         QVERIFY(reader.Open(Path("float.wav")));
-        QCOMPARE(reader.SourcePrecision(), WavReader::Precision::Float);
+        QCOMPARE(reader.SourcePrecision(), platform::WavReader::Precision::Float);
         std::vector<float> asFloat(samples.size());
         QCOMPARE(reader.ReadFrames(asFloat.data(), 6), int64_t(6));
         const std::vector<float> expected = {0.5f, -0.25f, 1.0f, -1.0f, 0.999f, 0.0f};

@@ -27,14 +27,14 @@ QByteArray Dword(uint32_t v)
     return QByteArray(reinterpret_cast<const char*>(&v), 4);
 }
 
-BE_CONFIG ZeroConfig()
+platform::BE_CONFIG ZeroConfig()
 {
-    BE_CONFIG config;
+    platform::BE_CONFIG config;
     std::memset(&config, 0, sizeof config);
     return config;
 }
 
-bool AllZeroExcept(const BE_CONFIG& config, std::initializer_list<size_t> offsets)
+bool AllZeroExcept(const platform::BE_CONFIG& config, std::initializer_list<size_t> offsets)
 {
     const auto* bytes = reinterpret_cast<const uint8_t*>(&config);
     for (size_t i = 0; i < sizeof config; ++i) {
@@ -62,14 +62,15 @@ private Q_SLOTS:
     void freshAccountGetsTheDefaults()
     {
         CreateSettingsKey();
-        BE_CONFIG config = ZeroConfig();
+        platform::BE_CONFIG config = ZeroConfig();
         LoadEncoderSettings(config);
         QCOMPARE(config.dwBitrate, 128u);
         QCOMPARE(config.dwMaxBitrate, 128u);
         QCOMPARE(config.nMode, 0);
         QCOMPARE(config.bEnableVBR, 0);
         QCOMPARE(config.nVBRQuality, 0);
-        QVERIFY(AllZeroExcept(config, {offsetof(BE_CONFIG, dwBitrate), offsetof(BE_CONFIG, dwMaxBitrate)}));
+        QVERIFY(AllZeroExcept(
+            config, {offsetof(platform::BE_CONFIG, dwBitrate), offsetof(platform::BE_CONFIG, dwMaxBitrate)}));
 
         COutputOptions options;
         LoadOutputOptions(options);
@@ -84,7 +85,7 @@ private Q_SLOTS:
 
     void missingKeyLeavesTheRecordsAlone()
     {
-        BE_CONFIG config = ZeroConfig();
+        platform::BE_CONFIG config = ZeroConfig();
         LoadEncoderSettings(config);
         QVERIFY(AllZeroExcept(config, {}));
         COutputOptions options;
@@ -96,7 +97,7 @@ private Q_SLOTS:
     void everySettingRoundTrips()
     {
         CreateSettingsKey();
-        BE_CONFIG saved = ZeroConfig();
+        platform::BE_CONFIG saved = ZeroConfig();
         saved.dwBitrate = 320;
         saved.nMode = 3;
         saved.bEnableVBR = 1;
@@ -108,7 +109,7 @@ private Q_SLOTS:
         saved.bOriginal = 1;
         saved.bPrivate = 1;
         SaveEncoderSettings(saved);
-        BE_CONFIG loaded = ZeroConfig();
+        platform::BE_CONFIG loaded = ZeroConfig();
         LoadEncoderSettings(loaded);
         QCOMPARE(std::memcmp(&saved, &loaded, sizeof saved), 0);
 
@@ -149,7 +150,7 @@ private Q_SLOTS:
         QFETCH(uint, expectedMaxBitRate);
         SetRaw("Mode", REG_DWORD, Dword(1));
         SetRaw(name, type, data);
-        BE_CONFIG config = ZeroConfig();
+        platform::BE_CONFIG config = ZeroConfig();
         LoadEncoderSettings(config);
         QCOMPARE(config.dwBitrate, expectedBitRate);
         QCOMPARE(config.dwMaxBitrate, expectedMaxBitRate);
@@ -177,7 +178,7 @@ private Q_SLOTS:
         QFETCH(uint32_t, stored);
         QFETCH(int64_t, loaded);
         SetRaw(name, REG_DWORD, Dword(stored));
-        BE_CONFIG config = ZeroConfig();
+        platform::BE_CONFIG config = ZeroConfig();
         LoadEncoderSettings(config);
         const int64_t value = name == "BitRate"      ? int64_t(config.dwBitrate)
                               : name == "MaxBitRate" ? int64_t(config.dwMaxBitrate)
@@ -271,7 +272,7 @@ private Q_SLOTS:
             "\"BitRate\"=dword:000000c0\r\n\"Mode\"=dwo");
         f.close();
         CreateSettingsKey();
-        BE_CONFIG config = ZeroConfig();
+        platform::BE_CONFIG config = ZeroConfig();
         LoadEncoderSettings(config);
         QCOMPARE(config.dwBitrate, 128u);
         QVERIFY(QFile::exists(RegistryFilePath() + ".bad"));

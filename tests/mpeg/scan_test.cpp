@@ -145,7 +145,7 @@ private Q_SLOTS:
         QFETCH(bool, vbr);
         QFETCH(bool, header);
         QFETCH(int, bitRate);
-        BE_CONFIG config = test::DefaultEncoderConfig();
+        platform::BE_CONFIG config = test::DefaultEncoderConfig();
         config.bEnableVBR = vbr;
         config.bWriteVBRHeader = header;
         config.dwBitrate = uint32_t(bitRate);

@@ -12,7 +12,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     platform::DeliverTerminationSignals(&app, [] { QCoreApplication::exit(0); });
-    MediaPlayer player;
+    platform::MediaPlayer player;
     if (argc < 2 || !player.Open(QString::fromLocal8Bit(argv[1]))) {
         std::fprintf(stderr, "cannot play: %s\n", qPrintable(player.ErrorText()));
         return 3;

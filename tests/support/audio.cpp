@@ -168,27 +168,28 @@ int MaxAmplitude(const Pcm& pcm)
     return peak;
 }
 
-BE_CONFIG DefaultEncoderConfig()
+platform::BE_CONFIG DefaultEncoderConfig()
 {
-    BE_CONFIG config;
+    platform::BE_CONFIG config;
     std::memset(&config, 0, sizeof config);
     config.dwBitrate = 128;
     config.dwMaxBitrate = 128;
     return config;
 }
 
-bool EncodeToMp3(const Pcm& pcm, const QString& mp3Path, const BE_CONFIG& settings)
+bool EncodeToMp3(const Pcm& pcm, const QString& mp3Path, const platform::BE_CONFIG& settings)
 {
     // Straight through the encoder layer, independently of the engine's encoding run.
-    BE_CONFIG config = settings;
-    config.dwConfig = BE_CONFIG_LAME;
+    platform::BE_CONFIG config = settings;
+    config.dwConfig = platform::BE_CONFIG_LAME;
     config.dwStructVersion = 1;
-    config.dwStructSize = sizeof(BE_CONFIG);
+    config.dwStructSize = sizeof(platform::BE_CONFIG);
     config.dwSampleRate = uint32_t(pcm.rate);
     config.bNoRes = 1;
     uint32_t chunkSamples = 0, bufferBytes = 0;
-    HBE_STREAM stream = nullptr;
-    if (beInitStream(&config, &chunkSamples, &bufferBytes, &stream, pcm.channels) != BE_ERR_SUCCESSFUL)
+    platform::HBE_STREAM stream = nullptr;
+    if (platform::beInitStream(&config, &chunkSamples, &bufferBytes, &stream, pcm.channels)
+        != platform::BE_ERR_SUCCESSFUL)
         return false;
     QByteArray mp3;
     std::vector<uint8_t> output(bufferBytes);
@@ -196,17 +197,18 @@ bool EncodeToMp3(const Pcm& pcm, const QString& mp3Path, const BE_CONFIG& settin
     bool ok = true;
     for (size_t at = 0; ok && at < pcm.samples.size(); at += chunkSamples) {
         const auto n = uint32_t(std::min<size_t>(chunkSamples, pcm.samples.size() - at));
-        ok = beEncodeChunk(stream, n, pcm.samples.data() + at, output.data(), &written) == BE_ERR_SUCCESSFUL;
+        ok = platform::beEncodeChunk(stream, n, pcm.samples.data() + at, output.data(), &written)
+             == platform::BE_ERR_SUCCESSFUL;
         mp3.append(reinterpret_cast<const char*>(output.data()), written);
     }
-    ok = ok && beDeinitStream(stream, output.data(), &written) == BE_ERR_SUCCESSFUL;
+    ok = ok && platform::beDeinitStream(stream, output.data(), &written) == platform::BE_ERR_SUCCESSFUL;
     mp3.append(reinterpret_cast<const char*>(output.data()), written);
-    beCloseStream(stream);
+    platform::beCloseStream(stream);
     if (!ok || !WriteBytes(mp3Path, mp3)) {
-        beReleaseStream(stream);
+        platform::beReleaseStream(stream);
         return false;
     }
-    beWriteInfoTag(stream, mp3Path);
+    platform::beWriteInfoTag(stream, mp3Path);
     return true;
 }
 

@@ -44,8 +44,8 @@ double DominantFrequency(const Pcm& pcm, int channel = 0);
 int MaxAmplitude(const Pcm& pcm);
 
 /// The encoder record as a fresh user has it: zero, 128 kbit/s, stereo.
-BE_CONFIG DefaultEncoderConfig();
+platform::BE_CONFIG DefaultEncoderConfig();
 /// Encodes pcm (written to a WAV file next to mp3Path) into mp3Path; true on success.
-bool EncodeToMp3(const Pcm& pcm, const QString& mp3Path, const BE_CONFIG& config);
+bool EncodeToMp3(const Pcm& pcm, const QString& mp3Path, const platform::BE_CONFIG& config);
 
 }  // namespace test

@@ -26,9 +26,9 @@ using namespace test;
 
 namespace {
 
-BE_CONFIG Config(uint32_t bitRate, uint32_t maxBitRate, int mode = 0, int quality = 0)
+platform::BE_CONFIG Config(uint32_t bitRate, uint32_t maxBitRate, int mode = 0, int quality = 0)
 {
-    BE_CONFIG c = DefaultEncoderConfig();
+    platform::BE_CONFIG c = DefaultEncoderConfig();
     c.dwBitrate = bitRate;
     c.dwMaxBitrate = maxBitRate;
     c.nMode = mode;
@@ -129,7 +129,7 @@ private Q_SLOTS:
     void encoderPageOpeningStates()
     {
         COptionsDlg sheet("Options");
-        BE_CONFIG config = Config(128, 320, 7, 2);
+        platform::BE_CONFIG config = Config(128, 320, 7, 2);
         sheet.SetEncoderSettings(config);
         CMp3EncodePage* page = sheet.EncodePage();
         page->Initialise();
@@ -148,7 +148,7 @@ private Q_SLOTS:
         page->QualitySlider()->setValue(5);
         QCOMPARE(page->QualityLabel()->text(), QStringLiteral("5"));
         sheet.accept();
-        BE_CONFIG back;
+        platform::BE_CONFIG back;
         sheet.GetEncoderSettings(back);
         QCOMPARE(back.nMode, 1);
         QCOMPARE(back.nVBRQuality, 5);
@@ -198,7 +198,7 @@ private Q_SLOTS:
         LoadOutputOptions(stored);
         QCOMPARE(stored.PlaySound(), 0);
         QCOMPARE(stored.OutputPath(), QStringLiteral("/typed-then-cancelled"));
-        BE_CONFIG saved = DefaultEncoderConfig();
+        platform::BE_CONFIG saved = DefaultEncoderConfig();
         LoadEncoderSettings(saved);
         QCOMPARE(saved.dwBitrate, 192u);
         QCOMPARE(saved.bCRC, 1);
