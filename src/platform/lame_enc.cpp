@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace platform {
@@ -120,10 +121,26 @@ BE_ERR beInitStream(const BE_CONFIG* config, uint32_t* samples, uint32_t* buffer
 
 namespace {
 
-// Checks a chunk and hands it to the libmp3lame call for its sample type.
-template <typename Sample, typename Encode>
+// The libmp3lame call for a sample type: interleaved for stereo, one channel for mono.
+template <typename Sample>
+int LameEncode(lame_global_flags* gfp, int channels, const Sample* pcm, int frames, uint8_t* out, int size)
+{
+    const bool stereo = channels == 2;
+    if constexpr (std::is_same_v<Sample, int16_t>)
+        return stereo ? lame_encode_buffer_interleaved(gfp, const_cast<short*>(pcm), frames, out, size)
+                      : lame_encode_buffer(gfp, pcm, pcm, frames, out, size);
+    else if constexpr (std::is_same_v<Sample, int32_t>)
+        return stereo ? lame_encode_buffer_interleaved_int(gfp, pcm, frames, out, size)
+                      : lame_encode_buffer_int(gfp, pcm, pcm, frames, out, size);
+    else
+        return stereo ? lame_encode_buffer_interleaved_ieee_float(gfp, pcm, frames, out, size)
+                      : lame_encode_buffer_ieee_float(gfp, pcm, pcm, frames, out, size);
+}
+
+// Checks a chunk and encodes it.
+template <typename Sample>
 BE_ERR EncodeChunk(HBE_STREAM handle, uint32_t sampleCount, const Sample* samples, uint8_t* output,
-                   uint32_t* outputBytes, Encode encode)
+                   uint32_t* outputBytes)
 {
     LameStream* s = Find(handle);
     if (!s)
@@ -132,7 +149,7 @@ BE_ERR EncodeChunk(HBE_STREAM handle, uint32_t sampleCount, const Sample* sample
         || sampleCount / uint32_t(s->channels) > kFramesPerChunk)
         return BE_ERR_INVALID_FORMAT_PARAMETERS;
     const int frames = int(sampleCount) / s->channels;
-    const int n = encode(s->gfp.get(), s->channels, samples, frames, output, int(s->bufferSize));
+    const int n = LameEncode(s->gfp.get(), s->channels, samples, frames, output, int(s->bufferSize));
     if (n < 0)
         return n == -1 ? BE_ERR_BUFFER_TOO_SMALL : BE_ERR_INVALID_FORMAT_PARAMETERS;
     *outputBytes = uint32_t(n);
@@ -144,35 +161,19 @@ BE_ERR EncodeChunk(HBE_STREAM handle, uint32_t sampleCount, const Sample* sample
 BE_ERR beEncodeChunk(HBE_STREAM handle, uint32_t sampleCount, const int16_t* samples, uint8_t* output,
                      uint32_t* outputBytes)
 {
-    return EncodeChunk(
-        handle, sampleCount, samples, output, outputBytes,
-        [](lame_global_flags* gfp, int channels, const int16_t* pcm, int frames, uint8_t* out, int size) {
-            return channels == 2
-                       ? lame_encode_buffer_interleaved(gfp, const_cast<short*>(pcm), frames, out, size)
-                       : lame_encode_buffer(gfp, pcm, pcm, frames, out, size);
-        });
+    return EncodeChunk(handle, sampleCount, samples, output, outputBytes);
 }
 
 BE_ERR beEncodeChunk(HBE_STREAM handle, uint32_t sampleCount, const int32_t* samples, uint8_t* output,
                      uint32_t* outputBytes)
 {
-    return EncodeChunk(
-        handle, sampleCount, samples, output, outputBytes,
-        [](lame_global_flags* gfp, int channels, const int32_t* pcm, int frames, uint8_t* out, int size) {
-            return channels == 2 ? lame_encode_buffer_interleaved_int(gfp, pcm, frames, out, size)
-                                 : lame_encode_buffer_int(gfp, pcm, pcm, frames, out, size);
-        });
+    return EncodeChunk(handle, sampleCount, samples, output, outputBytes);
 }
 
 BE_ERR beEncodeChunk(HBE_STREAM handle, uint32_t sampleCount, const float* samples, uint8_t* output,
                      uint32_t* outputBytes)
 {
-    return EncodeChunk(
-        handle, sampleCount, samples, output, outputBytes,
-        [](lame_global_flags* gfp, int channels, const float* pcm, int frames, uint8_t* out, int size) {
-            return channels == 2 ? lame_encode_buffer_interleaved_ieee_float(gfp, pcm, frames, out, size)
-                                 : lame_encode_buffer_ieee_float(gfp, pcm, pcm, frames, out, size);
-        });
+    return EncodeChunk(handle, sampleCount, samples, output, outputBytes);
 }
 
 BE_ERR beDeinitStream(HBE_STREAM handle, uint8_t* output, uint32_t* outputBytes)
