@@ -11,22 +11,6 @@
 
 namespace {
 
-// Drops the encoder stream on every early return; a failed run owes no file a tag.
-class StreamGuard {
-public:
-    explicit StreamGuard(platform::HBE_STREAM stream) : m_stream(stream) {}
-    ~StreamGuard()
-    {
-        if (m_stream)
-            platform::beReleaseStream(m_stream);
-    }
-    platform::HBE_STREAM Get() const { return m_stream; }
-    platform::HBE_STREAM Release() { return std::exchange(m_stream, nullptr); }
-
-private:
-    platform::HBE_STREAM m_stream;
-};
-
 constexpr char kReadFailed[] = "Cannot read %s: %s";
 constexpr char kWriteFailed[] = "Cannot write %s: %s";
 
@@ -125,7 +109,7 @@ bool CTranscoder::EncodeWavToMp3(const QString& source, const QString& target, p
     if (platform::beInitStream(&config, &chunkSamples, &bufferBytes, &handle, wav.Channels())
         != platform::BE_ERR_SUCCESSFUL)
         return Fail("Cannot encode %s: %s", source, QStringLiteral("the encoder refused its settings"));
-    StreamGuard stream(handle);
+    platform::EncoderStream stream(handle);
 
     std::vector<uint8_t> output(bufferBytes);
     const EncodeLoop loop{wav,

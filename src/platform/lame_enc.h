@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace platform {
 
@@ -69,5 +70,26 @@ BE_ERR beWriteVBRHeader(const QString& path);
 /// Writes the stream's VBR/Info tag (when its settings asked for one) into the file's first
 /// frame, then releases the stream.
 BE_ERR beWriteInfoTag(HBE_STREAM stream, const QString& path);
+
+/// Owns a stream until it is released to be closed: dropped with whatever it owed on every
+/// early return, so a failed run keeps no encoder state behind.
+class EncoderStream {
+public:
+    explicit EncoderStream(HBE_STREAM stream) : m_stream(stream) {}
+    ~EncoderStream()
+    {
+        if (m_stream)
+            beReleaseStream(m_stream);
+    }
+    EncoderStream(const EncoderStream&) = delete;
+    EncoderStream& operator=(const EncoderStream&) = delete;
+
+    HBE_STREAM Get() const { return m_stream; }
+    /// Gives the stream up (to beCloseStream and beWriteInfoTag).
+    HBE_STREAM Release() { return std::exchange(m_stream, nullptr); }
+
+private:
+    HBE_STREAM m_stream;
+};
 
 }  // namespace platform

@@ -187,28 +187,28 @@ bool EncodeToMp3(const Pcm& pcm, const QString& mp3Path, const platform::BE_CONF
     config.dwSampleRate = uint32_t(pcm.rate);
     config.bNoRes = 1;
     uint32_t chunkSamples = 0, bufferBytes = 0;
-    platform::HBE_STREAM stream = nullptr;
-    if (platform::beInitStream(&config, &chunkSamples, &bufferBytes, &stream, pcm.channels)
+    platform::HBE_STREAM handle = nullptr;
+    if (platform::beInitStream(&config, &chunkSamples, &bufferBytes, &handle, pcm.channels)
         != platform::BE_ERR_SUCCESSFUL)
         return false;
+    platform::EncoderStream stream(handle);
     QByteArray mp3;
     std::vector<uint8_t> output(bufferBytes);
     uint32_t written = 0;
     bool ok = true;
     for (size_t at = 0; ok && at < pcm.samples.size(); at += chunkSamples) {
         const auto n = uint32_t(std::min<size_t>(chunkSamples, pcm.samples.size() - at));
-        ok = platform::beEncodeChunk(stream, n, pcm.samples.data() + at, output.data(), &written)
+        ok = platform::beEncodeChunk(stream.Get(), n, pcm.samples.data() + at, output.data(), &written)
              == platform::BE_ERR_SUCCESSFUL;
         mp3.append(reinterpret_cast<const char*>(output.data()), written);
     }
-    ok = ok && platform::beDeinitStream(stream, output.data(), &written) == platform::BE_ERR_SUCCESSFUL;
+    ok = ok && platform::beDeinitStream(stream.Get(), output.data(), &written) == platform::BE_ERR_SUCCESSFUL;
     mp3.append(reinterpret_cast<const char*>(output.data()), written);
-    platform::beCloseStream(stream);
-    if (!ok || !WriteBytes(mp3Path, mp3)) {
-        platform::beReleaseStream(stream);
+    if (!ok || !WriteBytes(mp3Path, mp3))
         return false;
-    }
-    platform::beWriteInfoTag(stream, mp3Path);
+    handle = stream.Release();
+    platform::beCloseStream(handle);
+    platform::beWriteInfoTag(handle, mp3Path);
     return true;
 }
 
