@@ -1,5 +1,6 @@
 #include "cli_common.h"
 
+#include "engine/encoder_values.h"
 #include "engine/log.h"
 #include "engine/transcoder.h"
 #include "platform/file.h"
@@ -17,18 +18,24 @@ namespace {
 std::atomic_bool g_logPrinted{false};
 std::atomic_bool g_progressOnLine{false};  // a progress line waits for its line end
 
-constexpr char kUsage[] =
-    "usage:\n"
-    "  wendrake-cli encode [options] IN.wav OUT.mp3\n"
-    "      --bitrate N          32 40 48 56 64 80 96 112 128 160 192 224 256 320\n"
-    "      --mode M             stereo | joint | dual | mono\n"
-    "      --vbr / --no-vbr     --vbr-quality N (0 best .. 9)   --max-bitrate N\n"
-    "      --vbr-header / --no-vbr-header\n"
-    "      --crc  --copyright  --original  --private   (each also as --no-...)\n"
-    "  wendrake-cli decode IN.mp3 OUT.wav\n"
-    "  wendrake-cli length FILE...\n"
-    "  wendrake-cli tag FILE [--title T] [--artist A] [--album B] [--year Y] [--comment C]"
-    " [--genre NAME|NUMBER]\n";
+QString Usage()
+{
+    using namespace encoder_values;
+    return QStringLiteral(
+               "usage:\n"
+               "  wendrake-cli encode [options] IN.wav OUT.mp3\n"
+               "      --bitrate N          %1\n"
+               "      --mode M             %2\n"
+               "      --vbr / --no-vbr     --vbr-quality N (%3 best .. %4)   --max-bitrate N\n"
+               "      --vbr-header / --no-vbr-header\n"
+               "      --crc  --copyright  --original  --private   (each also as --no-...)\n"
+               "  wendrake-cli decode IN.mp3 OUT.wav\n"
+               "  wendrake-cli length FILE...\n"
+               "  wendrake-cli tag FILE [--title T] [--artist A] [--album B] [--year Y] [--comment C]"
+               " [--genre NAME|NUMBER]\n"
+               "  OUT may be - (standard output); -- ends the options.\n")
+        .arg(BitRateList(), ModeList(), QString::number(kBestVbrQuality), QString::number(kLowestVbrQuality));
+}
 
 class TerminalMessageBox : public platform::MessageBoxHandler {
 public:
@@ -58,6 +65,22 @@ QString OutputPath(const QString& operand)
     return operand == QLatin1String("-") ? QStringLiteral("/dev/stdout") : operand;
 }
 
+QString BitRateList()
+{
+    QStringList rates;
+    for (uint32_t rate : encoder_values::kBitRates)
+        rates << QString::number(rate);
+    return rates.join(u' ');
+}
+
+QString ModeList()
+{
+    QStringList modes;
+    for (const char* mode : encoder_values::kModeNames)
+        modes << QString::fromLatin1(mode);
+    return modes.join(QStringLiteral(" | "));
+}
+
 void PrintError(const QString& text)
 {
     std::fprintf(stderr, "wendrake-cli: %s\n", qPrintable(text));
@@ -67,7 +90,7 @@ int UsageError(const QString& problem)
 {
     if (!problem.isEmpty())
         PrintError(problem);
-    std::fputs(kUsage, stderr);
+    std::fputs(qPrintable(Usage()), stderr);
     return kExitUsage;
 }
 

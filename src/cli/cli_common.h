@@ -25,6 +25,10 @@ QStringList TakeOperandsAfterDoubleDash(QStringList& args);
 /// The path a conversion writes to: "-" means standard output.
 QString OutputPath(const QString& operand);
 
+/// The offered bit rates, "32 40 … 320", and the channel modes, "stereo | joint | …".
+QString BitRateList();
+QString ModeList();
+
 /// Prints "wendrake-cli: <text>" on standard error.
 void PrintError(const QString& text);
 /// Prints the tool's usage on standard error and returns kExitUsage.

@@ -29,14 +29,6 @@ std::optional<int32_t> ParseMode(const QString& text)
     return std::nullopt;
 }
 
-QString BitRateList()
-{
-    QStringList rates;
-    for (uint32_t rate : encoder_values::kBitRates)
-        rates << QString::number(rate);
-    return rates.join(u' ');
-}
-
 struct Flag {
     const char* name;
     int32_t platform::BE_CONFIG::*field;
