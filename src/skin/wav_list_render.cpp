@@ -17,10 +17,13 @@ QImage RenderListRows(const QImage& background, const ListLook& look, const std:
             for (const QRect& part : QRegion(bounds).intersected(look.skin))
                 p.fillRect(part, r.current ? look.current : look.selected);
         }
-        p.setPen(r.problem ? look.problemText : QColor(Qt::white));
+        // On a highlighted row the light problem colour would vanish; a dark red stays legible.
+        const QColor problem = r.selected || r.current ? look.problemText.darker(300) : look.problemText;
+        p.setPen(r.problem ? problem : QColor(Qt::white));
         const QRect label(bounds.left() + offset / 2, bounds.top(), firstWidth - offset / 2 - offset,
                           bounds.height());
-        p.drawText(label, flags, p.fontMetrics().elidedText(r.texts.value(0), Qt::ElideRight, label.width()));
+        const QString name = r.problem ? QStringLiteral("\u2717 ") + r.texts.value(0) : r.texts.value(0);
+        p.drawText(label, flags, p.fontMetrics().elidedText(name, Qt::ElideRight, label.width()));
         int x = bounds.left() + firstWidth;
         for (qsizetype c = 1; c < look.columnWidths.size(); ++c) {
             const int w = look.columnWidths[c];
