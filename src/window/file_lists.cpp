@@ -28,6 +28,7 @@ int CQuilletDlg::AddFileEntry(const QString& path)
     m_inputList->SetItemText(item, 1, SizeText(path));
     m_inputList->SetItemText(item, 2, TimeText(path));
     m_inputList->SetItemData(item, path);
+    m_inputList->EnsureVisible(item);  // a new entry below the visible rows would seem lost
     return item;
 }
 

@@ -128,6 +128,7 @@ int CQuilletDlg::OnJobFileDone(const JobEvent& event)
     m_outputList->SetItemText(item, 1, SizeText(path));
     m_outputList->SetItemText(item, 2, TimeText(path));
     m_outputList->SetItemData(item, path);
+    m_outputList->EnsureVisible(item);
     m_convertedSources.push_back({event.Source(), path, event.Written()});
     return 1;
 }

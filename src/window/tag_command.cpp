@@ -23,8 +23,11 @@ void CQuilletDlg::OnTagEditor()
         return;
     }
     const QString path = list->GetItemData(list->GetLastSelected());
-    if (!path.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive))
+    if (!path.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive)) {
+        // Silence here would look like a dead button.
+        platform::ShowMessage(QStringLiteral("Only MP3 files carry ID3v1 tags."), m_title);
         return;
+    }
     CID3Dlg editor(path, m_title);
     if (editor.Readable())
         editor.exec();

@@ -90,8 +90,9 @@ private Q_SLOTS:
         f.dialog->OnTagEditor();
         QCOMPARE(f.messages->Texts().last(), QStringLiteral("Please select only one file."));
         f.dialog->InputList()->SetItemSelected(1, false);
-        f.dialog->OnTagEditor();  // one WAV file: nothing at all
-        QCOMPARE(f.messages->Texts().size(), 2);
+        f.dialog->OnTagEditor();  // one WAV file: said why nothing opens
+        QCOMPARE(f.messages->Texts().size(), 3);
+        QCOMPARE(f.messages->Texts().last(), QStringLiteral("Only MP3 files carry ID3v1 tags."));
 
         // One MP3 in the output list and nothing in the input list: the editor opens for it.
         const QString mp3 = TaggedFile("out.mp3", 1);

@@ -128,6 +128,18 @@ private Q_SLOTS:
         QCOMPARE(f.messages->Messages()[0].caption, QStringLiteral("Wendrake"));
     }
 
+    // An entry added below the visible rows is scrolled into view.
+    void addedEntriesComeIntoView()
+    {
+        WindowFixture f;
+        const CWavListCtrl* list = f.dialog->InputList();
+        const int count = list->VisibleRows() + 3;
+        for (int i = 0; i < count; ++i)
+            QVERIFY(f.dialog->AddFileEntry(f.WriteWav(QStringLiteral("n%1.wav").arg(i), 0.1)) >= 0);
+        QVERIFY(list->Top() > 0);
+        QVERIFY(count - 1 < list->Top() + list->VisibleRows());
+    }
+
     void dropsOfMixedFiles()
     {
         WindowFixture f;
