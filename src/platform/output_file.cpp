@@ -153,8 +153,10 @@ bool OutputFile::Write(const void* data, qint64 size)
         const qint64 rest = size - written;
         const ssize_t again =
             ::write(m_file.handle(), static_cast<const char*>(data) + written, size_t(rest));
-        if (again == rest)
-            return true;
+        if (again == rest) {
+            // The bytes went past QFile, so its idea of the position is behind; WriteAt relies on it.
+            return !m_seekable || m_file.seek(m_file.pos() + rest) || Fail(m_file.errorString());
+        }
         return Fail(SystemText(again < 0 ? errno : ENOSPC));
     }
     return Fail(m_file.errorString());
