@@ -18,25 +18,6 @@ namespace {
 std::atomic_bool g_logPrinted{false};
 std::atomic_bool g_progressOnLine{false};  // a progress line waits for its line end
 
-QString Usage()
-{
-    using namespace encoder_values;
-    return QStringLiteral(
-               "usage:\n"
-               "  wendrake-cli encode [options] IN.wav OUT.mp3\n"
-               "      --bitrate N          %1\n"
-               "      --mode M             %2\n"
-               "      --vbr / --no-vbr     --vbr-quality N (%3 best .. %4)   --max-bitrate N\n"
-               "      --vbr-header / --no-vbr-header\n"
-               "      --crc  --copyright  --original  --private   (each also as --no-...)\n"
-               "  wendrake-cli decode IN.mp3 OUT.wav\n"
-               "  wendrake-cli length FILE...\n"
-               "  wendrake-cli tag FILE [--title T] [--artist A] [--album B] [--year Y] [--comment C]"
-               " [--genre NAME|NUMBER]\n"
-               "  OUT may be - (standard output); -- ends the options.\n")
-        .arg(BitRateList(), ModeList(), QString::number(kBestVbrQuality), QString::number(kLowestVbrQuality));
-}
-
 class TerminalMessageBox : public platform::MessageBoxHandler {
 public:
     platform::MessageAnswer Show(const QString& text, const QString& caption,
@@ -49,16 +30,6 @@ public:
 };
 
 }  // namespace
-
-QStringList TakeOperandsAfterDoubleDash(QStringList& args)
-{
-    const qsizetype at = args.indexOf(QStringLiteral("--"));
-    if (at < 0)
-        return {};
-    const QStringList operands = args.mid(at + 1);
-    args.resize(at);
-    return operands;
-}
 
 QString OutputPath(const QString& operand)
 {
@@ -84,14 +55,6 @@ QString ModeList()
 void PrintError(const QString& text)
 {
     std::fprintf(stderr, "wendrake-cli: %s\n", qPrintable(text));
-}
-
-int UsageError(const QString& problem)
-{
-    if (!problem.isEmpty())
-        PrintError(problem);
-    std::fputs(qPrintable(Usage()), stderr);
-    return kExitUsage;
 }
 
 ProgressLine::ProgressLine(QString label) : m_label(std::move(label)), m_active(isatty(STDERR_FILENO)) {}

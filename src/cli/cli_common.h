@@ -18,10 +18,8 @@ int RunEncode(const QStringList& args);
 int RunDecode(const QStringList& args);
 int RunLength(const QStringList& args);
 int RunTag(const QStringList& args);
+int RunInfo(const QStringList& args);
 
-/// Removes "--" and everything after it from args and returns what followed it: operands that
-/// may begin with a dash.
-QStringList TakeOperandsAfterDoubleDash(QStringList& args);
 /// The path a conversion writes to: "-" means standard output.
 QString OutputPath(const QString& operand);
 
@@ -31,8 +29,6 @@ QString ModeList();
 
 /// Prints "wendrake-cli: <text>" on standard error.
 void PrintError(const QString& text);
-/// Prints the tool's usage on standard error and returns kExitUsage.
-int UsageError(const QString& problem);
 
 /// Shows a run's progress as a percentage on standard error while it is a terminal; a no-op
 /// otherwise. Finish() ends the line.

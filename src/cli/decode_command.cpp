@@ -1,22 +1,31 @@
 // wendrake-cli decode: one decoding run.
 #include "cli_common.h"
+#include "command_line.h"
 
 #include "engine/transcoder.h"
 
 #include <cstdio>
 
-int RunDecode(const QStringList& arguments)
+int RunDecode(const QStringList& args)
 {
-    QStringList args = arguments;
-    args << TakeOperandsAfterDoubleDash(args);
-    if (args.size() != 2 || args[0].startsWith(QLatin1String("--"))
-        || args[1].startsWith(QLatin1String("--")))
-        return UsageError(QStringLiteral("decode takes one MP3 file and one WAV file"));
+    CommandLine command(QStringLiteral("decode"), QStringLiteral("Decodes one MP3 file to a WAV file."));
+    QCommandLineParser& parser = command.Parser();
+    const QCommandLineOption verbose(
+        QStringLiteral("verbose"), QStringLiteral("Print the decoder's diagnostic lines on standard error."));
+    parser.addOption(verbose);
+    parser.addPositionalArgument(QStringLiteral("IN.mp3"), QStringLiteral("The MP3 file to decode."));
+    parser.addPositionalArgument(QStringLiteral("OUT.wav"),
+                                 QStringLiteral("The WAV file to write, or - for standard output."));
+    if (const auto done = command.Parse(args))
+        return *done;
+    const QStringList files = parser.positionalArguments();
+    if (files.size() != 2)
+        return command.UsageError(QStringLiteral("decode takes one MP3 file and one WAV file"));
+
     TerminalServices services;
-    const QString target = OutputPath(args[1]);
-    return RunConversion(services, QStringLiteral("Decoding"), args[0], [&](CTranscoder& transcoder) {
-        if (target != args[1])
-            transcoder.SetDiagnostics(stderr);  // standard output carries the WAV
-        return transcoder.DecodeMp3ToWav(args[0], target);
+    return RunConversion(services, QStringLiteral("Decoding"), files[0], [&](CTranscoder& transcoder) {
+        // Standard output is for results (or the WAV itself): diagnostics only when asked for.
+        transcoder.SetDiagnostics(parser.isSet(verbose) ? stderr : nullptr);
+        return transcoder.DecodeMp3ToWav(files[0], OutputPath(files[1]));
     });
 }

@@ -1,28 +1,56 @@
-// wendrake-cli length: the estimated playing time of each file, one line per file.
+// wendrake-cli length: the estimated playing time of each file, one line per file or as JSON.
 #include "cli_common.h"
+#include "command_line.h"
 
 #include "mpeg/audio_file_scan.h"
 #include "mpeg/mpa_exception.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <cstdio>
 
-int RunLength(const QStringList& arguments)
+int RunLength(const QStringList& args)
 {
-    QStringList args = arguments;
-    args << TakeOperandsAfterDoubleDash(args);
-    if (args.isEmpty())
-        return UsageError(QStringLiteral("length takes one or more files"));
+    CommandLine command(QStringLiteral("length"),
+                        QStringLiteral("Prints the estimated playing time of each MP3 file in whole seconds, "
+                                       "a tab and its name, one line per file."));
+    QCommandLineParser& parser = command.Parser();
+    const QCommandLineOption json(QStringLiteral("json"),
+                                  QStringLiteral("Print one JSON array with an object per file: path, "
+                                                 "duration_s, error."));
+    parser.addOption(json);
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("MP3 files."),
+                                 QStringLiteral("FILE..."));
+    if (const auto done = command.Parse(args))
+        return *done;
+    const QStringList files = parser.positionalArguments();
+    if (files.isEmpty())
+        return command.UsageError(QStringLiteral("length takes one or more files"));
+
     TerminalServices services;
     bool anyFailed = false;
-    for (const QString& path : args) {
+    QJsonArray results;
+    for (const QString& path : files) {
+        QJsonObject result{{QStringLiteral("path"), path}};
         try {
             const uint32_t seconds = GetEstimatedLength(path);
-            std::printf("%u\t%s\n", seconds, qPrintable(path));
+            result.insert(QStringLiteral("duration_s"), qint64(seconds));
+            result.insert(QStringLiteral("error"), QJsonValue::Null);
+            if (!parser.isSet(json))
+                std::printf("%u\t%s\n", seconds, qPrintable(path));
         } catch (const CMPAException& e) {
             anyFailed = true;
+            const QString reason = e.GetErrorText().replace(QLatin1Char('\n'), QLatin1Char(' '));
+            result.insert(QStringLiteral("duration_s"), QJsonValue::Null);
+            result.insert(QStringLiteral("error"), reason);
             std::fflush(stdout);
-            PrintError(e.GetErrorText().replace(QLatin1Char('\n'), QLatin1Char(' ')));
+            PrintError(reason);
         }
+        results.append(result);
     }
+    if (parser.isSet(json))
+        std::fputs(QJsonDocument(results).toJson(QJsonDocument::Indented).constData(), stdout);
     return anyFailed ? kExitFailed : kExitOk;
 }

@@ -1,9 +1,12 @@
 #include "cli_common.h"
+#include "command_line.h"
 
 #include "platform/termination_signals.h"
 
 #include <QCoreApplication>
 #include <QFile>
+
+#include <cstdio>
 
 namespace {
 
@@ -22,6 +25,15 @@ bool AllArgumentsRepresentable(int argc, char** argv)
     return true;
 }
 
+struct Command {
+    const char* name;
+    int (*run)(const QStringList& args);
+};
+
+constexpr Command kCommands[] = {
+    {"encode", RunEncode}, {"decode", RunDecode}, {"length", RunLength}, {"info", RunInfo}, {"tag", RunTag},
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -31,16 +43,27 @@ int main(int argc, char** argv)
     if (!AllArgumentsRepresentable(argc, argv))
         return kExitFailed;
     QStringList args = app.arguments().mid(1);
-    if (args.isEmpty())
-        return UsageError({});
-    const QString command = args.takeFirst();
-    if (command == QLatin1String("encode"))
-        return RunEncode(args);
-    if (command == QLatin1String("decode"))
-        return RunDecode(args);
-    if (command == QLatin1String("length"))
-        return RunLength(args);
-    if (command == QLatin1String("tag"))
-        return RunTag(args);
-    return UsageError(QStringLiteral("unknown command '%1'").arg(command));
+    if (args.isEmpty()) {
+        std::fputs(qPrintable(OverviewText()), stderr);
+        return kExitUsage;
+    }
+    const QString first = args.takeFirst();
+    if (first == QLatin1String("--help") || first == QLatin1String("-h")
+        || (first == QLatin1String("help") && args.isEmpty())) {
+        std::fputs(qPrintable(OverviewText()), stdout);
+        return kExitOk;
+    }
+    if (first == QLatin1String("--version")) {
+        std::fputs(qPrintable(VersionText()), stdout);
+        return kExitOk;
+    }
+    // "help COMMAND" is "COMMAND --help".
+    const bool help = first == QLatin1String("help");
+    const QString name = help ? args.takeFirst() : first;
+    for (const Command& command : kCommands)
+        if (name == QLatin1String(command.name))
+            return command.run(help ? QStringList{QStringLiteral("--help")} : args);
+    PrintError(QStringLiteral("unknown command '%1'").arg(name));
+    std::fputs(qPrintable(OverviewText()), stderr);
+    return kExitUsage;
 }

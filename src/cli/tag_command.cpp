@@ -1,6 +1,7 @@
 // wendrake-cli tag: shows a file's ID3v1 tag, or writes the given fields over it as the tag
 // editor's OK does (fields not given keep their stored values).
 #include "cli_common.h"
+#include "command_line.h"
 
 #include "tageditor/id3v1.h"
 
@@ -39,52 +40,48 @@ void Print(const CID3V1Fields& fields)
 
 }  // namespace
 
-int RunTag(const QStringList& arguments)
+int RunTag(const QStringList& args)
 {
-    QStringList args = arguments;
-    const QStringList operands = TakeOperandsAfterDoubleDash(args);
-    if (operands.size() > 1)
-        return UsageError(QStringLiteral("tag takes one file"));
-    QString path = operands.value(0);
+    CommandLine command(QStringLiteral("tag"),
+                        QStringLiteral("Shows an MP3 file's ID3v1 tag, or writes the given fields over it "
+                                       "(fields not given keep their stored values)."));
+    QCommandLineParser& parser = command.Parser();
     ID3V1Texts given;
-    bool changes = false;
     QString genreText;
-    struct Option {
-        const char* name;
+    struct Field {
+        QString name;
         QString* target;
+        const char* help;
     };
-    const Option options[] = {{"--title", &given.title},     {"--artist", &given.artist},
-                              {"--album", &given.album},     {"--year", &given.year},
-                              {"--comment", &given.comment}, {"--genre", &genreText}};
+    const Field options[] = {
+        {QStringLiteral("title"), &given.title, "The title (30 bytes)."},
+        {QStringLiteral("artist"), &given.artist, "The artist (30 bytes)."},
+        {QStringLiteral("album"), &given.album, "The album (30 bytes)."},
+        {QStringLiteral("year"), &given.year, "The year (up to 4 digits)."},
+        {QStringLiteral("comment"), &given.comment, "The comment (28 bytes)."},
+        {QStringLiteral("genre"), &genreText, "The genre, by its name or number (0 to 255)."},
+    };
+    for (const Field& field : options)
+        parser.addOption({field.name, QLatin1String(field.help), field.name.toUpper()});
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The MP3 file."));
+    if (const auto done = command.Parse(args))
+        return *done;
+    if (parser.positionalArguments().size() != 1)
+        return command.UsageError(QStringLiteral("tag takes one file"));
+    const QString path = parser.positionalArguments().constFirst();
     bool set[6] = {};
-    while (!args.isEmpty()) {
-        const QString arg = args.takeFirst();
-        if (!arg.startsWith(QLatin1String("--"))) {
-            if (!path.isEmpty())
-                return UsageError(QStringLiteral("tag takes one file"));
-            path = arg;
-            continue;
+    bool changes = false;
+    for (int i = 0; i < 6; ++i)
+        if (parser.isSet(options[i].name)) {
+            *options[i].target = parser.value(options[i].name);
+            set[i] = changes = true;
         }
-        int which = -1;
-        for (int i = 0; i < 6; ++i)
-            if (arg == QLatin1String(options[i].name))
-                which = i;
-        if (which < 0)
-            return UsageError(QStringLiteral("unknown option %1").arg(arg));
-        if (args.isEmpty())
-            return UsageError(QStringLiteral("%1 needs a value").arg(arg));
-        *options[which].target = args.takeFirst();
-        set[which] = true;
-        changes = true;
-    }
-    if (path.isEmpty())
-        return UsageError(QStringLiteral("tag takes one file"));
     if (set[3]
         && (given.year.size() > 4 || !given.year.contains(QRegularExpression(QStringLiteral("^[0-9]*$")))))
-        return UsageError(QStringLiteral("--year takes at most 4 digits"));
+        return command.UsageError(QStringLiteral("--year takes at most 4 digits"));
     const int genreChoice = set[5] ? ParseGenre(genreText) : -1;
     if (set[5] && genreChoice < 0)
-        return UsageError(QStringLiteral("unknown genre %1").arg(genreText));
+        return command.UsageError(QStringLiteral("unknown genre %1").arg(genreText));
 
     CID3V1Fields fields;
     QString error;

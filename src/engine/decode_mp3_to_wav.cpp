@@ -124,6 +124,12 @@ std::optional<qint64> AudioStart(QFile& in)
 
 }  // namespace
 
+void CTranscoder::Diagnose(const char* line) const
+{
+    if (m_diagnostics)
+        std::fprintf(m_diagnostics, "%s\n", line);
+}
+
 bool CTranscoder::DecodeMp3ToWav(const QString& source, const QString& target)
 {
     m_lastError.clear();
@@ -166,10 +172,10 @@ bool CTranscoder::DecodeMp3ToWav(const QString& source, const QString& target)
             return Fail("Conversion of %s stopped", source);
         const int result = platform::madx_read(input.data(), output.data(), &state, &status);
         if (status.Message[0] != '\0')
-            std::fprintf(m_diagnostics, "%s\n", status.Message);
+            Diagnose(status.Message);
         switch (result) {
         case platform::MADX_ERROR:
-            std::fprintf(m_diagnostics, "Unrecoverable error %s\n", status.Message);
+            Diagnose(QByteArray("Unrecoverable error ").append(status.Message).constData());
             sink.Append(output.data(), status.WriteSize);  // keep what was decoded
             decoding = false;
             break;
@@ -184,7 +190,7 @@ bool CTranscoder::DecodeMp3ToWav(const QString& source, const QString& target)
                 return Fail("Cannot read %s: %s", source, in.errorString());
             received += uint64_t(read);
             if (read == qint64(status.ReadSize)) {
-                std::fprintf(m_diagnostics, status.BufferStart ? "Filling buffer.\n" : "Fill buffer full.\n");
+                Diagnose(status.BufferStart ? "Filling buffer." : "Fill buffer full.");
             } else {
                 if (received < length)
                     return Fail("Cannot read %s: %s", source,

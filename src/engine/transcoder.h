@@ -30,7 +30,8 @@ public:
     /// A flag another thread may set to stop a run at its next chunk; the partial target is
     /// then removed and the run fails.
     void SetCancelFlag(const std::atomic_bool* cancel) { m_cancel = cancel; }
-    /// Where the decoder's diagnostic lines go (standard output unless said otherwise).
+    /// Where the decoder's diagnostic lines go (standard output unless said otherwise; null
+    /// drops them).
     void SetDiagnostics(std::FILE* stream) { m_diagnostics = stream; }
 
     /// Runs write their target under a temporary name and put it in place only on success; they
@@ -49,6 +50,7 @@ private:
     void Progress(int percent) const;
     /// Logs why the run fails, keeps it for LastError() and returns false.
     bool Fail(const char* format, const QString& first, const QString& second = {});
+    void Diagnose(const char* line) const;
     bool Cancelled() const { return m_cancel && m_cancel->load(std::memory_order_relaxed); }
 
     ProgressSink m_progress;

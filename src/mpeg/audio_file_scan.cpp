@@ -107,7 +107,11 @@ bool CAudioFileScan::EstimateAverageRate()
 
 uint32_t GetEstimatedLength(const QString& path)
 {
-    const CAudioFileScan scan(path);
+    return EstimatedLength(CAudioFileScan(path));
+}
+
+uint32_t EstimatedLength(const CAudioFileScan& scan)
+{
     if (scan.BytesPerSecond() == 0 || scan.End() < scan.Begin())
         return 0;
     return (scan.End() - scan.Begin()) / scan.BytesPerSecond();

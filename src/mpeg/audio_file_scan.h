@@ -59,3 +59,5 @@ private:
 
 /// The estimated playing time of an MP3 file in whole seconds. Throws CMPAException.
 uint32_t GetEstimatedLength(const QString& path);
+/// The same estimate from a scan already made.
+uint32_t EstimatedLength(const CAudioFileScan& scan);

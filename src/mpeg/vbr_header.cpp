@@ -3,6 +3,7 @@
 #include "audio_file_reader.h"
 #include "frame_header.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 
@@ -29,12 +30,15 @@ std::unique_ptr<CXINGHeader> CXINGHeader::Detect(CAudioFileReader& reader, uint3
                                                  const CFrameHeader& header)
 {
     const uint32_t probe = frameOffset + 4 + header.SideInformationBytes();
-    if (!IdentifierAt(reader, probe, "Xing") && !IdentifierAt(reader, probe, "Info"))
+    const bool info = IdentifierAt(reader, probe, "Info");
+    if (!info && !IdentifierAt(reader, probe, "Xing"))
         return nullptr;
-    return std::unique_ptr<CXINGHeader>(new CXINGHeader(reader, probe + 4));
+    return std::unique_ptr<CXINGHeader>(
+        new CXINGHeader(reader, probe + 4, frameOffset + header.CalcFrameLength(), info));
 }
 
-CXINGHeader::CXINGHeader(CAudioFileReader& reader, uint32_t offset) : CVBRHeader(reader, offset)
+CXINGHeader::CXINGHeader(CAudioFileReader& reader, uint32_t offset, uint32_t frameEnd, bool info)
+    : CVBRHeader(reader, offset), m_info(info)
 {
     uint32_t at = offset;
     const uint32_t flags = reader.ReadBigEndian(4, at);
@@ -48,6 +52,24 @@ CXINGHeader::CXINGHeader(CAudioFileReader& reader, uint32_t offset) : CVBRHeader
     }
     if (flags & 8)
         m_quality = int32_t(reader.ReadBigEndian(4, at));
+
+    // The encoder's extension: a 9-character name, the method in the low half of the next
+    // byte, and 21 bytes in, 12 bits of delay and 12 of padding. A name that is not text means
+    // there is none.
+    constexpr uint32_t kExtensionSize = 24;
+    if (uint64_t(at) + kExtensionSize > frameEnd)
+        return;
+    const uint8_t* e = reader.PeekBytes(kExtensionSize, at);
+    for (int i = 0; i < 4; ++i)
+        if (!std::isalnum(e[i]))
+            return;
+    CEncoderTag tag;
+    tag.encoder = QString::fromLatin1(reinterpret_cast<const char*>(e), 9).trimmed();
+    tag.encoder.truncate(tag.encoder.indexOf(QChar(0)) < 0 ? 9 : tag.encoder.indexOf(QChar(0)));
+    tag.method = e[9] & 0x0F;
+    tag.delay = uint32_t(e[21]) << 4 | e[22] >> 4;
+    tag.padding = uint32_t(e[22] & 0x0F) << 8 | e[23];
+    m_encoderTag = tag;
 }
 
 uint32_t CXINGHeader::ByteOffsetAtPercent(float& percent) const

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CAudioFileReader;
@@ -32,6 +35,14 @@ protected:
     std::vector<uint32_t> m_table;
 };
 
+/// What an encoder wrote after a Xing/Info header (the extension LAME writes and others copy).
+struct CEncoderTag {
+    QString encoder;       // e.g. "LAME3.100"
+    int method = 0;        // 1 CBR, 2 ABR, 3 to 6 VBR, 8 two-pass CBR, 9 two-pass ABR
+    uint32_t delay = 0;    // samples the encoder put before the audio
+    uint32_t padding = 0;  // samples it put after the audio
+};
+
 /// "Xing" (variable rate) or "Info" (constant rate) header after the side information.
 class CXINGHeader : public CVBRHeader {
 public:
@@ -39,9 +50,14 @@ public:
     static std::unique_ptr<CXINGHeader> Detect(CAudioFileReader& reader, uint32_t frameOffset,
                                                const CFrameHeader& header);
     uint32_t ByteOffsetAtPercent(float& percent) const override;
+    /// Whether the identifier is "Info", the one for a constant rate.
+    bool IsInfo() const { return m_info; }
+    const std::optional<CEncoderTag>& EncoderTag() const { return m_encoderTag; }
 
 private:
-    CXINGHeader(CAudioFileReader& reader, uint32_t offset);
+    CXINGHeader(CAudioFileReader& reader, uint32_t offset, uint32_t frameEnd, bool info);
+    bool m_info;
+    std::optional<CEncoderTag> m_encoderTag;
 };
 
 /// "VBRI" header 32 bytes after the frame header.

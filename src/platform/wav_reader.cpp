@@ -19,6 +19,28 @@ struct WavReader::Handle {
     }
 };
 
+namespace {
+
+int BitsOf(int subtype)
+{
+    switch (subtype) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW: return 8;
+    case SF_FORMAT_PCM_16: return 16;
+    case SF_FORMAT_PCM_24: return 24;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT: return 32;
+    case SF_FORMAT_DOUBLE: return 64;
+    case SF_FORMAT_IMA_ADPCM:
+    case SF_FORMAT_MS_ADPCM: return 4;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
 WavReader::WavReader() = default;
 WavReader::~WavReader() = default;
 
@@ -46,6 +68,12 @@ bool WavReader::Open(const QString& path)
     m_channels = info.channels;
     m_sampleRate = info.samplerate;
     m_frames = info.frames;
+    SF_FORMAT_INFO format{};
+    format.format = info.format & SF_FORMAT_SUBMASK;
+    m_formatName = sf_command(nullptr, SFC_GET_FORMAT_INFO, &format, sizeof format) == 0 && format.name
+                       ? QString::fromUtf8(format.name)
+                       : QStringLiteral("unknown");
+    m_bits = BitsOf(format.format);
     switch (info.format & SF_FORMAT_SUBMASK) {
     case SF_FORMAT_PCM_24:
     case SF_FORMAT_PCM_32: m_precision = Precision::Int32; break;

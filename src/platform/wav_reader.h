@@ -25,6 +25,10 @@ public:
     int Channels() const { return m_channels; }
     int SampleRate() const { return m_sampleRate; }
     int64_t Frames() const { return m_frames; }
+    /// The sample encoding as libsndfile names it ("Signed 16 bit PCM", "32 bit float", …).
+    const QString& FormatName() const { return m_formatName; }
+    /// Bits per stored sample; 0 for an encoding without a fixed size.
+    int BitsPerSample() const { return m_bits; }
     /// Playing time in milliseconds.
     int64_t LengthMs() const;
 
@@ -60,6 +64,8 @@ private:
     int m_sampleRate = 0;
     int64_t m_frames = 0;
     Precision m_precision = Precision::Int16;
+    QString m_formatName;
+    int m_bits = 0;
     std::vector<float> m_scratch;  // a float source read as integers
 };
 

@@ -1,33 +1,15 @@
+#include "cli_process.h"
+
 #include "engine/settings.h"
 #include "support/audio.h"
 #include "support/test_main.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QTest>
 
 using namespace test;
 
 namespace {
-
-struct Result {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Result Cli(const QStringList& args)
-{
-    QProcess p;
-    p.start(WENDRAKE_CLI, args);
-    Result r;
-    if (!p.waitForFinished(60000))
-        return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
-}
 
 QString Path(const QString& name)
 {
@@ -50,7 +32,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("args");
         QTest::newRow("nothing") << QStringList{};
-        QTest::newRow("unknown command") << QStringList{"convert", "a", "b"};
+        QTest::newRow("unknown command") << QStringList{"transmogrify", "a", "b"};
         QTest::newRow("encode one file") << QStringList{"encode", "a.wav"};
         QTest::newRow("bad bit rate") << QStringList{"encode", "--bitrate", "100", "a.wav", "b.mp3"};
         QTest::newRow("bad mode") << QStringList{"encode", "--mode", "quad", "a.wav", "b.mp3"};
@@ -62,9 +44,10 @@ private Q_SLOTS:
     void usageErrorsExitWith2()
     {
         QFETCH(QStringList, args);
-        const Result r = Cli(args);
+        const CliResult r = Cli(args);
         QCOMPARE(r.exitCode, 2);
-        QVERIFY(r.err.contains("usage:"));
+        QVERIFY(r.err.contains("Usage: wendrake-cli"));
+        QVERIFY(r.out.isEmpty());
     }
 
     void encodeOverridesStoredSettingsWithFlags()
@@ -75,7 +58,7 @@ private Q_SLOTS:
         stored.dwBitrate = 192;
         stored.bCRC = 1;
         SaveEncoderSettings(stored);
-        const Result r =
+        const CliResult r =
             Cli({"encode", "--no-crc", "--mode", "mono", "--copyright", Path("tone.wav"), Path("tone.mp3")});
         QCOMPARE(r.exitCode, 0);
         QVERIFY(r.err.isEmpty());  // standard error is no terminal: no progress
@@ -97,7 +80,7 @@ private Q_SLOTS:
     void decodeWritesAWav()
     {
         QCOMPARE(Cli({"encode", "--vbr-header", Path("tone.wav"), Path("rt.mp3")}).exitCode, 0);
-        const Result r = Cli({"decode", Path("rt.mp3"), Path("rt.wav")});
+        const CliResult r = Cli({"decode", Path("rt.mp3"), Path("rt.wav")});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(ReadWav(Path("rt.wav")).Frames(), 44100);
     }
@@ -106,7 +89,7 @@ private Q_SLOTS:
     {
         QCOMPARE(Cli({"encode", "--vbr-header", Path("tone.wav"), Path("len.mp3")}).exitCode, 0);
         QVERIFY(WriteBytes(Path("empty.mp3"), QByteArray()));
-        const Result r = Cli({"length", Path("len.mp3"), Path("empty.mp3"), Path("len.mp3")});
+        const CliResult r = Cli({"length", Path("len.mp3"), Path("empty.mp3"), Path("len.mp3")});
         QCOMPARE(r.exitCode, 1);
         const QByteArray line = "1\t" + Path("len.mp3").toUtf8() + "\n";
         QCOMPARE(r.out, line + line);
@@ -117,7 +100,7 @@ private Q_SLOTS:
     void tagShowsAndWrites()
     {
         QVERIFY(WriteBytes(Path("tag.mp3"), QByteArray(1000, 'a')));
-        Result r = Cli({"tag", Path("tag.mp3"), "--title", "Über", "--genre", "rock", "--year", "2007"});
+        CliResult r = Cli({"tag", Path("tag.mp3"), "--title", "Über", "--genre", "rock", "--year", "2007"});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(ReadBytes(Path("tag.mp3")).size(), 1128);
         r = Cli({"tag", Path("tag.mp3"), "--artist", "Band", "--genre", "125"});
@@ -151,7 +134,7 @@ private Q_SLOTS:
         QFETCH(QStringList, args);
         QFETCH(QByteArray, reason);
         QVERIFY(WriteBytes(Path("cli_test_self.txt"), QByteArray("plain text\n").repeated(100)));
-        const Result r = Cli(args);
+        const CliResult r = Cli(args);
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains(reason), r.err.constData());
         QCOMPARE(r.err.count('\n'), 1);

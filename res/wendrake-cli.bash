@@ -1,0 +1,58 @@
+# bash completion for wendrake-cli
+_wendrake_cli()
+{
+    local cur prev words cword
+    _init_completion || return
+
+    local commands="encode decode length info tag help"
+    if [[ $cword -eq 1 ]]; then
+        COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
+        return
+    fi
+
+    local command=${words[1]}
+    case $prev in
+        --bitrate | --max-bitrate)
+            COMPREPLY=($(compgen -W "32 40 48 56 64 80 96 112 128 160 192 224 256 320" -- "$cur"))
+            return ;;
+        --mode)
+            COMPREPLY=($(compgen -W "stereo joint dual mono" -- "$cur"))
+            return ;;
+        --vbr-quality)
+            COMPREPLY=($(compgen -W "0 1 2 3 4 5 6 7 8 9" -- "$cur"))
+            return ;;
+        --title | --artist | --album | --year | --comment | --genre)
+            return ;;
+    esac
+
+    local options files
+    case $command in
+        encode)
+            options="--bitrate --mode --vbr-quality --max-bitrate --vbr --no-vbr --vbr-header
+                     --no-vbr-header --crc --no-crc --copyright --no-copyright --original
+                     --no-original --private --no-private --help"
+            files='@(wav|WAV|mp3|MP3)' ;;
+        decode)
+            options="--verbose --help"
+            files='@(mp3|MP3|wav|WAV)' ;;
+        length)
+            options="--json --help"
+            files='@(mp3|MP3)' ;;
+        info)
+            options="--json --help"
+            files='@(mp3|MP3|wav|WAV)' ;;
+        tag)
+            options="--title --artist --album --year --comment --genre --help"
+            files='@(mp3|MP3)' ;;
+        help)
+            [[ $cword -eq 2 ]] && COMPREPLY=($(compgen -W "${commands% help}" -- "$cur"))
+            return ;;
+        *) return ;;
+    esac
+
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "$options" -- "$cur"))
+    else
+        _filedir "$files"
+    fi
+} && complete -F _wendrake_cli wendrake-cli

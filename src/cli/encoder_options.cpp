@@ -1,0 +1,109 @@
+#include "encoder_options.h"
+
+#include "cli_common.h"
+
+#include "engine/encoder_values.h"
+
+#include <QCommandLineParser>
+
+#include <array>
+#include <optional>
+
+namespace {
+
+struct Switch {
+    const char* name;
+    int32_t platform::BE_CONFIG::*field;
+    const char* help;
+};
+
+constexpr std::array<Switch, 6> kSwitches = {{
+    {"vbr", &platform::BE_CONFIG::bEnableVBR, "Variable bit rate."},
+    {"vbr-header", &platform::BE_CONFIG::bWriteVBRHeader, "Write a Xing/Info header with the frame count."},
+    {"crc", &platform::BE_CONFIG::bCRC, "Protect each frame with a checksum."},
+    {"copyright", &platform::BE_CONFIG::bCopyright, "Set the copyright bit."},
+    {"original", &platform::BE_CONFIG::bOriginal, "Set the original bit."},
+    {"private", &platform::BE_CONFIG::bPrivate, "Set the private bit."},
+}};
+
+const QString kBitRate = QStringLiteral("bitrate");
+const QString kMaxBitRate = QStringLiteral("max-bitrate");
+const QString kMode = QStringLiteral("mode");
+const QString kVbrQuality = QStringLiteral("vbr-quality");
+
+QString NoForm(const char* name)
+{
+    return QStringLiteral("no-") + QLatin1String(name);
+}
+
+std::optional<uint32_t> ParseBitRate(const QString& text)
+{
+    bool ok = false;
+    const uint value = text.toUInt(&ok);
+    if (!ok || !encoder_values::IsBitRate(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<int32_t> ParseMode(const QString& text)
+{
+    const auto& names = encoder_values::kModeNames;
+    for (size_t i = 0; i < names.size(); ++i)
+        if (text == QLatin1String(names[i]))
+            return int32_t(i);
+    return std::nullopt;
+}
+
+}  // namespace
+
+EncoderOptions::EncoderOptions(QCommandLineParser& parser) : m_parser(parser)
+{
+    using namespace encoder_values;
+    parser.addOption({kBitRate, QStringLiteral("Bit rate in kbit/s (the minimum with --vbr): %1.").arg(BitRateList()),
+                      QStringLiteral("N")});
+    parser.addOption({kMode, QStringLiteral("Channel mode: %1.").arg(ModeList()), QStringLiteral("M")});
+    parser.addOption({kVbrQuality,
+                      QStringLiteral("VBR quality, %1 (best) to %2.").arg(kBestVbrQuality).arg(kLowestVbrQuality),
+                      QStringLiteral("N")});
+    parser.addOption({kMaxBitRate, QStringLiteral("Highest bit rate with --vbr, in kbit/s."), QStringLiteral("N")});
+    for (const Switch& flag : kSwitches) {
+        parser.addOption({QLatin1String(flag.name), QLatin1String(flag.help)});
+        parser.addOption({NoForm(flag.name), QStringLiteral("Turn --%1 off.").arg(QLatin1String(flag.name))});
+    }
+}
+
+QString EncoderOptions::ApplyTo(platform::BE_CONFIG& config) const
+{
+    // Switches in the order given, so that the last of --crc and --no-crc holds.
+    for (const QString& name : m_parser.optionNames())
+        for (const Switch& flag : kSwitches) {
+            if (name == QLatin1String(flag.name))
+                config.*flag.field = 1;
+            else if (name == NoForm(flag.name))
+                config.*flag.field = 0;
+        }
+    for (const QString& name : {kBitRate, kMaxBitRate}) {
+        if (!m_parser.isSet(name))
+            continue;
+        const auto rate = ParseBitRate(m_parser.value(name));
+        if (!rate)
+            return QStringLiteral("--%1 takes one of %2").arg(name, BitRateList());
+        (name == kBitRate ? config.dwBitrate : config.dwMaxBitrate) = *rate;
+    }
+    if (m_parser.isSet(kMode)) {
+        const auto mode = ParseMode(m_parser.value(kMode));
+        if (!mode)
+            return QStringLiteral("--mode takes %1").arg(ModeList());
+        config.nMode = *mode;
+    }
+    if (m_parser.isSet(kVbrQuality)) {
+        bool ok = false;
+        const int quality = m_parser.value(kVbrQuality).toInt(&ok);
+        if (!ok || quality < encoder_values::kBestVbrQuality || quality > encoder_values::kLowestVbrQuality)
+            return QStringLiteral("--vbr-quality takes %1 to %2")
+                .arg(encoder_values::kBestVbrQuality)
+                .arg(encoder_values::kLowestVbrQuality);
+        config.nVBRQuality = quality;
+    }
+    return {};
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/be_config.h"
+
+#include <QString>
+
+class QCommandLineParser;
+
+/// The encoder flags of the commands that encode: --bitrate, --mode, --vbr and the rest, each
+/// switch also as --no-…. They override the stored encoder settings.
+class EncoderOptions {
+public:
+    /// Adds the flags to parser, which must outlive this object.
+    explicit EncoderOptions(QCommandLineParser& parser);
+
+    /// Applies the flags given over config; a bad value gives the problem's text (else empty).
+    QString ApplyTo(platform::BE_CONFIG& config) const;
+
+private:
+    const QCommandLineParser& m_parser;
+};

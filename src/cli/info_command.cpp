@@ -1,0 +1,183 @@
+// wendrake-cli info: what the program's own analysis finds in each file, as text or JSON.
+#include "cli_common.h"
+#include "command_line.h"
+
+#include "mpeg/mp3_facts.h"
+#include "mpeg/mpa_exception.h"
+#include "platform/wav_reader.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdio>
+
+namespace {
+
+QJsonValue Optional(const std::optional<uint32_t>& value)
+{
+    return value ? QJsonValue(qint64(*value)) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonValue TextOrNull(const QString& text)
+{
+    return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
+}
+
+QJsonObject Mp3Object(const Mp3Facts& f)
+{
+    const std::optional<CEncoderTag>& e = f.encoderTag;
+    QJsonObject mpeg{
+        {QStringLiteral("version"), f.version},
+        {QStringLiteral("layer"), f.layer},
+        {QStringLiteral("sample_rate"), qint64(f.sampleRate)},
+        {QStringLiteral("channels"), f.channels},
+        {QStringLiteral("channel_mode"), f.channelMode},
+        {QStringLiteral("bitrate_kbps"), qint64(f.bitRateKbps)},
+        {QStringLiteral("bitrate_mode"), f.bitRateMode},
+        {QStringLiteral("vbr_header"), TextOrNull(f.vbrHeader)},
+        {QStringLiteral("frames"), Optional(f.frames)},
+        {QStringLiteral("encoder"), TextOrNull(e ? e->encoder : QString())},
+        {QStringLiteral("encoder_delay"), Optional(e ? std::optional(e->delay) : std::nullopt)},
+        {QStringLiteral("encoder_padding"), Optional(e ? std::optional(e->padding) : std::nullopt)},
+        {QStringLiteral("audio_offset"), qint64(f.audioBegin)},
+        {QStringLiteral("audio_size"), qint64(f.audioEnd - std::min(f.audioBegin, f.audioEnd))},
+    };
+    QJsonArray tags;
+    for (const Mp3TagFacts& tag : f.tags)
+        tags.append(QJsonObject{{QStringLiteral("type"), tag.type},
+                                {QStringLiteral("offset"), qint64(tag.offset)},
+                                {QStringLiteral("size"), qint64(tag.size)}});
+    return {{QStringLiteral("kind"), QStringLiteral("mp3")},
+            {QStringLiteral("duration_s"), qint64(f.estimatedSeconds)},
+            {QStringLiteral("mpeg"), mpeg},
+            {QStringLiteral("tags"), tags}};
+}
+
+double Seconds(const platform::WavReader& wav)
+{
+    return wav.SampleRate() > 0 ? double(wav.Frames()) / wav.SampleRate() : 0.0;
+}
+
+QJsonObject WavObject(const platform::WavReader& wav)
+{
+    const QJsonObject details{{QStringLiteral("format"), wav.FormatName()},
+                              {QStringLiteral("sample_rate"), wav.SampleRate()},
+                              {QStringLiteral("channels"), wav.Channels()},
+                              {QStringLiteral("bits"), wav.BitsPerSample()},
+                              {QStringLiteral("frames"), qint64(wav.Frames())}};
+    return {{QStringLiteral("kind"), QStringLiteral("wav")},
+            {QStringLiteral("duration_s"), std::round(Seconds(wav) * 1000.0) / 1000.0},
+            {QStringLiteral("wav"), details}};
+}
+
+QString Clock(double seconds)
+{
+    const qint64 whole = qint64(seconds);
+    return QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
+}
+
+void PrintMp3(const QString& path, const Mp3Facts& f)
+{
+    std::printf("%s\n", qPrintable(path));
+    std::printf("  Kind: MP3, MPEG %s Layer %s, %u Hz, %s (%d channel%s)\n", qPrintable(f.version),
+                f.layer == 3 ? "III" : f.layer == 2 ? "II" : "I", f.sampleRate, qPrintable(f.channelMode),
+                f.channels, f.channels == 1 ? "" : "s");
+    std::printf("  Bit rate: %u kbit/s in the first frame, %s\n", f.bitRateKbps, qPrintable(f.bitRateMode));
+    if (!f.vbrHeader.isEmpty())
+        std::printf("  VBR header: %s, %u frames\n", qPrintable(f.vbrHeader), f.frames.value_or(0));
+    if (const auto& e = f.encoderTag)
+        std::printf("  Encoder: %s, delay %u samples, padding %u samples\n", qPrintable(e->encoder), e->delay,
+                    e->padding);
+    for (const Mp3TagFacts& tag : f.tags)
+        std::printf("  Tag: %s, bytes %u to %u (%u bytes)\n", qPrintable(tag.type), tag.offset,
+                    tag.offset + tag.size, tag.size);
+    if (f.tags.empty())
+        std::printf("  Tags: none\n");
+    std::printf("  Audio: bytes %u to %u\n", f.audioBegin, f.audioEnd);
+    std::printf("  Playing time: %s (%u s, estimated)\n", qPrintable(Clock(f.estimatedSeconds)), f.estimatedSeconds);
+}
+
+void PrintWav(const QString& path, const platform::WavReader& wav)
+{
+    std::printf("%s\n", qPrintable(path));
+    std::printf("  Kind: WAV, %s, %d Hz, %d channel%s, %d bits\n", qPrintable(wav.FormatName()), wav.SampleRate(),
+                wav.Channels(), wav.Channels() == 1 ? "" : "s", wav.BitsPerSample());
+    std::printf("  Frames: %lld\n", static_cast<long long>(wav.Frames()));
+    std::printf("  Playing time: %s (%.3f s)\n", qPrintable(Clock(Seconds(wav))), Seconds(wav));
+}
+
+void Merge(QJsonObject& into, const QJsonObject& from)
+{
+    for (auto it = from.begin(); it != from.end(); ++it)
+        into.insert(it.key(), it.value());
+}
+
+// A WAV by its content, else an MP3; when neither reads, the reason fits the file's name.
+QJsonObject Describe(const QString& path, bool printText)
+{
+    QJsonObject result{{QStringLiteral("path"), path}};
+    platform::WavReader wav;
+    if (wav.Open(path)) {
+        if (printText)
+            PrintWav(path, wav);
+        Merge(result, WavObject(wav));
+        result.insert(QStringLiteral("error"), QJsonValue::Null);
+        return result;
+    }
+    QString reason;
+    try {
+        const Mp3Facts facts = DescribeMp3(path);
+        if (printText)
+            PrintMp3(path, facts);
+        Merge(result, Mp3Object(facts));
+        result.insert(QStringLiteral("error"), QJsonValue::Null);
+        return result;
+    } catch (const CMPAException& e) {
+        reason = e.GetErrorText().replace(QLatin1Char('\n'), QLatin1Char(' '));
+    }
+    if (QFileInfo(path).suffix().compare(QLatin1String("wav"), Qt::CaseInsensitive) == 0)
+        reason = QStringLiteral("Cannot read the WAV file %1: %2").arg(path, wav.ErrorText());
+    result.insert(QStringLiteral("kind"), QJsonValue::Null);
+    result.insert(QStringLiteral("duration_s"), QJsonValue::Null);
+    result.insert(QStringLiteral("error"), reason);
+    return result;
+}
+
+}  // namespace
+
+int RunInfo(const QStringList& args)
+{
+    CommandLine command(QStringLiteral("info"),
+                        QStringLiteral("Tells what the program's own analysis finds in each file: for an MP3 "
+                                       "its stream, VBR header, encoder delay and padding, tags and estimated "
+                                       "playing time; for a WAV its format and duration."));
+    QCommandLineParser& parser = command.Parser();
+    const QCommandLineOption json(QStringLiteral("json"),
+                                  QStringLiteral("Print one JSON array with an object per file, for scripts."));
+    parser.addOption(json);
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("WAV or MP3 files."), QStringLiteral("FILE..."));
+    if (const auto done = command.Parse(args))
+        return *done;
+    const QStringList files = parser.positionalArguments();
+    if (files.isEmpty())
+        return command.UsageError(QStringLiteral("info takes one or more files"));
+
+    TerminalServices services;
+    const bool text = !parser.isSet(json);
+    bool anyFailed = false;
+    QJsonArray results;
+    for (const QString& path : files) {
+        const QJsonObject result = Describe(path, text);
+        if (result.value(QStringLiteral("error")).isString()) {
+            anyFailed = true;
+            std::fflush(stdout);
+            PrintError(result.value(QStringLiteral("error")).toString());
+        }
+        results.append(result);
+    }
+    if (!text)
+        std::fputs(QJsonDocument(results).toJson(QJsonDocument::Indented).constData(), stdout);
+    return anyFailed ? kExitFailed : kExitOk;
+}

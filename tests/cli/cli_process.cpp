@@ -1,0 +1,16 @@
+#include "cli_process.h"
+
+#include <QProcess>
+
+CliResult Cli(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral(WENDRAKE_CLI), args);
+    CliResult r;
+    if (!p.waitForFinished(60000))
+        return r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}

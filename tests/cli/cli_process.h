@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QByteArray>
+#include <QStringList>
+
+// Runs the built wendrake-cli as a process.
+
+struct CliResult {
+    int exitCode = -1;  // -1 when it did not end normally within a minute
+    QByteArray out;
+    QByteArray err;
+};
+
+CliResult Cli(const QStringList& args);
