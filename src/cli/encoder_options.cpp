@@ -59,13 +59,16 @@ std::optional<int32_t> ParseMode(const QString& text)
 EncoderOptions::EncoderOptions(QCommandLineParser& parser) : m_parser(parser)
 {
     using namespace encoder_values;
-    parser.addOption({kBitRate, QStringLiteral("Bit rate in kbit/s (the minimum with --vbr): %1.").arg(BitRateList()),
+    parser.addOption({kBitRate,
+                      QStringLiteral("Bit rate in kbit/s (the minimum with --vbr): %1.").arg(BitRateList()),
                       QStringLiteral("N")});
     parser.addOption({kMode, QStringLiteral("Channel mode: %1.").arg(ModeList()), QStringLiteral("M")});
-    parser.addOption({kVbrQuality,
-                      QStringLiteral("VBR quality, %1 (best) to %2.").arg(kBestVbrQuality).arg(kLowestVbrQuality),
-                      QStringLiteral("N")});
-    parser.addOption({kMaxBitRate, QStringLiteral("Highest bit rate with --vbr, in kbit/s."), QStringLiteral("N")});
+    parser.addOption(
+        {kVbrQuality,
+         QStringLiteral("VBR quality, %1 (best) to %2.").arg(kBestVbrQuality).arg(kLowestVbrQuality),
+         QStringLiteral("N")});
+    parser.addOption(
+        {kMaxBitRate, QStringLiteral("Highest bit rate with --vbr, in kbit/s."), QStringLiteral("N")});
     for (const Switch& flag : kSwitches) {
         parser.addOption({QLatin1String(flag.name), QLatin1String(flag.help)});
         parser.addOption({NoForm(flag.name), QStringLiteral("Turn --%1 off.").arg(QLatin1String(flag.name))});

@@ -82,8 +82,10 @@ void PrintMp3(const QString& path, const Mp3Facts& f)
 {
     std::printf("%s\n", qPrintable(path));
     std::printf("  Kind: MP3, MPEG %s Layer %s, %u Hz, %s (%d channel%s)\n", qPrintable(f.version),
-                f.layer == 3 ? "III" : f.layer == 2 ? "II" : "I", f.sampleRate, qPrintable(f.channelMode),
-                f.channels, f.channels == 1 ? "" : "s");
+                f.layer == 3   ? "III"
+                : f.layer == 2 ? "II"
+                               : "I",
+                f.sampleRate, qPrintable(f.channelMode), f.channels, f.channels == 1 ? "" : "s");
     std::printf("  Bit rate: %u kbit/s in the first frame, %s\n", f.bitRateKbps, qPrintable(f.bitRateMode));
     if (!f.vbrHeader.isEmpty())
         std::printf("  VBR header: %s, %u frames\n", qPrintable(f.vbrHeader), f.frames.value_or(0));
@@ -96,14 +98,15 @@ void PrintMp3(const QString& path, const Mp3Facts& f)
     if (f.tags.empty())
         std::printf("  Tags: none\n");
     std::printf("  Audio: bytes %u to %u\n", f.audioBegin, f.audioEnd);
-    std::printf("  Playing time: %s (%u s, estimated)\n", qPrintable(Clock(f.estimatedSeconds)), f.estimatedSeconds);
+    std::printf("  Playing time: %s (%u s, estimated)\n", qPrintable(Clock(f.estimatedSeconds)),
+                f.estimatedSeconds);
 }
 
 void PrintWav(const QString& path, const platform::WavReader& wav)
 {
     std::printf("%s\n", qPrintable(path));
-    std::printf("  Kind: WAV, %s, %d Hz, %d channel%s, %d bits\n", qPrintable(wav.FormatName()), wav.SampleRate(),
-                wav.Channels(), wav.Channels() == 1 ? "" : "s", wav.BitsPerSample());
+    std::printf("  Kind: WAV, %s, %d Hz, %d channel%s, %d bits\n", qPrintable(wav.FormatName()),
+                wav.SampleRate(), wav.Channels(), wav.Channels() == 1 ? "" : "s", wav.BitsPerSample());
     std::printf("  Frames: %lld\n", static_cast<long long>(wav.Frames()));
     std::printf("  Playing time: %s (%.3f s)\n", qPrintable(Clock(Seconds(wav))), Seconds(wav));
 }
@@ -149,15 +152,17 @@ QJsonObject Describe(const QString& path, bool printText)
 
 int RunInfo(const QStringList& args)
 {
-    CommandLine command(QStringLiteral("info"),
-                        QStringLiteral("Tells what the program's own analysis finds in each file: for an MP3 "
-                                       "its stream, VBR header, encoder delay and padding, tags and estimated "
-                                       "playing time; for a WAV its format and duration."));
+    CommandLine command(
+        QStringLiteral("info"),
+        QStringLiteral("Tells what the program's own analysis finds in each file: for an MP3 "
+                       "its stream, VBR header, encoder delay and padding, tags and estimated "
+                       "playing time; for a WAV its format and duration."));
     QCommandLineParser& parser = command.Parser();
-    const QCommandLineOption json(QStringLiteral("json"),
-                                  QStringLiteral("Print one JSON array with an object per file, for scripts."));
+    const QCommandLineOption json(
+        QStringLiteral("json"), QStringLiteral("Print one JSON array with an object per file, for scripts."));
     parser.addOption(json);
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("WAV or MP3 files."), QStringLiteral("FILE..."));
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("WAV or MP3 files."),
+                                 QStringLiteral("FILE..."));
     if (const auto done = command.Parse(args))
         return *done;
     const QStringList files = parser.positionalArguments();

@@ -24,10 +24,10 @@ struct Mp3Facts {
     int layer = 0;    // 1 to 3
     uint32_t sampleRate = 0;
     int channels = 0;
-    QString channelMode;      // "stereo", "joint", "dual" or "mono"
-    uint32_t bitRateKbps = 0;  // the first frame's
-    QString bitRateMode;       // "CBR", "VBR" or "ABR"
-    QString vbrHeader;         // "Xing", "Info", "VBRI" or empty
+    QString channelMode;             // "stereo", "joint", "dual" or "mono"
+    uint32_t bitRateKbps = 0;        // the first frame's
+    QString bitRateMode;             // "CBR", "VBR" or "ABR"
+    QString vbrHeader;               // "Xing", "Info", "VBRI" or empty
     std::optional<uint32_t> frames;  // from the VBR header
     std::optional<CEncoderTag> encoderTag;
     std::vector<Mp3TagFacts> tags;  // in file order

@@ -12,11 +12,13 @@ namespace platform {
 struct OpenFilesRequest {
     QStringList filters;  // "MP3 Files (*.mp3 *.MP3)" ...
     int filterIndex = 0;
+    QString folder;  // where the dialog opens; empty for the dialog's own choice
 };
 struct OpenFilesAnswer {
     bool accepted = false;
-    QStringList files;
+    QStringList files;  // absolute paths, typed names resolved against the folder shown
     int filterIndex = 0;
+    QString folder;  // the folder the dialog showed last
 };
 
 using OpenFilesHandler = std::function<OpenFilesAnswer(const OpenFilesRequest&)>;

@@ -45,6 +45,17 @@ MeterGeometry ComputeMeterGeometry(QSize size, double value, double minimum, dou
     return g;
 }
 
+QRectF MeterLabelBox(QSize size, int value)
+{
+    const MeterGeometry g = ComputeMeterGeometry(size, value);
+    const double theta = g.angle * std::numbers::pi / 180.0;
+    const double t = g.radius - 26;
+    QPointF at(g.centre.x() + t * std::cos(theta), g.centre.y() - t * std::sin(theta));
+    if (value == 0)
+        at += QPointF(2, 14);
+    return {at.x() - 14, at.y() - 7, 28, 14};
+}
+
 QImage RenderMeter(const QImage& background, double value, QColor shadow, QColor highlight)
 {
     QImage image = background.convertToFormat(QImage::Format_ARGB32_Premultiplied);

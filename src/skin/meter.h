@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPoint>
+#include <QRectF>
 #include <QWidget>
 
 class CBitmapRegion;
@@ -18,6 +19,10 @@ struct MeterGeometry {
 };
 
 MeterGeometry ComputeMeterGeometry(QSize size, double value, double minimum = 0.0, double maximum = 100.0);
+/// The box of the dial's scale label for value (0 to 100), in the meter's own coordinates:
+/// on the value's angle inside the ticks. The 0 label sits just below the needle's rest, which
+/// would otherwise hide it.
+QRectF MeterLabelBox(QSize size, int value);
 /// The needle and hub over background (the skin under the meter, of the meter's size).
 QImage RenderMeter(const QImage& background, double value, QColor shadow, QColor highlight);
 

@@ -3,6 +3,7 @@
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 ButtonState CurrentButtonState(bool disabled, bool pressed, bool hover)
 {
@@ -86,6 +87,17 @@ const QImage& CWavButton::Face(ButtonState state)
                                  bitmap.Box(), m_range);
     }
     return face;
+}
+
+bool CWavButton::event(QEvent* event)
+{
+    // A disabled command explains nothing it cannot do now.
+    if (event->type() == QEvent::ToolTip && !isEnabled()) {
+        QToolTip::hideText();
+        event->accept();
+        return true;
+    }
+    return QAbstractButton::event(event);
 }
 
 void CWavButton::paintEvent(QPaintEvent*)

@@ -12,6 +12,7 @@
 const QColor CWavListCtrl::kSelectedColour(255, 165, 0);
 const QColor CWavListCtrl::kCurrentColour(142, 160, 220);
 const QColor CWavListCtrl::kProblemColour(255, 128, 112);
+const QColor CWavListCtrl::kPlayingColour(110, 230, 160);
 
 CWavListCtrl::CWavListCtrl(QWidget* parent) : QWidget(parent), m_header(new CWavHeaderCtrl(this))
 {
@@ -99,12 +100,39 @@ bool CWavListCtrl::event(QEvent* event)
         event->ignore();
         return true;
     }
-    const Item& it = m_items[size_t(item)];
-    QString text = it.path.isEmpty() ? it.texts.value(0) : it.path;
-    if (!it.problem.isEmpty())
-        text += QStringLiteral("\nCould not be converted: ") + it.problem;
+    const QString text = ItemToolTip(item);
     QToolTip::showText(help->globalPos(), text, this);
     return true;
+}
+
+QString CWavListCtrl::ItemToolTip(int item) const
+{
+    if (item < 0 || item >= GetItemCount())
+        return {};
+    const Item& it = m_items[size_t(item)];
+    QString text = it.path.isEmpty() ? it.texts.value(0) : it.path;
+    if (m_details && !it.path.isEmpty()) {
+        const QString details = m_details(it.path);
+        if (!details.isEmpty())
+            text += QLatin1Char('\n') + details;
+    }
+    if (!it.problem.isEmpty())
+        text += QStringLiteral("\nCould not be converted: ") + it.problem;
+    return text;
+}
+
+void CWavListCtrl::SetPlayingPath(const QString& path)
+{
+    if (path == m_playingPath)
+        return;
+    m_playingPath = path;
+    update();
+}
+
+bool CWavListCtrl::IsPlaying(int item) const
+{
+    return item >= 0 && item < GetItemCount() && !m_playingPath.isEmpty()
+           && m_items[size_t(item)].path == m_playingPath;
 }
 
 void CWavListCtrl::changeEvent(QEvent* event)
@@ -355,10 +383,12 @@ void CWavListCtrl::paintEvent(QPaintEvent*)
     look.selected = kSelectedColour;
     look.current = kCurrentColour;
     look.problemText = kProblemColour;
+    look.playingText = kPlayingColour;
     std::vector<ListRowLook> rows;
     for (int item = m_top; item < std::min(m_top + VisibleRows(), GetItemCount()); ++item) {
         const Item& it = m_items[size_t(item)];
-        rows.push_back({it.texts, it.state == kItemSelected, item == m_currentItem, !it.problem.isEmpty()});
+        rows.push_back({it.texts, it.state == kItemSelected, item == m_currentItem, !it.problem.isEmpty(),
+                        !m_playingPath.isEmpty() && it.path == m_playingPath});
     }
     QPainter painter(this);
     CMemDC mem(painter, rect());

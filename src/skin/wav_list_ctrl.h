@@ -8,6 +8,7 @@
 #include <QVector>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -51,6 +52,9 @@ public:
     static const QColor kSelectedColour;
     static const QColor kCurrentColour;
     static const QColor kProblemColour;  // the text of an item that could not be converted
+    static const QColor kPlayingColour;  // the text of the item the player has
+    /// More lines for an item's tooltip, from its path (size, playing time, format).
+    using DetailsProvider = std::function<QString(const QString& path)>;
 
     explicit CWavListCtrl(QWidget* parent = nullptr);
     ~CWavListCtrl() override;
@@ -79,6 +83,14 @@ public:
     bool IsSelected(int item) const;
     int GetLastSelected() const;
     int GetPrevSelected(int item) const;
+    /// Marks the items whose path is path as the one the player has; empty clears the mark.
+    void SetPlayingPath(const QString& path);
+    const QString& PlayingPath() const { return m_playingPath; }
+    bool IsPlaying(int item) const;
+    void SelectAll();
+    void SetDetailsProvider(DetailsProvider provider) { m_details = std::move(provider); }
+    /// The tooltip of an item: its path, the provider's details, and why it failed if it did.
+    QString ItemToolTip(int item) const;
     void SetCurrentItem(int item);
     void ClearCurrentItem();
     int CurrentItem() const { return m_currentItem; }
@@ -96,13 +108,19 @@ public:
     void ScrollUp(int rows);
     void EnsureVisible(int item);
     void OnVScroll(int code, int position);
-    /// Accepts the ".mp3" and ".wav" paths of a drop and tells the parent; returns the count.
+    /// Whether a file of this name may be listed: its name ends in ".mp3" or ".wav", in any case.
+    static bool AcceptsName(const QString& path);
+    /// Accepts the paths of a drop that AcceptsName and tells the parent; returns the count.
     int AcceptDroppedFiles(const QStringList& paths);
     /// The item under a point of the list, or -1.
     int HitTest(const QPoint& point) const;
 
 Q_SIGNALS:
     void ItemDoubleClicked(int item);
+    /// Enter or Return on the item with the keyboard's focus (the anchor).
+    void ItemActivated(int item);
+    /// The Delete key: the owner removes the selected items.
+    void DeleteRequested();
 
 protected:
     bool event(QEvent* event) override;
@@ -148,4 +166,6 @@ private:
     int m_rowHeight = 12;
     int m_currentItem = -1;
     QStringList m_droppedFiles;
+    QString m_playingPath;
+    DetailsProvider m_details;
 };

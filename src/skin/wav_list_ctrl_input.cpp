@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMimeData>
 
 template <class Change>
@@ -74,11 +75,31 @@ void CWavListCtrl::mouseDoubleClickEvent(QMouseEvent* event)
     Q_EMIT ItemDoubleClicked(HitTest(event->position().toPoint()));
 }
 
+void CWavListCtrl::SelectAll()
+{
+    ChangeSelection([this] {
+        for (int i = 0; i < GetItemCount(); ++i)
+            Select(i);
+    });
+}
+
 void CWavListCtrl::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() != Qt::Key_Up && event->key() != Qt::Key_Down) {
-        QWidget::keyPressEvent(event);
+    if (event->matches(QKeySequence::SelectAll)) {
+        SelectAll();
         return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Delete: Q_EMIT DeleteRequested(); return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Enter plays; it never reaches the dialog, which would end the program on it.
+        if (const int item = IsSelected(m_anchor) ? m_anchor : GetLastSelected(); item >= 0)
+            Q_EMIT ItemActivated(item);
+        return;
+    case Qt::Key_Up:
+    case Qt::Key_Down: break;
+    default: QWidget::keyPressEvent(event); return;
     }
     int next = -1;
     if (event->key() == Qt::Key_Up && m_anchor > 0)
@@ -109,12 +130,17 @@ void CWavListCtrl::wheelEvent(QWheelEvent* event)
 
 // Drops
 
+bool CWavListCtrl::AcceptsName(const QString& path)
+{
+    return path.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive)
+           || path.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive);
+}
+
 int CWavListCtrl::AcceptDroppedFiles(const QStringList& paths)
 {
     m_droppedFiles.clear();
     for (const QString& path : paths)
-        if (path.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive)
-            || path.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive))
+        if (AcceptsName(path))
             m_droppedFiles.append(path);
     if (!m_droppedFiles.isEmpty() && parentWidget()) {
         FilesDroppedEvent dropped(this, int(m_droppedFiles.size()));

@@ -2,12 +2,48 @@
 
 #include <QPainter>
 
+namespace {
+
+constexpr QChar kProblemMark(0x2717);  // ✗
+constexpr QChar kPlayingMark(0x25B6);  // ▶
+
+}  // namespace
+
+QString ElideFileText(const QString& text, const QFontMetrics& metrics, int width)
+{
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
+    const qsizetype slash = text.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return metrics.elidedText(text, Qt::ElideMiddle, width);
+    const QString name = text.mid(slash);  // with its slash
+    const int nameWidth = metrics.horizontalAdvance(name);
+    const int folderWidth = width - nameWidth;
+    if (folderWidth < metrics.horizontalAdvance(QStringLiteral("/\u2026")))
+        return metrics.elidedText(name.mid(1), Qt::ElideMiddle, width);
+    return metrics.elidedText(text.left(slash), Qt::ElideMiddle, folderWidth) + name;
+}
+
+QRect FirstCellRect(const QRect& row, const ListLook& look, const QFontMetrics& metrics)
+{
+    const int space = metrics.horizontalAdvance(QLatin1Char(' '));
+    const int first = look.columnWidths.isEmpty() ? row.width() : look.columnWidths[0];
+    return {row.left() + space, row.top(), first - 3 * space, row.height()};
+}
+
+QRect CellRect(const QRect& row, int left, int width, const QFontMetrics& metrics)
+{
+    // One space either side: a size of 100 MB and more still fits its column.
+    const int space = metrics.horizontalAdvance(QLatin1Char(' '));
+    return {left + space, row.top(), width - 2 * space, row.height()};
+}
+
 QImage RenderListRows(const QImage& background, const ListLook& look, const std::vector<ListRowLook>& rows)
 {
     QImage image = background.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QPainter p(&image);
     p.setFont(look.font);
-    const int offset = 2 * p.fontMetrics().horizontalAdvance(QLatin1Char(' '));
+    const QFontMetrics metrics = p.fontMetrics();
     const int firstWidth = look.columnWidths.isEmpty() ? image.width() : look.columnWidths[0];
     const auto flags = Qt::AlignVCenter | Qt::TextSingleLine | Qt::AlignLeft;
     for (size_t row = 0; row < rows.size(); ++row) {
@@ -17,20 +53,30 @@ QImage RenderListRows(const QImage& background, const ListLook& look, const std:
             for (const QRect& part : QRegion(bounds).intersected(look.skin))
                 p.fillRect(part, r.current ? look.current : look.selected);
         }
-        // On a highlighted row the light problem colour would vanish; a dark red stays legible.
-        const QColor problem = r.selected || r.current ? look.problemText.darker(300) : look.problemText;
-        p.setPen(r.problem ? problem : QColor(Qt::white));
-        const QRect label(bounds.left() + offset / 2, bounds.top(), firstWidth - offset / 2 - offset,
-                          bounds.height());
-        const QString name = r.problem ? QStringLiteral("\u2717 ") + r.texts.value(0) : r.texts.value(0);
-        p.drawText(label, flags, p.fontMetrics().elidedText(name, Qt::ElideRight, label.width()));
+        // On a highlighted row the light problem and playing colours would vanish; darker ones stay
+        // legible.
+        const bool highlighted = r.selected || r.current;
+        QColor text(Qt::white);
+        if (r.problem)
+            text = highlighted ? look.problemText.darker(300) : look.problemText;
+        else if (r.playing)
+            text = highlighted ? look.playingText.darker(250) : look.playingText;
+        p.setPen(text);
+        QString mark;
+        if (r.problem)
+            mark = QString(kProblemMark) + QLatin1Char(' ');
+        else if (r.playing)
+            mark = QString(kPlayingMark) + QLatin1Char(' ');
+        const QRect label = FirstCellRect(bounds, look, metrics);
+        const int markWidth = metrics.horizontalAdvance(mark);
+        p.drawText(label, flags, mark + ElideFileText(r.texts.value(0), metrics, label.width() - markWidth));
         int x = bounds.left() + firstWidth;
         for (qsizetype c = 1; c < look.columnWidths.size(); ++c) {
             const int w = look.columnWidths[c];
-            const QString text = r.texts.value(c);
-            if (!text.isEmpty()) {
-                const QRect cell(x + offset, bounds.top(), w - 2 * offset, bounds.height());
-                p.drawText(cell, flags, p.fontMetrics().elidedText(text, Qt::ElideRight, cell.width()));
+            const QString cellText = r.texts.value(c);
+            if (!cellText.isEmpty()) {
+                const QRect cell = CellRect(bounds, x, w, metrics);
+                p.drawText(cell, flags, metrics.elidedText(cellText, Qt::ElideRight, cell.width()));
             }
             x += w;
         }

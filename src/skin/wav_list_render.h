@@ -2,7 +2,9 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
+#include <QRect>
 #include <QRegion>
 #include <QStringList>
 #include <QVector>
@@ -15,6 +17,7 @@ struct ListRowLook {
     bool selected = false;
     bool current = false;  // the file being converted
     bool problem = false;  // the file could not be converted
+    bool playing = false;  // the file the player has
 };
 
 /// The list's frame for painting: its skin, font, columns and colours.
@@ -27,7 +30,15 @@ struct ListLook {
     QColor selected;
     QColor current;
     QColor problemText;
+    QColor playingText;
 };
+
+/// text cut to fit width. A path keeps its file name whole while the name fits (the folders
+/// give way in their middle); a name alone is cut in its middle, so its extension stays.
+QString ElideFileText(const QString& text, const QFontMetrics& metrics, int width);
+/// The first column's text box of a row and the box of any other cell.
+QRect FirstCellRect(const QRect& row, const ListLook& look, const QFontMetrics& metrics);
+QRect CellRect(const QRect& row, int left, int width, const QFontMetrics& metrics);
 
 /// Paints the rows (the shown window, top first) over background, the skin under the list.
 QImage RenderListRows(const QImage& background, const ListLook& look, const std::vector<ListRowLook>& rows);

@@ -7,10 +7,11 @@
 
 namespace {
 
-const QColor kTrack(255, 255, 255);
+// The unplayed track is a dark groove, so that a bar with nothing playing reads as empty.
+const QColor kTrack(28, 37, 48);
 const QColor kFill(8, 173, 177);
 const QColor kKnobFrame(102, 96, 96);
-const QColor kTrackFrame(0, 96, 255);
+const QColor kTrackFrame(74, 92, 112);
 
 QPainterPath Pill(const QRect& r)
 {

@@ -9,7 +9,7 @@ class CBitmapRegion;
 /// Where the position bar's parts lie for a state and size.
 struct ProgressGeometry {
     int fill = 0;  // width of the teal fill from the track's left edge
-    QRect track;   // the white pill
+    QRect track;   // the pill
     bool hasKnob = false;
     QRect knob;  // 12 × 12 circle's box
 };
@@ -18,7 +18,7 @@ ProgressGeometry ComputeProgressGeometry(QSize size, int lower, int upper, int p
 /// The whole bar over background (the skin under it, already of size's size).
 QImage RenderProgress(const QImage& background, int lower, int upper, int position);
 
-/// The thin play-position bar: a white pill track, a teal fill and a round knob.
+/// The thin play-position bar: a dark pill track, a teal fill and a round knob.
 class CWavProgressCtrl : public QWidget {
     Q_OBJECT
 public:

@@ -12,3 +12,7 @@ QString SizeText(const QString& path);
 QString TimeText(const QString& path);
 /// A WAV file's playing time as "%.2d:%.2d", or "0:00" when it cannot be read.
 QString GetWavLengthText(const QString& path);
+/// The lines an entry's tooltip adds below its path: the size in bytes, the playing time, and
+/// the audio's rate, channels and bit rate (CBR, VBR or ABR for an MP3); what cannot be read is
+/// left out.
+QString EntryDetails(const QString& path);

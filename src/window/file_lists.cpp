@@ -8,8 +8,13 @@
 #include "quillet_dlg.h"
 #include "skin/wav_list_ctrl.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <iterator>
 
 int CQuilletDlg::SelectedEntry(const CWavListCtrl* list)
 {
@@ -32,13 +37,53 @@ int CQuilletDlg::AddFileEntry(const QString& path)
     return item;
 }
 
+namespace {
+
+// The Add dialog's filters. Each keeps the number "DefaultSelectExt" has always stored for it,
+// so that a remembered choice means the same filter after the combined one was put first.
+struct AddFilter {
+    int stored;
+    const char* text;
+};
+constexpr AddFilter kAddFilters[] = {
+    {3, "Audio files (*.wav *.mp3 *.WAV *.MP3)"},
+    {1, "MP3 Files (*.mp3 *.MP3)"},
+    {2, "Wave Files (*.wav *.WAV)"},
+};
+
+// The dialog's filter index (from 1) of a stored number; 0, the first, for any other number.
+int FilterIndexOf(int stored)
+{
+    for (int i = 0; i < int(std::size(kAddFilters)); ++i)
+        if (kAddFilters[i].stored == stored)
+            return i + 1;
+    return 0;
+}
+
+const QString kAddFolderSetting = QStringLiteral("DefaultSelectFolder");
+
+// Where the Add dialog opens: where it was last used, else the Music folder, else home.
+QString AddDialogFolder()
+{
+    QString folder;
+    ReadSettingString(kAddFolderSetting, folder);
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        return folder;
+    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    return QFileInfo(music).isDir() ? music : QDir::homePath();
+}
+
+}  // namespace
+
 void CQuilletDlg::OnAddFiles()
 {
     platform::OpenFilesRequest request;
-    request.filters = {QStringLiteral("MP3 Files (*.mp3 *.MP3)"), QStringLiteral("Wave Files (*.wav *.WAV)")};
+    for (const AddFilter& filter : kAddFilters)
+        request.filters << QString::fromLatin1(filter.text);
     QString remembered;
     ReadSettingString(QStringLiteral("DefaultSelectExt"), remembered);
-    request.filterIndex = remembered.toInt();
+    request.filterIndex = FilterIndexOf(remembered.toInt());
+    request.folder = AddDialogFolder();
     const platform::OpenFilesAnswer answer = platform::OpenFiles(request);
     if (!answer.accepted) {
         WriteLog(QStringLiteral("Add dialog canceled."));
@@ -46,12 +91,23 @@ void CQuilletDlg::OnAddFiles()
     }
     for (int i = m_inputList->GetLastSelected(); i >= 0; i = m_inputList->GetPrevSelected(i))
         m_inputList->SetItemSelected(i, false);
-    m_filterIndex = answer.filterIndex;
+    const int chosen = answer.filterIndex >= 1 && answer.filterIndex <= int(std::size(kAddFilters))
+                           ? answer.filterIndex - 1
+                           : 0;
+    m_filterIndex = kAddFilters[chosen].stored;
     WriteLogInt("default index: %d", m_filterIndex);
     WriteSettingString(QStringLiteral("DefaultSelectExt"), QString::number(m_filterIndex));
+    if (!answer.folder.isEmpty())
+        WriteSettingString(kAddFolderSetting, answer.folder);
 
     int lastAdded = -1;
+    QStringList refused;
     for (const QString& path : answer.files) {
+        // A name typed in the dialog passes whatever filter was shown; only kinds we convert stay.
+        if (!CWavListCtrl::AcceptsName(path)) {
+            refused << QFileInfo(path).fileName();
+            continue;
+        }
         const int item = AddFileEntry(path);
         if (item >= 0) {
             WriteLogStrings("File is added: %s, %s", QFileInfo(path).fileName(), path);
@@ -60,6 +116,9 @@ void CQuilletDlg::OnAddFiles()
     }
     if (lastAdded >= 0)
         m_inputList->SetItemSelected(lastAdded, true);
+    if (!refused.isEmpty())
+        platform::ShowMessage(
+            QStringLiteral("Only WAV and MP3 files can be added:\n%1").arg(refused.join(u'\n')), m_title);
 }
 
 int CQuilletDlg::OnFilesDropped(int count)
@@ -87,8 +146,12 @@ void CQuilletDlg::OnDeleteFiles()
     CWavListCtrl* list = m_inputList->GetLastSelected() >= 0    ? m_inputList
                          : m_outputList->GetLastSelected() >= 0 ? m_outputList
                                                                 : nullptr;
-    if (!list)
-        return;
+    if (list)
+        DeleteSelectedEntries(list);
+}
+
+void CQuilletDlg::DeleteSelectedEntries(CWavListCtrl* list)
+{
     QStringList paths;
     for (int i = list->GetLastSelected(); i >= 0; i = list->GetPrevSelected(i))
         paths << list->GetItemData(i);
@@ -111,6 +174,8 @@ int CQuilletDlg::OnOutputDoubleClick()
         return 0;
     }
     file.close();
-    platform::ExploreFolder(QFileInfo(path).absolutePath());
+    const QString folder = QFileInfo(path).absolutePath();
+    OpenOnDesktop(QUrl::fromLocalFile(folder),
+                  QStringLiteral("No file manager could be started to show the folder %1.").arg(folder));
     return 0;
 }

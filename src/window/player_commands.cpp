@@ -42,20 +42,33 @@ void CQuilletDlg::OnPlay()
         list = m_outputList;
         item = SelectedEntry(m_outputList);
     }
-    if (item < 0)
-        return;
+    if (item >= 0)
+        PlayEntry(list, item);
+}
+
+void CQuilletDlg::PlayEntry(CWavListCtrl* list, int item)
+{
     if (m_player->GetState() != CWavPlayer::PlayerStopped) {
         m_player->Stop();
         m_positionBar->SetPos(0);
     }
     m_player->SetFile(list->GetItemData(item));
     m_player->Play();
+    ShowNowPlaying();
+}
+
+void CQuilletDlg::ShowNowPlaying()
+{
+    const QString file = m_player->GetState() == CWavPlayer::PlayerStopped ? QString() : m_player->GetFile();
+    m_inputList->SetPlayingPath(file);
+    m_outputList->SetPlayingPath(file);
 }
 
 void CQuilletDlg::OnStop()
 {
     m_player->Stop();
     m_positionBar->SetPos(0);
+    ShowNowPlaying();
 }
 
 void CQuilletDlg::OnPause()
@@ -67,15 +80,22 @@ void CQuilletDlg::OnNextFile()
 {
     CWavListCtrl* lists[2] = {m_inputList, m_outputList};
     PlayNeighbour(*m_player, lists, +1);
+    ShowNowPlaying();
 }
 
 void CQuilletDlg::OnPreviousFile()
 {
     CWavListCtrl* lists[2] = {m_inputList, m_outputList};
     PlayNeighbour(*m_player, lists, -1);
+    ShowNowPlaying();
 }
 
 void CQuilletDlg::PlayerTimer()
 {
+    // At the end nothing plays any more: the bar empties and the mark goes.
+    if (m_player->Finished()) {
+        OnStop();
+        return;
+    }
     m_positionBar->SetPos(m_player->GetPositionPercent());
 }

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QThread>
@@ -63,12 +64,18 @@ void InstallQtServices()
         QFileDialog dialog(QApplication::activeWindow());
         dialog.setFileMode(QFileDialog::ExistingFiles);
         dialog.setNameFilters(request.filters);
+        if (!request.folder.isEmpty())
+            dialog.setDirectory(request.folder);
         if (request.filterIndex >= 1 && request.filterIndex <= request.filters.size())
             dialog.selectNameFilter(request.filters[request.filterIndex - 1]);
         platform::OpenFilesAnswer answer;
         answer.accepted = dialog.exec() == QDialog::Accepted;
-        answer.files = dialog.selectedFiles();
+        // Several names typed in quotes come back relative; they mean the folder shown.
+        const QDir shown = dialog.directory();
+        for (const QString& file : dialog.selectedFiles())
+            answer.files << QDir::cleanPath(shown.absoluteFilePath(file));
         answer.filterIndex = int(request.filters.indexOf(dialog.selectedNameFilter())) + 1;
+        answer.folder = shown.absolutePath();
         return answer;
     });
     platform::InstallBrowseFolderHandler([](const QString& title, const QString& initial) {

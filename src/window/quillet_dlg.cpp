@@ -4,6 +4,7 @@
 #include "engine/job_messages.h"
 #include "engine/log.h"
 #include "engine/settings.h"
+#include "file_entry.h"
 #include "module_path.h"
 #include "platform/messagebox.h"
 #include "platform/shell.h"
@@ -86,8 +87,8 @@ void CQuilletDlg::Layout()
         button->move(place.x, place.y);
         button->SetBitmaps(
             normal, GetModuleRelativePath(base + QStringLiteral("-2.bmp")),
-            place.ownPressedFace ? GetModuleRelativePath(base + QStringLiteral("-1.bmp")) : normal, normal,
-            &m_skin);
+            place.ownPressedFace ? GetModuleRelativePath(base + QStringLiteral("-1.bmp")) : normal,
+            GetModuleRelativePath(base + QStringLiteral("-3.bmp")), &m_skin);
         if (place.tooltip[0] != '\0')
             button->SetTooltipText(QString::fromLatin1(place.tooltip));
         const int id = place.id;
@@ -112,6 +113,17 @@ void CQuilletDlg::Layout()
     m_outputList->InsertColumn(1, QStringLiteral("Size"), 70);
     m_outputList->InsertColumn(2, QStringLiteral("Time"), 70);
     connect(m_outputList, &CWavListCtrl::ItemDoubleClicked, this, [this](int) { OnOutputDoubleClick(); });
+    for (CWavListCtrl* list : {m_inputList, m_outputList}) {
+        connect(list, &CWavListCtrl::DeleteRequested, this, [this, list] {
+            if (!JobRunning())  // as the disabled button
+                DeleteSelectedEntries(list);
+        });
+        connect(list, &CWavListCtrl::ItemActivated, this, [this, list](int item) {
+            if (!JobRunning())
+                PlayEntry(list, item);
+        });
+        list->SetDetailsProvider(EntryDetails);
+    }
 
     m_meter = new CMeter(this);
     m_meter->setGeometry(skin_layout::kMeter);
@@ -171,12 +183,23 @@ void CQuilletDlg::OnCommand(int id)
 
 void CQuilletDlg::OnOverviewPage()
 {
-    platform::OpenUrl(QUrl(QStringLiteral(WENDRAKE_OVERVIEW_URL)));
+    OpenOnDesktop(QUrl(QStringLiteral(WENDRAKE_OVERVIEW_URL)),
+                  QStringLiteral("No web browser could be started to open %1.").arg(WENDRAKE_OVERVIEW_URL));
 }
 
 void CQuilletDlg::OnHelpFile()
 {
-    platform::OpenUrl(QUrl::fromLocalFile(GetModuleRelativePath(QStringLiteral("help.html"))));
+    const QString page = GetModuleRelativePath(QStringLiteral("help.html"));
+    OpenOnDesktop(QUrl::fromLocalFile(page),
+                  QStringLiteral("No web browser could be started to show the help page %1.").arg(page));
+}
+
+void CQuilletDlg::OpenOnDesktop(const QUrl& url, const QString& failure)
+{
+    if (!platform::OpenUrl(url)) {
+        WriteLog(failure);
+        platform::ShowMessage(failure, m_title);
+    }
 }
 
 void CQuilletDlg::OnCloseButton()

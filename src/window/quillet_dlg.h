@@ -30,7 +30,7 @@ class CQuilletDlg : public QDialog {
     Q_OBJECT
 public:
     static constexpr int kPlayerTimerId = 4224;
-    static constexpr int kPlayerTimerPeriodMs = 2000;
+    static constexpr int kPlayerTimerPeriodMs = 200;
 
     explicit CQuilletDlg(QWidget* parent = nullptr);
     ~CQuilletDlg() override;
@@ -80,6 +80,10 @@ public:
     int OnJobComplete(const JobEvent& event);
 
     void PlayerTimer();
+    /// Plays an entry of a list, stopping what played before.
+    void PlayEntry(CWavListCtrl* list, int item);
+    /// Removes a list's selected entries.
+    void DeleteSelectedEntries(CWavListCtrl* list);
 
 protected:
     bool event(QEvent* event) override;
@@ -92,6 +96,10 @@ protected:
 private:
     void Layout();
     void StopForShutdown();
+    /// Marks the player's file in both lists (or no entry when nothing plays).
+    void ShowNowPlaying();
+    /// Opens a page or folder in the desktop's program; says so in a box when none starts.
+    void OpenOnDesktop(const QUrl& url, const QString& what);
     void StartJob(int kind);
     /// The entry to act on: the highest selected entry of list, or -1.
     static int SelectedEntry(const CWavListCtrl* list);

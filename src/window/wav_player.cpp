@@ -62,6 +62,11 @@ int CWavPlayer::GetPositionPercent() const
     return PositionPercent(m_player ? m_player->PositionMs() : 0, m_length);
 }
 
+bool CWavPlayer::Finished() const
+{
+    return m_state == PlayerPlaying && (!m_player || m_player->Finished());
+}
+
 int CWavPlayer::PositionPercent(int64_t position, int64_t length)
 {
     return length == 0 ? 0 : int(position * 100 / length);

@@ -33,6 +33,8 @@ public:
     void Pause();
     void Resume();
     int GetPositionPercent() const;
+    /// Whether a playing file has reached its end.
+    bool Finished() const;
     /// position × 100 ÷ length, 0 for a length of 0.
     static int PositionPercent(int64_t position, int64_t length);
     int64_t Length() const { return m_length; }

@@ -79,14 +79,16 @@ private Q_SLOTS:
         CreateSettingsKey();
         SaveEncoderSettings(DefaultEncoderConfig());
         QVERIFY(WriteBytes(Path("tone.wav"), MakeWav(Tone(440, 44100, 1, 1.0))));
-        QCOMPARE(Cli({"encode", "--no-vbr", "--vbr-header", "--bitrate", "128", "--mode", "mono", Path("tone.wav"),
-                      Path("cbr.mp3")})
+        QCOMPARE(Cli({"encode", "--no-vbr", "--vbr-header", "--bitrate", "128", "--mode", "mono",
+                      Path("tone.wav"), Path("cbr.mp3")})
                      .exitCode,
                  0);
-        QCOMPARE(Cli({"encode", "--vbr", "--vbr-header", "--mode", "mono", Path("tone.wav"), Path("vbr.mp3")}).exitCode,
+        QCOMPARE(Cli({"encode", "--vbr", "--vbr-header", "--mode", "mono", Path("tone.wav"), Path("vbr.mp3")})
+                     .exitCode,
                  0);
         QVERIFY(WriteBytes(Path("tagged.mp3"), Id3v2Tag(50) + ReadBytes(Path("cbr.mp3")) + Id3v1Tag()));
-        QVERIFY(WriteBytes(Path("wide.wav"), MakeWavOf(48000, 2, kWavePcm, 24, QByteArray(4800 * 2 * 3, '\x10'))));
+        QVERIFY(WriteBytes(Path("wide.wav"),
+                           MakeWavOf(48000, 2, kWavePcm, 24, QByteArray(4800 * 2 * 3, '\x10'))));
         QVERIFY(WriteBytes(Path("notes.txt"), QByteArray("plain text\n").repeated(200)));
     }
 
@@ -97,13 +99,15 @@ private Q_SLOTS:
         QTest::newRow("--help") << QStringList{"--help"} << QByteArray("Usage: wendrake-cli COMMAND");
         QTest::newRow("-h") << QStringList{"-h"} << QByteArray("Usage: wendrake-cli COMMAND");
         QTest::newRow("help") << QStringList{"help"} << QByteArray("  info FILE...");
-        QTest::newRow("help encode") << QStringList{"help", "encode"} << QByteArray("Usage: wendrake-cli encode");
+        QTest::newRow("help encode") << QStringList{"help", "encode"}
+                                     << QByteArray("Usage: wendrake-cli encode");
         QTest::newRow("encode --help") << QStringList{"encode", "--help"} << QByteArray("--vbr-quality <N>");
         QTest::newRow("decode -h") << QStringList{"decode", "-h"} << QByteArray("--verbose");
         QTest::newRow("help before a bad flag")
             << QStringList{"tag", "--help", "x.mp3"} << QByteArray("Usage: wendrake-cli tag");
         QTest::newRow("info --help") << QStringList{"info", "--help"} << QByteArray("--json");
-        QTest::newRow("--version") << QStringList{"--version"} << QByteArray("wendrake-cli " WENDRAKE_VERSION "\n");
+        QTest::newRow("--version") << QStringList{"--version"}
+                                   << QByteArray("wendrake-cli " WENDRAKE_VERSION "\n");
     }
     void helpAndVersionGoToStandardOutput()
     {
@@ -119,11 +123,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QByteArray>("reason");
-        QTest::newRow("unknown flag") << QStringList{"decode", "--loud", "a", "b"} << QByteArray("Unknown option 'loud'");
-        QTest::newRow("unknown short flag") << QStringList{"info", "-q", "a"} << QByteArray("Unknown option 'q'");
-        QTest::newRow("help of nothing") << QStringList{"help", "transmogrify"} << QByteArray("unknown command");
+        QTest::newRow("unknown flag")
+            << QStringList{"decode", "--loud", "a", "b"} << QByteArray("Unknown option 'loud'");
+        QTest::newRow("unknown short flag")
+            << QStringList{"info", "-q", "a"} << QByteArray("Unknown option 'q'");
+        QTest::newRow("help of nothing")
+            << QStringList{"help", "transmogrify"} << QByteArray("unknown command");
         QTest::newRow("info of nothing") << QStringList{"info"} << QByteArray("one or more files");
-        QTest::newRow("json takes no value") << QStringList{"length", "--json=yes", "a"} << QByteArray("json");
+        QTest::newRow("json takes no value")
+            << QStringList{"length", "--json=yes", "a"} << QByteArray("json");
     }
     void usageErrorsGoToStandardError()
     {
@@ -201,18 +209,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("mode");
         QTest::newRow("vbr") << QStringList{"--vbr", "--vbr-header"} << QJsonValue("Xing") << "VBR";
         QTest::newRow("vbr with quality and ceiling")
-            << QStringList{"--vbr", "--vbr-quality", "2", "--max-bitrate", "160", "--vbr-header"} << QJsonValue("Xing")
-            << "VBR";
+            << QStringList{"--vbr", "--vbr-quality", "2", "--max-bitrate", "160", "--vbr-header"}
+            << QJsonValue("Xing") << "VBR";
         QTest::newRow("cbr") << QStringList{"--no-vbr", "--vbr-header"} << QJsonValue("Info") << "CBR";
-        QTest::newRow("no header") << QStringList{"--no-vbr", "--no-vbr-header"} << QJsonValue(QJsonValue::Null)
-                                   << "CBR";
+        QTest::newRow("no header") << QStringList{"--no-vbr", "--no-vbr-header"}
+                                   << QJsonValue(QJsonValue::Null) << "CBR";
     }
     void encodeFlagsChooseTheVbrHeader()
     {
         QFETCH(QStringList, flags);
         QFETCH(QJsonValue, vbrHeader);
         QFETCH(QString, mode);
-        QCOMPARE(Cli(QStringList{"encode"} + flags + QStringList{Path("tone.wav"), Path("header.mp3")}).exitCode, 0);
+        QCOMPARE(
+            Cli(QStringList{"encode"} + flags + QStringList{Path("tone.wav"), Path("header.mp3")}).exitCode,
+            0);
         const CliResult r = Cli({"info", "--json", Path("header.mp3")});
         QCOMPARE(r.exitCode, 0);
         const QJsonObject mpeg = JsonArrayOf(r.out).at(0)[QStringLiteral("mpeg")].toObject();
@@ -258,7 +268,8 @@ private Q_SLOTS:
         const QJsonArray tags = tagged["tags"].toArray();
         QCOMPARE(tags.size(), 2);
         QCOMPARE(tags[0].toObject(), (QJsonObject{{"type", "ID3v2.3"}, {"offset", 0}, {"size", 50}}));
-        QCOMPARE(tags[1].toObject(), (QJsonObject{{"type", "ID3v1.1"}, {"offset", taggedSize - 128}, {"size", 128}}));
+        QCOMPARE(tags[1].toObject(),
+                 (QJsonObject{{"type", "ID3v1.1"}, {"offset", taggedSize - 128}, {"size", 128}}));
         QCOMPARE(tagged["mpeg"]["audio_offset"].toInt(), 50);
         QCOMPARE(tagged["mpeg"]["frames"], cbrMpeg["frames"]);
         QCOMPARE(tagged["duration_s"].toDouble(), 1.0);

@@ -4,6 +4,7 @@
 #include "skin/wav_verticle_scrollbar.h"
 #include "support/test_main.h"
 
+#include <QPolygonF>
 #include <QTest>
 
 namespace {
@@ -64,19 +65,19 @@ private Q_SLOTS:
         QImage black(102, 16, QImage::Format_RGB32);
         black.fill(Qt::black);
         const QImage image = RenderProgress(black, 0, 100, 50);
-        QCOMPARE(QColor(image.pixel(20, 8)), QColor(8, 173, 177));    // filled track
-        QCOMPARE(QColor(image.pixel(80, 8)), QColor(255, 255, 255));  // empty track
-        QCOMPARE(QColor(image.pixel(80, 2)), QColor(Qt::black));      // above the track
+        QCOMPARE(QColor(image.pixel(20, 8)), QColor(8, 173, 177));  // filled track
+        QCOMPARE(QColor(image.pixel(80, 8)), QColor(28, 37, 48));   // empty track, a dark groove
+        QCOMPARE(QColor(image.pixel(80, 2)), QColor(Qt::black));    // above the track
     }
 
-    // The blue frame goes around the track and the knob together, on their outermost pixels:
+    // The frame goes around the track and the knob together, on their outermost pixels:
     // no line crosses the knob, and the lower line lies on the track's last row.
     void progressFrameGoesAroundTrackAndKnob()
     {
         QImage black(102, 16, QImage::Format_RGB32);
         black.fill(Qt::black);
         const QImage image = RenderProgress(black, 0, 100, 50);  // knob from x 40 to 52
-        const QColor frame(0, 96, 255);
+        const QColor frame(74, 92, 112);
         QCOMPARE(QColor(image.pixel(46, 2)), frame);                // the knob's top
         QCOMPARE(QColor(image.pixel(46, 13)), frame);               // the knob's bottom
         QCOMPARE(QColor(image.pixel(46, 5)), QColor(8, 173, 177));  // the track's line stops at the knob
@@ -84,6 +85,21 @@ private Q_SLOTS:
         QCOMPARE(QColor(image.pixel(80, 5)), frame);   // the track's first row
         QCOMPARE(QColor(image.pixel(80, 10)), frame);  // the track's last row
         QCOMPARE(QColor(image.pixel(80, 11)), QColor(Qt::black));
+    }
+
+    // At rest the needle lies along the 0 mark; the label sits clear of it.
+    void meterZeroLabelIsNotUnderTheNeedle()
+    {
+        const QSize size(162, 168);
+        const MeterGeometry rest = ComputeMeterGeometry(size, 0.0);
+        const QPolygonF needle(QPolygon({rest.base1, rest.tip, rest.base2, rest.tail}));
+        const QRectF zero = MeterLabelBox(size, 0);
+        QVERIFY(QRectF(QPointF(0, 0), size).contains(zero));
+        QVERIFY(!needle.intersects(QPolygonF(zero)));
+        // Without the shift the label would be on the needle: the check can fail.
+        const QRectF onAngle = MeterLabelBox(size, 0).translated(-2, -14);
+        QVERIFY(needle.intersects(QPolygonF(onAngle)));
+        QVERIFY(QRectF(QPointF(0, 0), size).contains(MeterLabelBox(size, 100)));
     }
 
     void meterGeometry_data()

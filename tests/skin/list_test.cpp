@@ -285,6 +285,45 @@ private Q_SLOTS:
         QCOMPARE(count(0, reddish), 0);
         QCOMPARE(count(1, white), 0);
         QVERIFY(count(1, reddish) > 0);
+
+        // The playing row has its own colour, neither white nor the problem's red.
+        look.playingText = CWavListCtrl::kPlayingColour;
+        const QImage playing = RenderListRows(black, look, {{{"MMMMMMMM"}, false, false, false, true}});
+        int greenish = 0;
+        for (int y = look.headerHeight; y < look.headerHeight + look.rowHeight; ++y)
+            for (int x = 0; x < playing.width(); ++x) {
+                const QColor c(playing.pixel(x, y));
+                QVERIFY(c != QColor(Qt::white));
+                greenish += c.green() > 150 && c.green() > c.red() + 60 ? 1 : 0;
+            }
+        QVERIFY(greenish > 0);
+    }
+
+    void elidedNames_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("fits") << "song.mp3" << 200 << "song.mp3";
+        QTest::newRow("long name keeps its extension")
+            << "A very long name of a recording made on a Sunday.wav" << 90 << ".wav";
+        QTest::newRow("path keeps its name")
+            << "/home/me/Music/Albums/Some Band/Some Album/song.mp3" << 120 << "/song.mp3";
+        QTest::newRow("path narrower than its name")
+            << "/home/me/Music/A very long name of a recording.mp3" << 60 << "mp3";
+    }
+    void elidedNames()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        QFETCH(QString, ending);
+        QFont font;
+        font.setPixelSize(11);
+        const QFontMetrics metrics(font);
+        const QString shown = ElideFileText(text, metrics, width);
+        QVERIFY2(shown.endsWith(ending), qPrintable(shown));
+        QVERIFY(metrics.horizontalAdvance(shown) <= width);
+        QCOMPARE(shown == text, metrics.horizontalAdvance(text) <= width);
     }
 };
 

@@ -37,7 +37,13 @@ bool ShellRecorder::OpenUrl(const QUrl& url)
 {
     QMutexLocker lock(&m_mutex);
     m_opened.append(url);
-    return true;
+    return m_opens;
+}
+
+void ShellRecorder::SetOpens(bool opens)
+{
+    QMutexLocker lock(&m_mutex);
+    m_opens = opens;
 }
 
 void ShellRecorder::Beep()

@@ -38,6 +38,8 @@ class ShellRecorder : public platform::ShellHandler {
 public:
     bool OpenUrl(const QUrl& url) override;
     void Beep() override;
+    /// Whether OpenUrl reports success (a desktop that can start a program); true at first.
+    void SetOpens(bool opens);
     QList<QUrl> Opened() const;
     int Beeps() const;
 
@@ -45,6 +47,7 @@ private:
     mutable QMutex m_mutex;
     QList<QUrl> m_opened;
     int m_beeps = 0;
+    bool m_opens = true;
 };
 
 /// Installs a recorder for the life of this object and puts the previous handler back after.

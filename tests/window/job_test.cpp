@@ -23,15 +23,6 @@ void SelectAll(CWavListCtrl* list)
         list->SetItemSelected(i, true);
 }
 
-bool WaitForJob(CQuilletDlg& dialog, int timeoutMs = 60000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (dialog.JobRunning() && timer.elapsed() < timeoutMs)
-        QTest::qWait(10);
-    return !dialog.JobRunning();
-}
-
 void UseOutputFolder(CQuilletDlg& dialog, const QString& folder)
 {
     dialog.OutputOptions().SetOutputOpt(kOutputToFolder);

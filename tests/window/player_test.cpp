@@ -126,12 +126,12 @@ private Q_SLOTS:
         f.dialog->AddFileEntry(mp3 ? f.WriteMp3("short.mp3", 0.6) : f.WriteWav("short.wav", 0.4));
         f.dialog->InputList()->SetItemSelected(0, true);
         f.dialog->OnPlay();
-        QTRY_COMPARE_WITH_TIMEOUT(f.dialog->Player()->GetPositionPercent(), 100, 5000);
-        f.dialog->PositionBar()->SetPos(97);
-        f.dialog->PlayerTimer();
-        QCOMPARE(f.dialog->PositionBar()->GetPos(), 97);  // the bar takes no 100 and keeps its last value
-        QCOMPARE(f.dialog->Player()->GetState(),
-                 CWavPlayer::PlayerPlaying);  // ended by itself, still "playing"
+        QCOMPARE(f.dialog->InputList()->PlayingPath(), f.dialog->InputList()->GetItemData(0));
+        // At its end the file stops by itself: the bar empties and the mark goes.
+        QTRY_COMPARE_WITH_TIMEOUT(f.dialog->Player()->GetState(), CWavPlayer::PlayerStopped, 5000);
+        QCOMPARE(f.dialog->PositionBar()->GetPos(), 0);
+        QCOMPARE(f.dialog->InputList()->PlayingPath(), QString());
+        QVERIFY(!f.dialog->InputList()->IsPlaying(0));
     }
 };
 

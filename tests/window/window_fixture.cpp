@@ -5,7 +5,9 @@
 #include "support/test_main.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTest>
 #include <QUuid>
 
 namespace test {
@@ -15,11 +17,12 @@ WindowFixture::WindowFixture()
     m_folder = TestHome() + "/w-" + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
     QDir().mkpath(m_folder);
     platform::InstallOpenFilesHandler([this](const platform::OpenFilesRequest& request) {
-        m_lastFilter = request.filterIndex;
+        m_lastRequest = request;
         platform::OpenFilesAnswer answer;
         answer.accepted = !m_cancel;
         answer.files = m_files;
         answer.filterIndex = m_filter;
+        answer.folder = m_answerFolder;
         return answer;
     });
     dialog = std::make_unique<CQuilletDlg>();
@@ -31,10 +34,11 @@ WindowFixture::~WindowFixture()
     platform::InstallOpenFilesHandler({});
 }
 
-void WindowFixture::AnswerOpenFiles(const QStringList& files, int filterIndex)
+void WindowFixture::AnswerOpenFiles(const QStringList& files, int filterIndex, const QString& folder)
 {
     m_files = files;
     m_filter = filterIndex;
+    m_answerFolder = folder;
     m_cancel = files.isEmpty();
 }
 
@@ -66,6 +70,15 @@ qsizetype WindowFixture::LogSize() const
 QByteArray WindowFixture::LogTail(qsizetype from) const
 {
     return ReadBytes(LogPath()).mid(from);
+}
+
+bool WaitForJob(CQuilletDlg& dialog, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (dialog.JobRunning() && timer.elapsed() < timeoutMs)
+        QTest::qWait(10);
+    return !dialog.JobRunning();
 }
 
 }  // namespace test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/dialogs.h"
 #include "support/audio.h"
 #include "support/recorders.h"
 #include "window/quillet_dlg.h"
@@ -17,10 +18,13 @@ struct WindowFixture {
     WindowFixture();
     ~WindowFixture();
 
-    /// The next Add dialog picks these files with that filter index (or cancels when empty).
-    void AnswerOpenFiles(const QStringList& files, int filterIndex = 1);
+    /// The next Add dialog picks these files with that filter index, last showing folder (or
+    /// cancels when files is empty).
+    void AnswerOpenFiles(const QStringList& files, int filterIndex = 1, const QString& folder = {});
     /// The filter index the last Add dialog was opened with.
-    int LastRequestedFilter() const { return m_lastFilter; }
+    int LastRequestedFilter() const { return m_lastRequest.filterIndex; }
+    /// What the last Add dialog was asked.
+    const platform::OpenFilesRequest& LastRequest() const { return m_lastRequest; }
 
     QString Folder() const;  // a fresh folder for this fixture's files
     QString WriteWav(const QString& name, double seconds = 0.5, int rate = 22050);
@@ -36,8 +40,13 @@ private:
     QStringList m_files;
     int m_filter = 1;
     bool m_cancel = true;
-    int m_lastFilter = -1;
+    QString m_answerFolder;
+    platform::OpenFilesRequest m_lastRequest{{}, -1, {}};
     QString m_folder;
 };
+
+/// Lets the event loop run until the dialog's job has ended; false when it still runs after
+/// timeoutMs.
+bool WaitForJob(CQuilletDlg& dialog, int timeoutMs = 60000);
 
 }  // namespace test

@@ -91,7 +91,7 @@ private Q_SLOTS:
         const QString mp3 = f.WriteMp3("Tune.mp3", 2.0);
         f.dialog->InputList()->InsertItem(0, "placeholder");
         f.dialog->InputList()->SetItemSelected(0, true);
-        f.AnswerOpenFiles({wav, mp3}, 2);
+        f.AnswerOpenFiles({wav, mp3}, 3);  // "Wave Files", which has always been stored as 2
         const qsizetype log = f.LogSize();
         f.dialog->OnAddFiles();
         const CWavListCtrl* list = f.dialog->InputList();
@@ -112,7 +112,7 @@ private Q_SLOTS:
         next.AnswerOpenFiles({});
         const qsizetype before = next.LogSize();
         next.dialog->OnAddFiles();
-        QCOMPARE(next.LastRequestedFilter(), 2);
+        QCOMPARE(next.LastRequestedFilter(), 3);
         QCOMPARE(next.LogTail(before), QByteArray("Add dialog canceled.\r\n"));
     }
 

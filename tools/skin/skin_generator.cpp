@@ -39,6 +39,7 @@ int main(int argc, char** argv)
         const QString base = QString::fromLatin1(b.base);
         ok &= Save(PaintButton(b.id, b.width, b.height, Face::Normal), folder, base);
         ok &= Save(PaintButton(b.id, b.width, b.height, Face::Hover), folder, base + QStringLiteral("-2"));
+        ok &= Save(PaintButton(b.id, b.width, b.height, Face::Disabled), folder, base + QStringLiteral("-3"));
         if (b.ownPressedFace)
             ok &= Save(PaintButton(b.id, b.width, b.height, Face::Pressed), folder,
                        base + QStringLiteral("-1"));

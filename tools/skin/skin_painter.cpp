@@ -1,5 +1,6 @@
 #include "skin_painter.h"
 
+#include "skin/meter.h"
 #include "skin/skin_layout.h"
 
 #include <QLinearGradient>
@@ -53,6 +54,9 @@ FaceColours ColoursFor(int id, Face face)
     case Face::Pressed:
         return {QColor(0x1b, 0x22, 0x2b), QColor(0x2b, 0x35, 0x42), QColor(0x3c, 0x4a, 0x5a),
                 danger ? QColor(0xd0, 0x5a, 0x5a) : QColor(0x26, 0xa2, 0xa6)};
+    case Face::Disabled:  // flat and dim: no accent, the glyph barely above the plate
+        return {QColor(0x2f, 0x37, 0x42), QColor(0x27, 0x2e, 0x38), QColor(0x3b, 0x45, 0x52),
+                QColor(0x5c, 0x68, 0x76)};
     case Face::Normal: break;
     }
     return {QColor(0x45, 0x55, 0x6b), QColor(0x2a, 0x34, 0x42), QColor(0x63, 0x77, 0x90),
@@ -219,10 +223,9 @@ void DrawDial(QPainter& p)
         p.drawLine(QPointF(c.x() + outer * std::cos(a), c.y() - outer * std::sin(a)),
                    QPointF(c.x() + inner * std::cos(a), c.y() - inner * std::sin(a)));
         if (major) {
-            const qreal t = R - 26;
-            const QPointF at(c.x() + t * std::cos(a), c.y() - t * std::sin(a));
             p.setPen(kText);
-            p.drawText(QRectF(at.x() - 15, at.y() - 8, 30, 16), Qt::AlignCenter, QString::number(v));
+            p.drawText(MeterLabelBox(m.size(), v).translated(m.topLeft()), Qt::AlignCenter,
+                       QString::number(v));
         }
     }
     p.setPen(kMuted);

@@ -7,7 +7,7 @@
 // with antialiasing on a transparent canvas and then flattened onto RGB(255,0,255), so that no
 // blended edge pixel comes near the transparent colour.
 
-enum class Face { Normal, Hover, Pressed };
+enum class Face { Normal, Hover, Pressed, Disabled };
 
 /// The main window's face: frame, title, the wells under the lists, the meter's dial and the
 /// position bar's groove.

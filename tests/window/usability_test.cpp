@@ -1,0 +1,277 @@
+// What a first-time user sees and can do: rows in sight, names told apart, tooltips that say
+// what a file is, disabled commands that look disabled, the Add dialog's filters and folder,
+// the now-playing mark, keys, and boxes where a command could not start anything.
+#include "engine/settings.h"
+#include "skin/skin_layout.h"
+#include "skin/wav_button.h"
+#include "skin/wav_header_ctrl.h"
+#include "skin/wav_list_ctrl.h"
+#include "skin/wav_list_render.h"
+#include "skin/wav_progress_ctrl.h"
+#include "support/test_main.h"
+#include "window/wav_player.h"
+#include "window_fixture.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTest>
+#include <QToolTip>
+
+using namespace test;
+
+namespace {
+
+bool RowVisible(const CWavListCtrl* list, int item)
+{
+    return item >= list->Top() && item < list->Top() + list->VisibleRows();
+}
+
+}  // namespace
+
+class UsabilityTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void finishedConversionsComeIntoView()
+    {
+        WindowFixture f;
+        CWavListCtrl* input = f.dialog->InputList();
+        const int count = f.dialog->OutputList()->VisibleRows() + 2;
+        for (int i = 0; i < count; ++i)
+            f.dialog->AddFileEntry(f.WriteWav(QStringLiteral("s%1.wav").arg(i), 0.1));
+        QVERIFY(RowVisible(input, count - 1));  // the last added, not the first rows
+        input->SelectAll();
+        f.dialog->OutputOptions().SetOutputOpt(kOutputToFolder);
+        f.dialog->OutputOptions().SetOutputPath(f.Folder() + "/out");
+        f.dialog->OnWavToMp3();
+        QVERIFY(WaitForJob(*f.dialog));
+        const CWavListCtrl* output = f.dialog->OutputList();
+        QCOMPARE(output->GetItemCount(), count);
+        QVERIFY(output->Top() > 0);
+        QVERIFY(RowVisible(output, count - 1));
+    }
+
+    // Both lists cut a long name so that the file name stays readable.
+    void longPathsKeepTheirFileName()
+    {
+        WindowFixture f;
+        const CWavListCtrl* list = f.dialog->OutputList();
+        const QFontMetrics metrics(list->font());
+        ListLook look;
+        look.columnWidths = {list->Header()->ItemWidth(0)};
+        const QRect cell = FirstCellRect(QRect(0, 0, list->width(), 12), look, metrics);
+        const QString path = "/home/someone/Music/A Rather Long Collection Name/Disc One/Track 07 - Song.mp3";
+        const QString shown = ElideFileText(path, metrics, cell.width());
+        QVERIFY2(shown.endsWith("/Track 07 - Song.mp3"), qPrintable(shown));
+        QVERIFY2(shown.startsWith("/h"), qPrintable(shown));  // where the path begins
+        QVERIFY(shown.contains(QChar(0x2026)));
+        QVERIFY(metrics.horizontalAdvance(shown) <= cell.width());
+    }
+
+    void largeSizesFitTheirColumn()
+    {
+        WindowFixture f;
+        for (const CWavListCtrl* list : {f.dialog->InputList(), f.dialog->OutputList()}) {
+            const QFontMetrics metrics(list->font());
+            const QRect cell =
+                CellRect(QRect(0, 0, list->width(), 12), 0, list->Header()->ItemWidth(1), metrics);
+            QVERIFY2(metrics.horizontalAdvance("999.99 MB") <= cell.width(),
+                     qPrintable(QString::number(cell.width())));
+        }
+    }
+
+    void tooltipsSayWhatAFileIs_data()
+    {
+        QTest::addColumn<bool>("mp3");
+        QTest::addColumn<QString>("format");
+        QTest::newRow("wav") << false << "WAV: 22050 Hz, 2 channels, 16 bits (Signed 16 bit PCM), 705 kbit/s";
+        QTest::newRow("mp3") << true << "MP3: 44100 Hz, 2 channels (";
+    }
+    void tooltipsSayWhatAFileIs()
+    {
+        QFETCH(bool, mp3);
+        QFETCH(QString, format);
+        WindowFixture f;
+        const QString path = mp3 ? f.WriteMp3("tip.mp3", 2.0) : f.WriteWav("tip.wav", 2.0);
+        const int item = f.dialog->AddFileEntry(path);
+        const QStringList lines = f.dialog->InputList()->ItemToolTip(item).split('\n');
+        QCOMPARE(lines.value(0), path);
+        QCOMPARE(lines.value(1),
+                 QStringLiteral("Size: %1 bytes").arg(QLocale::system().toString(QFileInfo(path).size())));
+        QCOMPARE(lines.value(2), QStringLiteral("Time: 00:02"));
+        QVERIFY2(lines.value(3).startsWith(format), qPrintable(lines.value(3)));
+        if (mp3)
+            QVERIFY(lines.value(3).endsWith(" kbit/s CBR"));
+        // A failed file says why below its details.
+        f.dialog->InputList()->SetItemProblem(item, "Disk full");
+        QVERIFY(f.dialog->InputList()->ItemToolTip(item).endsWith("\nCould not be converted: Disk full"));
+    }
+
+    void disabledButtonsLookDisabled()
+    {
+        WindowFixture f;
+        f.dialog->show();
+        QApplication::setActiveWindow(f.dialog.get());  // tooltips show in the active window only
+        f.dialog->EnableCommandButtons(false);
+        for (int id :
+             {skin_layout::kIdWavToMp3, skin_layout::kIdAdd, skin_layout::kIdPlay, skin_layout::kIdHelp}) {
+            CWavButton* button = f.dialog->Button(id);
+            QCOMPARE(button->State(), ButtonState::Disabled);
+            const QImage disabled = button->Face(ButtonState::Disabled);
+            QVERIFY(!disabled.isNull());
+            QVERIFY(disabled != button->Face(ButtonState::Normal));
+            QCOMPARE(button->grab().toImage().convertToFormat(QImage::Format_RGB32),
+                     disabled.convertToFormat(QImage::Format_RGB32));
+            // No tooltip for what cannot be done now.
+            QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), button->mapToGlobal(QPoint(2, 2)));
+            QCoreApplication::sendEvent(button, &help);
+            QCOMPARE(QToolTip::text(), QString());
+        }
+        // An enabled one still explains itself.
+        CWavButton* close = f.dialog->Button(skin_layout::kIdClose);
+        QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), close->mapToGlobal(QPoint(2, 2)));
+        QCoreApplication::sendEvent(close, &help);
+        QCOMPARE(QToolTip::text(), close->toolTip());
+        QToolTip::hideText();
+        QVERIFY(f.dialog->Button(skin_layout::kIdClose)->isEnabled());
+    }
+
+    // The combined filter comes first; a stored number keeps meaning the filter it meant.
+    void addDialogFilters_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("requested");
+        QTest::newRow("nothing stored") << QString() << 0;
+        QTest::newRow("0, the options sheet's") << "0" << 0;
+        QTest::newRow("1, MP3") << "1" << 2;
+        QTest::newRow("2, WAV") << "2" << 3;
+        QTest::newRow("3, both") << "3" << 1;
+    }
+    void addDialogFilters()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, requested);
+        CreateSettingsKey();
+        WriteSettingString("DefaultSelectExt", stored);
+        WindowFixture f;
+        f.AnswerOpenFiles({});
+        f.dialog->OnAddFiles();
+        QCOMPARE(f.LastRequest().filters,
+                 (QStringList{"Audio files (*.wav *.mp3 *.WAV *.MP3)", "MP3 Files (*.mp3 *.MP3)",
+                              "Wave Files (*.wav *.WAV)"}));
+        QCOMPARE(f.LastRequestedFilter(), requested);
+
+        f.AnswerOpenFiles({f.WriteWav("x.wav")}, 1);  // the combined filter is remembered too
+        f.dialog->OnAddFiles();
+        QString now;
+        ReadSettingString("DefaultSelectExt", now);
+        QCOMPARE(now, QStringLiteral("3"));
+    }
+
+    void addDialogRemembersItsFolderAndTakesTypedNames()
+    {
+        QString folder;
+        {
+            WindowFixture f;
+            folder = f.Folder();
+            const QString wav = f.WriteWav("Typed.WAV");
+            QVERIFY(WriteBytes(folder + "/notes.txt", "text"));
+            // The MP3 filter was shown, the names were typed: the WAV comes in, the text file not.
+            f.AnswerOpenFiles({wav, folder + "/notes.txt"}, 2, folder);
+            f.dialog->OnAddFiles();
+            QCOMPARE(f.dialog->InputList()->GetItemCount(), 1);
+            QCOMPARE(f.dialog->InputList()->GetItemData(0), wav);
+            QCOMPARE(f.messages->Texts(), QStringList{"Only WAV and MP3 files can be added:\nnotes.txt"});
+        }
+        WindowFixture next;  // as after a restart
+        next.AnswerOpenFiles({});
+        next.dialog->OnAddFiles();
+        QCOMPARE(next.LastRequest().folder, folder);
+    }
+
+    void nowPlayingMarkFollowsNext()
+    {
+        WindowFixture f;
+        CWavListCtrl* list = f.dialog->InputList();
+        f.dialog->AddFileEntry(f.WriteWav("one.wav", 2.0));
+        f.dialog->AddFileEntry(f.WriteWav("two.wav", 2.0));
+        list->SetItemSelected(0, true);
+        f.dialog->OnPlay();
+        QVERIFY(list->IsPlaying(0));
+        QVERIFY(!list->IsPlaying(1));
+        f.dialog->OnNextFile();
+        QVERIFY(!list->IsPlaying(0));
+        QVERIFY(list->IsPlaying(1));
+        f.dialog->OnPreviousFile();
+        QVERIFY(list->IsPlaying(0));
+        f.dialog->OnStop();
+        QVERIFY(!list->IsPlaying(0) && !list->IsPlaying(1));
+        QCOMPARE(f.dialog->PositionBar()->GetPos(), 0);
+    }
+
+    void keysActOnTheFocusedList()
+    {
+        WindowFixture f;
+        f.dialog->show();
+        CWavListCtrl* list = f.dialog->InputList();
+        for (const char* name : {"a.wav", "b.wav", "c.wav"})
+            f.dialog->AddFileEntry(f.WriteWav(name, 2.0));
+        list->setFocus();
+
+        QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(list->IsSelected(i));
+
+        QTest::mouseClick(list, Qt::LeftButton, {},
+                          QPoint(20, CWavListCtrl::kHeaderHeight + list->RowHeight() + 2));
+        QVERIFY(list->IsSelected(1) && !list->IsSelected(0));
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(f.dialog->Player()->GetState(), CWavPlayer::PlayerPlaying);
+        QCOMPARE(f.dialog->Player()->GetFile(), list->GetItemData(1));
+        QVERIFY(f.dialog->isVisible());  // Enter plays; it does not end the program
+        f.dialog->OnStop();
+
+        QTest::keyClick(list, Qt::Key_Delete);
+        QCOMPARE(list->GetItemCount(), 2);
+        QCOMPARE(QFileInfo(list->GetItemData(1)).fileName(), QStringLiteral("c.wav"));
+    }
+
+    void commandsThatCannotStartAProgramSaySo_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("help") << int(skin_layout::kIdHelp)
+                              << "No web browser could be started to show the help page";
+        QTest::newRow("web page") << int(skin_layout::kIdOverviewPage)
+                                  << "No web browser could be started to open";
+    }
+    void commandsThatCannotStartAProgramSaySo()
+    {
+        QFETCH(int, id);
+        QFETCH(QString, text);
+        WindowFixture f;
+        f.shell->SetOpens(false);
+        f.dialog->OnCommand(id);
+        QCOMPARE(f.messages->Texts().size(), 1);
+        QVERIFY2(f.messages->Texts()[0].startsWith(text), qPrintable(f.messages->Texts()[0]));
+    }
+
+    void outputFolderThatCannotBeShownSaysSo()
+    {
+        WindowFixture f;
+        const QString wav = f.WriteWav("shown.wav");
+        CWavListCtrl* output = f.dialog->OutputList();
+        output->InsertItem(0, wav);
+        output->SetItemData(0, wav);
+        output->SetItemSelected(0, true);
+        f.shell->SetOpens(false);
+        f.dialog->OnOutputDoubleClick();
+        QCOMPARE(f.messages->Texts(),
+                 QStringList{"No file manager could be started to show the folder " + f.Folder() + "."});
+    }
+};
+
+WENDRAKE_TEST(UsabilityTest)
+#include "usability_test.moc"
