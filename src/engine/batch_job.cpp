@@ -8,8 +8,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <new>
 #include <optional>
@@ -51,6 +53,20 @@ QString TargetName(const QString& source, JobKind kind)
     return name.chopped(4) + (kind == kJobWavToMp3 ? QStringLiteral(".mp3") : QStringLiteral(".wav"));
 }
 
+bool DeleteConvertedSource(const ConvertedSource& converted)
+{
+    if (!converted.written || platform::IdentityOf(converted.target) != converted.written) {
+        WriteLogStrings("Kept %s: its output %s is not the file its conversion wrote", converted.source,
+                        converted.target);
+        return false;
+    }
+    if (!QFile::remove(converted.source)) {
+        WriteLogStrings("Cannot delete %s", converted.source, QString());
+        return false;
+    }
+    return true;
+}
+
 JobRunner::JobRunner(QObject* owner, JobSnapshot snapshot, AskOverwrite askOverwrite)
     : m_owner(owner), m_snapshot(std::move(snapshot)), m_askOverwrite(std::move(askOverwrite))
 {
@@ -69,48 +85,84 @@ void JobRunner::Join()
         m_worker.join();
 }
 
-// The worker: reads only the snapshot, writes only files and the log, talks only by posting.
-// A failure, whatever raised it, is that file's alone: the batch goes on with the next one.
+void JobRunner::Post(JobEvent* event) const
+{
+    QCoreApplication::postEvent(m_owner, event);
+}
+
 void JobRunner::Run()
 {
+    const size_t count = std::clamp<size_t>(size_t(std::max(m_snapshot.workers, 1)), 1,
+                                            std::max<size_t>(m_snapshot.entries.size(), 1));
+    std::vector<std::thread> workers;
+    workers.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        workers.emplace_back([this] { Work(); });
+    for (std::thread& worker : workers)
+        worker.join();
+    Post(new JobEvent(WM_JOB_COMPLETE, m_successes.load(), m_snapshot.kind));
+    m_finished = true;
+}
+
+std::optional<JobRunner::Planned> JobRunner::NextFile()
+{
     const JobKind kind = m_snapshot.kind;
-    auto post = [this](JobEvent* event) { QCoreApplication::postEvent(m_owner, event); };
-    CTranscoder transcoder(m_owner);
-    transcoder.SetCancelFlag(&m_cancel);
-    int successes = 0;
-    std::set<QString> claimed;  // targets of this batch so far
-    for (const JobSnapshot::Entry& entry : m_snapshot.entries) {
-        if (m_cancel)
-            break;
+    std::lock_guard lock(m_planMutex);
+    while (!m_cancel && m_next < m_snapshot.entries.size()) {
+        const JobSnapshot::Entry& entry = m_snapshot.entries[m_next++];
         const QString& source = entry.path;
         if (!m_snapshot.playerFile.isEmpty() && source == m_snapshot.playerFile)
             continue;
-        const QString name = QFileInfo(source).fileName();
         if (kind == kJobMp3ToWav) {
             WriteLogStrings("Path finding file name %s", source, QString());
-            WriteLogStrings("Getting target file name %s", name, QString());
+            WriteLogStrings("Getting target file name %s", QFileInfo(source).fileName(), QString());
         }
-        const QString folder = TargetFolder(source, m_snapshot.options);
+        const bool keptTree = !entry.targetFolder.isEmpty();
+        const QString folder = keptTree ? entry.targetFolder : TargetFolder(source, m_snapshot.options);
         if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
             errno = 0;
-            if (folder.isEmpty() || !QDir().mkdir(folder)) {
+            // The options' folder is created one level deep, a kept tree with its parents.
+            const bool made = !folder.isEmpty() && (keptTree ? QDir().mkpath(folder) : QDir().mkdir(folder));
+            if (!made) {
                 const int error = folder.isEmpty() ? ENOENT : (errno ? errno : EACCES);
                 WriteLogStrings("Failed to create path %s %s", folder, QString());
                 WriteLogInt("Failed to create path, Error is %d", error);
-                post(new JobEvent(WM_JOB_FILE_DONE, 0, kind, QString(), source, false, std::nullopt,
-                                  QStringLiteral("the folder %1 cannot be created").arg(folder)));
+                Post((new JobEvent(WM_JOB_FILE_DONE, 0, kind, QString(), source, false, std::nullopt,
+                                   QStringLiteral("the folder %1 cannot be created").arg(folder)))
+                         ->ForRow(entry.row));
                 continue;
             }
         }
-        const QString target = FreeTarget(QDir(folder).filePath(TargetName(source, kind)), claimed);
-        claimed.insert(target);
+        const QString target = FreeTarget(QDir(folder).filePath(TargetName(source, kind)), m_claimed);
+        m_claimed.insert(target);
         if (kind == kJobMp3ToWav)
             WriteLogStrings("Convert %s to %s", source, target);
-        if (QFileInfo::exists(target) && m_snapshot.options.PromptForOverwrite() != 0
-            && (m_cancel || !m_askOverwrite(target)))
-            continue;
+        return Planned{&entry, target};
+    }
+    return std::nullopt;
+}
 
-        post(new JobEvent(WM_JOB_FILE_START, entry.row, kind));
+// A worker: reads only the snapshot, writes only files and the log, talks only by posting.
+// A failure, whatever raised it, is that file's alone: the batch goes on with the next one.
+void JobRunner::Work()
+{
+    const JobKind kind = m_snapshot.kind;
+    int row = -1;
+    CTranscoder transcoder(
+        [this, &row](int percent) { Post((new JobEvent(WM_JOB_PROGRESS, percent, 0))->ForRow(row)); });
+    transcoder.SetCancelFlag(&m_cancel);
+    while (const std::optional<Planned> planned = NextFile()) {
+        const QString& source = planned->entry->path;
+        const QString& target = planned->target;
+        row = planned->entry->row;
+        if (QFileInfo::exists(target) && m_snapshot.options.PromptForOverwrite() != 0) {
+            // Asked one at a time; the other workers go on meanwhile.
+            std::lock_guard lock(m_questionMutex);
+            if (m_cancel || !m_askOverwrite(target))
+                continue;
+        }
+
+        Post((new JobEvent(WM_JOB_FILE_START, row, kind))->ForRow(row));
         bool ok = false;
         QString reason;
         try {
@@ -128,11 +180,9 @@ void JobRunner::Run()
             break;  // stopped, not failed
         std::optional<platform::FileIdentity> written;
         if (ok) {
-            ++successes;
+            ++m_successes;
             written = platform::IdentityOf(target);
         }
-        post(new JobEvent(WM_JOB_FILE_DONE, 0, kind, target, source, ok, written, reason));
+        Post((new JobEvent(WM_JOB_FILE_DONE, 0, kind, target, source, ok, written, reason))->ForRow(row));
     }
-    post(new JobEvent(WM_JOB_COMPLETE, successes, kind));
-    m_finished = true;
 }

@@ -2,15 +2,19 @@
 
 #include "engine/output_options.h"
 #include "platform/be_config.h"
+#include "platform/output_file.h"
 
 #include <QString>
 
 #include <atomic>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
 
+class JobEvent;
 class QObject;
 
 /// The two kinds of job, carried in the job messages.
@@ -22,13 +26,27 @@ struct JobSnapshot {
     struct Entry {
         int row;       // input-list row, for WM_JOB_FILE_START
         QString path;  // the source, as the user gave it
+        /// When set, the folder the target goes to (created with its parents) instead of the
+        /// options' choice: a tree kept below an output folder.
+        QString targetFolder = {};
     };
     JobKind kind = kJobWavToMp3;
-    std::vector<Entry> entries;
-    QString playerFile;  // skipped: it is being played
+    std::vector<Entry> entries;  // started in this order
+    QString playerFile;          // skipped: it is being played
     COutputOptions options;
     platform::BE_CONFIG config{};
+    int workers = 1;  // files converted at once
 };
+
+/// A source whose run succeeded, and its target as the run left it.
+struct ConvertedSource {
+    QString source;
+    QString target;
+    std::optional<platform::FileIdentity> written;
+};
+/// Deletes a converted source, but only while its target is still the file its run wrote; logs
+/// why it keeps one. Returns whether the source is gone.
+bool DeleteConvertedSource(const ConvertedSource& converted);
 
 /// The target of a source: the output folder (or the source's own folder) and the source's
 /// base name with the kind's extension. Empty folder when the source's folder is unknown.
@@ -38,9 +56,12 @@ QString TargetName(const QString& source, JobKind kind);
 /// it (logged), so that no file of a batch overwrites another's output.
 QString FreeTarget(const QString& target, const std::set<QString>& claimed);
 
-/// Runs one job on its own worker thread and reports to owner with posted JobEvents:
-/// WM_JOB_FILE_START, WM_JOB_PROGRESS, WM_JOB_FILE_DONE per file and WM_JOB_COMPLETE last.
-/// askOverwrite is called on the worker thread and must return whether to replace the file.
+/// Runs one job on worker threads, up to snapshot.workers files at once, each with its own
+/// encoder or decoder, and reports to owner with posted JobEvents: WM_JOB_FILE_START,
+/// WM_JOB_PROGRESS and WM_JOB_FILE_DONE per file (in the order things happen, tagged with the
+/// file's row), WM_JOB_COMPLETE last. Files are started in the snapshot's order and their targets
+/// named in that order, so the outputs do not depend on the number of workers. askOverwrite is
+/// called on a worker thread, one question at a time, and must return whether to replace.
 class JobRunner {
 public:
     using AskOverwrite = std::function<bool(const QString& target)>;
@@ -60,12 +81,26 @@ public:
     void Join();
 
 private:
+    /// The next file to convert and its target, planned in the snapshot's order; nullopt when
+    /// none is left or the job was cancelled.
+    struct Planned {
+        const JobSnapshot::Entry* entry;
+        QString target;
+    };
+    std::optional<Planned> NextFile();
     void Run();
+    void Work();
+    void Post(JobEvent* event) const;
 
     QObject* m_owner;
     JobSnapshot m_snapshot;
     AskOverwrite m_askOverwrite;
     std::atomic_bool m_cancel{false};
     std::atomic_bool m_finished{false};
-    std::thread m_worker;
+    std::atomic_int m_successes{0};
+    std::mutex m_planMutex;
+    size_t m_next = 0;            // guarded by m_planMutex
+    std::set<QString> m_claimed;  // targets of this batch so far; guarded by m_planMutex
+    std::mutex m_questionMutex;   // one overwrite question at a time
+    std::thread m_worker;         // starts the workers, waits for them, posts the end
 };

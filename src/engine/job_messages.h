@@ -16,6 +16,8 @@ enum JobMessage : int {
     WM_JOB_FILE_START = 0x101F,  // wParam: input-list row; lParam: kind
     WM_JOB_PROGRESS = 0x1021,    // wParam: percent of the current file
 };
+// Several files of a batch may be in work at once: the per-file messages (start, progress, done)
+// also carry the input-list row of their file (InputRow()).
 
 /// One posted job message. It owns its path, so nothing has to be freed by the receiver.
 class JobEvent : public QEvent {
@@ -29,6 +31,13 @@ public:
     }
     /// WM_JOB_FILE_START: the input-list row of the file.
     int Row() const { return int(m_wParam); }
+    /// The input-list row of the file a start, progress or done message is about (-1: none).
+    int InputRow() const { return m_row; }
+    JobEvent* ForRow(int row)
+    {
+        m_row = row;
+        return this;
+    }
     /// WM_JOB_PROGRESS: percent of the current file.
     intptr_t Percent() const { return m_wParam; }
     /// WM_JOB_COMPLETE: how many runs succeeded.
@@ -53,4 +62,5 @@ private:
     bool m_success;
     std::optional<platform::FileIdentity> m_written;
     QString m_reason;
+    int m_row = -1;
 };

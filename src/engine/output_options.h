@@ -23,6 +23,10 @@ public:
     int32_t PromptForOverwrite() const { return m_promptForOverwrite; }
     int32_t DeleteOriginal() const { return m_deleteOriginal; }
     int32_t PlaySound() const { return m_playSound; }
+    /// How many files a batch converts at once; 0 means one per processor core.
+    int32_t SimultaneousJobs() const { return m_simultaneousJobs; }
+    /// SimultaneousJobs() with 0 resolved to the processor count (at least 1).
+    int WorkerCount() const;
 
     void SetOutputOpt(int32_t value) { m_outputOpt = value; }
     void SetOutputOpen(int32_t value) { m_outputOpen = value; }
@@ -30,6 +34,7 @@ public:
     void SetPromptForOverwrite(int32_t value) { m_promptForOverwrite = value; }
     void SetDeleteOriginal(int32_t value) { m_deleteOriginal = value; }
     void SetPlaySound(int32_t value) { m_playSound = value; }
+    void SetSimultaneousJobs(int32_t value) { m_simultaneousJobs = value; }
 
     bool operator==(const COutputOptions&) const = default;
 
@@ -41,4 +46,11 @@ private:
     int32_t m_promptForOverwrite;
     int32_t m_deleteOriginal;
     int32_t m_playSound;
+    int32_t m_simultaneousJobs = 0;
 };
+
+/// The most files a batch converts at once, whatever is stored.
+constexpr int32_t kMaxSimultaneousJobs = 32;
+/// The worker count for a stored or asked number: 0 is one per processor core; the result is
+/// between 1 and kMaxSimultaneousJobs.
+int WorkerCountFor(int32_t simultaneousJobs);

@@ -139,6 +139,7 @@ void LoadOutputOptions(COutputOptions& options)
     options.SetPromptForOverwrite(QueryDword(key, "PromptForOverwrite", defaults.PromptForOverwrite()));
     options.SetDeleteOriginal(QueryDword(key, "DeleteOriginal", defaults.DeleteOriginal()));
     options.SetPlaySound(QueryDword(key, "PlaySound", defaults.PlaySound()));
+    options.SetSimultaneousJobs(QueryDword(key, "SimultaneousJobs", defaults.SimultaneousJobs()));
 }
 
 void SaveOutputOptions(const COutputOptions& options)
@@ -154,6 +155,7 @@ void SaveOutputOptions(const COutputOptions& options)
     SetDword(key, "PromptForOverwrite", options.PromptForOverwrite());
     SetDword(key, "DeleteOriginal", options.DeleteOriginal());
     SetDword(key, "PlaySound", options.PlaySound());
+    SetDword(key, "SimultaneousJobs", options.SimultaneousJobs());
 }
 
 void ReadSettingString(const QString& name, QString& value)

@@ -6,8 +6,11 @@
 #include "wav_verticle_scrollbar.h"
 
 #include <QHelpEvent>
+
 #include <QPainter>
 #include <QToolTip>
+
+#include <algorithm>
 
 const QColor CWavListCtrl::kSelectedColour(255, 165, 0);
 const QColor CWavListCtrl::kCurrentColour(142, 160, 220);
@@ -197,10 +200,6 @@ void CWavListCtrl::DeleteItem(int item)
     if (m_columnCount == 0 || item < 0 || item >= GetItemCount())
         return;
     m_items.erase(m_items.begin() + item);
-    if (m_currentItem == item)
-        m_currentItem = -1;
-    else if (m_currentItem > item)
-        --m_currentItem;
     if (m_anchor >= GetItemCount())
         m_anchor = GetItemCount() - 1;
     // A shown item or one above the shown window: the window moves up by one.
@@ -282,18 +281,46 @@ int CWavListCtrl::GetPrevSelected(int item) const
 
 void CWavListCtrl::SetCurrentItem(int item)
 {
-    if (item < 0)
-        return;
-    m_currentItem = item;
-    InvalidateItem(item);
+    if (ItemProgress(item) < 0)
+        SetItemProgress(item, 0);
 }
 
 void CWavListCtrl::ClearCurrentItem()
 {
-    if (m_currentItem < 0)
+    for (int i = 0; i < GetItemCount(); ++i)
+        ClearItemProgress(i);
+}
+
+int CWavListCtrl::CurrentItem() const
+{
+    for (int i = 0; i < GetItemCount(); ++i)
+        if (m_items[size_t(i)].progress >= 0)
+            return i;
+    return -1;
+}
+
+void CWavListCtrl::SetItemProgress(int item, int percent)
+{
+    if (item < 0 || item >= GetItemCount())
         return;
-    InvalidateItem(m_currentItem);
-    m_currentItem = -1;
+    percent = std::clamp(percent, 0, 100);
+    if (m_items[size_t(item)].progress == percent)
+        return;
+    m_items[size_t(item)].progress = percent;
+    InvalidateItem(item);
+}
+
+void CWavListCtrl::ClearItemProgress(int item)
+{
+    if (ItemProgress(item) < 0)
+        return;
+    m_items[size_t(item)].progress = -1;
+    InvalidateItem(item);
+}
+
+int CWavListCtrl::ItemProgress(int item) const
+{
+    return item >= 0 && item < GetItemCount() ? m_items[size_t(item)].progress : -1;
 }
 
 bool CWavListCtrl::GetDroppedFile(int index, QString& path) const
@@ -387,8 +414,8 @@ void CWavListCtrl::paintEvent(QPaintEvent*)
     std::vector<ListRowLook> rows;
     for (int item = m_top; item < std::min(m_top + VisibleRows(), GetItemCount()); ++item) {
         const Item& it = m_items[size_t(item)];
-        rows.push_back({it.texts, it.state == kItemSelected, item == m_currentItem, !it.problem.isEmpty(),
-                        !m_playingPath.isEmpty() && it.path == m_playingPath});
+        rows.push_back({it.texts, it.state == kItemSelected, it.progress >= 0, !it.problem.isEmpty(),
+                        !m_playingPath.isEmpty() && it.path == m_playingPath, it.progress});
     }
     QPainter painter(this);
     CMemDC mem(painter, rect());

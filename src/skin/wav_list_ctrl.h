@@ -91,9 +91,18 @@ public:
     void SetDetailsProvider(DetailsProvider provider) { m_details = std::move(provider); }
     /// The tooltip of an item: its path, the provider's details, and why it failed if it did.
     QString ItemToolTip(int item) const;
+    /// Marks an item as in work (drawn in the current-row colour); several may be at once.
     void SetCurrentItem(int item);
+    /// Ends every in-work mark.
     void ClearCurrentItem();
-    int CurrentItem() const { return m_currentItem; }
+    /// The first item in work, or -1.
+    int CurrentItem() const;
+    /// An in-work item's progress, shown on its row (0 to 100); marks it in work.
+    void SetItemProgress(int item, int percent);
+    /// Ends one item's in-work mark.
+    void ClearItemProgress(int item);
+    /// The item's progress, or -1 when it is not in work.
+    int ItemProgress(int item) const;
     bool GetDroppedFile(int index, QString& path) const;
     int DroppedFileCount() const { return int(m_droppedFiles.size()); }
 
@@ -141,7 +150,8 @@ private:
         QStringList texts;  // one per column
         ItemState state = kItemNotSelected;
         QString path;
-        QString problem;  // why the item could not be converted; empty when it was not tried or worked
+        QString problem;    // why the item could not be converted; empty when it was not tried or worked
+        int progress = -1;  // 0 to 100 while the item is in work, else -1
     };
 
     void Measure();
@@ -164,7 +174,6 @@ private:
     int m_columnCount = 0;
     int m_top = 0;
     int m_rowHeight = 12;
-    int m_currentItem = -1;
     QStringList m_droppedFiles;
     QString m_playingPath;
     DetailsProvider m_details;

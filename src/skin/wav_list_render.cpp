@@ -53,6 +53,11 @@ QImage RenderListRows(const QImage& background, const ListLook& look, const std:
             for (const QRect& part : QRegion(bounds).intersected(look.skin))
                 p.fillRect(part, r.current ? look.current : look.selected);
         }
+        if (r.progress > 0) {  // a thin bar along the row's foot: how far its conversion is
+            const QRect bar(bounds.left(), bounds.bottom() - 1, bounds.width() * r.progress / 100, 2);
+            for (const QRect& part : QRegion(bar).intersected(look.skin))
+                p.fillRect(part, look.progressBar);
+        }
         // On a highlighted row the light problem and playing colours would vanish; darker ones stay
         // legible.
         const bool highlighted = r.selected || r.current;

@@ -18,6 +18,7 @@ struct ListRowLook {
     bool current = false;  // the file being converted
     bool problem = false;  // the file could not be converted
     bool playing = false;  // the file the player has
+    int progress = -1;     // how far the row's conversion is, 0 to 100; -1 when not in work
 };
 
 /// The list's frame for painting: its skin, font, columns and colours.
@@ -31,6 +32,7 @@ struct ListLook {
     QColor current;
     QColor problemText;
     QColor playingText;
+    QColor progressBar = QColor(255, 255, 255);
 };
 
 /// text cut to fit width. A path keeps its file name whole while the name fits (the folders

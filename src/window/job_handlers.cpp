@@ -1,5 +1,6 @@
 // The conversion commands and the handlers of the job messages.
 #include "engine/batch_job.h"
+#include "engine/batch_progress.h"
 #include "engine/job_messages.h"
 #include "engine/log.h"
 #include "file_entry.h"
@@ -8,10 +9,14 @@
 #include "platform/shell.h"
 #include "quillet_dlg.h"
 #include "skin/meter.h"
+#include "skin/skin_layout.h"
+#include "skin/wav_button.h"
 #include "skin/wav_list_ctrl.h"
 #include "wav_player.h"
 
-#include <QFile>
+#include <QFileInfo>
+
+#include <utility>
 
 namespace {
 
@@ -79,8 +84,23 @@ void CQuilletDlg::StartJob(int kindValue)
     snapshot.playerFile = m_player->GetFile();
     snapshot.options = *m_outputOptions;
     snapshot.config = m_encoderConfig;
+    snapshot.workers = m_outputOptions->WorkerCount();
     m_convertedSources.clear();
     m_failedRuns = 0;
+    m_cancelled = false;
+    std::vector<int64_t> sizes;
+    m_batchIndex.clear();
+    for (const JobSnapshot::Entry& entry : snapshot.entries) {
+        m_batchIndex[entry.row] = int(sizes.size());
+        sizes.push_back(QFileInfo(entry.path).size());
+    }
+    m_batch = std::make_unique<BatchProgress>(std::move(sizes));
+    m_batchClock.start();
+    // The button that started the batch stays usable, as its Cancel.
+    m_jobButton = wav ? skin_layout::kIdWavToMp3 : skin_layout::kIdMp3ToWav;
+    ShowButtonFaces(m_jobButton, true);
+    Button(m_jobButton)->EnableButton(true);
+    ShowBatchProgress();
     const QString title = m_title;
     m_job = std::make_unique<JobRunner>(this, std::move(snapshot), [title](const QString& target) {
         return platform::ShowMessage(QStringLiteral("Do you want to overwrite the file %1?").arg(target),
@@ -104,10 +124,49 @@ int CQuilletDlg::OnJobProgress(intptr_t wParam, intptr_t)
     return 1;
 }
 
+void CQuilletDlg::OnFileProgress(int row, int percent)
+{
+    if (percent < 0 || percent > 100)
+        return;
+    m_inputList->SetItemProgress(row, percent);
+    if (!m_batch)
+        return;
+    if (const auto at = m_batchIndex.find(row); at != m_batchIndex.end())
+        m_batch->SetPercent(at->second, percent);
+    OnJobProgress(m_batch->Percent(), 0);
+    ShowBatchProgress();
+}
+
+void CQuilletDlg::ShowBatchProgress()
+{
+    if (!m_batch) {
+        setWindowTitle(m_title);
+        m_meter->setToolTip(QString());
+        return;
+    }
+    const std::optional<int64_t> left = m_batch->SecondsLeft(double(m_batchClock.elapsed()) / 1000.0);
+    const QString percent = QStringLiteral("%1%").arg(m_batch->Percent());
+    const QString timeLeft = left ? QStringLiteral("%1 left").arg(ClockText(*left)) : QString();
+    QString title = m_title + QStringLiteral(" \u2013 ") + percent;
+    if (!timeLeft.isEmpty())
+        title += QStringLiteral(" \u2013 ") + timeLeft;
+    if (windowTitle() != title)
+        setWindowTitle(title);
+    QString tip = QStringLiteral("%1 of %2 files done").arg(m_batch->FilesDone()).arg(m_batch->FileCount());
+    if (!timeLeft.isEmpty())
+        tip += QStringLiteral(", ") + timeLeft;
+    m_meter->setToolTip(tip);
+}
+
 int CQuilletDlg::OnJobFileDone(const JobEvent& event)
 {
-    m_inputList->ClearCurrentItem();
-    m_meter->SetValue(0.0);
+    m_inputList->ClearItemProgress(event.InputRow());
+    if (m_batch) {
+        if (const auto at = m_batchIndex.find(event.InputRow()); at != m_batchIndex.end())
+            m_batch->SetDone(at->second);
+        OnJobProgress(m_batch->Percent(), 0);
+        ShowBatchProgress();
+    }
     const int sourceRow = m_inputList->FindItemByData(event.Source());
     if (!event.Ok()) {
         // A failure is shown on its source, never as an output that does not exist.
@@ -133,31 +192,36 @@ int CQuilletDlg::OnJobFileDone(const JobEvent& event)
     return 1;
 }
 
+void CQuilletDlg::CancelJob()
+{
+    if (!m_job || m_cancelled)
+        return;
+    m_cancelled = true;
+    WriteLog(QStringLiteral("Conversion canceled."));
+    m_job->Cancel();  // every run stops at its next chunk; WM_JOB_COMPLETE follows
+    Button(m_jobButton)->EnableButton(false);
+}
+
 int CQuilletDlg::OnJobComplete(const JobEvent& event)
 {
     if (m_job)
         m_job->Join();  // it has posted its last message and is ending
     m_job.reset();
+    m_batch.reset();
+    ShowButtonFaces(m_jobButton, false);
     EnableCommandButtons(true);
     m_inputList->ClearCurrentItem();
-    if (m_closing)
-        return 1;  // a job stopped by closing the window deletes, sounds and opens nothing
+    m_meter->SetValue(0.0);
+    ShowBatchProgress();
+    // A job stopped by closing the window or by Cancel deletes, sounds and opens nothing.
+    if (m_closing || std::exchange(m_cancelled, false))
+        return 1;
     if (m_outputOptions->DeleteOriginal() != 0) {
         // Only sources whose run succeeded are deleted, and with them their entries; and only
         // while their target is still the file their run wrote.
-        for (const ConvertedSource& converted : m_convertedSources) {
-            const QString& source = converted.source;
-            if (!converted.written || platform::IdentityOf(converted.target) != converted.written) {
-                WriteLogStrings("Kept %s: its output %s is not the file its conversion wrote", source,
-                                converted.target);
-                continue;
-            }
-            const int item = m_inputList->FindItemByData(source);
-            if (item >= 0)
-                m_inputList->DeleteItem(item);
-            if (!QFile::remove(source))
-                WriteLogStrings("Cannot delete %s", source, QString());
-        }
+        for (const ConvertedSource& converted : m_convertedSources)
+            if (DeleteConvertedSource(converted))
+                m_inputList->DeleteItem(m_inputList->FindItemByData(converted.source));
     }
     m_convertedSources.clear();
     if (const int failed = std::exchange(m_failedRuns, 0); failed > 0)

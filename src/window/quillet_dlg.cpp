@@ -82,18 +82,13 @@ void CQuilletDlg::Layout()
     for (size_t i = 0; i < skin_layout::kButtons.size(); ++i) {
         const auto& place = skin_layout::kButtons[i];
         auto* button = new CWavButton(this);
-        const QString base = QStringLiteral("bmp/") + QString::fromLatin1(place.base);
-        const QString normal = GetModuleRelativePath(base + QStringLiteral(".bmp"));
         button->move(place.x, place.y);
-        button->SetBitmaps(
-            normal, GetModuleRelativePath(base + QStringLiteral("-2.bmp")),
-            place.ownPressedFace ? GetModuleRelativePath(base + QStringLiteral("-1.bmp")) : normal,
-            GetModuleRelativePath(base + QStringLiteral("-3.bmp")), &m_skin);
+        m_buttons[i] = button;
+        ShowButtonFaces(place.id, false);
         if (place.tooltip[0] != '\0')
             button->SetTooltipText(QString::fromLatin1(place.tooltip));
         const int id = place.id;
         connect(button, &QAbstractButton::clicked, this, [this, id] { OnCommand(id); });
-        m_buttons[i] = button;
     }
 
     m_inputList = new CWavListCtrl(this);
@@ -136,6 +131,25 @@ void CQuilletDlg::Layout()
     m_positionBar->SetRange(0, 100);
 }
 
+void CQuilletDlg::ShowButtonFaces(int id, bool cancel)
+{
+    for (size_t i = 0; i < skin_layout::kButtons.size(); ++i) {
+        const auto& place = skin_layout::kButtons[i];
+        if (place.id != id)
+            continue;
+        // Faces: NAME.bmp, -2 hover, -1 pressed (or the normal one), -3 disabled; a conversion
+        // button's Cancel faces are NAME-cancel.bmp and the same suffixes.
+        const QString base = QStringLiteral("bmp/") + QString::fromLatin1(place.base)
+                             + (cancel ? QStringLiteral("-cancel") : QString());
+        auto face = [&base](const char* suffix) {
+            return GetModuleRelativePath(base + QLatin1String(suffix) + QStringLiteral(".bmp"));
+        };
+        m_buttons[i]->SetBitmaps(face(""), face("-2"), place.ownPressedFace ? face("-1") : face(""),
+                                 cancel ? face("") : face("-3"), &m_skin);
+        m_buttons[i]->update();
+    }
+}
+
 CWavButton* CQuilletDlg::Button(int id) const
 {
     for (size_t i = 0; i < skin_layout::kButtons.size(); ++i)
@@ -160,6 +174,10 @@ void CQuilletDlg::EnableCommandButtons(bool enable)
 void CQuilletDlg::OnCommand(int id)
 {
     using namespace skin_layout;
+    if (JobRunning() && id == m_jobButton) {
+        CancelJob();
+        return;
+    }
     switch (id) {
     case kIdWavToMp3: OnWavToMp3(); break;
     case kIdMp3ToWav: OnMp3ToWav(); break;
@@ -223,7 +241,7 @@ bool CQuilletDlg::event(QEvent* event)
     }
     case WM_JOB_PROGRESS: {
         const auto* job = static_cast<JobEvent*>(event);
-        OnJobProgress(job->Percent(), 0);
+        OnFileProgress(job->InputRow(), int(job->Percent()));
         return true;
     }
     case WM_JOB_FILE_DONE: OnJobFileDone(*static_cast<JobEvent*>(event)); return true;

@@ -1,16 +1,20 @@
 #pragma once
 
+#include "engine/batch_job.h"
+#include "engine/batch_progress.h"
 #include "engine/output_options.h"
 #include "platform/be_config.h"
 #include "platform/output_file.h"
 #include "skin/bitmap_region.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QString>
 #include <QStringList>
 
 #include <array>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -75,7 +79,11 @@ public:
 
     // Job messages.
     int OnJobFileStart(intptr_t wParam, intptr_t lParam);
+    /// Sets the meter to a percent (odd values step down to the even one below; above 100 is
+    /// refused with 0).
     int OnJobProgress(intptr_t wParam, intptr_t lParam);
+    /// One file's progress: its row shows it, the meter and the title the whole batch's.
+    void OnFileProgress(int row, int percent);
     int OnJobFileDone(const JobEvent& event);
     int OnJobComplete(const JobEvent& event);
 
@@ -96,6 +104,13 @@ protected:
 private:
     void Layout();
     void StopForShutdown();
+    /// Stops the running batch at its next chunk; it ends as if the window were closing, but
+    /// the window stays.
+    void CancelJob();
+    /// The conversion button's faces: its own, or Cancel while its batch runs.
+    void ShowButtonFaces(int id, bool cancel);
+    /// The window title and the meter's tooltip from the batch's progress.
+    void ShowBatchProgress();
     /// Marks the player's file in both lists (or no entry when nothing plays).
     void ShowNowPlaying();
     /// Opens a page or folder in the desktop's program; says so in a box when none starts.
@@ -117,13 +132,13 @@ private:
     platform::BE_CONFIG m_encoderConfig;
     int m_filterIndex = 0;
     std::unique_ptr<JobRunner> m_job;
-    struct ConvertedSource {
-        QString source;
-        QString target;
-        std::optional<platform::FileIdentity> written;  // the target as its run left it
-    };
     std::vector<ConvertedSource> m_convertedSources;  // the running job's successful runs
-    int m_failedRuns = 0;                             // the running job's failed runs
+    std::unique_ptr<BatchProgress> m_batch;           // the running job's progress
+    std::map<int, int> m_batchIndex;                  // input-list row → index in m_batch
+    QElapsedTimer m_batchClock;
+    int m_jobButton = 0;       // the command that started the running job
+    bool m_cancelled = false;  // the running job was cancelled
+    int m_failedRuns = 0;      // the running job's failed runs
     int m_playerTimer = 0;
     bool m_closing = false;  // a job is being stopped because the window closes
 };

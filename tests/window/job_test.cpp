@@ -44,19 +44,21 @@ private Q_SLOTS:
         const QString out = f.Folder() + "/out";
         UseOutputFolder(*f.dialog, out);  // created by the job: one level
         f.dialog->OnWavToMp3();
-        QVERIFY(!f.dialog->Button(skin_layout::kIdWavToMp3)->isEnabled());
+        QVERIFY(f.dialog->Button(skin_layout::kIdWavToMp3)->isEnabled());  // as Cancel
+        QVERIFY(!f.dialog->Button(skin_layout::kIdMp3ToWav)->isEnabled());
         QVERIFY(f.dialog->Button(skin_layout::kIdClose)->isEnabled());
         QVERIFY(WaitForJob(*f.dialog));
         QVERIFY(f.dialog->Button(skin_layout::kIdWavToMp3)->isEnabled());
 
         const CWavListCtrl* list = f.dialog->OutputList();
-        QCOMPARE(list->GetItemCount(), 2);
-        QCOMPARE(list->ItemText(0, 0), out + "/First.mp3");
-        QCOMPARE(list->ItemText(1, 0), out + "/second.mp3");
-        QCOMPARE(list->GetItemData(0), out + "/First.mp3");
-        QVERIFY(list->ItemText(0, 1).endsWith(" MB"));
-        QVERIFY(list->ItemText(0, 1) != QStringLiteral("0.00 MB"));
-        QCOMPARE(list->ItemText(0, 2), QStringLiteral("00:01"));
+        QCOMPARE(list->GetItemCount(), 2);  // in the order the files finished
+        const int first = list->FindItemByData(out + "/First.mp3");
+        QVERIFY(first >= 0);
+        QCOMPARE(list->ItemText(first, 0), out + "/First.mp3");
+        QCOMPARE(list->ItemText(1 - first, 0), out + "/second.mp3");
+        QVERIFY(list->ItemText(first, 1).endsWith(" MB"));
+        QVERIFY(list->ItemText(first, 1) != QStringLiteral("0.00 MB"));
+        QCOMPARE(list->ItemText(first, 2), QStringLiteral("00:01"));
         QCOMPARE(f.dialog->Meter()->Value(), 0.0);
         QCOMPARE(f.dialog->InputList()->CurrentItem(), -1);
         QCOMPARE(f.shell->Beeps(), 1);
@@ -235,7 +237,7 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(first));
         QVERIFY(!QFile::exists(second));
         QCOMPARE(f.dialog->OutputList()->GetItemCount(), 2);
-        QCOMPARE(f.dialog->OutputList()->ItemText(1, 0), out + "/song (2).mp3");
+        QVERIFY(f.dialog->OutputList()->FindItemByData(out + "/song (2).mp3") >= 0);
         QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), 2);  // no temporary left
     }
 

@@ -43,6 +43,14 @@ int main(int argc, char** argv)
         if (b.ownPressedFace)
             ok &= Save(PaintButton(b.id, b.width, b.height, Face::Pressed), folder,
                        base + QStringLiteral("-1"));
+        if (b.id == skin_layout::kIdWavToMp3 || b.id == skin_layout::kIdMp3ToWav) {
+            const QString cancel = base + QStringLiteral("-cancel");
+            ok &= Save(PaintCancelButton(b.width, b.height, Face::Normal), folder, cancel);
+            ok &= Save(PaintCancelButton(b.width, b.height, Face::Hover), folder,
+                       cancel + QStringLiteral("-2"));
+            ok &= Save(PaintCancelButton(b.width, b.height, Face::Pressed), folder,
+                       cancel + QStringLiteral("-1"));
+        }
     }
     // The icon lives beside the executables, next to the bmp folder.
     const QString icon = folder + QStringLiteral("/../wendrake.png");

@@ -43,9 +43,12 @@ struct FaceColours {
     QColor top, bottom, border, glyph;
 };
 
+// The face a conversion button shows while its batch runs: the same plate, the word Cancel.
+constexpr int kCancelGlyph = -1;
+
 FaceColours ColoursFor(int id, Face face)
 {
-    const bool danger = id == kIdClose;
+    const bool danger = id == kIdClose || id == kCancelGlyph;
     switch (face) {
     case Face::Hover:
         return {danger ? QColor(0x8a, 0x3b, 0x40) : QColor(0x58, 0x72, 0x8f),
@@ -156,12 +159,14 @@ void DrawGlyph(QPainter& p, int id, const QRectF& area, const QColor& colour)
     case kIdHelp:
     case kIdWavToMp3:
     case kIdMp3ToWav:
+    case kCancelGlyph:
     case kIdOverviewPage: {
         p.setPen(colour);
-        const QString text = id == 121   ? QStringLiteral("?")
-                             : id == 100 ? QStringLiteral("WAV \u2192 MP3")
-                             : id == 101 ? QStringLiteral("MP3 \u2192 WAV")
-                                         : QStringLiteral("Wendrake online");
+        const QString text = id == 121            ? QStringLiteral("?")
+                             : id == 100          ? QStringLiteral("WAV \u2192 MP3")
+                             : id == 101          ? QStringLiteral("MP3 \u2192 WAV")
+                             : id == kCancelGlyph ? QStringLiteral("\u25A0 Cancel")
+                                                  : QStringLiteral("Wendrake online");
         p.setFont(Font(id == 121 ? int(s * 1.3) : 13, true));
         p.drawText(area, Qt::AlignCenter, text);
         break;
@@ -332,6 +337,11 @@ QImage PaintButton(int id, int width, int height, Face face)
     DrawGlyph(p, id, r.translated(shift).adjusted(2, 2, -2, -2), colours.glyph);
     p.end();
     return Flatten(canvas);
+}
+
+QImage PaintCancelButton(int width, int height, Face face)
+{
+    return PaintButton(kCancelGlyph, width, height, face);
 }
 
 QImage PaintIcon(int size)

@@ -16,6 +16,8 @@ QImage PaintWindowFace();
 QImage PaintListShape(int width, int height);
 /// One face of the button with the given id, of the given size.
 QImage PaintButton(int id, int width, int height, Face face);
+/// A conversion button's face while its batch runs: Cancel.
+QImage PaintCancelButton(int width, int height, Face face);
 /// The application icon: a teal disc with a needle over a dark plate.
 QImage PaintIcon(int size);
 /// Makes every pixel below half coverage RGB(255,0,255) and every other one opaque.
