@@ -6,10 +6,14 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 CGeneralPage::CGeneralPage(QWidget* parent)
     : QWidget(parent), m_same(new QRadioButton(QStringLiteral("Same as input file folder"))),
@@ -18,8 +22,13 @@ CGeneralPage::CGeneralPage(QWidget* parent)
       m_open(new QCheckBox(QStringLiteral("Open output folder when all conversions are finished."))),
       m_prompt(new QCheckBox(QStringLiteral("Prompt for overwrite existing files"))),
       m_delete(new QCheckBox(QStringLiteral("Delete original file(s) after conversion"))),
-      m_sound(new QCheckBox(QStringLiteral("Play a sound after conversion complete")))
+      m_sound(new QCheckBox(QStringLiteral("Play a sound after conversion complete"))),
+      m_simultaneous(new QSpinBox)
 {
+    m_simultaneous->setRange(0, kMaxSimultaneousJobs);
+    m_simultaneous->setSpecialValueText(QStringLiteral("Automatic (%1)").arg(WorkerCountFor(0)));
+    auto* simultaneousLabel = new QLabel(QStringLiteral("Simultaneous conversions"));
+    simultaneousLabel->setBuddy(m_simultaneous);
     auto* group = new QGroupBox(QStringLiteral("Output"));
     auto* grid = new QGridLayout(group);
     grid->addWidget(m_same, 0, 0, 1, 3);
@@ -33,6 +42,8 @@ CGeneralPage::CGeneralPage(QWidget* parent)
     layout->addWidget(m_prompt);
     layout->addWidget(m_delete);
     layout->addWidget(m_sound);
+    layout->addWidget(simultaneousLabel);
+    layout->addWidget(m_simultaneous, 0, Qt::AlignLeft);
     layout->addStretch();
 
     connect(m_same, &QRadioButton::clicked, this, &CGeneralPage::UpdateEnabling);
@@ -49,6 +60,7 @@ void CGeneralPage::SetOutputOptions(COutputOptions* options)
     m_sound->setChecked(options->PlaySound() != 0);
     m_delete->setChecked(options->DeleteOriginal() != 0);
     m_prompt->setChecked(options->PromptForOverwrite() != 0);
+    m_simultaneous->setValue(std::clamp(options->SimultaneousJobs(), 0, kMaxSimultaneousJobs));
     UpdateEnabling();
 }
 
@@ -79,4 +91,5 @@ void CGeneralPage::WriteBack()
     m_options->SetPlaySound(m_sound->isChecked());
     m_options->SetDeleteOriginal(m_delete->isChecked());
     m_options->SetPromptForOverwrite(m_prompt->isChecked());
+    m_options->SetSimultaneousJobs(m_simultaneous->value());
 }

@@ -7,6 +7,7 @@ class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
 
 /// The "Output Folder" page: edits the main window's output options in place.
 class CGeneralPage : public QWidget {
@@ -27,6 +28,8 @@ public:
     QCheckBox* PromptCheck() const { return m_prompt; }
     QCheckBox* DeleteCheck() const { return m_delete; }
     QCheckBox* SoundCheck() const { return m_sound; }
+    /// "Simultaneous conversions": 0 shows as "Automatic (N)", N the processor count.
+    QSpinBox* SimultaneousSpin() const { return m_simultaneous; }
 
     void OnBrowse();
 
@@ -42,4 +45,5 @@ private:
     QCheckBox* m_prompt;
     QCheckBox* m_delete;
     QCheckBox* m_sound;
+    QSpinBox* m_simultaneous;
 };

@@ -80,6 +80,7 @@ private Q_SLOTS:
         QCOMPARE(options.PromptForOverwrite(), 1);
         QCOMPARE(options.DeleteOriginal(), 0);
         QCOMPARE(options.PlaySound(), 1);
+        QCOMPARE(options.SimultaneousJobs(), 0);  // one per processor core
         QCOMPARE(options.OutputPath(), test::TestHome() + "/Music");
     }
 
@@ -120,10 +121,12 @@ private Q_SLOTS:
         options.SetPromptForOverwrite(0);
         options.SetDeleteOriginal(1);
         options.SetPlaySound(0);
+        options.SetSimultaneousJobs(3);
         SaveOutputOptions(options);
         COutputOptions back;
         LoadOutputOptions(back);
         QCOMPARE(back, options);
+        QCOMPARE(back.SimultaneousJobs(), 3);
     }
 
     void wrongTypesAndSizesGiveThatSettingsDefault_data()

@@ -293,6 +293,48 @@ private Q_SLOTS:
         QCOMPARE(f.dialog->Meter()->Value(), 100.0);
     }
 
+    // While a batch runs the title and the gauge's tooltip tell how far it is; Cancel stops it,
+    // keeps the finished target and every source, and sounds and opens nothing.
+    void cancelDuringABatch()
+    {
+        WindowFixture f;
+        const QString quick = f.WriteWav("quick.wav", 0.2);
+        const QStringList sources = {quick, f.WriteWav("long1.wav", 40.0), f.WriteWav("long2.wav", 40.0)};
+        for (const QString& source : sources)
+            f.dialog->AddFileEntry(source);
+        SelectAll(f.dialog->InputList());
+        const QString out = f.Folder() + "/out";
+        UseOutputFolder(*f.dialog, out);
+        f.dialog->OutputOptions().SetDeleteOriginal(1);
+        f.dialog->OutputOptions().SetSimultaneousJobs(2);
+        CWavButton* start = f.dialog->Button(skin_layout::kIdWavToMp3);
+        const QImage ownFace = start->Face(ButtonState::Normal);
+        f.dialog->OnWavToMp3();
+        QVERIFY(start->isEnabled());
+        QVERIFY(start->Face(ButtonState::Normal) != ownFace);  // the Cancel face
+        QTRY_VERIFY_WITH_TIMEOUT(f.dialog->OutputList()->GetItemCount() == 1, 30000);
+        QTRY_VERIFY(f.dialog->windowTitle().startsWith(QStringLiteral("Wendrake \u2013 ")));
+        QVERIFY(f.dialog->windowTitle().contains('%'));
+        QVERIFY(f.dialog->Meter()->toolTip().startsWith("1 of 3 files done"));
+        QVERIFY(f.dialog->InputList()->ItemProgress(1) >= 0);  // both long files in work
+        QVERIFY(f.dialog->InputList()->ItemProgress(2) >= 0);
+
+        f.dialog->OnCommand(skin_layout::kIdWavToMp3);  // Cancel
+        QVERIFY(WaitForJob(*f.dialog, 5000));
+        QCOMPARE(f.dialog->windowTitle(), QStringLiteral("Wendrake"));
+        QCOMPARE(f.dialog->Meter()->toolTip(), QString());
+        QCOMPARE(start->Face(ButtonState::Normal), ownFace);
+        QVERIFY(f.dialog->Button(skin_layout::kIdMp3ToWav)->isEnabled());
+        QCOMPARE(f.dialog->InputList()->CurrentItem(), -1);
+        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{"quick.mp3"});
+        for (const QString& source : sources)
+            QVERIFY(QFile::exists(source));  // deleted only after a whole batch
+        QCOMPARE(f.dialog->InputList()->GetItemCount(), 3);
+        QCOMPARE(f.shell->Beeps(), 0);
+        QVERIFY(f.shell->Opened().isEmpty());
+        QVERIFY(f.messages->Texts().isEmpty());  // a cancel is no failure
+    }
+
     void closingDuringAJob_data()
     {
         QTest::addColumn<bool>("escape");

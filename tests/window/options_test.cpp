@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -107,6 +108,26 @@ private Q_SLOTS:
         QCOMPARE(options.OutputOpt(), 1);
         QCOMPARE(options.OutputPath(), QStringLiteral("/typed"));
         QCOMPARE(options.DeleteOriginal(), 1);
+    }
+
+    void simultaneousConversionsControl()
+    {
+        COutputOptions options;
+        COptionsDlg sheet("Options");
+        sheet.SetOutputOptions(&options);
+        QSpinBox* spin = sheet.GeneralPage()->SimultaneousSpin();
+        QCOMPARE(spin->value(), 0);
+        QCOMPARE(spin->text(), QStringLiteral("Automatic (%1)").arg(WorkerCountFor(0)));
+        QCOMPARE(spin->maximum(), int(kMaxSimultaneousJobs));
+        spin->setValue(3);
+        QCOMPARE(spin->text(), QStringLiteral("3"));
+        sheet.accept();
+        QCOMPARE(options.SimultaneousJobs(), 3);
+
+        options.SetSimultaneousJobs(500);  // a hand-edited store shows as the most there can be
+        COptionsDlg again("Options");
+        again.SetOutputOptions(&options);
+        QCOMPARE(again.GeneralPage()->SimultaneousSpin()->value(), int(kMaxSimultaneousJobs));
     }
 
     void browseTakesTheFolderAtOnce()
