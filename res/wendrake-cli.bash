@@ -4,7 +4,7 @@ _wendrake_cli()
     local cur prev words cword
     _init_completion || return
 
-    local commands="encode decode length info tag help"
+    local commands="encode decode length info tag convert help"
     if [[ $cword -eq 1 ]]; then
         COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
         return
@@ -21,7 +21,16 @@ _wendrake_cli()
         --vbr-quality)
             COMPREPLY=($(compgen -W "0 1 2 3 4 5 6 7 8 9" -- "$cur"))
             return ;;
-        --title | --artist | --album | --year | --comment | --genre)
+        --title | --artist | --album | --year | --comment | --genre | --jobs)
+            return ;;
+        --to)
+            COMPREPLY=($(compgen -W "mp3 wav" -- "$cur"))
+            return ;;
+        --output-dir)
+            _filedir -d
+            return ;;
+        --files-from)
+            _filedir
             return ;;
     esac
 
@@ -44,6 +53,12 @@ _wendrake_cli()
         tag)
             options="--title --artist --album --year --comment --genre --help"
             files='@(mp3|MP3)' ;;
+        convert)
+            options="--to --jobs --output-dir --overwrite --delete-originals --files-from -0 --verbose
+                     --bitrate --mode --vbr-quality --max-bitrate --vbr --no-vbr --vbr-header
+                     --no-vbr-header --crc --no-crc --copyright --no-copyright --original
+                     --no-original --private --no-private --help"
+            files='@(mp3|MP3|wav|WAV)' ;;
         help)
             [[ $cword -eq 2 ]] && COMPREPLY=($(compgen -W "${commands% help}" -- "$cur"))
             return ;;

@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -54,6 +55,8 @@ QString ModeList()
 
 void PrintError(const QString& text)
 {
+    if (g_progressOnLine.exchange(false))  // a progress line waits for its end
+        std::fputc('\n', stderr);
     std::fprintf(stderr, "wendrake-cli: %s\n", qPrintable(text));
 }
 
@@ -74,6 +77,19 @@ void ProgressLine::Update(int percent)
     std::fflush(stderr);
 }
 
+void ProgressLine::Show(const QString& text)
+{
+    if (!m_active || text == m_shownText)
+        return;
+    // Spaces over whatever a longer earlier text left.
+    const qsizetype clear = std::max<qsizetype>(m_shownText.size() - text.size(), 0);
+    m_shownText = text;
+    g_progressOnLine = true;
+    std::fprintf(stderr, "\r%s %s%s", qPrintable(m_label), qPrintable(text),
+                 qPrintable(QString(clear, u' ')));
+    std::fflush(stderr);
+}
+
 void ProgressLine::Finish()
 {
     if (m_active && g_progressOnLine.exchange(false))
@@ -81,16 +97,17 @@ void ProgressLine::Finish()
     m_active = false;
 }
 
-TerminalServices::TerminalServices()
+TerminalServices::TerminalServices(bool echoLog)
 {
     g_logPrinted = false;
     InitLog();
-    SetLogEcho([](const QString& line) {
-        g_logPrinted = true;
-        if (g_progressOnLine.exchange(false))
-            std::fputc('\n', stderr);
-        std::fprintf(stderr, "wendrake-cli: %s\n", qPrintable(line));
-    });
+    if (echoLog)
+        SetLogEcho([](const QString& line) {
+            g_logPrinted = true;
+            if (g_progressOnLine.exchange(false))
+                std::fputc('\n', stderr);
+            std::fprintf(stderr, "wendrake-cli: %s\n", qPrintable(line));
+        });
     platform::InstallMessageBoxHandler(std::make_shared<TerminalMessageBox>());
 }
 

@@ -19,6 +19,7 @@ int RunDecode(const QStringList& args);
 int RunLength(const QStringList& args);
 int RunTag(const QStringList& args);
 int RunInfo(const QStringList& args);
+int RunConvert(const QStringList& args);
 
 /// The path a conversion writes to: "-" means standard output.
 QString OutputPath(const QString& operand);
@@ -37,19 +38,23 @@ public:
     explicit ProgressLine(QString label);
     ~ProgressLine();
     void Update(int percent);
+    /// Shows text after the label in place of the line's last text.
+    void Show(const QString& text);
     void Finish();
 
 private:
     QString m_label;
     int m_shown = -1;
+    QString m_shownText;
     bool m_active;
 };
 
-/// Routes log lines and message boxes to standard error for the life of the object, and
-/// remembers whether any log line was printed (so a failure is not reported twice).
+/// Routes log lines (unless echoLog is false: the log file alone keeps them) and message boxes
+/// to standard error for the life of the object, and remembers whether any log line was printed
+/// (so a failure is not reported twice).
 class TerminalServices {
 public:
-    TerminalServices();
+    explicit TerminalServices(bool echoLog = true);
     ~TerminalServices();
     bool AnyLogLine() const;
 };

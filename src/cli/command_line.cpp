@@ -56,6 +56,7 @@ QString OverviewText()
         "  length FILE...          The estimated playing time of each MP3 file.\n"
         "  info FILE...            What the program knows of each file: stream, headers, tags.\n"
         "  tag FILE                Show or change an MP3 file's ID3v1 tag.\n"
+        "  convert PATH...         Convert files and folders, several at once.\n"
         "  help COMMAND            The options of one command.\n"
         "\n"
         "Options:\n"

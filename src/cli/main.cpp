@@ -31,7 +31,8 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"encode", RunEncode}, {"decode", RunDecode}, {"length", RunLength}, {"info", RunInfo}, {"tag", RunTag},
+    {"encode", RunEncode}, {"decode", RunDecode}, {"length", RunLength},
+    {"info", RunInfo},     {"tag", RunTag},       {"convert", RunConvert},
 };
 
 }  // namespace

@@ -111,8 +111,10 @@ std::optional<JobRunner::Planned> JobRunner::NextFile()
     while (!m_cancel && m_next < m_snapshot.entries.size()) {
         const JobSnapshot::Entry& entry = m_snapshot.entries[m_next++];
         const QString& source = entry.path;
-        if (!m_snapshot.playerFile.isEmpty() && source == m_snapshot.playerFile)
+        if (!m_snapshot.playerFile.isEmpty() && source == m_snapshot.playerFile) {
+            Post((new JobEvent(WM_JOB_FILE_SKIPPED, 0, kind, QString(), source))->ForRow(entry.row));
             continue;
+        }
         if (kind == kJobMp3ToWav) {
             WriteLogStrings("Path finding file name %s", source, QString());
             WriteLogStrings("Getting target file name %s", QFileInfo(source).fileName(), QString());
@@ -151,6 +153,7 @@ void JobRunner::Work()
     CTranscoder transcoder(
         [this, &row](int percent) { Post((new JobEvent(WM_JOB_PROGRESS, percent, 0))->ForRow(row)); });
     transcoder.SetCancelFlag(&m_cancel);
+    transcoder.SetDiagnostics(m_snapshot.diagnostics);
     while (const std::optional<Planned> planned = NextFile()) {
         const QString& source = planned->entry->path;
         const QString& target = planned->target;
@@ -158,8 +161,10 @@ void JobRunner::Work()
         if (QFileInfo::exists(target) && m_snapshot.options.PromptForOverwrite() != 0) {
             // Asked one at a time; the other workers go on meanwhile.
             std::lock_guard lock(m_questionMutex);
-            if (m_cancel || !m_askOverwrite(target))
+            if (m_cancel || !m_askOverwrite(target)) {
+                Post((new JobEvent(WM_JOB_FILE_SKIPPED, 0, kind, target, source))->ForRow(row));
                 continue;
+            }
         }
 
         Post((new JobEvent(WM_JOB_FILE_START, row, kind))->ForRow(row));

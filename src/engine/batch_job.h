@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -35,7 +36,8 @@ struct JobSnapshot {
     QString playerFile;          // skipped: it is being played
     COutputOptions options;
     platform::BE_CONFIG config{};
-    int workers = 1;  // files converted at once
+    int workers = 1;                  // files converted at once
+    std::FILE* diagnostics = stdout;  // where the decoder's diagnostic lines go; null drops them
 };
 
 /// A source whose run succeeded, and its target as the run left it.
@@ -58,8 +60,9 @@ QString FreeTarget(const QString& target, const std::set<QString>& claimed);
 
 /// Runs one job on worker threads, up to snapshot.workers files at once, each with its own
 /// encoder or decoder, and reports to owner with posted JobEvents: WM_JOB_FILE_START,
-/// WM_JOB_PROGRESS and WM_JOB_FILE_DONE per file (in the order things happen, tagged with the
-/// file's row), WM_JOB_COMPLETE last. Files are started in the snapshot's order and their targets
+/// WM_JOB_PROGRESS and WM_JOB_FILE_DONE per file, or WM_JOB_FILE_SKIPPED for a file it leaves
+/// (the player's, a declined overwrite), in the order things happen and tagged with the file's
+/// row; WM_JOB_COMPLETE last. Files are started in the snapshot's order and their targets
 /// named in that order, so the outputs do not depend on the number of workers. askOverwrite is
 /// called on a worker thread, one question at a time, and must return whether to replace.
 class JobRunner {

@@ -15,6 +15,7 @@ enum JobMessage : int {
     WM_JOB_FILE_DONE = 0x101E,   // path: the target; source; success: the run's result, reason; lParam: kind
     WM_JOB_FILE_START = 0x101F,  // wParam: input-list row; lParam: kind
     WM_JOB_PROGRESS = 0x1021,    // wParam: percent of the current file
+    WM_JOB_FILE_SKIPPED = 0x1022,  // path: the target (or empty); source; lParam: kind
 };
 // Several files of a batch may be in work at once: the per-file messages (start, progress, done)
 // also carry the input-list row of their file (InputRow()).

@@ -158,15 +158,25 @@ void CQuilletDlg::ShowBatchProgress()
     m_meter->setToolTip(tip);
 }
 
+void CQuilletDlg::OnJobFileSkipped(const JobEvent& event)
+{
+    MarkBatchFileDone(event.InputRow());
+}
+
+void CQuilletDlg::MarkBatchFileDone(int row)
+{
+    if (!m_batch)
+        return;
+    if (const auto at = m_batchIndex.find(row); at != m_batchIndex.end())
+        m_batch->SetDone(at->second);
+    OnJobProgress(m_batch->Percent(), 0);
+    ShowBatchProgress();
+}
+
 int CQuilletDlg::OnJobFileDone(const JobEvent& event)
 {
     m_inputList->ClearItemProgress(event.InputRow());
-    if (m_batch) {
-        if (const auto at = m_batchIndex.find(event.InputRow()); at != m_batchIndex.end())
-            m_batch->SetDone(at->second);
-        OnJobProgress(m_batch->Percent(), 0);
-        ShowBatchProgress();
-    }
+    MarkBatchFileDone(event.InputRow());
     const int sourceRow = m_inputList->FindItemByData(event.Source());
     if (!event.Ok()) {
         // A failure is shown on its source, never as an output that does not exist.

@@ -245,6 +245,7 @@ bool CQuilletDlg::event(QEvent* event)
         return true;
     }
     case WM_JOB_FILE_DONE: OnJobFileDone(*static_cast<JobEvent*>(event)); return true;
+    case WM_JOB_FILE_SKIPPED: OnJobFileSkipped(*static_cast<JobEvent*>(event)); return true;
     case WM_JOB_COMPLETE: OnJobComplete(*static_cast<JobEvent*>(event)); return true;
     default: return QDialog::event(event);
     }

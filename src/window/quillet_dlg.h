@@ -85,6 +85,8 @@ public:
     /// One file's progress: its row shows it, the meter and the title the whole batch's.
     void OnFileProgress(int row, int percent);
     int OnJobFileDone(const JobEvent& event);
+    /// A file the job left: it counts as done for the batch's progress, and nothing else.
+    void OnJobFileSkipped(const JobEvent& event);
     int OnJobComplete(const JobEvent& event);
 
     void PlayerTimer();
@@ -111,6 +113,8 @@ private:
     void ShowButtonFaces(int id, bool cancel);
     /// The window title and the meter's tooltip from the batch's progress.
     void ShowBatchProgress();
+    /// A file of the batch is done (converted, failed or left): the gauge and title move on.
+    void MarkBatchFileDone(int row);
     /// Marks the player's file in both lists (or no entry when nothing plays).
     void ShowNowPlaying();
     /// Opens a page or folder in the desktop's program; says so in a box when none starts.

@@ -318,7 +318,7 @@ private Q_SLOTS:
     void shippedDocumentsNameEveryOption_data()
     {
         QTest::addColumn<QString>("command");
-        for (const char* command : {"encode", "decode", "length", "info", "tag"})
+        for (const char* command : {"encode", "decode", "length", "info", "tag", "convert"})
             QTest::newRow(command) << command;
     }
     void shippedDocumentsNameEveryOption()

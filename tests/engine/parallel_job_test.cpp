@@ -48,7 +48,8 @@ public:
     }
     int Count(int message) const
     {
-        return int(std::count_if(seen.begin(), seen.end(), [&](const Seen& s) { return s.message == message; }));
+        return int(
+            std::count_if(seen.begin(), seen.end(), [&](const Seen& s) { return s.message == message; }));
     }
 };
 
@@ -76,7 +77,8 @@ JobSnapshot Snapshot(JobKind kind, const QStringList& sources, const QString& ou
 
 bool RunToTheEnd(Recorder& recorder, JobSnapshot snapshot, JobRunner::AskOverwrite ask = {})
 {
-    JobRunner job(&recorder, std::move(snapshot), ask ? ask : [](const QString&) { return true; });
+    JobRunner job(
+        &recorder, std::move(snapshot), ask ? ask : [](const QString&) { return true; });
     QElapsedTimer clock;
     clock.start();
     while (!recorder.complete && clock.elapsed() < 120000)
@@ -140,7 +142,8 @@ private Q_SLOTS:
     {
         const QString in = Folder("overlap-in");
         Recorder recorder;
-        QVERIFY(RunToTheEnd(recorder, Snapshot(kJobWavToMp3, WriteWavs(in, {6.0, 6.0}), Folder("overlap-out"), 2)));
+        QVERIFY(RunToTheEnd(recorder,
+                            Snapshot(kJobWavToMp3, WriteWavs(in, {6.0, 6.0}), Folder("overlap-out"), 2)));
         QCOMPARE(recorder.seen.size(), size_t(5));
         QCOMPARE(recorder.seen[0].message, int(WM_JOB_FILE_START));
         QCOMPARE(recorder.seen[1].message, int(WM_JOB_FILE_START));
@@ -175,7 +178,8 @@ private Q_SLOTS:
         const QStringList sources = WriteWavs(in, {0.2, 30.0, 30.0, 30.0, 30.0});
         const QString out = Folder("cancel-out");
         Recorder recorder;
-        JobRunner job(&recorder, Snapshot(kJobWavToMp3, sources, out, 2), [](const QString&) { return true; });
+        JobRunner job(&recorder, Snapshot(kJobWavToMp3, sources, out, 2),
+                      [](const QString&) { return true; });
         QTRY_VERIFY_WITH_TIMEOUT(recorder.Count(WM_JOB_FILE_DONE) >= 1, 60000);
         job.Cancel();
         QTRY_VERIFY_WITH_TIMEOUT(recorder.complete, 10000);  // long before the 30 s files could end
@@ -248,7 +252,7 @@ private Q_SLOTS:
         progress.SetDone(0);  // once only
         QCOMPARE(progress.FilesDone(), 1);
         QCOMPARE(progress.Percent(), 62);
-        QVERIFY(!progress.SecondsLeft(0.5));  // too early to tell
+        QVERIFY(!progress.SecondsLeft(0.5));                // too early to tell
         QCOMPARE(*progress.SecondsLeft(10.0), int64_t(6));  // 0.626 done in 10 s
         progress.SetAllDone();
         QCOMPARE(progress.Percent(), 100);

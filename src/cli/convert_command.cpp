@@ -1,0 +1,267 @@
+// wendrake-cli convert: batches of files and folders over the window's engine, several files at
+// once, with one progress line for the whole batch.
+#include "cli_common.h"
+#include "command_line.h"
+#include "encoder_options.h"
+
+#include "engine/batch_job.h"
+#include "engine/batch_progress.h"
+#include "engine/job_messages.h"
+#include "engine/settings.h"
+#include "engine/source_search.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+struct Source {
+    QString path;
+    JobKind kind;
+    QString targetFolder;  // empty: the stored output options decide
+};
+
+struct Counts {
+    int converted = 0;
+    int failed = 0;
+    int skipped = 0;
+};
+
+// Receives one job's events on the main thread: the progress line, a line per failed file, and
+// the sources to delete after the whole batch.
+class BatchReceiver : public QObject {
+public:
+    BatchReceiver(BatchProgress& progress, ProgressLine& line, Counts& counts)
+        : m_progress(progress), m_line(line), m_counts(counts)
+    {
+        m_clock.start();
+    }
+
+    std::vector<ConvertedSource> converted;
+
+    void Wait() { m_loop.exec(); }
+
+    bool event(QEvent* e) override
+    {
+        switch (int(e->type())) {
+        case WM_JOB_PROGRESS: {
+            const auto* job = static_cast<JobEvent*>(e);
+            m_progress.SetPercent(job->InputRow(), int(job->Percent()));
+            ShowProgress();
+            return true;
+        }
+        case WM_JOB_FILE_START: return true;
+        case WM_JOB_FILE_SKIPPED: {
+            const auto* job = static_cast<JobEvent*>(e);
+            ++m_counts.skipped;
+            m_progress.SetDone(job->InputRow());
+            PrintError(QStringLiteral("skipped %1: it exists (--overwrite replaces it)").arg(job->Target()));
+            ShowProgress();
+            return true;
+        }
+        case WM_JOB_FILE_DONE: {
+            const auto* job = static_cast<JobEvent*>(e);
+            m_progress.SetDone(job->InputRow());
+            if (job->Ok()) {
+                ++m_counts.converted;
+                converted.push_back({job->Source(), job->Target(), job->Written()});
+            } else {
+                ++m_counts.failed;
+                PrintError(QStringLiteral("%1: %2").arg(job->Source(), job->Reason()));
+            }
+            ShowProgress();
+            return true;
+        }
+        case WM_JOB_COMPLETE: m_loop.quit(); return true;
+        default: return QObject::event(e);
+        }
+    }
+
+private:
+    void ShowProgress()
+    {
+        // Ten lines a second are plenty; a finished file shows at once.
+        if (m_progress.FilesDone() == m_shownFilesDone && m_sinceShown.isValid()
+            && m_sinceShown.elapsed() < 100)
+            return;
+        m_shownFilesDone = m_progress.FilesDone();
+        m_sinceShown.start();
+        QString text = QStringLiteral("%1/%2 files, %3%")
+                           .arg(m_progress.FilesDone())
+                           .arg(m_progress.FileCount())
+                           .arg(m_progress.Percent());
+        if (const auto left = m_progress.SecondsLeft(double(m_clock.elapsed()) / 1000.0))
+            text += QStringLiteral(", %1 left").arg(ClockText(*left));
+        m_line.Show(text);
+    }
+
+    BatchProgress& m_progress;
+    ProgressLine& m_line;
+    Counts& m_counts;
+    QElapsedTimer m_clock;
+    QElapsedTimer m_sinceShown;
+    int m_shownFilesDone = -1;
+    QEventLoop m_loop;
+};
+
+// The paths of --files-from: one a line, or NUL-separated.
+std::optional<QStringList> ReadFileList(const QString& name, bool nulSeparated)
+{
+    QFile file;
+    const bool opened = name == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly)
+                                                   : (file.setFileName(name), file.open(QIODevice::ReadOnly));
+    if (!opened)
+        return std::nullopt;
+    QStringList paths;
+    for (const QByteArray& item : file.readAll().split(nulSeparated ? '\0' : '\n')) {
+        const QByteArray path = nulSeparated ? item : QByteArray(item).replace('\r', QByteArray());
+        if (!path.isEmpty())
+            paths << QFile::decodeName(path);
+    }
+    return paths;
+}
+
+}  // namespace
+
+int RunConvert(const QStringList& args)
+{
+    CommandLine command(
+        QStringLiteral("convert"),
+        QStringLiteral(
+            "Converts files and folders (searched recursively) several at a time: MP3s become WAVs, "
+            "the rest MP3s, named as the window names them. Existing targets are skipped unless "
+            "--overwrite; a summary line ends the run."));
+    QCommandLineParser& parser = command.Parser();
+    const QCommandLineOption to(QStringLiteral("to"), QStringLiteral("Make only MP3s or only WAVs."),
+                                QStringLiteral("mp3|wav"));
+    const QCommandLineOption jobs(QStringLiteral("jobs"),
+                                  QStringLiteral("Files converted at once; 0 is one per processor core "
+                                                 "(default: the saved setting)."),
+                                  QStringLiteral("N"));
+    const QCommandLineOption outputDir(
+        QStringLiteral("output-dir"),
+        QStringLiteral("Write the targets here, keeping the tree below each folder "
+                       "given (default: the saved output folder setting)."),
+        QStringLiteral("DIR"));
+    const QCommandLineOption overwrite(QStringLiteral("overwrite"),
+                                       QStringLiteral("Replace existing targets."));
+    const QCommandLineOption deleteOriginals(QStringLiteral("delete-originals"),
+                                             QStringLiteral("Delete each source whose conversion succeeded, "
+                                                            "after the whole batch."));
+    const QCommandLineOption filesFrom(
+        QStringLiteral("files-from"),
+        QStringLiteral("Read more paths from FILE (- for standard input), one a "
+                       "line."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption nul(QStringLiteral("0"),
+                                 QStringLiteral("The paths of --files-from are separated by NUL characters "
+                                                "(as find -print0 writes them)."));
+    const QCommandLineOption verbose(
+        QStringLiteral("verbose"), QStringLiteral("Print the decoder's diagnostic lines on standard error."));
+    for (const QCommandLineOption& option :
+         {to, jobs, outputDir, overwrite, deleteOriginals, filesFrom, nul, verbose})
+        parser.addOption(option);
+    const EncoderOptions encoderOptions(parser);
+    parser.addPositionalArgument(QStringLiteral("PATH"), QStringLiteral("Files or folders."),
+                                 QStringLiteral("PATH..."));
+    if (const auto done = command.Parse(args))
+        return *done;
+
+    ConvertTo direction = ConvertTo::Auto;
+    if (parser.isSet(to)) {
+        const QString value = parser.value(to);
+        if (value != QLatin1String("mp3") && value != QLatin1String("wav"))
+            return command.UsageError(QStringLiteral("--to takes mp3 or wav"));
+        direction = value == QLatin1String("mp3") ? ConvertTo::Mp3 : ConvertTo::Wav;
+    }
+    CreateSettingsKey();
+    COutputOptions options;
+    LoadOutputOptions(options);
+    int workers = options.WorkerCount();
+    if (parser.isSet(jobs)) {
+        bool ok = false;
+        const int n = parser.value(jobs).toInt(&ok);
+        if (!ok || n < 0)
+            return command.UsageError(QStringLiteral("--jobs takes a number, 0 for one per processor core"));
+        workers = WorkerCountFor(n);
+    }
+    platform::BE_CONFIG config;
+    std::memset(&config, 0, sizeof config);
+    LoadEncoderSettings(config);
+    if (const QString problem = encoderOptions.ApplyTo(config); !problem.isEmpty())
+        return command.UsageError(problem);
+    if (parser.isSet(nul) && !parser.isSet(filesFrom))
+        return command.UsageError(QStringLiteral("-0 goes with --files-from"));
+    QStringList paths = parser.positionalArguments();
+    if (parser.isSet(filesFrom)) {
+        const std::optional<QStringList> listed = ReadFileList(parser.value(filesFrom), parser.isSet(nul));
+        if (!listed) {
+            PrintError(QStringLiteral("cannot read %1").arg(parser.value(filesFrom)));
+            return kExitFailed;
+        }
+        paths << *listed;
+    }
+    if (paths.isEmpty())
+        return command.UsageError(QStringLiteral("convert takes one or more files or folders"));
+
+    TerminalServices services(false);  // the log file keeps the details; a failure gets one line
+    const QString out =
+        parser.isSet(outputDir) ? QFileInfo(parser.value(outputDir)).absoluteFilePath() : QString();
+    Counts counts;
+    std::vector<Source> sources;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (info.isDir()) {
+            for (FoundSource& found : FindSources(path, direction, out))
+                sources.push_back({found.path, found.kind, found.targetFolder});
+        } else if (!info.exists()) {
+            ++counts.failed;
+            PrintError(QStringLiteral("%1: No such file or directory").arg(path));
+        } else if (const std::optional<JobKind> kind = JobKindFor(path, direction)) {
+            sources.push_back({path, *kind, out});
+        } else {
+            ++counts.skipped;
+            PrintError(QStringLiteral("skipped %1: not a file this conversion takes").arg(path));
+        }
+    }
+
+    std::vector<int64_t> sizes;
+    for (const Source& source : sources)
+        sizes.push_back(QFileInfo(source.path).size());
+    BatchProgress progress(std::move(sizes));
+    ProgressLine line(QStringLiteral("Converting"));
+    std::vector<ConvertedSource> converted;
+    for (const JobKind kind : {kJobMp3ToWav, kJobWavToMp3}) {
+        JobSnapshot snapshot;
+        snapshot.kind = kind;
+        for (int i = 0; i < int(sources.size()); ++i)
+            if (sources[size_t(i)].kind == kind)
+                snapshot.entries.push_back({i, sources[size_t(i)].path, sources[size_t(i)].targetFolder});
+        if (snapshot.entries.empty())
+            continue;
+        snapshot.options = options;
+        snapshot.options.SetPromptForOverwrite(parser.isSet(overwrite) ? 0 : 1);
+        snapshot.config = config;
+        snapshot.workers = workers;
+        snapshot.diagnostics =
+            parser.isSet(verbose) ? stderr : nullptr;  // standard output is for the summary
+        BatchReceiver receiver(progress, line, counts);
+        // Existing targets are kept unless --overwrite; each is reported as skipped.
+        JobRunner job(&receiver, std::move(snapshot), [](const QString&) { return false; });
+        receiver.Wait();
+        job.Join();
+        converted.insert(converted.end(), receiver.converted.begin(), receiver.converted.end());
+    }
+    line.Finish();
+    if (parser.isSet(deleteOriginals))
+        for (const ConvertedSource& source : converted)
+            if (!DeleteConvertedSource(source))
+                PrintError(QStringLiteral("kept %1: see the log").arg(source.source));
+    std::printf("%d converted, %d failed, %d skipped\n", counts.converted, counts.failed, counts.skipped);
+    return counts.failed > 0 ? kExitFailed : kExitOk;
+}

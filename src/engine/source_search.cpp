@@ -1,0 +1,42 @@
+#include "source_search.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+
+#include <algorithm>
+
+std::optional<JobKind> JobKindFor(const QString& path, ConvertTo to)
+{
+    const bool mp3 = path.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive);
+    const bool wav = path.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive);
+    if (mp3 && to != ConvertTo::Mp3)
+        return kJobMp3ToWav;
+    if (wav && to != ConvertTo::Wav)
+        return kJobWavToMp3;
+    return std::nullopt;
+}
+
+std::vector<FoundSource> FindSources(const QString& folder, ConvertTo to, const QString& outputDir)
+{
+    const QDir root(QFileInfo(folder).absoluteFilePath());
+    std::vector<FoundSource> found;
+    QDirIterator it(root.path(), QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const std::optional<JobKind> kind = JobKindFor(path, to);
+        if (!kind)
+            continue;
+        QString targetFolder;
+        if (!outputDir.isEmpty()) {
+            const QString below = root.relativeFilePath(QFileInfo(path).path());
+            targetFolder = below == QLatin1String(".")
+                               ? QDir::cleanPath(outputDir)
+                               : QDir::cleanPath(outputDir + QLatin1Char('/') + below);
+        }
+        found.push_back({path, *kind, targetFolder});
+    }
+    std::sort(found.begin(), found.end(),
+              [](const FoundSource& a, const FoundSource& b) { return a.path < b.path; });
+    return found;
+}

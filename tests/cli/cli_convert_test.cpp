@@ -1,0 +1,172 @@
+// wendrake-cli convert end to end: folders with their tree kept, paths from standard input,
+// existing targets skipped or replaced, deleted originals, exit statuses.
+#include "cli_process.h"
+
+#include "engine/settings.h"
+#include "support/audio.h"
+#include "support/test_main.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QProcess>
+#include <QTest>
+
+using namespace test;
+
+namespace {
+
+QString Root()
+{
+    return TestHome() + "/cli-convert";
+}
+
+// Every file below folder, as paths relative to it, sorted.
+QStringList Tree(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(folder).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+CliResult CliWithInput(const QStringList& args, const QByteArray& input)
+{
+    QProcess p;
+    p.start(QStringLiteral(WENDRAKE_CLI), args);
+    p.write(input);
+    p.closeWriteChannel();
+    CliResult r;
+    if (!p.waitForFinished(60000))
+        return r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+}  // namespace
+
+class CliConvertTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        QDir(Root()).removeRecursively();
+        QDir().mkpath(Root() + "/in/a/b");
+        QDir().mkpath(Root() + "/in/c");
+        const QByteArray wav = MakeWav(Tone(440, 22050, 1, 0.4));
+        for (const char* name : {"in/top.wav", "in/a/one.WAV", "in/a/b/two.wav", "in/c/three.wav"})
+            QVERIFY(WriteBytes(Root() + "/" + name, wav));
+        QVERIFY(EncodeToMp3(Tone(440, 44100, 2, 0.4), Root() + "/in/c/tune.mp3", DefaultEncoderConfig()));
+        QFile::remove(Root() + "/in/c/tune.mp3.source.wav");
+        QVERIFY(WriteBytes(Root() + "/in/c/notes.txt", "text"));
+        QVERIFY(WriteBytes(Root() + "/in/c/.hidden.wav", wav));
+    }
+
+    void folderKeepsItsTreeBelowTheOutputFolder()
+    {
+        const CliResult r = Cli({"convert", "--jobs", "2", "--output-dir", Root() + "/out", Root() + "/in"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QByteArray("5 converted, 0 failed, 0 skipped\n"));
+        QCOMPARE(r.err, QByteArray());  // no terminal: no progress line
+        QCOMPARE(Tree(Root() + "/out"),
+                 (QStringList{"a/b/two.mp3", "a/one.mp3", "c/three.mp3", "c/tune.wav", "top.mp3"}));
+        QVERIFY(std::abs(double(DecodeMp3(Root() + "/out/a/b/two.mp3").Frames()) / 22050 - 0.4) < 0.1);
+        QCOMPARE(ReadWav(Root() + "/out/c/tune.wav").rate, 44100);
+    }
+
+    void directionChoosesTheFiles_data()
+    {
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QStringList>("made");
+        QTest::newRow("mp3") << "mp3" << QStringList{"a/b/two.mp3", "a/one.mp3", "c/three.mp3", "top.mp3"};
+        QTest::newRow("wav") << "wav" << QStringList{"c/tune.wav"};
+    }
+    void directionChoosesTheFiles()
+    {
+        QFETCH(QString, to);
+        QFETCH(QStringList, made);
+        const CliResult r = Cli({"convert", "--to", to, "--output-dir", Root() + "/out", Root() + "/in"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(Tree(Root() + "/out"), made);
+    }
+
+    void pathsFromStandardInputSeparatedByNul()
+    {
+        const QByteArray list = QFile::encodeName(Root() + "/in/top.wav") + '\0'
+                                + QFile::encodeName(Root() + "/in/a/b/two.wav") + '\0';
+        const CliResult r =
+            CliWithInput({"convert", "--files-from", "-", "-0", "--output-dir", Root() + "/flat"}, list);
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QByteArray("2 converted, 0 failed, 0 skipped\n"));
+        QCOMPARE(Tree(Root() + "/flat"),
+                 (QStringList{"top.mp3", "two.mp3"}));  // named files go to DIR itself
+    }
+
+    void existingTargetsAreSkippedUnlessOverwrite()
+    {
+        QDir().mkpath(Root() + "/out");
+        QVERIFY(WriteBytes(Root() + "/out/top.mp3", "old"));
+        CliResult r = Cli(
+            {"convert", "--output-dir", Root() + "/out", Root() + "/in/top.wav", Root() + "/in/c/three.wav"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QByteArray("1 converted, 0 failed, 1 skipped\n"));
+        QVERIFY2(r.err.contains("skipped " + QFile::encodeName(Root() + "/out/top.mp3")), r.err.constData());
+        QCOMPARE(ReadBytes(Root() + "/out/top.mp3"), QByteArray("old"));
+
+        r = Cli({"convert", "--overwrite", "--output-dir", Root() + "/out", Root() + "/in/top.wav"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QByteArray("1 converted, 0 failed, 0 skipped\n"));
+        QVERIFY(ReadBytes(Root() + "/out/top.mp3").size() > 1000);
+    }
+
+    void failuresSetTheExitStatus()
+    {
+        QVERIFY(WriteBytes(Root() + "/in/broken.wav", QByteArray("RIFF....WAVEjunk").repeated(20)));
+        const CliResult r =
+            Cli({"convert", "--output-dir", Root() + "/out", Root() + "/in/broken.wav",
+                 Root() + "/in/top.wav", Root() + "/in/missing.wav", Root() + "/in/c/notes.txt"});
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.out, QByteArray("1 converted, 2 failed, 1 skipped\n"));
+        const QList<QByteArray> lines = r.err.trimmed().split('\n');
+        QCOMPARE(lines.size(), 3);  // one line per failed or skipped file
+        QVERIFY(r.err.contains("missing.wav: No such file or directory"));
+        QVERIFY(r.err.contains("broken.wav: "));
+        QCOMPARE(Tree(Root() + "/out"), QStringList{"top.mp3"});
+    }
+
+    void deleteOriginalsAfterTheBatch()
+    {
+        const CliResult r =
+            Cli({"convert", "--delete-originals", "--output-dir", Root() + "/out", Root() + "/in/a"});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(!QFile::exists(Root() + "/in/a/one.WAV"));
+        QVERIFY(!QFile::exists(Root() + "/in/a/b/two.wav"));
+        QVERIFY(QFile::exists(Root() + "/in/top.wav"));  // not part of the batch
+        QCOMPARE(Tree(Root() + "/out"), (QStringList{"b/two.mp3", "one.mp3"}));
+    }
+
+    void usageErrors_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("nothing to convert") << QStringList{"convert"};
+        QTest::newRow("bad direction") << QStringList{"convert", "--to", "ogg", "x.wav"};
+        QTest::newRow("bad jobs") << QStringList{"convert", "--jobs", "many", "x.wav"};
+        QTest::newRow("-0 alone") << QStringList{"convert", "-0", "x.wav"};
+        QTest::newRow("bad bit rate") << QStringList{"convert", "--bitrate", "100", "x.wav"};
+    }
+    void usageErrors()
+    {
+        QFETCH(QStringList, args);
+        const CliResult r = Cli(args);
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY(r.err.contains("Usage: wendrake-cli convert"));
+        QCOMPARE(r.out, QByteArray());
+    }
+};
+
+WENDRAKE_TEST(CliConvertTest)
+#include "cli_convert_test.moc"
