@@ -24,3 +24,15 @@ done
 echo "A batch of six 90-second WAV files, ${RUNS:-3} alternating runs:"
 alternate "${RUNS:-3}" "wendrake job" "$BENCH batch $WORK/out $WORK/batch/*.wav" \
     "lame, file by file" "for f in $WORK/batch/*.wav; do lame --quiet -b 128 -m s --nores -t \$f $WORK/lame/\$(basename \$f .wav).mp3; done"
+
+# Many short files: the UI thread's longest wait and the peak memory, at two batch sizes (the
+# memory should not grow with the number of files).
+mkdir -p "$WORK/many"
+sox -n -r 22050 -c 1 -b 16 "$WORK/short.wav" synth 0.5 sine 440 gain -6
+for n in 200 1000; do
+    rm -rf "$WORK/many"/* "$WORK/out-many"
+    mkdir -p "$WORK/out-many"
+    for i in $(seq 1 $n); do cp "$WORK/short.wav" "$WORK/many/s$i.wav"; done
+    echo "A batch of $n half-second WAV files through the window:"
+    "$BENCH" batch "$WORK/out-many" "$WORK"/many/*.wav
+done

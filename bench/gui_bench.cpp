@@ -1,7 +1,8 @@
 // Timings of the window's own work, run offscreen:
 //   gui_bench list                 appending and painting 100,000 list entries
 //   gui_bench drop FILE...         one drop of many files on the input list
-//   gui_bench batch OUTDIR FILE... one WAV to MP3 job through the worker, start to completion
+//   gui_bench batch OUTDIR FILE... one WAV to MP3 job through the workers, start to completion,
+//                                  with the longest wait of the UI thread and the peak memory
 #include "skin/wav_list_ctrl.h"
 #include "window/qt_services.h"
 #include "window/quillet_dlg.h"
@@ -9,8 +10,12 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPixmap>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -72,9 +77,30 @@ int BatchBench(const QString& outDir, const QStringList& files)
     dialog.OutputOptions().SetPromptForOverwrite(0);
     dialog.OutputOptions().SetOutputOpen(0);
     dialog.OutputOptions().SetPlaySound(0);
+    // A 1 ms timer on the UI thread: the longest gap between its ticks is the longest time the
+    // window could not answer.
+    QElapsedTimer sinceTick;
+    qint64 longestGapNs = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longestGapNs = std::max(longestGapNs, sinceTick.nsecsElapsed());
+        sinceTick.start();
+    });
+    QElapsedTimer total;
+    total.start();
     dialog.OnWavToMp3();
+    sinceTick.start();
+    tick.start(1);
     while (dialog.JobRunning())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    tick.stop();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::fprintf(
+        stderr, "  %lld files in %.2f s, %d at once: longest UI stall %.1f ms, peak memory %.1f MiB\n",
+        static_cast<long long>(files.size()), double(total.nsecsElapsed()) / 1e9,
+        dialog.OutputOptions().WorkerCount(), double(longestGapNs) / 1e6, double(usage.ru_maxrss) / 1024.0);
     return dialog.OutputList()->GetItemCount() == files.size() ? 0 : 1;
 }
 

@@ -5,16 +5,16 @@
 
 #include <QDir>
 #include <QFile>
-#include <QMutex>
 
 #include <atomic>
+#include <mutex>
 
 namespace {
 
 constexpr qsizetype kLineBufferBytes = 1024;  // terminator included
 
-QMutex g_mutex;
-QString g_logPath;  // guarded by g_mutex
+std::mutex g_mutex;  // std::mutex rather than QMutex: ThreadSanitizer sees its locking
+QString g_logPath;   // guarded by g_mutex
 std::atomic_bool g_warned{false};
 std::function<void(const QString&)> g_echo;  // guarded by g_mutex
 
@@ -26,7 +26,7 @@ void InitLog()
     QDir().mkpath(folder);
     const QString path = folder + QStringLiteral("/log.txt");
     {
-        QMutexLocker lock(&g_mutex);
+        std::lock_guard lock(g_mutex);
         g_logPath = path;
     }
     QFile file(path);
@@ -36,7 +36,7 @@ void InitLog()
 
 QString LogPath()
 {
-    QMutexLocker lock(&g_mutex);
+    std::lock_guard lock(g_mutex);
     return g_logPath;
 }
 
@@ -45,7 +45,7 @@ void WriteLog(const QString& text)
     QByteArray line = platform::ToUtf8Limited(text, kLineBufferBytes - 1);
     line.append("\r\n");
 
-    QMutexLocker lock(&g_mutex);
+    std::lock_guard lock(g_mutex);
     if (g_echo)
         g_echo(text);
     // The log is only appended to, never created here: a deleted log stays deleted.
@@ -60,7 +60,7 @@ void WriteLog(const QString& text)
 
 void SetLogEcho(std::function<void(const QString&)> echo)
 {
-    QMutexLocker lock(&g_mutex);
+    std::lock_guard lock(g_mutex);
     g_echo = std::move(echo);
 }
 

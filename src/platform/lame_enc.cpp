@@ -1,13 +1,13 @@
 #include "lame_enc.h"
 
 #include <QFile>
-#include <QMutex>
 
 #include <lame/lame.h>
 
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <type_traits>
 #include <vector>
 
@@ -27,7 +27,7 @@ namespace {
 
 // Every stream lives here from beInitStream until it is released, so a handle is checked
 // before use and nothing leaks when a caller stops half-way.
-QMutex g_mutex;
+std::mutex g_mutex;
 std::map<HBE_STREAM, std::unique_ptr<LameStream>> g_streams;  // guarded by g_mutex
 HBE_STREAM g_lastTagPending = nullptr;                        // guarded by g_mutex
 
@@ -35,14 +35,14 @@ constexpr uint32_t kFramesPerChunk = 1152;
 
 LameStream* Find(HBE_STREAM handle)
 {
-    QMutexLocker lock(&g_mutex);
+    std::lock_guard lock(g_mutex);
     const auto it = g_streams.find(handle);
     return it == g_streams.end() || it->second->closed ? nullptr : it->second.get();
 }
 
 void Release(HBE_STREAM handle)
 {
-    QMutexLocker lock(&g_mutex);
+    std::lock_guard lock(g_mutex);
     g_streams.erase(handle);
     if (g_lastTagPending == handle)
         g_lastTagPending = nullptr;
@@ -114,7 +114,7 @@ BE_ERR beInitStream(const BE_CONFIG* config, uint32_t* samples, uint32_t* buffer
     *samples = kFramesPerChunk * uint32_t(channels);
     *bufferSize = s->bufferSize;
     *stream = s.get();
-    QMutexLocker lock(&g_mutex);
+    std::lock_guard lock(g_mutex);
     g_streams.emplace(s.get(), std::move(s));
     return BE_ERR_SUCCESSFUL;
 }
@@ -192,7 +192,7 @@ BE_ERR beDeinitStream(HBE_STREAM handle, uint8_t* output, uint32_t* outputBytes)
 
 BE_ERR beCloseStream(HBE_STREAM handle)
 {
-    QMutexLocker lock(&g_mutex);
+    std::lock_guard lock(g_mutex);
     const auto it = g_streams.find(handle);
     if (it == g_streams.end() || it->second->closed)
         return BE_ERR_INVALID_HANDLE;
@@ -212,7 +212,7 @@ void beReleaseStream(HBE_STREAM handle)
 
 size_t beStreamsInUse()
 {
-    QMutexLocker lock(&g_mutex);
+    std::lock_guard lock(g_mutex);
     return g_streams.size();
 }
 
@@ -237,7 +237,7 @@ BE_ERR beWriteInfoTag(HBE_STREAM handle, const QString& path)
 {
     std::vector<uint8_t> frame;
     {
-        QMutexLocker lock(&g_mutex);
+        std::lock_guard lock(g_mutex);
         const auto it = g_streams.find(handle);
         if (it == g_streams.end())
             return BE_ERR_INVALID_HANDLE;
@@ -263,7 +263,7 @@ BE_ERR beWriteVBRHeader(const QString& path)
 {
     HBE_STREAM pending;
     {
-        QMutexLocker lock(&g_mutex);
+        std::lock_guard lock(g_mutex);
         pending = g_lastTagPending;
     }
     return pending ? beWriteInfoTag(pending, path) : BE_ERR_INVALID_HANDLE;

@@ -1,20 +1,19 @@
 #include "messagebox.h"
 
-#include <QMutex>
-
 #include <cstdio>
+#include <mutex>
 
 namespace platform {
 namespace {
 
-QMutex g_mutex;
+std::mutex g_mutex;
 std::shared_ptr<MessageBoxHandler> g_handler;  // guarded by g_mutex
 
 }  // namespace
 
 std::shared_ptr<MessageBoxHandler> InstallMessageBoxHandler(std::shared_ptr<MessageBoxHandler> handler)
 {
-    QMutexLocker lock(&g_mutex);
+    std::lock_guard lock(g_mutex);
     std::swap(g_handler, handler);
     return handler;
 }
@@ -23,7 +22,7 @@ MessageAnswer ShowMessage(const QString& text, const QString& caption, MessageBu
 {
     std::shared_ptr<MessageBoxHandler> handler;
     {
-        QMutexLocker lock(&g_mutex);
+        std::lock_guard lock(g_mutex);
         handler = g_handler;
     }
     if (handler)

@@ -1,16 +1,16 @@
 #include "shell.h"
 
-#include <QMutex>
+#include <mutex>
 
 namespace platform {
 namespace {
 
-QMutex g_mutex;
+std::mutex g_mutex;
 std::shared_ptr<ShellHandler> g_handler;  // guarded by g_mutex
 
 std::shared_ptr<ShellHandler> Current()
 {
-    QMutexLocker lock(&g_mutex);
+    std::lock_guard lock(g_mutex);
     return g_handler;
 }
 
@@ -18,7 +18,7 @@ std::shared_ptr<ShellHandler> Current()
 
 std::shared_ptr<ShellHandler> InstallShellHandler(std::shared_ptr<ShellHandler> handler)
 {
-    QMutexLocker lock(&g_mutex);
+    std::lock_guard lock(g_mutex);
     std::swap(g_handler, handler);
     return handler;
 }

@@ -5,7 +5,7 @@ namespace test {
 platform::MessageAnswer MessageRecorder::Show(const QString& text, const QString& caption,
                                               platform::MessageButtons buttons)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     m_shown.append({text, caption, buttons});
     if (!m_answers.isEmpty())
         return m_answers.takeFirst();
@@ -15,13 +15,13 @@ platform::MessageAnswer MessageRecorder::Show(const QString& text, const QString
 
 void MessageRecorder::QueueAnswer(platform::MessageAnswer answer)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     m_answers.append(answer);
 }
 
 QList<MessageRecorder::Shown> MessageRecorder::Messages() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     return m_shown;
 }
 
@@ -35,32 +35,32 @@ QStringList MessageRecorder::Texts() const
 
 bool ShellRecorder::OpenUrl(const QUrl& url)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     m_opened.append(url);
     return m_opens;
 }
 
 void ShellRecorder::SetOpens(bool opens)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     m_opens = opens;
 }
 
 void ShellRecorder::Beep()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     ++m_beeps;
 }
 
 QList<QUrl> ShellRecorder::Opened() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     return m_opened;
 }
 
 int ShellRecorder::Beeps() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     return m_beeps;
 }
 

@@ -4,11 +4,11 @@
 #include "platform/shell.h"
 
 #include <QList>
-#include <QMutex>
 #include <QString>
 #include <QUrl>
 
 #include <memory>
+#include <mutex>
 
 namespace test {
 
@@ -28,7 +28,7 @@ public:
     QStringList Texts() const;
 
 private:
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     QList<Shown> m_shown;
     QList<platform::MessageAnswer> m_answers;
 };
@@ -44,7 +44,7 @@ public:
     int Beeps() const;
 
 private:
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     QList<QUrl> m_opened;
     int m_beeps = 0;
     bool m_opens = true;
