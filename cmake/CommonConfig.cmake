@@ -22,3 +22,10 @@ if(WENDRAKE_SANITIZE)
         -fsanitize=${WENDRAKE_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
     target_link_options(wendrake_common INTERFACE -fsanitize=${WENDRAKE_SANITIZE})
 endif()
+# What every program of a sanitizer build runs with (the tests, and the skin generator during
+# the build); ThreadSanitizer needs to be told about Qt (see tsan.supp).
+set(WENDRAKE_SANITIZER_ENV "")
+if(WENDRAKE_SANITIZE MATCHES "thread")
+    set(WENDRAKE_SANITIZER_ENV
+        "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 die_after_fork=0 suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan.supp")
+endif()
