@@ -77,7 +77,7 @@ int BatchBench(const QString& outDir, const QStringList& files)
     dialog.OutputOptions().SetPromptForOverwrite(0);
     dialog.OutputOptions().SetOutputOpen(0);
     dialog.OutputOptions().SetPlaySound(0);
-    // A 1 ms timer on the UI thread: the longest gap between its ticks is the longest time the
+    // A 5 ms timer on the UI thread: the longest gap between its ticks is the longest time the
     // window could not answer.
     QElapsedTimer sinceTick;
     qint64 longestGapNs = 0;
@@ -91,9 +91,9 @@ int BatchBench(const QString& outDir, const QStringList& files)
     total.start();
     dialog.OnWavToMp3();
     sinceTick.start();
-    tick.start(1);
+    tick.start(5);
     while (dialog.JobRunning())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);  // sleeps, as the window does
     tick.stop();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

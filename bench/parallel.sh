@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Batches on every core: wendrake-cli convert --jobs 2 against lame (and mpg123) on each file in
 # turn and two at a time, on eight one-minute files; and the window's job with two workers.
+# The reference tools write into ref/, so that the folders converted stay as they were made.
 source "$(dirname "$0")/common.sh"
 ensure_packages lame mpg123 sox time
 ensure_built
 RUNS=${RUNS:-3}
 FLAGS="--bitrate 128 --mode stereo --no-vbr --no-vbr-header --no-crc --no-copyright --no-original --no-private"
-mkdir -p "$WORK/wav" "$WORK/mp3"
+mkdir -p "$WORK/wav" "$WORK/mp3" "$WORK/ref"
 for i in 1 2 3 4 5 6 7 8; do
     sox -n -r 44100 -c 2 -b 16 "$WORK/wav/song$i.wav" synth 60 sine $((100 * i))-$((200 * i)) gain -6
     lame --quiet -b 128 -m s "$WORK/wav/song$i.wav" "$WORK/mp3/song$i.mp3"
@@ -16,19 +17,19 @@ lame1="lame --quiet -b 128 -m s --nores -t"
 
 echo "Eight one-minute WAV files to MP3, $RUNS alternating runs:"
 alternate "$RUNS" "convert --jobs 2" "$ours $WORK/wav" \
-    "lame, file by file" "for f in $WORK/wav/*.wav; do $lame1 \$f \$f.mp3; done"
+    "lame, file by file" "for f in $WORK/wav/*.wav; do $lame1 \$f $WORK/ref/\$(basename \$f).mp3; done"
 alternate "$RUNS" "convert --jobs 2" "$ours $WORK/wav" \
-    "lame, xargs -P 2" "ls $WORK/wav/*.wav | xargs -P 2 -I{} $lame1 {} {}.mp3"
+    "lame, xargs -P 2" "cd $WORK/wav && ls *.wav | xargs -P 2 -I{} $lame1 {} $WORK/ref/{}.mp3"
 alternate "$RUNS" "convert --jobs 2" "$ours $WORK/wav" \
     "convert --jobs 1" "rm -rf $WORK/out; $CLI convert --jobs 1 $FLAGS --output-dir $WORK/out $WORK/wav"
 
 echo "Eight one-minute MP3 files to WAV, $RUNS alternating runs:"
 alternate "$RUNS" "convert --jobs 2" "$ours $WORK/mp3" \
-    "mpg123 -w, file by file" "for f in $WORK/mp3/*.mp3; do mpg123 -q -w \$f.wav \$f; done"
+    "mpg123 -w, file by file" "for f in $WORK/mp3/*.mp3; do mpg123 -q -w $WORK/ref/\$(basename \$f).wav \$f; done"
 alternate "$RUNS" "convert --jobs 2" "$ours $WORK/mp3" \
-    "mpg123 -w, xargs -P 2" "ls $WORK/mp3/*.mp3 | xargs -P 2 -I{} mpg123 -q -w {}.wav {}"
+    "mpg123 -w, xargs -P 2" "cd $WORK/mp3 && ls *.mp3 | xargs -P 2 -I{} mpg123 -q -w $WORK/ref/{}.wav {}"
 
 echo "The same eight WAV files through the window's job (one worker per core):"
 QT_QPA_PLATFORM=offscreen alternate "$RUNS" "window job" \
     "rm -rf $WORK/out; mkdir -p $WORK/out; $BUILD_DIR/gui_bench batch $WORK/out $WORK/wav/*.wav" \
-    "lame, xargs -P 2" "ls $WORK/wav/*.wav | xargs -P 2 -I{} $lame1 {} {}.mp3"
+    "lame, xargs -P 2" "cd $WORK/wav && ls *.wav | xargs -P 2 -I{} $lame1 {} $WORK/ref/{}.mp3"

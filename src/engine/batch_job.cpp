@@ -150,14 +150,22 @@ void JobRunner::Work()
 {
     const JobKind kind = m_snapshot.kind;
     int row = -1;
-    CTranscoder transcoder(
-        [this, &row](int percent) { Post((new JobEvent(WM_JOB_PROGRESS, percent, 0))->ForRow(row)); });
+    int shownPercent = -1;
+    // Only a change is posted: a chunk-by-chunk stream of equal values would keep the receiving
+    // thread busy for nothing while the workers want every core.
+    CTranscoder transcoder([this, &row, &shownPercent](int percent) {
+        if (percent != shownPercent) {
+            shownPercent = percent;
+            Post((new JobEvent(WM_JOB_PROGRESS, percent, 0))->ForRow(row));
+        }
+    });
     transcoder.SetCancelFlag(&m_cancel);
     transcoder.SetDiagnostics(m_snapshot.diagnostics);
     while (const std::optional<Planned> planned = NextFile()) {
         const QString& source = planned->entry->path;
         const QString& target = planned->target;
         row = planned->entry->row;
+        shownPercent = -1;
         if (QFileInfo::exists(target) && m_snapshot.options.PromptForOverwrite() != 0) {
             // Asked one at a time; the other workers go on meanwhile.
             std::lock_guard lock(m_questionMutex);
