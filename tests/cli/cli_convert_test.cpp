@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QProcess>
 #include <QTest>
 
 using namespace test;
@@ -29,21 +28,6 @@ QStringList Tree(const QString& folder)
         files << QDir(folder).relativeFilePath(it.next());
     files.sort();
     return files;
-}
-
-CliResult CliWithInput(const QStringList& args, const QByteArray& input)
-{
-    QProcess p;
-    p.start(QStringLiteral(WENDRAKE_CLI), args);
-    p.write(input);
-    p.closeWriteChannel();
-    CliResult r;
-    if (!p.waitForFinished(60000))
-        return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
 }
 
 }  // namespace
@@ -99,7 +83,7 @@ private Q_SLOTS:
         const QByteArray list = QFile::encodeName(Root() + "/in/top.wav") + '\0'
                                 + QFile::encodeName(Root() + "/in/a/b/two.wav") + '\0';
         const CliResult r =
-            CliWithInput({"convert", "--files-from", "-", "-0", "--output-dir", Root() + "/flat"}, list);
+            Cli({"convert", "--files-from", "-", "-0", "--output-dir", Root() + "/flat"}, list);
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out, QByteArray("2 converted, 0 failed, 0 skipped\n"));
         QCOMPARE(Tree(Root() + "/flat"),

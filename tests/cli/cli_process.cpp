@@ -2,10 +2,12 @@
 
 #include <QProcess>
 
-CliResult Cli(const QStringList& args)
+CliResult Cli(const QStringList& args, const QByteArray& input)
 {
     QProcess p;
     p.start(QStringLiteral(WENDRAKE_CLI), args);
+    p.write(input);
+    p.closeWriteChannel();
     CliResult r;
     if (!p.waitForFinished(60000))
         return r;

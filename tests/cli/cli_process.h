@@ -11,4 +11,5 @@ struct CliResult {
     QByteArray err;
 };
 
-CliResult Cli(const QStringList& args);
+/// Runs the tool with args, input on its standard input (closed after it).
+CliResult Cli(const QStringList& args, const QByteArray& input = {});
