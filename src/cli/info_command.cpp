@@ -64,12 +64,14 @@ QJsonObject WavObject(const platform::WavReader& wav)
 {
     const QJsonObject details{{QStringLiteral("format"), wav.FormatName()},
                               {QStringLiteral("sample_rate"), wav.SampleRate()},
-                              {QStringLiteral("channels"), wav.Channels()},
+                              {QStringLiteral("channels"), wav.FileChannels()},
                               {QStringLiteral("bits"), wav.BitsPerSample()},
                               {QStringLiteral("frames"), qint64(wav.Frames())}};
-    return {{QStringLiteral("kind"), QStringLiteral("wav")},
+    // A WAV's details under "wav"; those of FLAC, AIFF and Ogg files under "audio".
+    const QString kind = wav.Kind().toLower();
+    return {{QStringLiteral("kind"), kind},
             {QStringLiteral("duration_s"), std::round(Seconds(wav) * 1000.0) / 1000.0},
-            {QStringLiteral("wav"), details}};
+            {kind == QLatin1String("wav") ? QStringLiteral("wav") : QStringLiteral("audio"), details}};
 }
 
 QString Clock(double seconds)
@@ -105,8 +107,9 @@ void PrintMp3(const QString& path, const Mp3Facts& f)
 void PrintWav(const QString& path, const platform::WavReader& wav)
 {
     std::printf("%s\n", qPrintable(path));
-    std::printf("  Kind: WAV, %s, %d Hz, %d channel%s, %d bits\n", qPrintable(wav.FormatName()),
-                wav.SampleRate(), wav.Channels(), wav.Channels() == 1 ? "" : "s", wav.BitsPerSample());
+    std::printf("  Kind: %s, %s, %d Hz, %d channel%s, %d bits\n", qPrintable(wav.Kind()),
+                qPrintable(wav.FormatName()), wav.SampleRate(), wav.FileChannels(),
+                wav.FileChannels() == 1 ? "" : "s", wav.BitsPerSample());
     std::printf("  Frames: %lld\n", static_cast<long long>(wav.Frames()));
     std::printf("  Playing time: %s (%.3f s)\n", qPrintable(Clock(Seconds(wav))), Seconds(wav));
 }

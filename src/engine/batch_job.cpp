@@ -49,8 +49,11 @@ QString TargetFolder(const QString& source, const COutputOptions& options)
 
 QString TargetName(const QString& source, JobKind kind)
 {
+    // The last extension gives way: Song.flac becomes Song.mp3, Song.live.wav Song.live.mp3.
     const QString name = QFileInfo(source).fileName();
-    return name.chopped(4) + (kind == kJobWavToMp3 ? QStringLiteral(".mp3") : QStringLiteral(".wav"));
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return (dot > 0 ? name.left(dot) : name)
+           + (kind == kJobWavToMp3 ? QStringLiteral(".mp3") : QStringLiteral(".wav"));
 }
 
 bool DeleteConvertedSource(const ConvertedSource& converted)

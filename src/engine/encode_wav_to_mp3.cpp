@@ -86,9 +86,14 @@ bool CTranscoder::EncodeWavToMp3(const QString& source, const QString& target, p
                 .arg(sampleRate)
                 .arg(encoder_values::kMinSourceRate)
                 .arg(encoder_values::kMaxSourceRate));
-    if (wav.Channels() > 2)
-        return Fail("Cannot encode %s: %s", source,
-                    QStringLiteral("it has %1 channels; at most 2 can be encoded").arg(wav.Channels()));
+    if (wav.FileChannels() > 2)
+        WriteLogStrings("%s has %s channels; they are mixed down to stereo", source,
+                        QString::number(wav.FileChannels()));
+    const uint32_t mp3Rate =
+        encoder_values::IsMp3Rate(sampleRate) ? 0 : encoder_values::NearestMp3Rate(sampleRate);
+    if (mp3Rate != 0)
+        WriteLogStrings("%s is resampled to %s, the nearest rate an MP3 can carry", source,
+                        QStringLiteral("%1 Hz (from %2 Hz)").arg(mp3Rate).arg(sampleRate));
 
     platform::OutputFile out;
     if (!out.Open(target))
@@ -98,7 +103,7 @@ bool CTranscoder::EncodeWavToMp3(const QString& source, const QString& target, p
     config.dwStructVersion = 1;
     config.dwStructSize = sizeof(platform::BE_CONFIG);
     config.dwSampleRate = sampleRate;
-    config.dwReSampleRate = 0;
+    config.dwReSampleRate = mp3Rate;  // 0: the encoder's own choice for a rate an MP3 carries
     config.bNoRes = 1;
     if (!out.Seekable())
         config.bWriteVBRHeader = 0;  // a pipe cannot be given its tag afterwards

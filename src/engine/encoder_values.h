@@ -22,6 +22,27 @@ constexpr int32_t kLowestVbrQuality = 9;
 /// resampler writes past its buffers on some tiny rates (found by fuzzing a 17 Hz header).
 constexpr uint32_t kMinSourceRate = 8000;
 constexpr uint32_t kMaxSourceRate = 768000;
+/// The sample rates an MP3 can carry (MPEG 1, 2 and 2.5).
+constexpr std::array<uint32_t, 9> kMp3Rates = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
+constexpr bool IsMp3Rate(uint32_t rate)
+{
+    for (uint32_t r : kMp3Rates)
+        if (r == rate)
+            return true;
+    return false;
+}
+/// The MP3 rate closest to rate (the higher one of two as close).
+constexpr uint32_t NearestMp3Rate(uint32_t rate)
+{
+    uint32_t best = kMp3Rates[0];
+    for (uint32_t r : kMp3Rates) {
+        const uint32_t d = r > rate ? r - rate : rate - r;
+        const uint32_t bestD = best > rate ? best - rate : rate - best;
+        if (d <= bestD)
+            best = r;
+    }
+    return best;
+}
 
 /// The offered bit rate nearest to kbps (the lower one on a tie).
 constexpr uint32_t NearestBitRate(int64_t kbps)

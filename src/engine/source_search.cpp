@@ -1,5 +1,7 @@
 #include "source_search.h"
 
+#include "platform/audio_kinds.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -8,11 +10,9 @@
 
 std::optional<JobKind> JobKindFor(const QString& path, ConvertTo to)
 {
-    const bool mp3 = path.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive);
-    const bool wav = path.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive);
-    if (mp3 && to != ConvertTo::Mp3)
+    if (platform::IsMp3Name(path) && to != ConvertTo::Mp3)
         return kJobMp3ToWav;
-    if (wav && to != ConvertTo::Wav)
+    if (platform::IsPcmSourceName(path) && to != ConvertTo::Wav)
         return kJobWavToMp3;
     return std::nullopt;
 }

@@ -10,7 +10,8 @@
 /// What a batch is asked to make: MP3s, WAVs, or of each file the other kind.
 enum class ConvertTo { Auto, Mp3, Wav };
 
-/// The job a source takes under a direction, by its name: an MP3 becomes a WAV, a WAV an MP3.
+/// The job a source takes under a direction, by its name: an MP3 becomes a WAV, a WAV (or FLAC,
+/// AIFF, Ogg) an MP3.
 /// nullopt when the direction does not take it (an MP3 asked to become an MP3) or it is of no
 /// kind we read.
 std::optional<JobKind> JobKindFor(const QString& path, ConvertTo to);

@@ -8,9 +8,10 @@
 
 namespace platform {
 
-/// Reads a WAV file of any common flavour through libsndfile: the data chunk wherever it lies,
-/// any sample format, delivered as interleaved samples at the precision asked for. Closes on
-/// destruction.
+/// Reads an encoder source through libsndfile: a WAV file of any common flavour (the data chunk
+/// wherever it lies, any sample format), FLAC, AIFF/AIFC, Ogg Vorbis or Opus, delivered as
+/// interleaved samples at the precision asked for. More than two channels are mixed down to
+/// stereo. Closes on destruction.
 class WavReader {
 public:
     WavReader();
@@ -18,11 +19,15 @@ public:
     WavReader(const WavReader&) = delete;
     WavReader& operator=(const WavReader&) = delete;
 
-    /// Opens a WAV file; on failure ErrorText() says why.
+    /// Opens a source; on failure ErrorText() says why.
     bool Open(const QString& path);
     const QString& ErrorText() const { return m_error; }
-
+    /// "WAV", "FLAC", "AIFF" or "Ogg".
+    const QString& Kind() const { return m_kind; }
+    /// The channels delivered: the file's, or 2 when it has more (mixed down).
     int Channels() const { return m_channels; }
+    /// The channels the file holds.
+    int FileChannels() const { return m_fileChannels; }
     int SampleRate() const { return m_sampleRate; }
     int64_t Frames() const { return m_frames; }
     /// The sample encoding as libsndfile names it ("Signed 16 bit PCM", "32 bit float", …).
@@ -61,12 +66,15 @@ private:
     std::unique_ptr<Handle> m_handle;
     QString m_error;
     int m_channels = 0;
+    int m_fileChannels = 0;
+    QString m_kind;
     int m_sampleRate = 0;
     int64_t m_frames = 0;
     Precision m_precision = Precision::Int16;
     QString m_formatName;
     int m_bits = 0;
-    std::vector<float> m_scratch;  // a float source read as integers
+    std::vector<float> m_scratch;     // a float source read as integers
+    std::vector<float> m_mixScratch;  // the file's channels before the mix down to stereo
 };
 
 }  // namespace platform

@@ -117,7 +117,8 @@ public:
     void ScrollUp(int rows);
     void EnsureVisible(int item);
     void OnVScroll(int code, int position);
-    /// Whether a file of this name may be listed: its name ends in ".mp3" or ".wav", in any case.
+    /// Whether a file of this name may be listed: an MP3 or a source of the encoder (WAV, FLAC,
+    /// AIFF, Ogg), by its extension in any case.
     static bool AcceptsName(const QString& path);
     /// Accepts the paths of a drop that AcceptsName and tells the parent; returns the count.
     int AcceptDroppedFiles(const QStringList& paths);

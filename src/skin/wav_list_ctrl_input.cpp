@@ -3,6 +3,8 @@
 
 #include "wav_verticle_scrollbar.h"
 
+#include "platform/audio_kinds.h"
+
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QFileInfo>
@@ -132,8 +134,7 @@ void CWavListCtrl::wheelEvent(QWheelEvent* event)
 
 bool CWavListCtrl::AcceptsName(const QString& path)
 {
-    return path.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive)
-           || path.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive);
+    return platform::IsAudioName(path);
 }
 
 int CWavListCtrl::AcceptDroppedFiles(const QStringList& paths)

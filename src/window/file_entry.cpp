@@ -4,6 +4,7 @@
 #include "mpeg/audio_file_scan.h"
 #include "mpeg/mp3_facts.h"
 #include "mpeg/mpa_exception.h"
+#include "platform/audio_kinds.h"
 #include "platform/wav_reader.h"
 
 #include <QFileInfo>
@@ -38,8 +39,7 @@ QString GetWavLengthText(const QString& path)
 
 QString TimeText(const QString& path)
 {
-    const QString suffix = path.right(3).toLower();
-    if (suffix == QLatin1String("mp3")) {
+    if (platform::IsMp3Name(path)) {
         try {
             return MinutesSeconds(GetEstimatedLength(path));
         } catch (const CMPAException& e) {
@@ -47,7 +47,7 @@ QString TimeText(const QString& path)
             return QStringLiteral("--:--");
         }
     }
-    if (suffix == QLatin1String("wav"))
+    if (platform::IsPcmSourceName(path))
         return GetWavLengthText(path);
     return QString();
 }
@@ -61,8 +61,7 @@ QString Channels(int count)
 
 QString AudioDetails(const QString& path)
 {
-    const QString suffix = path.right(3).toLower();
-    if (suffix == QLatin1String("mp3")) {
+    if (platform::IsMp3Name(path)) {
         try {
             const Mp3Facts f = DescribeMp3(path);
             return QStringLiteral("Time: %1\nMP3: %2 Hz, %3 (%4), %5 kbit/s %6")
@@ -72,15 +71,23 @@ QString AudioDetails(const QString& path)
             return {};  // the time column says "--:--" and the log why
         }
     }
-    if (suffix == QLatin1String("wav")) {
+    if (platform::IsPcmSourceName(path)) {
         platform::WavReader reader;
         if (!reader.Open(path))
             return {};
-        const int64_t kbps = int64_t(reader.SampleRate()) * reader.Channels() * reader.BitsPerSample() / 1000;
-        return QStringLiteral("Time: %1\nWAV: %2 Hz, %3, %4 bits (%5), %6 kbit/s")
-            .arg(MinutesSeconds(uint64_t(reader.LengthMs() / 1000)), QString::number(reader.SampleRate()),
-                 Channels(reader.Channels()), QString::number(reader.BitsPerSample()), reader.FormatName(),
-                 QString::number(kbps));
+        QString text = QStringLiteral("Time: %1\n%2: %3 Hz, %4")
+                           .arg(MinutesSeconds(uint64_t(reader.LengthMs() / 1000)), reader.Kind(),
+                                QString::number(reader.SampleRate()), Channels(reader.FileChannels()));
+        if (reader.BitsPerSample() > 0) {  // a fixed size: its data rate follows
+            const int64_t kbps =
+                int64_t(reader.SampleRate()) * reader.FileChannels() * reader.BitsPerSample() / 1000;
+            text +=
+                QStringLiteral(", %1 bits (%2), %3 kbit/s")
+                    .arg(QString::number(reader.BitsPerSample()), reader.FormatName(), QString::number(kbps));
+        } else {
+            text += QStringLiteral(" (%1)").arg(reader.FormatName());
+        }
+        return text;
     }
     return {};
 }

@@ -2,6 +2,7 @@
 #include "engine/log.h"
 #include "engine/settings.h"
 #include "file_entry.h"
+#include "platform/audio_kinds.h"
 #include "platform/dialogs.h"
 #include "platform/messagebox.h"
 #include "platform/shell.h"
@@ -13,8 +14,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QUrl>
-
-#include <iterator>
 
 int CQuilletDlg::SelectedEntry(const CWavListCtrl* list)
 {
@@ -39,23 +38,12 @@ int CQuilletDlg::AddFileEntry(const QString& path)
 
 namespace {
 
-// The Add dialog's filters. Each keeps the number "DefaultSelectExt" has always stored for it,
-// so that a remembered choice means the same filter after the combined one was put first.
-struct AddFilter {
-    int stored;
-    const char* text;
-};
-constexpr AddFilter kAddFilters[] = {
-    {3, "Audio files (*.wav *.mp3 *.WAV *.MP3)"},
-    {1, "MP3 Files (*.mp3 *.MP3)"},
-    {2, "Wave Files (*.wav *.WAV)"},
-};
-
-// The dialog's filter index (from 1) of a stored number; 0, the first, for any other number.
-int FilterIndexOf(int stored)
+// The dialog's filter index (from 1) of a stored number; 0, the first (all kinds), for any
+// other number. Each filter keeps the number it has always been stored as.
+int FilterIndexOf(const QList<platform::AudioFilter>& filters, int stored)
 {
-    for (int i = 0; i < int(std::size(kAddFilters)); ++i)
-        if (kAddFilters[i].stored == stored)
+    for (int i = 0; i < filters.size(); ++i)
+        if (filters[i].stored == stored)
             return i + 1;
     return 0;
 }
@@ -78,11 +66,12 @@ QString AddDialogFolder()
 void CQuilletDlg::OnAddFiles()
 {
     platform::OpenFilesRequest request;
-    for (const AddFilter& filter : kAddFilters)
-        request.filters << QString::fromLatin1(filter.text);
+    const QList<platform::AudioFilter> filters = platform::AudioFilters();
+    for (const platform::AudioFilter& filter : filters)
+        request.filters << filter.text;
     QString remembered;
     ReadSettingString(QStringLiteral("DefaultSelectExt"), remembered);
-    request.filterIndex = FilterIndexOf(remembered.toInt());
+    request.filterIndex = FilterIndexOf(filters, remembered.toInt());
     request.folder = AddDialogFolder();
     const platform::OpenFilesAnswer answer = platform::OpenFiles(request);
     if (!answer.accepted) {
@@ -91,10 +80,9 @@ void CQuilletDlg::OnAddFiles()
     }
     for (int i = m_inputList->GetLastSelected(); i >= 0; i = m_inputList->GetPrevSelected(i))
         m_inputList->SetItemSelected(i, false);
-    const int chosen = answer.filterIndex >= 1 && answer.filterIndex <= int(std::size(kAddFilters))
-                           ? answer.filterIndex - 1
-                           : 0;
-    m_filterIndex = kAddFilters[chosen].stored;
+    const int chosen =
+        answer.filterIndex >= 1 && answer.filterIndex <= filters.size() ? answer.filterIndex - 1 : 0;
+    m_filterIndex = filters[chosen].stored;
     WriteLogInt("default index: %d", m_filterIndex);
     WriteSettingString(QStringLiteral("DefaultSelectExt"), QString::number(m_filterIndex));
     if (!answer.folder.isEmpty())
@@ -118,7 +106,9 @@ void CQuilletDlg::OnAddFiles()
         m_inputList->SetItemSelected(lastAdded, true);
     if (!refused.isEmpty())
         platform::ShowMessage(
-            QStringLiteral("Only WAV and MP3 files can be added:\n%1").arg(refused.join(u'\n')), m_title);
+            QStringLiteral("Only audio files (WAV, MP3, FLAC, AIFF, Ogg, Opus) can be added:\n%1")
+                .arg(refused.join(u'\n')),
+            m_title);
 }
 
 int CQuilletDlg::OnFilesDropped(int count)

@@ -4,6 +4,7 @@
 #include "engine/job_messages.h"
 #include "engine/log.h"
 #include "file_entry.h"
+#include "platform/audio_kinds.h"
 #include "platform/messagebox.h"
 #include "platform/output_file.h"
 #include "platform/shell.h"
@@ -25,15 +26,15 @@ struct SelectionSnapshot {
     int selected = 0;                          // all selected rows, whatever their extension
 };
 
-// The selected rows whose path ends with the kind's source extension (ignoring case).
+// The selected rows of the kind's sources: MP3s for MP3 to WAV, the encoder's sources (WAV, FLAC,
+// AIFF, Ogg) for WAV to MP3.
 SelectionSnapshot CollectSelection(JobKind kind, const CWavListCtrl& list)
 {
-    const QString extension = kind == kJobWavToMp3 ? QStringLiteral(".wav") : QStringLiteral(".mp3");
     SelectionSnapshot snapshot;
     for (int i = list.GetLastSelected(); i >= 0; i = list.GetPrevSelected(i)) {
         ++snapshot.selected;
         const QString path = list.GetItemData(i);
-        if (path.size() > extension.size() && path.endsWith(extension, Qt::CaseInsensitive))
+        if (kind == kJobWavToMp3 ? platform::IsPcmSourceName(path) : platform::IsMp3Name(path))
             snapshot.matching.insert(snapshot.matching.begin(), {i, path});
     }
     return snapshot;

@@ -203,7 +203,6 @@ private Q_SLOTS:
         QTest::newRow("truncated header") << good.left(20) << Path("f2.mp3");
         QTest::newRow("not a wav") << QByteArray("just some text, not audio at all\n").repeated(10)
                                    << Path("f3.mp3");
-        QTest::newRow("three channels") << MakeWav(Tone(440, 44100, 3, 0.2)) << Path("f4.mp3");
         QTest::newRow("unwritable target folder") << good << Path("no/such/folder/f5.mp3");
         QTest::newRow("full disk") << good << QStringLiteral("/dev/full");
     }

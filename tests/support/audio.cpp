@@ -122,6 +122,25 @@ Pcm DecodeMp3(const QString& path)
     return pcm;
 }
 
+bool WriteSoundFile(const QString& path, const Pcm& pcm, SoundFileKind kind)
+{
+    SF_INFO info{};
+    info.samplerate = pcm.rate;
+    info.channels = pcm.channels;
+    switch (kind) {
+    case SoundFileKind::Flac16: info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16; break;
+    case SoundFileKind::Flac24: info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_24; break;
+    case SoundFileKind::Aiff: info.format = SF_FORMAT_AIFF | SF_FORMAT_PCM_16; break;
+    case SoundFileKind::OggVorbis: info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS; break;
+    case SoundFileKind::OggOpus: info.format = SF_FORMAT_OGG | SF_FORMAT_OPUS; break;
+    }
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    if (!file)
+        return false;
+    const sf_count_t written = sf_writef_short(file, pcm.samples.data(), pcm.Frames());
+    return sf_close(file) == 0 && written == pcm.Frames();
+}
+
 Pcm ReadWav(const QString& path)
 {
     Pcm pcm;

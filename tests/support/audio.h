@@ -30,6 +30,9 @@ constexpr int kWaveFloat = 3;
 QByteArray MakeWavOf(int rate, int channels, int formatTag, int bits, const QByteArray& data,
                      const QByteArray& extraChunk = {});
 bool WriteBytes(const QString& path, const QByteArray& bytes);
+/// The encoder's other sources, written by libsndfile.
+enum class SoundFileKind { Flac16, Flac24, Aiff, OggVorbis, OggOpus };
+bool WriteSoundFile(const QString& path, const Pcm& pcm, SoundFileKind kind);
 /// The hidden temporary outputs (written, not yet renamed into place) in a folder.
 QStringList TemporaryOutputsIn(const QString& folder);
 QByteArray ReadBytes(const QString& path);

@@ -335,6 +335,29 @@ private Q_SLOTS:
         QVERIFY(f.messages->Texts().isEmpty());  // a cancel is no failure
     }
 
+    // FLAC, AIFF and Ogg sources are listed like WAVs and converted by WAV to MP3.
+    void otherSourcesConvertToMp3()
+    {
+        WindowFixture f;
+        const QString flac = f.Folder() + "/Song.flac";
+        const QString aiff = f.Folder() + "/Take.aiff";
+        QVERIFY(WriteSoundFile(flac, Tone(440, 44100, 2, 1.2), SoundFileKind::Flac16));
+        QVERIFY(WriteSoundFile(aiff, Tone(440, 22050, 1, 0.6), SoundFileKind::Aiff));
+        f.dialog->AddFileEntry(flac);
+        f.dialog->AddFileEntry(aiff);
+        CWavListCtrl* input = f.dialog->InputList();
+        QCOMPARE(input->ItemText(0, 2), QStringLiteral("00:01"));
+        QVERIFY(input->ItemToolTip(0).contains("\nFLAC: 44100 Hz, 2 channels, 16 bits"));
+        input->SelectAll();
+        const QString out = f.Folder() + "/out";
+        UseOutputFolder(*f.dialog, out);
+        f.dialog->OnWavToMp3();
+        QVERIFY(WaitForJob(*f.dialog));
+        QCOMPARE(f.dialog->OutputList()->GetItemCount(), 2);
+        QVERIFY(std::abs(double(DecodeMp3(out + "/Song.mp3").Frames()) / 44100 - 1.2) < 0.1);
+        QCOMPARE(DecodeMp3(out + "/Take.mp3").channels, 1);
+    }
+
     void closingDuringAJob_data()
     {
         QTest::addColumn<bool>("escape");

@@ -147,7 +147,9 @@ private Q_SLOTS:
         QTest::newRow("0, the options sheet's") << "0" << 0;
         QTest::newRow("1, MP3") << "1" << 2;
         QTest::newRow("2, WAV") << "2" << 3;
-        QTest::newRow("3, both") << "3" << 1;
+        QTest::newRow("3, all kinds") << "3" << 1;
+        QTest::newRow("4, FLAC") << "4" << 4;
+        QTest::newRow("6, Ogg") << "6" << 6;
     }
     void addDialogFilters()
     {
@@ -158,9 +160,13 @@ private Q_SLOTS:
         WindowFixture f;
         f.AnswerOpenFiles({});
         f.dialog->OnAddFiles();
-        QCOMPARE(f.LastRequest().filters,
-                 (QStringList{"Audio files (*.wav *.mp3 *.WAV *.MP3)", "MP3 Files (*.mp3 *.MP3)",
-                              "Wave Files (*.wav *.WAV)"}));
+        QCOMPARE(
+            f.LastRequest().filters,
+            (QStringList{"Audio files (*.wav *.mp3 *.flac *.aif *.aiff *.aifc *.ogg *.oga *.opus *.WAV *.MP3 "
+                         "*.FLAC *.AIF *.AIFF *.AIFC *.OGG *.OGA *.OPUS)",
+                         "MP3 Files (*.mp3 *.MP3)", "Wave Files (*.wav *.WAV)", "FLAC Files (*.flac *.FLAC)",
+                         "AIFF Files (*.aif *.aiff *.aifc *.AIF *.AIFF *.AIFC)",
+                         "Ogg Vorbis and Opus Files (*.ogg *.oga *.opus *.OGG *.OGA *.OPUS)"}));
         QCOMPARE(f.LastRequestedFilter(), requested);
 
         f.AnswerOpenFiles({f.WriteWav("x.wav")}, 1);  // the combined filter is remembered too
@@ -183,7 +189,9 @@ private Q_SLOTS:
             f.dialog->OnAddFiles();
             QCOMPARE(f.dialog->InputList()->GetItemCount(), 1);
             QCOMPARE(f.dialog->InputList()->GetItemData(0), wav);
-            QCOMPARE(f.messages->Texts(), QStringList{"Only WAV and MP3 files can be added:\nnotes.txt"});
+            QCOMPARE(
+                f.messages->Texts(),
+                QStringList{"Only audio files (WAV, MP3, FLAC, AIFF, Ogg, Opus) can be added:\nnotes.txt"});
         }
         WindowFixture next;  // as after a restart
         next.AnswerOpenFiles({});

@@ -1,0 +1,160 @@
+// Sources beyond WAV: FLAC, AIFF, Ogg Vorbis and Opus become MP3s of the right length and
+// channels; rates an MP3 cannot carry are resampled and more than two channels mixed down, and
+// the log says so; targets are named by dropping the last extension.
+#include "engine/batch_job.h"
+#include "engine/log.h"
+#include "engine/source_search.h"
+#include "engine/transcoder.h"
+#include "support/audio.h"
+#include "support/test_main.h"
+
+#include <QDir>
+#include <QTest>
+
+using namespace test;
+
+Q_DECLARE_METATYPE(test::SoundFileKind)
+
+namespace {
+
+QString Path(const QString& name)
+{
+    return TestHome() + "/sources/" + name;
+}
+
+QByteArray LogText()
+{
+    return ReadBytes(LogPath());
+}
+
+}  // namespace
+
+class SourcesTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QDir().mkpath(TestHome() + "/sources");
+        InitLog();
+    }
+
+    void eachKindBecomesAnMp3_data()
+    {
+        QTest::addColumn<SoundFileKind>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("channels");
+        QTest::newRow("flac 16") << SoundFileKind::Flac16 << "a.flac" << 44100 << 2;
+        QTest::newRow("flac 24 mono") << SoundFileKind::Flac24 << "b.FLAC" << 44100 << 1;
+        QTest::newRow("aiff") << SoundFileKind::Aiff << "c.aiff" << 22050 << 2;
+        QTest::newRow("ogg vorbis") << SoundFileKind::OggVorbis << "d.ogg" << 44100 << 2;
+        QTest::newRow("opus") << SoundFileKind::OggOpus << "e.opus" << 48000 << 2;
+    }
+    void eachKindBecomesAnMp3()
+    {
+        QFETCH(SoundFileKind, kind);
+        QFETCH(QString, name);
+        QFETCH(int, rate);
+        QFETCH(int, channels);
+        QVERIFY(WriteSoundFile(Path(name), Tone(440, rate, channels, 1.5), kind));
+        const QString target = Path(TargetName(name, kJobWavToMp3));
+        QCOMPARE(QFileInfo(target).fileName(), QFileInfo(name).completeBaseName() + ".mp3");
+        CTranscoder transcoder([](int) {});
+        QVERIFY2(transcoder.EncodeWavToMp3(Path(name), target, DefaultEncoderConfig()),
+                 qPrintable(transcoder.LastError()));
+        const Pcm mp3 = DecodeMp3(target);
+        QCOMPARE(mp3.rate, rate);
+        QCOMPARE(mp3.channels, channels);
+        QVERIFY2(std::abs(double(mp3.Frames()) / rate - 1.5) < 0.1,
+                 qPrintable(QString::number(mp3.Frames())));
+        QVERIFY(std::abs(DominantFrequency(mp3) - 440) < 10);
+    }
+
+    void rateAnMp3CannotCarryIsResampled()
+    {
+        QVERIFY(WriteSoundFile(Path("hi.flac"), Tone(1000, 96000, 2, 1.0), SoundFileKind::Flac24));
+        const qsizetype before = LogText().size();
+        CTranscoder transcoder([](int) {});
+        QVERIFY(transcoder.EncodeWavToMp3(Path("hi.flac"), Path("hi.mp3"), DefaultEncoderConfig()));
+        const Pcm mp3 = DecodeMp3(Path("hi.mp3"));
+        QCOMPARE(mp3.rate, 48000);
+        QVERIFY(std::abs(double(mp3.Frames()) / 48000 - 1.0) < 0.1);
+        QVERIFY(std::abs(DominantFrequency(mp3) - 1000) < 20);
+        QVERIFY(LogText().mid(before).contains("is resampled to 48000 Hz (from 96000 Hz)"));
+    }
+
+    // A 5.1 file: the front left channel reaches the left side only, the right side stays quiet.
+    void moreThanTwoChannelsAreMixedDown()
+    {
+        const Pcm tone = Tone(440, 44100, 1, 1.0);
+        Pcm six;
+        six.rate = 44100;
+        six.channels = 6;
+        six.samples.assign(tone.samples.size() * 6, 0);
+        for (size_t i = 0; i < tone.samples.size(); ++i)
+            six.samples[i * 6] = tone.samples[i];
+        QVERIFY(WriteBytes(Path("six.wav"), MakeWav(six)));
+        const qsizetype before = LogText().size();
+        CTranscoder transcoder([](int) {});
+        QVERIFY2(transcoder.EncodeWavToMp3(Path("six.wav"), Path("six.mp3"), DefaultEncoderConfig()),
+                 qPrintable(transcoder.LastError()));
+        const Pcm mp3 = DecodeMp3(Path("six.mp3"));
+        QCOMPARE(mp3.channels, 2);
+        int left = 0;
+        int right = 0;
+        for (int64_t f = 0; f < mp3.Frames(); ++f) {
+            left = std::max(left, std::abs(int(mp3.samples[size_t(2 * f)])));
+            right = std::max(right, std::abs(int(mp3.samples[size_t(2 * f + 1)])));
+        }
+        QVERIFY2(left > 3000 && right < left / 10, qPrintable(QStringLiteral("%1 %2").arg(left).arg(right)));
+        QVERIFY(LogText().mid(before).contains("has 6 channels; they are mixed down to stereo"));
+    }
+
+    void kindsByName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("automatic");  // -1: not taken
+        QTest::addColumn<int>("toMp3");
+        QTest::addColumn<int>("toWav");
+        QTest::newRow("mp3") << "a.MP3" << int(kJobMp3ToWav) << -1 << int(kJobMp3ToWav);
+        QTest::newRow("wav") << "a.wav" << int(kJobWavToMp3) << int(kJobWavToMp3) << -1;
+        QTest::newRow("flac") << "a.flac" << int(kJobWavToMp3) << int(kJobWavToMp3) << -1;
+        QTest::newRow("aifc") << "a.AIFC" << int(kJobWavToMp3) << int(kJobWavToMp3) << -1;
+        QTest::newRow("opus") << "a.opus" << int(kJobWavToMp3) << int(kJobWavToMp3) << -1;
+        QTest::newRow("text") << "a.txt" << -1 << -1 << -1;
+        QTest::newRow("no extension") << "flac" << -1 << -1 << -1;
+    }
+    void kindsByName()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, automatic);
+        QFETCH(int, toMp3);
+        QFETCH(int, toWav);
+        auto value = [](std::optional<JobKind> kind) { return kind ? int(*kind) : -1; };
+        QCOMPARE(value(JobKindFor(name, ConvertTo::Auto)), automatic);
+        QCOMPARE(value(JobKindFor(name, ConvertTo::Mp3)), toMp3);
+        QCOMPARE(value(JobKindFor(name, ConvertTo::Wav)), toWav);
+    }
+
+    void targetNamesDropTheLastExtension_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("flac") << "/m/Song.flac"
+                              << "Song.mp3";
+        QTest::newRow("two dots") << "/m/Song.live.wav"
+                                  << "Song.live.mp3";
+        QTest::newRow("aiff") << "/m/Take 2.aiff"
+                              << "Take 2.mp3";
+    }
+    void targetNamesDropTheLastExtension()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, target);
+        QCOMPARE(TargetName(source, kJobWavToMp3), target);
+    }
+};
+
+WENDRAKE_TEST(SourcesTest)
+#include "sources_test.moc"
