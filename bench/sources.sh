@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# FLAC to MP3: wendrake-cli convert against flac -d | lame on the same files (one at a time on
+# both sides, the same settings), four one-minute 16-bit FLAC files.
+source "$(dirname "$0")/common.sh"
+ensure_packages flac lame sox time
+ensure_built
+RUNS=${RUNS:-3}
+FLAGS="--bitrate 128 --mode stereo --no-vbr --no-vbr-header --no-crc --no-copyright --no-original --no-private"
+mkdir -p "$WORK/flac" "$WORK/ref"
+for i in 1 2 3 4; do
+    sox -n -r 44100 -c 2 -b 16 "$WORK/flac/song$i.flac" synth 60 sine $((150 * i))-$((300 * i)) gain -6
+done
+echo "Four one-minute FLAC files to MP3, one at a time, $RUNS alternating runs:"
+alternate "$RUNS" "convert --jobs 1" \
+    "rm -rf $WORK/out; $CLI convert --jobs 1 $FLAGS --output-dir $WORK/out $WORK/flac" \
+    "flac -d | lame" \
+    "for f in $WORK/flac/*.flac; do flac -d -s -c \$f | lame --quiet -b 128 -m s --nores -t - $WORK/ref/\$(basename \$f .flac).mp3; done"
