@@ -1,5 +1,6 @@
 #include "engine/log.h"
 #include "engine/transcoder.h"
+#include "mpeg/audio_file_scan.h"
 #include "platform/file.h"
 #include "platform/known_folders.h"
 #include "support/audio.h"
@@ -116,6 +117,38 @@ private Q_SLOTS:
         QCOMPARE(int64_t(data / 4), tone.Frames());
         const Pcm back = ReadWav(mp3 + ".wav");
         QVERIFY(std::abs(DominantFrequency(back, 1) - 300.0) < 300.0 * 0.03);  // mono reaches both channels
+    }
+
+    // The common tagged file: an ID3v2.4 tag with a large picture in front of the audio (and an
+    // ID3v1 tag behind it). Its length and its decoding come from the audio alone.
+    void largeId3v2TagInFrontChangesNothing()
+    {
+        const Pcm tone = Tone(440, 44100, 2, 3.0);
+        QVERIFY(EncodeToMp3(tone, Path("plain.mp3"), GaplessConfig()));
+        // An APIC frame of 300 kB of picture bytes; the tag's size is synchsafe.
+        QByteArray picture(300000, '\0');
+        for (qsizetype i = 0; i < picture.size(); ++i)
+            picture[i] = char((i * 7919) & 0xFF);  // pseudo-random, frame sync patterns included
+        const QByteArray apicBody = QByteArray("\x00image/jpeg\x00\x03cover\x00", 20) + picture;
+        auto synchsafe = [](uint32_t v) {
+            QByteArray bytes;
+            for (int shift : {21, 14, 7, 0})
+                bytes += char((v >> shift) & 0x7F);
+            return bytes;
+        };
+        const QByteArray apic =
+            "APIC" + synchsafe(uint32_t(apicBody.size())) + QByteArray(2, '\0') + apicBody;
+        const QByteArray tag = QByteArray("ID3\x04\x00\x00", 6) + synchsafe(uint32_t(apic.size())) + apic;
+        const QByteArray id3v1 = "TAG" + QByteArray(125, '\0');
+        QVERIFY(WriteBytes(Path("tagged.mp3"), tag + ReadBytes(Path("plain.mp3")) + id3v1));
+
+        QCOMPARE(GetEstimatedLength(Path("plain.mp3")), 3u);
+        QCOMPARE(GetEstimatedLength(Path("tagged.mp3")), 3u);
+        CTranscoder transcoder([](int) {});
+        QVERIFY(transcoder.DecodeMp3ToWav(Path("tagged.mp3"), Path("tagged.wav")));
+        QVERIFY(transcoder.DecodeMp3ToWav(Path("plain.mp3"), Path("plain.wav")));
+        QCOMPARE(ReadWav(Path("tagged.wav")).samples, ReadWav(Path("plain.wav")).samples);
+        QCOMPARE(ReadWav(Path("tagged.wav")).Frames(), tone.Frames());
     }
 
     void fileBrokenOffHalfwayGivesWhatWasDecoded()
