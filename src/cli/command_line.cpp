@@ -51,7 +51,7 @@ QString OverviewText()
         "and tells what it knows of audio files.\n"
         "\n"
         "Commands:\n"
-        "  encode IN.wav OUT.mp3   Encode one WAV file to MP3.\n"
+        "  encode IN.wav OUT.mp3   Encode one WAV (or FLAC, AIFF, Ogg, Opus) file to MP3.\n"
         "  decode IN.mp3 OUT.wav   Decode one MP3 file to WAV.\n"
         "  length FILE...          The estimated playing time of each MP3 file.\n"
         "  info FILE...            What the program knows of each file: stream, headers, tags.\n"

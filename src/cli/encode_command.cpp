@@ -10,12 +10,15 @@
 
 int RunEncode(const QStringList& args)
 {
-    CommandLine command(QStringLiteral("encode"),
-                        QStringLiteral("Encodes one WAV file to MP3 with the stored encoder settings; "
-                                       "the flags override them."));
+    CommandLine command(
+        QStringLiteral("encode"),
+        QStringLiteral(
+            "Encodes one WAV (or FLAC, AIFF, Ogg Vorbis, Opus) file to MP3 with the stored encoder settings; "
+            "the flags override them."));
     QCommandLineParser& parser = command.Parser();
     const EncoderOptions encoderOptions(parser);
-    parser.addPositionalArgument(QStringLiteral("IN.wav"), QStringLiteral("The WAV file to encode."));
+    parser.addPositionalArgument(QStringLiteral("IN.wav"),
+                                 QStringLiteral("The file to encode: WAV, FLAC, AIFF, Ogg Vorbis or Opus."));
     parser.addPositionalArgument(QStringLiteral("OUT.mp3"),
                                  QStringLiteral("The MP3 file to write, or - for standard output."));
     if (const auto done = command.Parse(args))
