@@ -78,15 +78,14 @@ QString AudioDetails(const QString& path)
         QString text = QStringLiteral("Time: %1\n%2: %3 Hz, %4")
                            .arg(MinutesSeconds(uint64_t(reader.LengthMs() / 1000)), reader.Kind(),
                                 QString::number(reader.SampleRate()), Channels(reader.FileChannels()));
-        if (reader.BitsPerSample() > 0) {  // a fixed size: its data rate follows
-            const int64_t kbps =
-                int64_t(reader.SampleRate()) * reader.FileChannels() * reader.BitsPerSample() / 1000;
-            text +=
-                QStringLiteral(", %1 bits (%2), %3 kbit/s")
-                    .arg(QString::number(reader.BitsPerSample()), reader.FormatName(), QString::number(kbps));
-        } else {
+        if (reader.BitsPerSample() > 0)
+            text += QStringLiteral(", %1 bits (%2)")
+                        .arg(QString::number(reader.BitsPerSample()), reader.FormatName());
+        else
             text += QStringLiteral(" (%1)").arg(reader.FormatName());
-        }
+        // The file's own rate: for FLAC and Ogg far below that of the decoded samples.
+        if (reader.LengthMs() > 0)
+            text += QStringLiteral(", %1 kbit/s").arg(QFileInfo(path).size() * 8 / reader.LengthMs());
         return text;
     }
     return {};
