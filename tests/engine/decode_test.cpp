@@ -129,7 +129,14 @@ private Q_SLOTS:
         QByteArray picture(300000, '\0');
         for (qsizetype i = 0; i < picture.size(); ++i)
             picture[i] = char((i * 7919) & 0xFF);  // pseudo-random, frame sync patterns included
-        const QByteArray apicBody = QByteArray("\x00image/jpeg\x00\x03cover\x00", 20) + picture;
+        QByteArray apicBody;
+        apicBody += char(0);  // Latin-1 text
+        apicBody += "image/jpeg";
+        apicBody += char(0);
+        apicBody += char(3);  // the front cover
+        apicBody += "cover";
+        apicBody += char(0);
+        apicBody += picture;
         auto synchsafe = [](uint32_t v) {
             QByteArray bytes;
             for (int shift : {21, 14, 7, 0})
