@@ -10,6 +10,7 @@
 #include "engine/settings.h"
 #include "engine/source_search.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -230,6 +231,11 @@ int RunConvert(const QStringList& args)
         }
     }
 
+    // A target never takes the place of a source of this batch (a.mp3 → a.wav beside the a.wav
+    // that becomes a.mp3): it gets the next free name instead.
+    std::set<QString> reserved;
+    for (const Source& source : sources)
+        reserved.insert(QDir::cleanPath(QFileInfo(source.path).absoluteFilePath()));
     std::vector<int64_t> sizes;
     for (const Source& source : sources)
         sizes.push_back(QFileInfo(source.path).size());
@@ -248,6 +254,7 @@ int RunConvert(const QStringList& args)
         snapshot.options.SetPromptForOverwrite(parser.isSet(overwrite) ? 0 : 1);
         snapshot.config = config;
         snapshot.workers = workers;
+        snapshot.reserved = reserved;
         snapshot.diagnostics =
             parser.isSet(verbose) ? stderr : nullptr;  // standard output is for the summary
         BatchReceiver receiver(progress, line, counts);

@@ -73,6 +73,7 @@ bool DeleteConvertedSource(const ConvertedSource& converted)
 JobRunner::JobRunner(QObject* owner, JobSnapshot snapshot, AskOverwrite askOverwrite)
     : m_owner(owner), m_snapshot(std::move(snapshot)), m_askOverwrite(std::move(askOverwrite))
 {
+    m_claimed = m_snapshot.reserved;
     m_worker = std::thread([this] { Run(); });
 }
 
@@ -138,7 +139,8 @@ std::optional<JobRunner::Planned> JobRunner::NextFile()
                 continue;
             }
         }
-        const QString target = FreeTarget(QDir(folder).filePath(TargetName(source, kind)), m_claimed);
+        const QString target =
+            FreeTarget(QDir::cleanPath(QDir(folder).filePath(TargetName(source, kind))), m_claimed);
         m_claimed.insert(target);
         if (kind == kJobMp3ToWav)
             WriteLogStrings("Convert %s to %s", source, target);

@@ -36,7 +36,10 @@ struct JobSnapshot {
     QString playerFile;          // skipped: it is being played
     COutputOptions options;
     platform::BE_CONFIG config{};
-    int workers = 1;                  // files converted at once
+    int workers = 1;  // files converted at once
+    /// Paths no target may take (absolute, clean): the sources of a batch that runs both
+    /// directions, so that Song.mp3 → Song.wav cannot replace the Song.wav it also converts.
+    std::set<QString> reserved;
     std::FILE* diagnostics = stdout;  // where the decoder's diagnostic lines go; null drops them
 };
 

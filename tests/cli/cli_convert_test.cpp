@@ -107,6 +107,24 @@ private Q_SLOTS:
         QVERIFY(ReadBytes(Root() + "/out/top.mp3").size() > 1000);
     }
 
+    // Both directions in one folder, replacing allowed: song.mp3 → song.wav must not replace the
+    // song.wav that is itself converted, nor the other way round.
+    void aTargetNeverReplacesASourceOfTheBatch()
+    {
+        const QString wav = Root() + "/in/c/three.wav";
+        const QString mp3 = Root() + "/in/c/three.mp3";
+        QVERIFY(QFile::copy(Root() + "/in/c/tune.mp3", mp3));
+        const QByteArray wavBytes = ReadBytes(wav);
+        const QByteArray mp3Bytes = ReadBytes(mp3);
+        const CliResult r = Cli({"convert", "--overwrite", "--output-dir", Root() + "/in/c", wav, mp3});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QByteArray("2 converted, 0 failed, 0 skipped\n"));
+        QCOMPARE(ReadBytes(wav), wavBytes);
+        QCOMPARE(ReadBytes(mp3), mp3Bytes);
+        QVERIFY(QFile::exists(Root() + "/in/c/three (2).wav"));
+        QVERIFY(QFile::exists(Root() + "/in/c/three (2).mp3"));
+    }
+
     void failuresSetTheExitStatus()
     {
         QVERIFY(WriteBytes(Root() + "/in/broken.wav", QByteArray("RIFF....WAVEjunk").repeated(20)));
