@@ -16,6 +16,7 @@ endmacro()
 wendrake_require_pkg(MPG123 libmpg123 libmpg123-dev)
 wendrake_require_pkg(SNDFILE sndfile libsndfile1-dev)
 wendrake_require_pkg(SDL2 sdl2 libsdl2-dev)
+wendrake_require_pkg(TAGLIB taglib libtag1-dev)
 
 # libmp3lame ships no pkg-config file.
 find_path(LAME_INCLUDE_DIR lame/lame.h)

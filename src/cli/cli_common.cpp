@@ -2,10 +2,12 @@
 
 #include "engine/encoder_values.h"
 #include "engine/log.h"
+#include "engine/settings.h"
 #include "engine/transcoder.h"
 #include "platform/file.h"
 #include "platform/messagebox.h"
 
+#include <QCommandLineParser>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -120,6 +122,23 @@ TerminalServices::~TerminalServices()
 bool TerminalServices::AnyLogLine() const
 {
     return g_logPrinted;
+}
+
+QCommandLineOption NoTagsOption()
+{
+    return QCommandLineOption(QStringLiteral("no-tags"),
+                              QStringLiteral("Do not carry the source's tags (title, artist, cover, …) "
+                                             "into the converted file."));
+}
+
+bool CopyTagsWanted(const QCommandLineParser& parser)
+{
+    if (parser.isSet(NoTagsOption()))
+        return false;
+    CreateSettingsKey();
+    COutputOptions options;
+    LoadOutputOptions(options);
+    return options.CopyTags() != 0;
 }
 
 int RunConversion(const TerminalServices& services, const QString& verb, const QString& source,

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QCommandLineOption>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
 class CTranscoder;
+class QCommandLineParser;
 
 // Shared pieces of the command-line tool's commands.
 
@@ -27,6 +29,12 @@ QString OutputPath(const QString& operand);
 /// The offered bit rates, "32 40 … 320", and the channel modes, "stereo | joint | …".
 QString BitRateList();
 QString ModeList();
+
+/// "--no-tags": the source's tags stay out of the target.
+QCommandLineOption NoTagsOption();
+/// Whether a conversion carries tags: the stored CopyTags setting, unless --no-tags was given.
+/// Creates the settings key first, as every command that reads settings does.
+bool CopyTagsWanted(const QCommandLineParser& parser);
 
 /// Prints "wendrake-cli: <text>" on standard error.
 void PrintError(const QString& text);

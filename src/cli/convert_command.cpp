@@ -162,10 +162,11 @@ int RunConvert(const QStringList& args)
     const QCommandLineOption nul(QStringLiteral("0"),
                                  QStringLiteral("The paths of --files-from are separated by NUL characters "
                                                 "(as find -print0 writes them)."));
+    const QCommandLineOption noTags = NoTagsOption();
     const QCommandLineOption verbose(
         QStringLiteral("verbose"), QStringLiteral("Print the decoder's diagnostic lines on standard error."));
     for (const QCommandLineOption& option :
-         {to, jobs, outputDir, overwrite, deleteOriginals, filesFrom, nul, verbose})
+         {to, jobs, outputDir, overwrite, deleteOriginals, filesFrom, nul, noTags, verbose})
         parser.addOption(option);
     const EncoderOptions encoderOptions(parser);
     parser.addPositionalArgument(QStringLiteral("PATH"), QStringLiteral("Files or folders."),
@@ -242,6 +243,7 @@ int RunConvert(const QStringList& args)
     BatchProgress progress(std::move(sizes));
     ProgressLine line(QStringLiteral("Converting"));
     std::vector<ConvertedSource> converted;
+    const bool copyTags = CopyTagsWanted(parser);
     for (const JobKind kind : {kJobMp3ToWav, kJobWavToMp3}) {
         JobSnapshot snapshot;
         snapshot.kind = kind;
@@ -252,6 +254,7 @@ int RunConvert(const QStringList& args)
             continue;
         snapshot.options = options;
         snapshot.options.SetPromptForOverwrite(parser.isSet(overwrite) ? 0 : 1);
+        snapshot.options.SetCopyTags(copyTags ? 1 : 0);
         snapshot.config = config;
         snapshot.workers = workers;
         snapshot.reserved = reserved;

@@ -16,6 +16,7 @@ int RunDecode(const QStringList& args)
     parser.addPositionalArgument(QStringLiteral("IN.mp3"), QStringLiteral("The MP3 file to decode."));
     parser.addPositionalArgument(QStringLiteral("OUT.wav"),
                                  QStringLiteral("The WAV file to write, or - for standard output."));
+    parser.addOption(NoTagsOption());
     if (const auto done = command.Parse(args))
         return *done;
     const QStringList files = parser.positionalArguments();
@@ -23,9 +24,11 @@ int RunDecode(const QStringList& args)
         return command.UsageError(QStringLiteral("decode takes one MP3 file and one WAV file"));
 
     TerminalServices services;
+    const bool copyTags = CopyTagsWanted(parser);
     return RunConversion(services, QStringLiteral("Decoding"), files[0], [&](CTranscoder& transcoder) {
         // Standard output is for results (or the WAV itself): diagnostics only when asked for.
         transcoder.SetDiagnostics(parser.isSet(verbose) ? stderr : nullptr);
+        transcoder.SetCopyTags(copyTags);
         return transcoder.DecodeMp3ToWav(files[0], OutputPath(files[1]));
     });
 }

@@ -21,6 +21,7 @@ int RunEncode(const QStringList& args)
                                  QStringLiteral("The file to encode: WAV, FLAC, AIFF, Ogg Vorbis or Opus."));
     parser.addPositionalArgument(QStringLiteral("OUT.mp3"),
                                  QStringLiteral("The MP3 file to write, or - for standard output."));
+    parser.addOption(NoTagsOption());
     if (const auto done = command.Parse(args))
         return *done;
 
@@ -35,7 +36,9 @@ int RunEncode(const QStringList& args)
     if (files.size() != 2)
         return command.UsageError(QStringLiteral("encode takes one WAV file and one MP3 file"));
 
+    const bool copyTags = CopyTagsWanted(parser);
     return RunConversion(services, QStringLiteral("Encoding"), files[0], [&](CTranscoder& transcoder) {
+        transcoder.SetCopyTags(copyTags);
         return transcoder.EncodeWavToMp3(files[0], OutputPath(files[1]), config);
     });
 }

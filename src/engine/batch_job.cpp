@@ -166,6 +166,7 @@ void JobRunner::Work()
     });
     transcoder.SetCancelFlag(&m_cancel);
     transcoder.SetDiagnostics(m_snapshot.diagnostics);
+    transcoder.SetCopyTags(m_snapshot.options.CopyTags() != 0);
     while (const std::optional<Planned> planned = NextFile()) {
         const QString& source = planned->entry->path;
         const QString& target = planned->target;

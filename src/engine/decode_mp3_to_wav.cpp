@@ -1,6 +1,7 @@
 // The decoding run: one MP3 file into one 16-bit stereo WAV file. The header is written with its
 // final sizes once the samples are in.
 #include "engine/log.h"
+#include "engine/tag_transfer.h"
 #include "engine/transcoder.h"
 #include "mpeg/stream_start.h"
 #include "platform/file.h"
@@ -33,11 +34,12 @@ void PutLe16(uint8_t* p, uint16_t v)
     p[1] = uint8_t(v >> 8);
 }
 
-std::array<uint8_t, 44> WavHeader(uint32_t dataBytes, uint32_t sampleRate)
+// tagBytes: the chunks that follow the data, which the RIFF size covers and the data size not.
+std::array<uint8_t, 44> WavHeader(uint32_t dataBytes, uint32_t sampleRate, uint32_t tagBytes)
 {
     std::array<uint8_t, 44> h{};
     std::memcpy(&h[0], "RIFF", 4);
-    PutLe32(&h[4], dataBytes + 36);
+    PutLe32(&h[4], dataBytes + 36 + tagBytes);
     std::memcpy(&h[8], "WAVEfmt ", 8);
     PutLe32(&h[16], 16);
     PutLe16(&h[20], 1);  // PCM
@@ -78,10 +80,11 @@ public:
 
     uint64_t PcmBytes() const { return m_pcmBytes; }
 
-    // Puts the header in front of the samples.
-    void Finish(const std::array<uint8_t, 44>& header)
+    // Puts the header in front of the samples and the trailing chunks after them.
+    void Finish(const std::array<uint8_t, 44>& header, const QByteArray& trailer)
     {
         if (m_out.Seekable()) {
+            Write(trailer.constData(), uint32_t(trailer.size()));
             if (!m_out.WriteAt(0, header.data(), qint64(header.size())))
                 Throw();
             return;
@@ -92,6 +95,7 @@ public:
         char block[kCopyBlockBytes];
         for (qint64 n; (n = m_temp.read(block, sizeof block)) > 0;)
             Write(block, uint32_t(n));
+        Write(trailer.constData(), uint32_t(trailer.size()));
     }
 
 private:
@@ -215,9 +219,11 @@ bool CTranscoder::DecodeMp3ToWav(const QString& source, const QString& target)
     const uint64_t pcmBytes = sink.PcmBytes();
     if (pcmBytes == 0 || sampleRate == 0)
         return Fail("No MP3 audio could be decoded from %s", source);
-    if (pcmBytes > std::numeric_limits<uint32_t>::max() - 36)
+    // The MP3's tags follow the samples as a LIST/INFO chunk and an id3 chunk.
+    const QByteArray tagChunks = m_copyTags ? WavTagChunks(ReadCarriedTags(source)) : QByteArray();
+    if (pcmBytes > std::numeric_limits<uint32_t>::max() - 36 - uint64_t(tagChunks.size()))
         return Fail("The decoded audio of %s is too long for a WAV file", source);
-    sink.Finish(WavHeader(uint32_t(pcmBytes), sampleRate));
+    sink.Finish(WavHeader(uint32_t(pcmBytes), sampleRate, uint32_t(tagChunks.size())), tagChunks);
     if (!out.Commit())
         throw platform::CFileException(target, out.ErrorText());
     Progress(100);

@@ -1,6 +1,7 @@
 // The encoding run: one WAV file into one MP3 file.
 #include "engine/encoder_values.h"
 #include "engine/log.h"
+#include "engine/tag_transfer.h"
 #include "engine/transcoder.h"
 #include "platform/lame_enc.h"
 #include "platform/output_file.h"
@@ -95,9 +96,15 @@ bool CTranscoder::EncodeWavToMp3(const QString& source, const QString& target, p
         WriteLogStrings("%s is resampled to %s, the nearest rate an MP3 can carry", source,
                         QStringLiteral("%1 Hz (from %2 Hz)").arg(mp3Rate).arg(sampleRate));
 
+    // The source's tags go in front of the audio (ID3v2) and after it (ID3v1).
+    const CarriedTags tags = m_copyTags ? ReadCarriedTags(source) : CarriedTags{};
+    const QByteArray id3v2 = Id3v2TagBytes(tags);
+
     platform::OutputFile out;
     if (!out.Open(target))
         return Fail("Cannot create %s: %s", target, out.ErrorText());
+    if (!out.Write(id3v2.constData(), id3v2.size()))
+        return Fail(kWriteFailed, target, out.ErrorText());
 
     config.dwConfig = platform::BE_CONFIG_LAME;
     config.dwStructVersion = 1;
@@ -139,14 +146,15 @@ bool CTranscoder::EncodeWavToMp3(const QString& source, const QString& target, p
     uint32_t written = 0;
     if (platform::beDeinitStream(stream.Get(), output.data(), &written) != platform::BE_ERR_SUCCESSFUL)
         return Fail("Cannot encode %s: %s", source, QStringLiteral("the encoder failed to finish"));
-    if (!out.Write(output.data(), written))
+    const QByteArray id3v1 = Id3v1TagBytes(tags);
+    if (!out.Write(output.data(), written) || !out.Write(id3v1.constData(), id3v1.size()))
         return Fail(kWriteFailed, target, out.ErrorText());
 
     handle = stream.Release();
     platform::beCloseStream(handle);
     // The encoder writes the VBR/Info tag when its settings asked for one; its status is
     // not the run's business.
-    platform::beWriteInfoTag(handle, out.WritePath());
+    platform::beWriteInfoTag(handle, out.WritePath(), id3v2.size());
     if (!out.Commit())
         return Fail(kWriteFailed, target, out.ErrorText());
     return true;

@@ -25,6 +25,8 @@ public:
     int32_t PlaySound() const { return m_playSound; }
     /// How many files a batch converts at once; 0 means one per processor core.
     int32_t SimultaneousJobs() const { return m_simultaneousJobs; }
+    /// Whether conversions carry the source's tags into the target (CopyTags, 1 by default).
+    int32_t CopyTags() const { return m_copyTags; }
     /// SimultaneousJobs() with 0 resolved to the processor count (at least 1).
     int WorkerCount() const;
 
@@ -35,6 +37,7 @@ public:
     void SetDeleteOriginal(int32_t value) { m_deleteOriginal = value; }
     void SetPlaySound(int32_t value) { m_playSound = value; }
     void SetSimultaneousJobs(int32_t value) { m_simultaneousJobs = value; }
+    void SetCopyTags(int32_t value) { m_copyTags = value; }
 
     bool operator==(const COutputOptions&) const = default;
 
@@ -47,6 +50,7 @@ private:
     int32_t m_deleteOriginal;
     int32_t m_playSound;
     int32_t m_simultaneousJobs = 0;
+    int32_t m_copyTags = 1;
 };
 
 /// The most files a batch converts at once, whatever is stored.

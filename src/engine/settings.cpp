@@ -140,6 +140,7 @@ void LoadOutputOptions(COutputOptions& options)
     options.SetDeleteOriginal(QueryDword(key, "DeleteOriginal", defaults.DeleteOriginal()));
     options.SetPlaySound(QueryDword(key, "PlaySound", defaults.PlaySound()));
     options.SetSimultaneousJobs(QueryDword(key, "SimultaneousJobs", defaults.SimultaneousJobs()));
+    options.SetCopyTags(QueryDword(key, "CopyTags", defaults.CopyTags()));
 }
 
 void SaveOutputOptions(const COutputOptions& options)
@@ -156,6 +157,7 @@ void SaveOutputOptions(const COutputOptions& options)
     SetDword(key, "DeleteOriginal", options.DeleteOriginal());
     SetDword(key, "PlaySound", options.PlaySound());
     SetDword(key, "SimultaneousJobs", options.SimultaneousJobs());
+    SetDword(key, "CopyTags", options.CopyTags());
 }
 
 void ReadSettingString(const QString& name, QString& value)

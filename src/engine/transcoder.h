@@ -33,6 +33,8 @@ public:
     /// Where the decoder's diagnostic lines go (standard output unless said otherwise; null
     /// drops them).
     void SetDiagnostics(std::FILE* stream) { m_diagnostics = stream; }
+    /// Whether the runs carry the source's tags into the target (they do unless told not to).
+    void SetCopyTags(bool copy) { m_copyTags = copy; }
 
     /// Runs write their target under a temporary name and put it in place only on success; they
     /// refuse a target that is their own source.
@@ -56,5 +58,6 @@ private:
     ProgressSink m_progress;
     const std::atomic_bool* m_cancel = nullptr;
     std::FILE* m_diagnostics = stdout;
+    bool m_copyTags = true;
     QString m_lastError;
 };

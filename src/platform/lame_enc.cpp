@@ -233,7 +233,7 @@ BE_ERR beVersion(BE_VERSION* version)
     return BE_ERR_SUCCESSFUL;
 }
 
-BE_ERR beWriteInfoTag(HBE_STREAM handle, const QString& path)
+BE_ERR beWriteInfoTag(HBE_STREAM handle, const QString& path, qint64 audioStart)
 {
     std::vector<uint8_t> frame;
     {
@@ -250,9 +250,10 @@ BE_ERR beWriteInfoTag(HBE_STREAM handle, const QString& path)
     Release(handle);
     if (frame.empty())
         return BE_ERR_SUCCESSFUL;
-    // The stream wrote no tags of its own, so its first frame, reserved for this tag, is at 0.
+    // The stream wrote no tags of its own, so its first frame, reserved for this tag, is where
+    // the stream began.
     QFile file(path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly) || !file.seek(audioStart)
         || file.write(reinterpret_cast<const char*>(frame.data()), qint64(frame.size()))
                != qint64(frame.size()))
         return BE_ERR_INVALID_FORMAT_PARAMETERS;

@@ -68,8 +68,9 @@ BE_ERR beVersion(BE_VERSION* version);
 /// Writes the tag of the most recently closed stream that owes one into the file's first frame.
 BE_ERR beWriteVBRHeader(const QString& path);
 /// Writes the stream's VBR/Info tag (when its settings asked for one) into the file's first
-/// frame, then releases the stream.
-BE_ERR beWriteInfoTag(HBE_STREAM stream, const QString& path);
+/// frame, which starts at audioStart (past an ID3v2 tag written before the stream), then
+/// releases the stream.
+BE_ERR beWriteInfoTag(HBE_STREAM stream, const QString& path, qint64 audioStart = 0);
 
 /// Owns a stream until it is released to be closed: dropped with whatever it owed on every
 /// early return, so a failed run keeps no encoder state behind.

@@ -180,6 +180,18 @@ const QStringList& GenreNames()
     return names;
 }
 
+int GenreIndex(const QString& name)
+{
+    const QStringList& names = GenreNames();
+    if (const qsizetype exact = names.indexOf(name); exact >= 0)
+        return int(exact);
+    const QString wanted = name.trimmed();
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (names[i].trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
 QString FieldText(const char* field, int width)
 {
     const auto length = qsizetype(strnlen(field, size_t(width)));
@@ -188,8 +200,32 @@ QString FieldText(const char* field, int width)
 
 ID3V1Texts TextsOf(const CID3V1Fields& f)
 {
-    return {FieldText(f.title, 30), FieldText(f.artist, 30), FieldText(f.album, 30), FieldText(f.year, 4),
-            FieldText(f.comment, 30)};
+    // ID3v1.1 keeps a track number in the comment's last byte behind a zero.
+    const int track = f.comment[28] == 0 ? uint8_t(f.comment[29]) : 0;
+    return {FieldText(f.title, 30), FieldText(f.artist, 30),  FieldText(f.album, 30),
+            FieldText(f.year, 4),   FieldText(f.comment, 30), track};
+}
+
+void PutTexts(CID3V1Fields& fields, const ID3V1Texts& texts, int genre)
+{
+    PutField(fields.title, 30, texts.title);
+    PutField(fields.artist, 30, texts.artist);
+    PutField(fields.album, 30, texts.album);
+    PutField(fields.year, 4, texts.year);
+    const bool track = texts.track > 0 && texts.track <= 255;
+    PutField(fields.comment, track ? 28 : 30, texts.comment);
+    if (track) {
+        fields.comment[28] = 0;
+        fields.comment[29] = char(texts.track);
+    }
+    fields.genre = int8_t(genre);
+}
+
+QByteArray TagBlock(const CID3V1Fields& fields)
+{
+    QByteArray tag("TAG");
+    tag.append(reinterpret_cast<const char*>(&fields), sizeof fields);
+    return tag;
 }
 
 bool ReadID3V1(CID3V1Fields& fields, const QString& path, QString* error)
@@ -209,17 +245,11 @@ bool WriteID3V1(CID3V1Fields& fields, const QString& path, const ID3V1Texts& tex
     QByteArray block;
     if (!ReadLastBlock(file, QIODevice::ReadWrite | QIODevice::ExistingOnly, block, error))
         return false;
-    PutField(fields.title, 30, texts.title);
-    PutField(fields.artist, 30, texts.artist);
-    PutField(fields.album, 30, texts.album);
-    PutField(fields.year, 4, texts.year);
-    PutField(fields.comment, 30, texts.comment);
-    fields.genre = int8_t(genre);
+    PutTexts(fields, texts, genre);
 
     // Over an existing tag in place, or appended as a new one.
     const bool tagged = block.startsWith("TAG");
-    QByteArray tag("TAG");
-    tag.append(reinterpret_cast<const char*>(&fields), sizeof fields);
+    const QByteArray tag = TagBlock(fields);
     if (!file.seek(tagged ? file.size() - kTagBytes : file.size()) || file.write(tag) != tag.size()
         || !file.flush())
         return Fail(error, file.errorString());

@@ -30,20 +30,29 @@ struct ID3V1Texts {
     QString album;
     QString year;
     QString comment;
+    int track = 0;  // ID3v1.1: 1 to 255 takes the comment's last two bytes; 0 is none
 };
 
 /// The 126 genre names by index, as stored in the genre byte.
 const QStringList& GenreNames();
 
+/// A genre's number by its name (exactly, else ignoring case and spaces around it); -1 when
+/// it has none.
+int GenreIndex(const QString& name);
+
 /// The text of a field up to its first zero byte, from Windows-1252.
 QString FieldText(const char* field, int width);
 ID3V1Texts TextsOf(const CID3V1Fields& fields);
+/// Puts the texts (Windows-1252, '?' for what it cannot hold, cut at each field's width; the
+/// comment at 28 bytes when there is a track) and the genre byte into the fields.
+void PutTexts(CID3V1Fields& fields, const ID3V1Texts& texts, int genre);
+/// The 128 bytes of a tag: "TAG" and the fields.
+QByteArray TagBlock(const CID3V1Fields& fields);
 
 /// Fills fields from the file's tag; without a tag they stay as they are. False, with the
 /// reason, when the file cannot be opened or read or is shorter than 128 bytes.
 bool ReadID3V1(CID3V1Fields& fields, const QString& path, QString* error = nullptr);
-/// Writes the texts (Windows-1252, '?' for what it cannot hold, cut at each field's width)
-/// and the genre byte over the file's tag, or appends a new tag. Nothing is written when the
-/// file cannot be opened or read or is shorter than 128 bytes.
+/// Writes the texts and the genre byte (as PutTexts) over the file's tag, or appends a new tag. Nothing is
+/// written when the file cannot be opened or read or is shorter than 128 bytes.
 bool WriteID3V1(CID3V1Fields& fields, const QString& path, const ID3V1Texts& texts, int genre,
                 QString* error = nullptr);

@@ -17,7 +17,7 @@ namespace {
 const std::map<QString, QStringList> kMayInclude = {
     {"platform", {}},
     {"mpeg", {"platform"}},
-    {"engine", {"platform", "mpeg"}},
+    {"engine", {"platform", "mpeg", "tageditor/id3v1"}},  // carried tags end in an ID3v1 tag too
     {"tageditor/id3v1", {"platform"}},  // the tag's reading and writing is core; the dialog is not
     {"tageditor", {"platform", "engine"}},
     {"skin", {"platform"}},
