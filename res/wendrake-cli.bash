@@ -21,7 +21,7 @@ _wendrake_cli()
         --vbr-quality)
             COMPREPLY=($(compgen -W "0 1 2 3 4 5 6 7 8 9" -- "$cur"))
             return ;;
-        --title | --artist | --album | --year | --comment | --genre | --jobs)
+        --title | --artist | --album | --year | --comment | --genre | --track | --jobs)
             return ;;
         --to)
             COMPREPLY=($(compgen -W "mp3 wav" -- "$cur"))
@@ -39,10 +39,10 @@ _wendrake_cli()
         encode)
             options="--bitrate --mode --vbr-quality --max-bitrate --vbr --no-vbr --vbr-header
                      --no-vbr-header --crc --no-crc --copyright --no-copyright --original
-                     --no-original --private --no-private --help"
-            files='@(wav|WAV|mp3|MP3)' ;;
+                     --no-original --private --no-private --no-tags --help"
+            files='@(wav|WAV|flac|FLAC|aif|AIF|aiff|AIFF|aifc|AIFC|ogg|OGG|oga|OGA|opus|OPUS|mp3|MP3)' ;;
         decode)
-            options="--verbose --help"
+            options="--no-tags --verbose --help"
             files='@(mp3|MP3|wav|WAV)' ;;
         length)
             options="--json --help"
@@ -51,10 +51,10 @@ _wendrake_cli()
             options="--json --help"
             files='@(mp3|MP3|wav|WAV)' ;;
         tag)
-            options="--title --artist --album --year --comment --genre --help"
+            options="--title --artist --album --year --comment --genre --track --help"
             files='@(mp3|MP3)' ;;
         convert)
-            options="--to --jobs --output-dir --overwrite --delete-originals --files-from -0 --verbose
+            options="--to --jobs --output-dir --overwrite --delete-originals --files-from -0 --no-tags --verbose
                      --bitrate --mode --vbr-quality --max-bitrate --vbr --no-vbr --vbr-header
                      --no-vbr-header --crc --no-crc --copyright --no-copyright --original
                      --no-original --private --no-private --help"

@@ -1,9 +1,11 @@
-// wendrake-cli tag: shows a file's ID3v1 tag, or writes the given fields over it as the tag
-// editor's OK does (fields not given keep their stored values).
+// wendrake-cli tag: shows a file's ID3v1 and ID3v2 tags, or writes the given fields over the
+// ID3v1 tag and into an existing ID3v2 tag as the tag editor's OK does (fields not given keep
+// their stored values).
 #include "cli_common.h"
 #include "command_line.h"
 
 #include "tageditor/id3v1.h"
+#include "tageditor/id3v2_sync.h"
 
 #include <QRegularExpression>
 
@@ -14,14 +16,8 @@ namespace {
 // A genre by its exact name, then ignoring case, or by its number (0 to 255).
 int ParseGenre(const QString& text)
 {
-    const QStringList& names = GenreNames();
-    qsizetype index = names.indexOf(text);
-    if (index < 0)
-        for (qsizetype i = 0; i < names.size() && index < 0; ++i)
-            if (names[i].trimmed().compare(text, Qt::CaseInsensitive) == 0)
-                index = i;
-    if (index >= 0)
-        return int(index);
+    if (const int index = GenreIndex(text); index >= 0)
+        return index;
     bool ok = false;
     const int number = text.toInt(&ok);
     return ok && number >= 0 && number <= 255 ? number : -1;
@@ -36,6 +32,24 @@ void Print(const CID3V1Fields& fields)
     std::printf("Title: %s\nArtist: %s\nAlbum: %s\nYear: %s\nComment: %s\nGenre: %s (%d)\n",
                 qPrintable(t.title), qPrintable(t.artist), qPrintable(t.album), qPrintable(t.year),
                 qPrintable(t.comment), qPrintable(name), genre);
+    if (t.track > 0)
+        std::printf("Track: %d\n", t.track);
+}
+
+void Print(const ID3V2Fields& tag)
+{
+    std::printf("ID3v2.%d tag:\n", tag.version);
+    const std::pair<const char*, const QString*> lines[] = {
+        {"Title", &tag.title}, {"Artist", &tag.artist},
+        {"Album", &tag.album}, {"Album artist", &tag.albumArtist},
+        {"Year", &tag.year},   {"Track", &tag.track},
+        {"Genre", &tag.genre}, {"Comment", &tag.comment},
+    };
+    for (const auto& [label, value] : lines)
+        if (!value->isEmpty())
+            std::printf("  %s: %s\n", label, qPrintable(*value));
+    if (tag.pictures > 0)
+        std::printf("  Pictures: %d\n", tag.pictures);
 }
 
 }  // namespace
@@ -43,7 +57,8 @@ void Print(const CID3V1Fields& fields)
 int RunTag(const QStringList& args)
 {
     CommandLine command(QStringLiteral("tag"),
-                        QStringLiteral("Shows an MP3 file's ID3v1 tag, or writes the given fields over it "
+                        QStringLiteral("Shows an MP3 file's ID3v1 tag (and its ID3v2 tag, when it has one), "
+                                       "or writes the given fields over the ID3v1 tag and into the ID3v2 tag "
                                        "(fields not given keep their stored values)."));
     QCommandLineParser& parser = command.Parser();
     ID3V1Texts given;
@@ -63,6 +78,10 @@ int RunTag(const QStringList& args)
     };
     for (const Field& field : options)
         parser.addOption({field.name, QLatin1String(field.help), field.name.toUpper()});
+    const QCommandLineOption trackOption(QStringLiteral("track"),
+                                         QStringLiteral("The track number (1 to 255; 0 removes it)."),
+                                         QStringLiteral("N"));
+    parser.addOption(trackOption);
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The MP3 file."));
     if (const auto done = command.Parse(args))
         return *done;
@@ -82,6 +101,14 @@ int RunTag(const QStringList& args)
     const int genreChoice = set[5] ? ParseGenre(genreText) : -1;
     if (set[5] && genreChoice < 0)
         return command.UsageError(QStringLiteral("unknown genre %1").arg(genreText));
+    std::optional<int> track;
+    if (parser.isSet(trackOption)) {
+        bool ok = false;
+        track = parser.value(trackOption).toInt(&ok);
+        if (!ok || *track < 0 || *track > 255)
+            return command.UsageError(QStringLiteral("--track takes a number from 0 to 255"));
+        changes = true;
+    }
 
     CID3V1Fields fields;
     QString error;
@@ -91,6 +118,8 @@ int RunTag(const QStringList& args)
     }
     if (!changes) {
         Print(fields);
+        if (const std::optional<ID3V2Fields> v2 = ReadID3V2(path))
+            Print(*v2);
         return kExitOk;
     }
     ID3V1Texts texts = TextsOf(fields);
@@ -98,9 +127,20 @@ int RunTag(const QStringList& args)
     for (int i = 0; i < 5; ++i)
         if (set[i])
             *current[i] = *options[i].target;
+    if (track)
+        texts.track = *track;
     const int genre = set[5] ? genreChoice : uint8_t(fields.genre);
+    // The ID3v2 tag, where there is one, takes the same fields.
+    ID3V2Changes v2;
+    std::optional<QString>* v2Fields[5] = {&v2.title, &v2.artist, &v2.album, &v2.year, &v2.comment};
+    for (int i = 0; i < 5; ++i)
+        if (set[i])
+            *v2Fields[i] = *options[i].target;
+    if (set[5] && genreChoice < GenreNames().size())
+        v2.genre = GenreNames()[genreChoice].trimmed();
+    v2.track = track;
     CID3V1Fields written;
-    if (!WriteID3V1(written, path, texts, genre, &error)) {
+    if (!WriteID3V1(written, path, texts, genre, &error) || !SyncID3V2(path, v2, &error)) {
         PrintError(QStringLiteral("%1: %2").arg(path, error));
         return kExitFailed;
     }

@@ -1,6 +1,7 @@
 #include "mp3_encode_page.h"
 
 #include "engine/encoder_values.h"
+#include "engine/output_options.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -60,7 +61,9 @@ CMp3EncodePage::CMp3EncodePage(QWidget* parent)
       m_qualityLabel(new QLabel(QStringLiteral("0"))), m_flags{new QCheckBox(QStringLiteral("CRC")),
                                                                new QCheckBox(QStringLiteral("Copyright")),
                                                                new QCheckBox(QStringLiteral("Original")),
-                                                               new QCheckBox(QStringLiteral("Private"))}
+                                                               new QCheckBox(QStringLiteral("Private"))},
+      m_copyTags(
+          new QCheckBox(QStringLiteral("Copy tags (title, artist, album, cover) into converted files")))
 {
     auto* group = new QGroupBox(QStringLiteral("Lame MP3 Encoder Options"));
     auto* grid = new QGridLayout(group);
@@ -96,6 +99,7 @@ CMp3EncodePage::CMp3EncodePage(QWidget* parent)
         m_bitRateLabel->fontMetrics().horizontalAdvance(QStringLiteral("320 KBits ")));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
+    layout->addWidget(m_copyTags);
     layout->addStretch();
 
     connect(m_bitRate, &QSlider::valueChanged, this, &CMp3EncodePage::OnBitRateMoved);
@@ -107,6 +111,11 @@ CMp3EncodePage::CMp3EncodePage(QWidget* parent)
 void CMp3EncodePage::SetEncoderSettings(const platform::BE_CONFIG& config)
 {
     m_config = config;
+}
+
+void CMp3EncodePage::SetOutputOptions(COutputOptions* options)
+{
+    m_options = options;
 }
 
 void CMp3EncodePage::GetEncoderSettings(platform::BE_CONFIG& config) const
@@ -139,6 +148,8 @@ void CMp3EncodePage::Initialise()
     m_flags[1]->setChecked(m_config.bCopyright != 0);
     m_flags[2]->setChecked(m_config.bOriginal != 0);
     m_flags[3]->setChecked(m_config.bPrivate != 0);
+    m_copyTags->setChecked(!m_options || m_options->CopyTags() != 0);
+    m_copyTags->setEnabled(m_options != nullptr);
     UpdateLabels();
     UpdateEnabling();
 }
@@ -185,4 +196,6 @@ void CMp3EncodePage::WriteBack()
     m_config.bCopyright = m_flags[1]->isChecked();
     m_config.bOriginal = m_flags[2]->isChecked();
     m_config.bPrivate = m_flags[3]->isChecked();
+    if (m_options)
+        m_options->SetCopyTags(m_copyTags->isChecked() ? 1 : 0);
 }

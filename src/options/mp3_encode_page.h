@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class COutputOptions;
 class QCheckBox;
 class QLabel;
 class QRadioButton;
@@ -23,6 +24,9 @@ public:
 
     void SetEncoderSettings(const platform::BE_CONFIG& config);
     void GetEncoderSettings(platform::BE_CONFIG& config) const;
+    /// The output options whose CopyTags value the page's "Copy tags" box edits in place, as
+    /// the other page edits the rest.
+    void SetOutputOptions(COutputOptions* options);
     /// Fills the controls from the copy (the first showing of the page).
     void Initialise();
     bool Initialised() const { return m_initialised; }
@@ -39,6 +43,7 @@ public:
     QCheckBox* VbrCheck() const { return m_vbr; }
     QCheckBox* VbrHeaderCheck() const { return m_vbrHeader; }
     QCheckBox* FlagCheck(int index) const { return m_flags[index]; }  // CRC, Copyright, Original, Private
+    QCheckBox* CopyTagsCheck() const { return m_copyTags; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -60,4 +65,6 @@ private:
     QSlider* m_quality;
     QLabel* m_qualityLabel;
     QCheckBox* m_flags[4];
+    QCheckBox* m_copyTags;
+    COutputOptions* m_options = nullptr;
 };

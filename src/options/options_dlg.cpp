@@ -30,6 +30,7 @@ void COptionsDlg::SetEncoderSettings(const platform::BE_CONFIG& config)
 void COptionsDlg::SetOutputOptions(COutputOptions* options)
 {
     m_general->SetOutputOptions(options);
+    m_encode->SetOutputOptions(options);
 }
 
 void COptionsDlg::GetEncoderSettings(platform::BE_CONFIG& config)

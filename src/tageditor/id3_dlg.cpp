@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
@@ -42,6 +43,14 @@ CID3Dlg::CID3Dlg(const QString& path, const QString& boxCaption, QWidget* parent
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
+    m_id3v2 = ReadID3V2(path);
+    if (m_id3v2) {
+        auto* note =
+            new QLabel(QStringLiteral("This file also has an ID3v2 tag, which players show: it is "
+                                      "shown here and your changes are made in both tags."));
+        note->setWordWrap(true);
+        layout->addWidget(note);
+    }
     layout->addWidget(buttons);
 
     CID3V1Fields fields;
@@ -57,6 +66,41 @@ CID3Dlg::CID3Dlg(const QString& path, const QString& boxCaption, QWidget* parent
     m_year->setText(texts.year);
     m_storedGenre = uint8_t(fields.genre);
     FillGenreList(fields.genre);
+    if (m_id3v2)
+        ShowID3V2Values();
+    m_shown = {m_title->text(), m_artist->text(), m_album->text(), m_year->text(), m_comment->text()};
+    m_shownGenre = m_genre->currentIndex();
+}
+
+void CID3Dlg::ShowID3V2Values()
+{
+    // Longer values are cut to the ID3v1 widths here; only fields the user changes are written
+    // back, so the ID3v2 tag keeps them whole otherwise.
+    const std::pair<QLineEdit*, QString> values[] = {
+        {m_title, m_id3v2->title},       {m_artist, m_id3v2->artist},   {m_album, m_id3v2->album},
+        {m_year, m_id3v2->year.left(4)}, {m_comment, m_id3v2->comment},
+    };
+    for (const auto& [edit, value] : values)
+        if (!value.isEmpty())
+            edit->setText(value);
+    if (const int genre = GenreIndex(m_id3v2->genre); genre >= 0)
+        FillGenreList(genre);
+}
+
+ID3V2Changes CID3Dlg::ChangedFields() const
+{
+    ID3V2Changes changes;
+    auto changed = [](const QLineEdit* edit, const QString& shown) {
+        return edit->text() != shown ? std::optional<QString>(edit->text()) : std::nullopt;
+    };
+    changes.title = changed(m_title, m_shown.title);
+    changes.artist = changed(m_artist, m_shown.artist);
+    changes.album = changed(m_album, m_shown.album);
+    changes.year = changed(m_year, m_shown.year);
+    changes.comment = changed(m_comment, m_shown.comment);
+    if (m_genre->currentIndex() != m_shownGenre && m_genre->currentIndex() >= 0)
+        changes.genre = m_genre->currentText().trimmed();
+    return changes;
 }
 
 void CID3Dlg::FillGenreList(int g)
@@ -77,9 +121,11 @@ void CID3Dlg::accept()
     const int genre = chosen >= 0 ? chosen : m_storedGenre;
     CID3V1Fields fields;
     QString error;
+    // The comment is written as shown, all 30 bytes of it, so an ID3v1.1 track number goes.
     if (!WriteID3V1(fields, m_path,
                     {m_title->text(), m_artist->text(), m_album->text(), m_year->text(), m_comment->text()},
-                    genre, &error)) {
+                    genre, &error)
+        || (m_id3v2 && !SyncID3V2(m_path, ChangedFields(), &error))) {
         platform::ShowMessage(QStringLiteral("%1\n%2").arg(m_path, error), m_boxCaption);
         return;
     }

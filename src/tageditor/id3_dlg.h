@@ -1,13 +1,16 @@
 #pragma once
 
 #include "id3v1.h"
+#include "id3v2_sync.h"
 
 #include <QDialog>
 
 class QComboBox;
 class QLineEdit;
 
-/// "Music Tag Editor": shows and edits the ID3v1 tag of one MP3 file; OK writes it.
+/// "Music Tag Editor": shows and edits the ID3v1 tag of one MP3 file; OK writes it. A file that
+/// also has an ID3v2 tag (the one players show) opens with that tag's values, and OK brings the
+/// fields changed here into step in it.
 class CID3Dlg : public QDialog {
     Q_OBJECT
 public:
@@ -26,13 +29,22 @@ public:
     QComboBox* GenreBox() const { return m_genre; }
     /// False when the file could not be read; the reason was shown.
     bool Readable() const { return m_readable; }
+    bool HasID3V2() const { return m_id3v2.has_value(); }
 
     void accept() override;
 
 private:
+    /// Shows the ID3v2 tag's values where it has them.
+    void ShowID3V2Values();
+    /// The fields the user changed from what the editor showed.
+    ID3V2Changes ChangedFields() const;
+
     QString m_path;
     QString m_boxCaption;
     int m_storedGenre = 0;
+    std::optional<ID3V2Fields> m_id3v2;
+    ID3V1Texts m_shown;  // the texts as the editor opened
+    int m_shownGenre = -1;
     bool m_readable = false;
     QLineEdit* m_title;
     QLineEdit* m_artist;

@@ -151,6 +151,22 @@ private Q_SLOTS:
         QCOMPARE(Tree(Root() + "/out"), (QStringList{"b/two.mp3", "one.mp3"}));
     }
 
+    // The batch carries tags as the setting says, and --no-tags overrides it.
+    void noTagsKeepsTagsOut()
+    {
+        const QByteArray list = QByteArray("LIST\x0e\0\0\0INFOINAM\x02\0\0\0A\0", 22);
+        QVERIFY(WriteBytes(Root() + "/in/top.wav", MakeWav(Tone(440, 22050, 1, 0.4), list)));
+        QCOMPARE(Cli({"convert", "--to", "mp3", "--output-dir", Root() + "/with", Root() + "/in/top.wav"})
+                     .exitCode,
+                 0);
+        QVERIFY(ReadBytes(Root() + "/with/top.mp3").startsWith("ID3"));
+        QCOMPARE(Cli({"convert", "--no-tags", "--output-dir", Root() + "/without", Root() + "/in/top.wav"})
+                     .exitCode,
+                 0);
+        QVERIFY(!ReadBytes(Root() + "/without/top.mp3").startsWith("ID3"));
+        QVERIFY(!ReadBytes(Root() + "/without/top.mp3").right(128).startsWith("TAG"));
+    }
+
     void usageErrors_data()
     {
         QTest::addColumn<QStringList>("args");

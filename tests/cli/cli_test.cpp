@@ -118,6 +118,44 @@ private Q_SLOTS:
         QCOMPARE(ReadBytes(Path("short.mp3")), QByteArray("short"));
     }
 
+    // A WAV's LIST/INFO tags reach the MP3 (both tags) unless --no-tags; tag shows both and
+    // --track changes both.
+    void tagsTravelAndTagShowsBoth()
+    {
+        QByteArray info = "INFO";
+        for (const auto& [id, text] : {std::pair{"INAM", "Song"}, {"IART", "Band"}, {"ITRK", "7/9"}}) {
+            const QByteArray body = QByteArray(text) + '\0';
+            info += QByteArray(id) + char(body.size()) + QByteArray(3, '\0') + body;
+            if (body.size() % 2)
+                info += '\0';
+        }
+        const QByteArray list = "LIST" + QByteArray(1, char(info.size())) + QByteArray(3, '\0') + info;
+        QVERIFY(WriteBytes(Path("tagged.wav"), MakeWav(Tone(440, 44100, 2, 0.5), list)));
+
+        QCOMPARE(Cli({"encode", "--no-tags", Path("tagged.wav"), Path("untagged.mp3")}).exitCode, 0);
+        QVERIFY(!ReadBytes(Path("untagged.mp3")).startsWith("ID3"));
+        QCOMPARE(Cli({"encode", Path("tagged.wav"), Path("tagged.mp3")}).exitCode, 0);
+        QVERIFY(ReadBytes(Path("tagged.mp3")).startsWith("ID3\x04"));
+        CliResult r = Cli({"tag", Path("tagged.mp3")});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out,
+                 QByteArray("Title: Song\nArtist: Band\nAlbum: \nYear: \nComment: \nGenre: (none) (255)\n"
+                            "Track: 7\nID3v2.4 tag:\n  Title: Song\n  Artist: Band\n  Track: 7/9\n"));
+
+        r = Cli({"tag", Path("tagged.mp3"), "--track", "8", "--album", "Record"});
+        QCOMPARE(r.exitCode, 0);
+        r = Cli({"tag", Path("tagged.mp3")});
+        QVERIFY2(r.out.contains("Album: Record\nYear: \nComment: \nGenre: (none) (255)\nTrack: 8\n"), r.out);
+        QVERIFY2(r.out.contains("  Album: Record\n  Track: 8/9\n"), r.out);
+        QCOMPARE(Cli({"tag", Path("tagged.mp3"), "--track", "256"}).exitCode, 2);
+
+        // And back to WAV: the tags follow unless --no-tags.
+        QCOMPARE(Cli({"decode", Path("tagged.mp3"), Path("back.wav")}).exitCode, 0);
+        QVERIFY(ReadBytes(Path("back.wav")).contains("INAM\x05\0\0\0Song"));
+        QCOMPARE(Cli({"decode", "--no-tags", Path("tagged.mp3"), Path("bare.wav")}).exitCode, 0);
+        QVERIFY(!ReadBytes(Path("bare.wav")).contains("LIST"));
+    }
+
     void failuresExitWith1AndSayWhy_data()
     {
         QTest::addColumn<QStringList>("args");

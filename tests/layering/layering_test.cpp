@@ -19,10 +19,11 @@ const std::map<QString, QStringList> kMayInclude = {
     {"mpeg", {"platform"}},
     {"engine", {"platform", "mpeg", "tageditor/id3v1"}},  // carried tags end in an ID3v1 tag too
     {"tageditor/id3v1", {"platform"}},  // the tag's reading and writing is core; the dialog is not
+    {"tageditor/id3v2_sync", {"platform", "tageditor/id3v1"}},
     {"tageditor", {"platform", "engine"}},
     {"skin", {"platform"}},
     {"options", {"platform", "engine", "skin"}},
-    {"cli", {"platform", "engine", "mpeg", "tageditor/id3v1"}},
+    {"cli", {"platform", "engine", "mpeg", "tageditor/id3v1", "tageditor/id3v2_sync"}},
     {"window", {"platform", "engine", "mpeg", "skin", "options", "tageditor"}},
 };
 

@@ -105,16 +105,26 @@ private Q_SLOTS:
         QCOMPARE(ReadBytes(path).right(128).mid(3, 30), stored);
     }
 
-    void trackByteIsDroppedOnSave()
+    // ID3v1.1: texts without a track write a 30-byte comment over the track byte (the editor's
+    // way); texts with one keep it behind a 28-byte comment.
+    void trackByteGoesOrStays()
     {
         const QString path = TestHome() + "/track.mp3";
         QVERIFY(WriteBytes(path, QByteArray(500, 'a') + Tag("T", 0, 0, 5)));
         CID3V1Fields fields;
         QVERIFY(ReadID3V1(fields, path));
-        QCOMPARE(TextsOf(fields).comment, QString(28, 'c'));
+        ID3V1Texts texts = TextsOf(fields);
+        QCOMPARE(texts.comment, QString(28, 'c'));
+        QCOMPARE(texts.track, 5);
         CID3V1Fields written;
-        QVERIFY(WriteID3V1(written, path, TextsOf(fields), fields.genre));
-        QCOMPARE(ReadBytes(path).right(128).mid(125, 2), QByteArray(2, '\0'));
+        QVERIFY(WriteID3V1(written, path, texts, fields.genre));
+        QCOMPARE(ReadBytes(path).right(128).mid(125, 3), QByteArray("\0\x05", 2) + char(fields.genre));
+        texts.comment = QString(30, 'd');
+        QVERIFY(WriteID3V1(written, path, texts, fields.genre));
+        QCOMPARE(ReadBytes(path).right(128).mid(97, 30), QByteArray(28, 'd') + QByteArray("\0\x05", 2));
+        texts.track = 0;
+        QVERIFY(WriteID3V1(written, path, texts, fields.genre));
+        QCOMPARE(ReadBytes(path).right(128).mid(97, 30), QByteArray(30, 'd'));
     }
 
     void failuresWriteNothing_data()

@@ -3,11 +3,18 @@
 #include "support/test_main.h"
 #include "tageditor/id3_dlg.h"
 
+#include "support/audio.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+
+#include <taglib/attachedpictureframe.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+#include <taglib/tpropertymap.h>
 
 using namespace test;
 
@@ -20,6 +27,51 @@ QString TaggedFile(const QString& name, char genre)
                      + QByteArray(30, '\0');
     tag.append(genre);
     WriteBytes(path, QByteArray(1000, 'a') + tag);
+    return path;
+}
+
+const QString kLongTitle = QStringLiteral("A title of more than thirty characters, kept whole");
+
+QString Qs(const TagLib::String& s)
+{
+    return QString::fromStdString(s.to8Bit(true));
+}
+
+QString FrameText(TagLib::ID3v2::Tag* tag, const char* id)
+{
+    const TagLib::ID3v2::FrameList frames = tag->frameList(id);
+    return frames.isEmpty() ? QString() : Qs(frames.front()->toString());
+}
+
+// An MP3 with an ID3v2.4 tag (as another program writes it: more frames than the editor knows, a
+// picture) and an older ID3v1 tag that disagrees with it.
+QString FileWithBothTags()
+{
+    const QString path = TestHome() + "/both.mp3";
+    if (!EncodeToMp3(Tone(440, 44100, 2, 0.5), path, DefaultEncoderConfig()))
+        return {};
+    {
+        const QByteArray name = QFile::encodeName(path);
+        TagLib::MPEG::File file(name.constData());
+        TagLib::ID3v2::Tag* tag = file.ID3v2Tag(true);
+        tag->setTitle(TagLib::String(kLongTitle.toStdString(), TagLib::String::UTF8));
+        tag->setArtist("Old Artist");
+        tag->setGenre("Jazz");
+        tag->setComment("From the shop");
+        TagLib::PropertyMap more;
+        more.insert("ALBUMARTIST", TagLib::StringList("The Band"));
+        more.insert("TRACKNUMBER", TagLib::StringList("3/12"));
+        more.insert("DATE", TagLib::StringList("2024-05-01"));
+        tag->setProperties(tag->properties().merge(more));
+        auto* picture = new TagLib::ID3v2::AttachedPictureFrame;  // the tag takes ownership
+        picture->setPicture(TagLib::ByteVector("picture bytes"));
+        tag->addFrame(picture);
+        if (!file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripOthers, TagLib::ID3v2::v4))
+            return {};
+    }
+    CID3V1Fields fields;
+    if (!WriteID3V1(fields, path, {"Old v1 title", "v1 artist", "", "1999", ""}, 0))
+        return {};
     return path;
 }
 
@@ -75,6 +127,49 @@ private Q_SLOTS:
         const QByteArray tag = ReadBytes(path).right(128);
         QCOMPARE(int(uchar(tag[127])), 200);
         QCOMPARE(tag.mid(3, 8), QByteArray("Renamed\0", 8));
+    }
+
+    // Players show the ID3v2 tag: the editor opens with its values and OK brings what was changed
+    // into it, leaving its other frames, its whole long title and the audio alone.
+    void id3v2TagIsShownAndKeptInStep()
+    {
+        const QString path = FileWithBothTags();
+        QVERIFY(!path.isEmpty());
+        const test::Pcm audioBefore = DecodeMp3(path);
+        CID3Dlg dialog(path, "Wendrake");
+        QVERIFY(dialog.HasID3V2());
+        QCOMPARE(dialog.TitleEdit()->text(), kLongTitle.left(30));
+        QCOMPARE(dialog.ArtistEdit()->text(), QStringLiteral("Old Artist"));
+        QCOMPARE(dialog.YearEdit()->text(), QStringLiteral("2024"));
+        QCOMPARE(dialog.CommentEdit()->text(), QStringLiteral("From the shop"));
+        QCOMPARE(dialog.GenreBox()->currentText(), QStringLiteral("Jazz"));
+
+        dialog.ArtistEdit()->setText("New Artist");
+        dialog.GenreBox()->setCurrentIndex(dialog.GenreBox()->findText("Rock"));
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+
+        CID3V1Fields v1;
+        QVERIFY(ReadID3V1(v1, path));
+        const ID3V1Texts texts = TextsOf(v1);
+        QCOMPARE(texts.title, kLongTitle.left(30));
+        QCOMPARE(texts.artist, QStringLiteral("New Artist"));
+        QCOMPARE(texts.year, QStringLiteral("2024"));
+        QCOMPARE(int(uint8_t(v1.genre)), 17);
+
+        const QByteArray name = QFile::encodeName(path);
+        TagLib::MPEG::File file(name.constData());
+        QVERIFY(file.hasID3v2Tag() && file.hasID3v1Tag());
+        TagLib::ID3v2::Tag* tag = file.ID3v2Tag();
+        QCOMPARE(int(tag->header()->majorVersion()), 4);
+        QCOMPARE(Qs(tag->artist()), QStringLiteral("New Artist"));
+        QCOMPARE(Qs(tag->genre()), QStringLiteral("Rock"));
+        QCOMPARE(Qs(tag->title()), kLongTitle);  // not changed here, so not cut
+        QCOMPARE(FrameText(tag, "TDRC"), QStringLiteral("2024-05-01"));
+        QCOMPARE(FrameText(tag, "TPE2"), QStringLiteral("The Band"));
+        QCOMPARE(FrameText(tag, "TRCK"), QStringLiteral("3/12"));
+        QCOMPARE(tag->frameList("APIC").size(), 1u);
+        QCOMPARE(DecodeMp3(path).samples, audioBefore.samples);
     }
 
     void infoCommandChoosesOneEntry()

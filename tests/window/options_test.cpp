@@ -213,11 +213,15 @@ private Q_SLOTS:
             sheet.Tabs()->setCurrentIndex(1);
             sheet.EncodePage()->BitRateSlider()->setValue(10);
             sheet.EncodePage()->FlagCheck(0)->setChecked(true);
+            QVERIFY(sheet.EncodePage()->CopyTagsCheck()->isChecked());  // on for a new user
+            sheet.EncodePage()->CopyTagsCheck()->setChecked(false);
         });
         f.dialog->OnOptions();
         QCOMPARE(f.dialog->EncoderConfig().dwBitrate, 192u);
         LoadOutputOptions(stored);
         QCOMPARE(stored.PlaySound(), 0);
+        QCOMPARE(stored.CopyTags(), 0);
+        QCOMPARE(f.dialog->OutputOptions().CopyTags(), 0);
         QCOMPARE(stored.OutputPath(), QStringLiteral("/typed-then-cancelled"));
         platform::BE_CONFIG saved = DefaultEncoderConfig();
         LoadEncoderSettings(saved);
