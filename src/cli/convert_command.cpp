@@ -70,7 +70,7 @@ public:
             m_progress.SetDone(job->InputRow());
             if (job->Ok()) {
                 ++m_counts.converted;
-                converted.push_back({job->Source(), job->Target(), job->Written()});
+                converted.push_back({job->Source(), job->Target(), job->Written(), job->CheckProblem()});
             } else {
                 ++m_counts.failed;
                 PrintError(QStringLiteral("%1: %2").arg(job->Source(), job->Reason()));
@@ -151,9 +151,10 @@ int RunConvert(const QStringList& args)
         QStringLiteral("DIR"));
     const QCommandLineOption overwrite(QStringLiteral("overwrite"),
                                        QStringLiteral("Replace existing targets."));
-    const QCommandLineOption deleteOriginals(QStringLiteral("delete-originals"),
-                                             QStringLiteral("Delete each source whose conversion succeeded, "
-                                                            "after the whole batch."));
+    const QCommandLineOption deleteOriginals(
+        QStringLiteral("delete-originals"),
+        QStringLiteral("After the whole batch, move each source whose conversion "
+                       "succeeded and whose output checks out to the Trash."));
     const QCommandLineOption filesFrom(
         QStringLiteral("files-from"),
         QStringLiteral("Read more paths from FILE (- for standard input), one a "
@@ -255,6 +256,7 @@ int RunConvert(const QStringList& args)
         snapshot.options = options;
         snapshot.options.SetPromptForOverwrite(parser.isSet(overwrite) ? 0 : 1);
         snapshot.options.SetCopyTags(copyTags ? 1 : 0);
+        snapshot.options.SetDeleteOriginal(parser.isSet(deleteOriginals) ? 1 : 0);  // targets checked
         snapshot.config = config;
         snapshot.workers = workers;
         snapshot.reserved = reserved;

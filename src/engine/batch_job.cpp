@@ -2,6 +2,7 @@
 
 #include "engine/job_messages.h"
 #include "engine/log.h"
+#include "engine/target_check.h"
 #include "engine/transcoder.h"
 #include "platform/file.h"
 #include "platform/output_file.h"
@@ -63,10 +64,20 @@ bool DeleteConvertedSource(const ConvertedSource& converted)
                         converted.target);
         return false;
     }
+    const QString problem = converted.checkProblem ? *converted.checkProblem
+                                                   : TargetCheckProblem(converted.source, converted.target);
+    if (!problem.isEmpty()) {
+        WriteLogStrings("Kept %s: %s", converted.source, problem);
+        return false;
+    }
+    if (QFile::moveToTrash(converted.source))
+        return true;
+    // No Trash for this file's place (none can be made there): deleted, as the setting asks.
     if (!QFile::remove(converted.source)) {
         WriteLogStrings("Cannot delete %s", converted.source, QString());
         return false;
     }
+    WriteLogStrings("Deleted %s: there is no Trash to move it to", converted.source, QString());
     return true;
 }
 
@@ -198,10 +209,16 @@ void JobRunner::Work()
         if (m_cancel && !ok)
             break;  // stopped, not failed
         std::optional<platform::FileIdentity> written;
+        std::optional<QString> checkProblem;
         if (ok) {
             ++m_successes;
             written = platform::IdentityOf(target);
+            // A source to be removed after the batch has its target checked here, on the worker.
+            if (m_snapshot.options.DeleteOriginal() != 0)
+                checkProblem = TargetCheckProblem(source, target);
         }
-        Post((new JobEvent(WM_JOB_FILE_DONE, 0, kind, target, source, ok, written, reason))->ForRow(row));
+        Post((new JobEvent(WM_JOB_FILE_DONE, 0, kind, target, source, ok, written, reason))
+                 ->ForRow(row)
+                 ->Checked(checkProblem));
     }
 }

@@ -48,9 +48,13 @@ struct ConvertedSource {
     QString source;
     QString target;
     std::optional<platform::FileIdentity> written;
+    /// The target check the worker made (TargetCheckProblem: empty when it passed); nothing when
+    /// it made none, and then deleting makes it.
+    std::optional<QString> checkProblem;
 };
-/// Deletes a converted source, but only while its target is still the file its run wrote; logs
-/// why it keeps one. Returns whether the source is gone.
+/// Moves a converted source to the user's Trash (or deletes it where there is no Trash), but
+/// only while its target is still the file its run wrote and after the target passed its check
+/// (TargetCheckProblem); logs why it keeps one. Returns whether the source is gone.
 bool DeleteConvertedSource(const ConvertedSource& converted);
 
 /// The target of a source: the output folder (or the source's own folder) and the source's

@@ -39,6 +39,14 @@ public:
         m_row = row;
         return this;
     }
+    /// WM_JOB_FILE_DONE: the check of the target its source's removal waits for (empty when it
+    /// passed); nothing when no check was made.
+    JobEvent* Checked(std::optional<QString> problem)
+    {
+        m_checkProblem = std::move(problem);
+        return this;
+    }
+    const std::optional<QString>& CheckProblem() const { return m_checkProblem; }
     /// WM_JOB_PROGRESS: percent of the current file.
     intptr_t Percent() const { return m_wParam; }
     /// WM_JOB_COMPLETE: how many runs succeeded.
@@ -63,5 +71,6 @@ private:
     bool m_success;
     std::optional<platform::FileIdentity> m_written;
     QString m_reason;
+    std::optional<QString> m_checkProblem;
     int m_row = -1;
 };

@@ -1,11 +1,10 @@
 #include "media_player.h"
 
-#include "wav_reader.h"
+#include "pcm_source.h"
 
 #include <QFile>
 
 #include <SDL.h>
-#include <mpg123.h>
 
 #include <atomic>
 #include <chrono>
@@ -31,97 +30,6 @@ Uint16 DeviceBufferFrames(int rate)
         frames /= 2;
     return frames;
 }
-
-// A decoded source of 16-bit interleaved samples.
-class PcmSource {
-public:
-    virtual ~PcmSource() = default;
-    virtual int Rate() const = 0;
-    virtual int Channels() const = 0;
-    virtual int64_t Frames() const = 0;
-    virtual int64_t Read(int16_t* buffer, int64_t frames) = 0;  // 0 at the end, < 0 on error
-    virtual bool Rewind() = 0;
-};
-
-class WavSource : public PcmSource {
-public:
-    bool Open(const QString& path, QString& error)
-    {
-        if (!m_reader.Open(path)) {
-            error = m_reader.ErrorText();
-            return false;
-        }
-        return true;
-    }
-    int Rate() const override { return m_reader.SampleRate(); }
-    int Channels() const override { return m_reader.Channels(); }
-    int64_t Frames() const override { return m_reader.Frames(); }
-    int64_t Read(int16_t* buffer, int64_t frames) override { return m_reader.ReadFrames(buffer, frames); }
-    bool Rewind() override { return m_reader.SeekFrame(0); }
-
-private:
-    WavReader m_reader;
-};
-
-class Mp3Source : public PcmSource {
-public:
-    ~Mp3Source() override
-    {
-        if (m_handle) {
-            mpg123_close(m_handle);
-            mpg123_delete(m_handle);
-        }
-    }
-    bool Open(const QString& path, QString& error)
-    {
-        static std::once_flag once;
-        std::call_once(once, [] { mpg123_init(); });
-        int code = MPG123_OK;
-        m_handle = mpg123_new(nullptr, &code);
-        if (!m_handle) {
-            error = QString::fromUtf8(mpg123_plain_strerror(code));
-            return false;
-        }
-        mpg123_param(m_handle, MPG123_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0);
-        long rate = 0;
-        int encoding = 0;
-        if (mpg123_open(m_handle, QFile::encodeName(path).constData()) != MPG123_OK
-            || mpg123_getformat(m_handle, &rate, &m_channels, &encoding) != MPG123_OK || rate <= 0) {
-            error = QString::fromUtf8(mpg123_strerror(m_handle));
-            if (error.isEmpty() || rate <= 0)
-                error = QStringLiteral("no MP3 audio found");
-            return false;
-        }
-        m_rate = int(rate);
-        mpg123_format_none(m_handle);
-        mpg123_format(m_handle, rate, m_channels, MPG123_ENC_SIGNED_16);
-        mpg123_scan(m_handle);
-        m_frames = mpg123_length(m_handle);
-        return true;
-    }
-    int Rate() const override { return m_rate; }
-    int Channels() const override { return m_channels; }
-    int64_t Frames() const override { return m_frames > 0 ? m_frames : 0; }
-    int64_t Read(int16_t* buffer, int64_t frames) override
-    {
-        size_t done = 0;
-        int ret;
-        // The format was fixed at opening; a format notice carries no samples, so read on.
-        do
-            ret = mpg123_read(m_handle, buffer, size_t(frames * m_channels) * 2, &done);
-        while (ret == MPG123_NEW_FORMAT && done == 0);
-        if (done == 0 && ret != MPG123_OK)
-            return ret == MPG123_DONE || ret == MPG123_NEED_MORE ? 0 : -1;
-        return int64_t(done / 2) / m_channels;
-    }
-    bool Rewind() override { return mpg123_seek(m_handle, 0, SEEK_SET) >= 0; }
-
-private:
-    mpg123_handle* m_handle = nullptr;
-    int m_rate = 0;
-    int m_channels = 0;
-    off_t m_frames = 0;
-};
 
 bool AudioReady(QString& error)
 {
@@ -198,17 +106,9 @@ bool MediaPlayer::Open(const QString& path)
 {
     m_impl.reset();
     auto impl = std::make_unique<Impl>();
-    if (path.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive)) {
-        auto mp3 = std::make_unique<Mp3Source>();
-        if (!mp3->Open(path, m_error))
-            return false;
-        impl->source = std::move(mp3);
-    } else {
-        auto wav = std::make_unique<WavSource>();
-        if (!wav->Open(path, m_error))
-            return false;
-        impl->source = std::move(wav);
-    }
+    impl->source = OpenPcmSource(path, m_error);
+    if (!impl->source)
+        return false;
     if (impl->source->Channels() < 1 || impl->source->Channels() > 8) {
         m_error = QStringLiteral("unsupported channel count");
         return false;

@@ -14,7 +14,7 @@ struct ID3V2Fields {
     QString artist;
     QString album;
     QString albumArtist;
-    QString year;  // the recording date as stored ("2024" or "2024-05-01")
+    QString year;   // the recording date as stored ("2024" or "2024-05-01")
     QString track;  // "3" or "3/12"
     QString genre;
     QString comment;

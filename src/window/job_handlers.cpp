@@ -199,7 +199,7 @@ int CQuilletDlg::OnJobFileDone(const JobEvent& event)
     m_outputList->SetItemText(item, 2, TimeText(path));
     m_outputList->SetItemData(item, path);
     m_outputList->EnsureVisible(item);
-    m_convertedSources.push_back({event.Source(), path, event.Written()});
+    m_convertedSources.push_back({event.Source(), path, event.Written(), event.CheckProblem()});
     return 1;
 }
 

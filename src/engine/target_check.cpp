@@ -1,0 +1,37 @@
+// The check a converted file passes before its source may go.
+#include "engine/target_check.h"
+
+#include "platform/pcm_source.h"
+
+#include <QFileInfo>
+
+#include <cmath>
+#include <optional>
+
+namespace {
+
+QString Seconds(double seconds)
+{
+    return QStringLiteral("%1 s").arg(seconds, 0, 'f', 3);
+}
+
+}  // namespace
+
+QString TargetCheckProblem(const QString& source, const QString& target)
+{
+    if (!QFileInfo(target).isFile())
+        return QStringLiteral("its output %1 is missing").arg(target);
+    QString error;
+    const std::optional<platform::PlayingTime> targetTime = platform::ExactPlayingTime(target, error);
+    if (!targetTime)
+        return QStringLiteral("its output %1 cannot be read back: %2").arg(target, error);
+    const std::optional<platform::PlayingTime> sourceTime = platform::ExactPlayingTime(source, error);
+    if (!sourceTime)
+        return QStringLiteral("its playing time cannot be read: %1").arg(error);
+    // An MP3 that does not say its encoder's delay and padding counts them as playing time.
+    const double allowed = kPlayingTimeTolerance + targetTime->slack + sourceTime->slack;
+    if (std::abs(targetTime->seconds - sourceTime->seconds) > allowed)
+        return QStringLiteral("its output %1 plays %2, the original %3")
+            .arg(target, Seconds(targetTime->seconds), Seconds(sourceTime->seconds));
+    return {};
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+/// How far a target's playing time may be from its source's and still stand in for it.
+constexpr double kPlayingTimeTolerance = 0.1;
+
+/// Why a converted target cannot take its source's place, so that the source must stay; empty
+/// when it can: the target exists, opens as audio (the MP3 decoder or the WAV reader), and its
+/// exact playing time is within kPlayingTimeTolerance seconds of the source's.
+QString TargetCheckProblem(const QString& source, const QString& target);

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace platform {
+
+/// A decoded audio file as 16-bit interleaved samples: an MP3 through libmpg123 (gapless, so its
+/// length is the encoder's samples without its delay and padding), anything else through
+/// libsndfile (WavReader).
+class PcmSource {
+public:
+    virtual ~PcmSource() = default;
+    virtual int Rate() const = 0;
+    virtual int Channels() const = 0;
+    virtual int64_t Frames() const = 0;
+    virtual int64_t Read(int16_t* buffer, int64_t frames) = 0;  // 0 at the end, < 0 on error
+    virtual bool Rewind() = 0;
+    /// How many frames Frames() may count beyond the audio itself: an MP3 without an encoder
+    /// header gives no delay and padding to take off, so they stay in; 0 where it is exact.
+    virtual int64_t SlackFrames() const { return 0; }
+};
+
+/// Opens the file by its name's extension; null, with the reason in error, when it cannot.
+std::unique_ptr<PcmSource> OpenPcmSource(const QString& path, QString& error);
+
+/// A file's playing time from its samples: seconds = frames ÷ rate, of which up to slack seconds
+/// may be the encoder's delay and padding (see SlackFrames).
+struct PlayingTime {
+    double seconds = 0;
+    double slack = 0;
+};
+/// The exact playing time of a file; nothing, with the reason in error, when it cannot be opened
+/// or has no samples.
+std::optional<PlayingTime> ExactPlayingTime(const QString& path, QString& error);
+
+}  // namespace platform
