@@ -1,5 +1,5 @@
 # Qt and the codec libraries. A missing one stops configuration with the package to install.
-find_package(Qt6 6.2 COMPONENTS Core Gui Widgets Test)
+find_package(Qt6 6.2 COMPONENTS Core Gui Widgets Network DBus Test)
 if(NOT Qt6_FOUND)
     message(FATAL_ERROR "Qt 6 not found: install the Debian package qt6-base-dev (scripts/setup does).")
 endif()

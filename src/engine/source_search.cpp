@@ -17,6 +17,13 @@ std::optional<JobKind> JobKindFor(const QString& path, ConvertTo to)
     return std::nullopt;
 }
 
+QString KeptTreeFolder(const QString& root, const QString& source, const QString& outputDir)
+{
+    const QString below = QDir(QFileInfo(root).absoluteFilePath()).relativeFilePath(QFileInfo(source).path());
+    return below == QLatin1String(".") ? QDir::cleanPath(outputDir)
+                                       : QDir::cleanPath(outputDir + QLatin1Char('/') + below);
+}
+
 std::vector<FoundSource> FindSources(const QString& folder, ConvertTo to, const QString& outputDir)
 {
     const QDir root(QFileInfo(folder).absoluteFilePath());
@@ -27,14 +34,8 @@ std::vector<FoundSource> FindSources(const QString& folder, ConvertTo to, const 
         const std::optional<JobKind> kind = JobKindFor(path, to);
         if (!kind)
             continue;
-        QString targetFolder;
-        if (!outputDir.isEmpty()) {
-            const QString below = root.relativeFilePath(QFileInfo(path).path());
-            targetFolder = below == QLatin1String(".")
-                               ? QDir::cleanPath(outputDir)
-                               : QDir::cleanPath(outputDir + QLatin1Char('/') + below);
-        }
-        found.push_back({path, *kind, targetFolder});
+        found.push_back(
+            {path, *kind, outputDir.isEmpty() ? QString() : KeptTreeFolder(root.path(), path, outputDir)});
     }
     std::sort(found.begin(), found.end(),
               [](const FoundSource& a, const FoundSource& b) { return a.path < b.path; });

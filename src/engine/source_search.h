@@ -23,6 +23,10 @@ struct FoundSource {
     QString targetFolder;  // empty: the output options decide
 };
 
+/// Where a source found below root goes when the tree is kept under outputDir: root/a/b.wav goes
+/// to outputDir/a, root/c.wav to outputDir.
+QString KeptTreeFolder(const QString& root, const QString& source, const QString& outputDir);
+
 /// The files below folder, searched recursively and sorted by path, that the direction takes;
 /// hidden files are left out. With outputDir each keeps its place in the tree: folder/a/b.wav
 /// goes to outputDir/a/.

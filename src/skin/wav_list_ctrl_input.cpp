@@ -141,7 +141,7 @@ int CWavListCtrl::AcceptDroppedFiles(const QStringList& paths)
 {
     m_droppedFiles.clear();
     for (const QString& path : paths)
-        if (AcceptsName(path))
+        if (AcceptsName(path) || QFileInfo(path).isDir())  // a folder brings the audio files below it
             m_droppedFiles.append(path);
     if (!m_droppedFiles.isEmpty() && parentWidget()) {
         FilesDroppedEvent dropped(this, int(m_droppedFiles.size()));

@@ -28,6 +28,7 @@ int CQuilletDlg::AddFileEntry(const QString& path)
             return -1;
         }
     }
+    m_entryRoots.erase(path);  // added on its own: its own folder or the output folder decides
     const int item = m_inputList->InsertItem(m_inputList->GetItemCount(), QFileInfo(path).fileName());
     m_inputList->SetItemText(item, 1, SizeText(path));
     m_inputList->SetItemText(item, 2, TimeText(path));
@@ -121,7 +122,7 @@ int CQuilletDlg::OnFilesDropped(int count)
     for (int k = 0; k < count; ++k) {
         QString path;
         if (m_inputList->GetDroppedFile(k, path)) {
-            const int item = AddFileEntry(path);
+            const int item = QFileInfo(path).isDir() ? AddFolderEntries(path) : AddFileEntry(path);
             if (item >= 0)
                 lastAdded = item;
         }

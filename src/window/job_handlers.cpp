@@ -82,6 +82,8 @@ void CQuilletDlg::StartJob(int kindValue)
     JobSnapshot snapshot;
     snapshot.kind = kind;
     snapshot.entries = std::move(selection.matching);
+    for (JobSnapshot::Entry& entry : snapshot.entries)
+        entry.targetFolder = KeptTreeTarget(entry.path);
     snapshot.playerFile = m_player->GetFile();
     snapshot.options = *m_outputOptions;
     snapshot.config = m_encoderConfig;

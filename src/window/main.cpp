@@ -2,16 +2,31 @@
 #include "platform/termination_signals.h"
 #include "qt_services.h"
 #include "quillet_dlg.h"
+#include "single_instance.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QTimer>
 
 /// The application: runs the main window modally; the program ends when it closes.
 class CQuilletApp {
 public:
+    explicit CQuilletApp(QStringList files) : m_files(std::move(files)) {}
+
     int InitInstance()
     {
+        // `wendrake FILE...` while a window is open lists the files there instead.
+        if (SingleInstance::HandOver(m_files))
+            return 0;
         InstallQtServices();
+        SingleInstance instance;
+        instance.Listen();
         CQuilletDlg dialog;
+        QObject::connect(&instance, &SingleInstance::FilesReceived, &dialog,
+                         [&dialog](const QStringList& files) {
+                             dialog.OpenFiles(files);
+                             dialog.BringToFront();
+                         });
         // A logout or kill closes the window as its close button does: a running job stops and
         // removes its partial target first. Open questions and dialogs are closed before it.
         platform::DeliverTerminationSignals(&dialog, [&dialog] {
@@ -20,9 +35,15 @@ public:
                     widget->close();
             dialog.close();
         });
+        // The files of the command line are listed once the window shows, as a drop would.
+        if (!m_files.isEmpty())
+            QTimer::singleShot(0, &dialog, [this, &dialog] { dialog.OpenFiles(m_files); });
         dialog.exec();
         return 0;
     }
+
+private:
+    QStringList m_files;
 };
 
 int main(int argc, char** argv)
@@ -30,6 +51,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Wendrake"));
     QApplication::setOrganizationName(QStringLiteral("Quorbel"));
-    CQuilletApp program;
+    QApplication::setDesktopFileName(QStringLiteral("wendrake"));
+    CQuilletApp program(FilesFromArguments(QApplication::arguments().mid(1), QDir::currentPath()));
     return program.InitInstance();
 }

@@ -108,6 +108,8 @@ void CQuilletDlg::Layout()
     m_outputList->InsertColumn(1, QStringLiteral("Size"), 70);
     m_outputList->InsertColumn(2, QStringLiteral("Time"), 70);
     connect(m_outputList, &CWavListCtrl::ItemDoubleClicked, this, [this](int) { OnOutputDoubleClick(); });
+    m_inputList->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_inputList, &QWidget::customContextMenuRequested, this, &CQuilletDlg::ShowInputMenu);
     for (CWavListCtrl* list : {m_inputList, m_outputList}) {
         connect(list, &CWavListCtrl::DeleteRequested, this, [this, list] {
             if (!JobRunning())  // as the disabled button

@@ -20,6 +20,7 @@
 #include <vector>
 
 class CMeter;
+class QMenu;
 class CWavButton;
 class CWavListCtrl;
 class CWavPlayer;
@@ -75,6 +76,23 @@ public:
     // The lists.
     int AddFileEntry(const QString& path);
     int OnFilesDropped(int count);
+    /// Lists files and folders given from outside (the command line, another instance, the
+    /// Add folder command): audio files as entries, folders as the audio files below them,
+    /// sorted; one box names what cannot be added. The last entry added is selected.
+    void OpenFiles(const QStringList& paths);
+    /// Adds the audio files below folder, recursively and sorted; returns the last entry added,
+    /// or -1. With an output folder set, a batch keeps their tree below it.
+    int AddFolderEntries(const QString& folder);
+    /// The folder a batch writes an entry added from a folder to (its tree kept below the output
+    /// folder); empty when the output options decide.
+    QString KeptTreeTarget(const QString& path) const;
+    void OnAddFolder();
+    void OnOpenContainingFolder();
+    /// The input list's context menu, its actions enabled as the buttons are.
+    std::unique_ptr<QMenu> InputMenu();
+    void ShowInputMenu(const QPoint& position);
+    /// Shows the window above the others (another instance handed it files).
+    void BringToFront();
     int OnOutputDoubleClick();
 
     // Job messages.
@@ -94,6 +112,8 @@ public:
     void PlayEntry(CWavListCtrl* list, int item);
     /// Removes a list's selected entries.
     void DeleteSelectedEntries(CWavListCtrl* list);
+    /// Selects the input list's entry and no other.
+    void SelectOnly(int item);
 
 protected:
     bool event(QEvent* event) override;
@@ -137,6 +157,7 @@ private:
     int m_filterIndex = 0;
     std::unique_ptr<JobRunner> m_job;
     std::vector<ConvertedSource> m_convertedSources;  // the running job's successful runs
+    std::map<QString, QString> m_entryRoots;          // entries added from a folder: path → that folder
     std::unique_ptr<BatchProgress> m_batch;           // the running job's progress
     std::map<int, int> m_batchIndex;                  // input-list row → index in m_batch
     QElapsedTimer m_batchClock;

@@ -1,0 +1,132 @@
+// Files and folders from outside: the command line, a second instance, drops, the input list's
+// menu. Folders add the audio files below them, and remember where they came from so that a batch
+// into an output folder keeps their tree.
+#include "engine/source_search.h"
+#include "platform/audio_kinds.h"
+#include "platform/dialogs.h"
+#include "platform/messagebox.h"
+#include "platform/shell.h"
+#include "quillet_dlg.h"
+#include "skin/wav_list_ctrl.h"
+
+#include <QFileInfo>
+#include <QMenu>
+
+void CQuilletDlg::OpenFiles(const QStringList& paths)
+{
+    QStringList refused;
+    int lastAdded = -1;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (info.isDir()) {
+            if (const int item = AddFolderEntries(path); item >= 0)
+                lastAdded = item;
+        } else if (!info.exists() || !platform::IsAudioName(path)) {
+            refused << path;
+        } else if (const int item = AddFileEntry(path); item >= 0) {
+            lastAdded = item;
+        }
+    }
+    if (lastAdded >= 0)
+        SelectOnly(lastAdded);
+    if (!refused.isEmpty())
+        platform::ShowMessage(
+            QStringLiteral("Only audio files (WAV, MP3, FLAC, AIFF, Ogg, Opus) and folders can be added:\n%1")
+                .arg(refused.join(QLatin1Char('\n'))),
+            m_title);
+}
+
+int CQuilletDlg::AddFolderEntries(const QString& folder)
+{
+    const QString root = QFileInfo(folder).absoluteFilePath();
+    int lastAdded = -1;
+    int already = 0;
+    for (const FoundSource& found : FindSources(root, ConvertTo::Auto)) {
+        if (m_inputList->FindItemByData(found.path) >= 0) {
+            ++already;  // one box for them all, not one each
+            continue;
+        }
+        lastAdded = AddFileEntry(found.path);
+        m_entryRoots[found.path] = root;
+    }
+    if (already > 0)
+        platform::ShowMessage(
+            QStringLiteral("%1 file(s) of %2 were already in the list.").arg(already).arg(root), m_title);
+    return lastAdded;
+}
+
+QString CQuilletDlg::KeptTreeTarget(const QString& path) const
+{
+    const auto root = m_entryRoots.find(path);
+    if (root == m_entryRoots.end() || m_outputOptions->OutputOpt() != kOutputToFolder)
+        return {};
+    return KeptTreeFolder(root->second, path, m_outputOptions->OutputPath());
+}
+
+void CQuilletDlg::OnAddFolder()
+{
+    const QString folder =
+        platform::BrowseForFolder(QStringLiteral("Add the audio files of a folder"), QString());
+    if (!folder.isEmpty())
+        OpenFiles({folder});
+}
+
+void CQuilletDlg::OnOpenContainingFolder()
+{
+    const int item = m_inputList->GetLastSelected();
+    if (item < 0)
+        return;
+    const QString folder = QFileInfo(m_inputList->GetItemData(item)).absolutePath();
+    if (!platform::ExploreFolder(folder))
+        platform::ShowMessage(QStringLiteral("No file manager could be started to show %1.").arg(folder),
+                              m_title);
+}
+
+std::unique_ptr<QMenu> CQuilletDlg::InputMenu()
+{
+    auto menu = std::make_unique<QMenu>();
+    const bool idle = !JobRunning();
+    const bool any = m_inputList->GetLastSelected() >= 0;
+    auto add = [&menu](const QString& text, bool enabled, auto handler) {
+        QAction* action = menu->addAction(text);
+        action->setEnabled(enabled);
+        QObject::connect(action, &QAction::triggered, menu.get(), handler);
+    };
+    add(QStringLiteral("Add files…"), idle, [this] { OnAddFiles(); });
+    add(QStringLiteral("Add folder…"), idle, [this] { OnAddFolder(); });
+    menu->addSeparator();
+    add(QStringLiteral("Play"), idle && any,
+        [this] { PlayEntry(m_inputList, m_inputList->GetLastSelected()); });
+    add(QStringLiteral("Tag editor"), idle && any, [this] { OnTagEditor(); });
+    add(QStringLiteral("Open containing folder"), any, [this] { OnOpenContainingFolder(); });
+    menu->addSeparator();
+    add(QStringLiteral("Select all"), m_inputList->GetItemCount() > 0, [this] { m_inputList->SelectAll(); });
+    add(QStringLiteral("Delete"), idle && any, [this] { DeleteSelectedEntries(m_inputList); });
+    return menu;
+}
+
+void CQuilletDlg::ShowInputMenu(const QPoint& position)
+{
+    // A right click on an entry outside the selection makes it the selection, as file managers do.
+    const int item = m_inputList->HitTest(position);
+    if (item >= 0 && !m_inputList->IsSelected(item))
+        SelectOnly(item);
+    const std::unique_ptr<QMenu> menu = InputMenu();
+    menu->exec(m_inputList->mapToGlobal(position));
+}
+
+void CQuilletDlg::SelectOnly(int item)
+{
+    for (int i = m_inputList->GetLastSelected(); i >= 0; i = m_inputList->GetPrevSelected(i))
+        if (i != item)
+            m_inputList->SetItemSelected(i, false);
+    m_inputList->SetItemSelected(item, true);
+}
+
+void CQuilletDlg::BringToFront()
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+}

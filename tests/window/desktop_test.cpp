@@ -1,0 +1,200 @@
+// The window as a desktop citizen: files on the command line, a second instance handing its
+// files to the first, folders dropped or added through the input list's menu (sorted, tree kept
+// below the output folder).
+#include "platform/dialogs.h"
+#include "skin/wav_list_ctrl.h"
+#include "support/test_main.h"
+#include "window/single_instance.h"
+#include "window_fixture.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <future>
+
+using namespace test;
+
+namespace {
+
+QStringList EntryPaths(const CWavListCtrl* list)
+{
+    QStringList paths;
+    for (int i = 0; i < list->GetItemCount(); ++i)
+        paths << list->GetItemData(i);
+    return paths;
+}
+
+QAction* Action(QMenu& menu, const QString& text)
+{
+    for (QAction* action : menu.actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+// A music folder as people have them: albums in folders, a hidden file and a text file.
+QString MusicTree(WindowFixture& f)
+{
+    const QString root = f.Folder() + "/Music";
+    QDir().mkpath(root + "/Band/Album");
+    const QByteArray wav = MakeWav(Tone(440, 22050, 1, 0.3));
+    for (const char* name : {"Band/Album/02 Two.wav", "Band/Album/01 One.wav", "loose.wav", ".hidden.wav"})
+        WriteBytes(root + "/" + name, wav);
+    WriteBytes(root + "/notes.txt", "text");
+    return root;
+}
+
+}  // namespace
+
+class DesktopTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // The instances meet in a runtime folder of this test's own, as in the user's session.
+        const QString runtime = TestHome() + "/runtime";
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+    }
+
+    void filesFromArguments_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("relative and absolute") << QStringList{"a.wav", "/x/b.mp3", "../c.flac"}
+                                               << QStringList{"/home/u/a.wav", "/x/b.mp3", "/home/c.flac"};
+        QTest::newRow("options skipped")
+            << QStringList{"--verbose", "a.wav", "-"} << QStringList{"/home/u/a.wav", "/home/u/-"};
+        QTest::newRow("after --, names")
+            << QStringList{"--", "-odd.wav", "--"} << QStringList{"/home/u/-odd.wav", "/home/u/--"};
+        QTest::newRow("none") << QStringList{} << QStringList{};
+    }
+    void filesFromArguments()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, files);
+        QCOMPARE(FilesFromArguments(arguments, "/home/u"), files);
+    }
+
+    void commandLineFilesAreListed()
+    {
+        WindowFixture f;
+        const QString wav = f.WriteWav("single.wav");
+        const QString root = MusicTree(f);
+        const QString text = root + "/notes.txt";
+        f.dialog->OpenFiles({wav, root, text, root + "/missing.wav"});
+        QCOMPARE(EntryPaths(f.dialog->InputList()),
+                 (QStringList{wav, root + "/Band/Album/01 One.wav", root + "/Band/Album/02 Two.wav",
+                              root + "/loose.wav"}));
+        QCOMPARE(f.dialog->InputList()->GetLastSelected(), 3);  // the last one added, alone
+        QCOMPARE(f.dialog->InputList()->GetPrevSelected(3), -1);
+        QCOMPARE(f.messages->Texts().size(), 1);
+        QVERIFY(f.messages->Texts()[0].contains(text));
+        QVERIFY(f.messages->Texts()[0].contains(root + "/missing.wav"));
+
+        // The same folder again adds nothing and says so once.
+        f.dialog->OpenFiles({root});
+        QCOMPARE(f.dialog->InputList()->GetItemCount(), 4);
+        QCOMPARE(f.messages->Texts().size(), 2);
+        QVERIFY(f.messages->Texts()[1].startsWith("3 file(s) of "));
+    }
+
+    // Two processes: this one listens as the running window; `wendrake FILE` hands its file over
+    // and ends without a window of its own.
+    void secondInstanceHandsItsFilesToTheFirst()
+    {
+        SingleInstance first;
+        QVERIFY(first.Listen());
+        const QFileInfo socket(SingleInstance::SocketPath());
+        QVERIFY(socket.exists());
+        QCOMPARE(socket.permissions()
+                     & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+                 QFile::Permissions());
+        QSignalSpy received(&first, &SingleInstance::FilesReceived);
+
+        QProcess second;
+        second.setWorkingDirectory(TestHome());
+        second.start(QStringLiteral(WENDRAKE_GUI), {"song one.wav", "/abs/two.mp3"});
+        QVERIFY(received.wait(15000));
+        QVERIFY(second.waitForFinished(15000));
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(received.at(0).at(0).toStringList(),
+                 (QStringList{TestHome() + "/song one.wav", "/abs/two.mp3"}));
+
+        // No files: the window is just raised. (Sent from a thread: the answer needs this one.)
+        auto handed = std::async(std::launch::async, [] { return SingleInstance::HandOver({}); });
+        QVERIFY(received.wait(15000));
+        QVERIFY(handed.get());
+        QCOMPARE(received.size(), 2);
+        QCOMPARE(received.at(1).at(0).toStringList(), QStringList());
+    }
+
+    void withoutAFirstInstanceNothingIsHandedOver()
+    {
+        QFile::remove(SingleInstance::SocketPath());
+        QVERIFY(!SingleInstance::HandOver({"/a.wav"}, 500));
+        // A socket left by a crashed instance is taken over.
+        QVERIFY(WriteBytes(SingleInstance::SocketPath(), ""));
+        SingleInstance next;
+        QVERIFY(next.Listen());
+    }
+
+    void droppedFolderKeepsItsTreeBelowTheOutputFolder()
+    {
+        WindowFixture f;
+        const QString root = MusicTree(f);
+        QCOMPARE(f.dialog->InputList()->AcceptDroppedFiles({root}), 1);
+        QCOMPARE(f.dialog->InputList()->GetItemCount(), 3);
+        const QString loose = f.WriteWav("on its own.wav");
+        f.dialog->AddFileEntry(loose);
+        for (int i = 0; i < f.dialog->InputList()->GetItemCount(); ++i)
+            f.dialog->InputList()->SetItemSelected(i, true);
+        const QString out = f.Folder() + "/out";
+        f.dialog->OutputOptions().SetOutputOpt(kOutputToFolder);
+        f.dialog->OutputOptions().SetOutputPath(out);
+        f.dialog->OnWavToMp3();
+        QVERIFY(WaitForJob(*f.dialog));
+        for (const char* made :
+             {"Band/Album/01 One.mp3", "Band/Album/02 Two.mp3", "loose.mp3", "on its own.mp3"})
+            QVERIFY2(QFileInfo::exists(out + "/" + made), made);
+        QCOMPARE(f.dialog->OutputList()->GetItemCount(), 4);
+    }
+
+    void inputListMenu()
+    {
+        WindowFixture f;
+        std::unique_ptr<QMenu> menu = f.dialog->InputMenu();
+        QStringList texts;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator())
+                texts << action->text();
+        QCOMPARE(texts, (QStringList{"Add files…", "Add folder…", "Play", "Tag editor",
+                                     "Open containing folder", "Select all", "Delete"}));
+        QVERIFY(!Action(*menu, "Play")->isEnabled());  // nothing selected
+        QVERIFY(!Action(*menu, "Select all")->isEnabled());
+
+        const QString root = MusicTree(f);
+        platform::InstallBrowseFolderHandler([root](const QString&, const QString&) { return root; });
+        Action(*menu, "Add folder…")->trigger();
+        platform::InstallBrowseFolderHandler({});
+        QCOMPARE(f.dialog->InputList()->GetItemCount(), 3);
+
+        menu = f.dialog->InputMenu();
+        QVERIFY(Action(*menu, "Delete")->isEnabled());
+        Action(*menu, "Open containing folder")->trigger();
+        QCOMPARE(f.shell->Opened().size(), 1);
+        QCOMPARE(f.shell->Opened()[0].toLocalFile(), root);  // the selected entry's: loose.wav
+        Action(*menu, "Select all")->trigger();
+        Action(*menu, "Delete")->trigger();
+        QCOMPARE(f.dialog->InputList()->GetItemCount(), 0);
+    }
+};
+
+WENDRAKE_TEST(DesktopTest)
+#include "desktop_test.moc"
