@@ -1,4 +1,5 @@
 // The conversion commands and the handlers of the job messages.
+#include "desktop_notifier.h"
 #include "engine/batch_job.h"
 #include "engine/batch_progress.h"
 #include "engine/job_messages.h"
@@ -142,6 +143,7 @@ void CQuilletDlg::OnFileProgress(int row, int percent)
 
 void CQuilletDlg::ShowBatchProgress()
 {
+    m_desktop->ShowProgress(m_batch ? std::optional<int>(m_batch->Percent()) : std::nullopt);
     if (!m_batch) {
         setWindowTitle(m_title);
         m_meter->setToolTip(QString());
@@ -237,6 +239,8 @@ int CQuilletDlg::OnJobComplete(const JobEvent& event)
                 m_inputList->DeleteItem(m_inputList->FindItemByData(converted.source));
     }
     m_convertedSources.clear();
+    if (!isActiveWindow())  // the user is elsewhere: tell them it is done
+        m_desktop->BatchEnded(event.Successes(), m_failedRuns);
     if (const int failed = std::exchange(m_failedRuns, 0); failed > 0)
         platform::ShowMessage(
             QStringLiteral("%1 could not be converted. The reasons are in the log:\n%2")

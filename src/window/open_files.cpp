@@ -1,6 +1,7 @@
 // Files and folders from outside: the command line, a second instance, drops, the input list's
 // menu. Folders add the audio files below them, and remember where they came from so that a batch
 // into an output folder keeps their tree.
+#include "desktop_notifier.h"
 #include "engine/source_search.h"
 #include "platform/audio_kinds.h"
 #include "platform/dialogs.h"
@@ -121,6 +122,11 @@ void CQuilletDlg::SelectOnly(int item)
         if (i != item)
             m_inputList->SetItemSelected(i, false);
     m_inputList->SetItemSelected(item, true);
+}
+
+void CQuilletDlg::SetDesktopNotifier(std::unique_ptr<DesktopNotifier> notifier)
+{
+    m_desktop = std::move(notifier);
 }
 
 void CQuilletDlg::BringToFront()

@@ -1,5 +1,7 @@
 #include "quillet_dlg.h"
 
+#include "desktop_notifier.h"
+
 #include "engine/batch_job.h"
 #include "engine/job_messages.h"
 #include "engine/log.h"
@@ -34,6 +36,7 @@ CQuilletDlg::CQuilletDlg(QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), m_icon(GetModuleRelativePath("wendrake.png"))
 {
     std::memset(&m_encoderConfig, 0, sizeof m_encoderConfig);
+    m_desktop = std::make_unique<DesktopNotifier>();
     // The window's texts are set at 8 points, as the skin was drawn for.
     QFont small = font();
     small.setPointSize(8);

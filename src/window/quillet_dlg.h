@@ -20,6 +20,7 @@
 #include <vector>
 
 class CMeter;
+class DesktopNotifier;
 class QMenu;
 class CWavButton;
 class CWavListCtrl;
@@ -93,6 +94,8 @@ public:
     void ShowInputMenu(const QPoint& position);
     /// Shows the window above the others (another instance handed it files).
     void BringToFront();
+    /// Where batch notifications and launcher progress go (the session bus unless replaced).
+    void SetDesktopNotifier(std::unique_ptr<DesktopNotifier> notifier);
     int OnOutputDoubleClick();
 
     // Job messages.
@@ -157,9 +160,10 @@ private:
     int m_filterIndex = 0;
     std::unique_ptr<JobRunner> m_job;
     std::vector<ConvertedSource> m_convertedSources;  // the running job's successful runs
-    std::map<QString, QString> m_entryRoots;          // entries added from a folder: path → that folder
-    std::unique_ptr<BatchProgress> m_batch;           // the running job's progress
-    std::map<int, int> m_batchIndex;                  // input-list row → index in m_batch
+    std::unique_ptr<DesktopNotifier> m_desktop;
+    std::map<QString, QString> m_entryRoots;  // entries added from a folder: path → that folder
+    std::unique_ptr<BatchProgress> m_batch;   // the running job's progress
+    std::map<int, int> m_batchIndex;          // input-list row → index in m_batch
     QElapsedTimer m_batchClock;
     int m_jobButton = 0;       // the command that started the running job
     bool m_cancelled = false;  // the running job was cancelled

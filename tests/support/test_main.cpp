@@ -63,6 +63,8 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
     qputenv("TMPDIR", (home.path() + "/tmp").toUtf8());
+    // Never the user's desktop session: notifications of a test go nowhere unless it starts a bus.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + home.path() + "/no-bus").toUtf8());
     QDir().mkpath(home.path() + "/tmp");
 
 #ifdef WENDRAKE_TEST_GUI

@@ -4,9 +4,12 @@
 #include "platform/dialogs.h"
 #include "skin/wav_list_ctrl.h"
 #include "support/test_main.h"
+#include "window/desktop_notifier.h"
 #include "window/single_instance.h"
 #include "window_fixture.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
@@ -48,7 +51,60 @@ QString MusicTree(WindowFixture& f)
     return root;
 }
 
+// A session bus of the test's own, with a notification service that records what it is sent.
+class SessionBus {
+public:
+    SessionBus()
+    {
+        m_daemon.start(QStringLiteral("dbus-daemon"),
+                       {"--session", "--nofork", "--nopidfile", "--print-address=1"});
+        if (!m_daemon.waitForStarted(5000) || !m_daemon.waitForReadyRead(5000)) {
+            m_problem = QStringLiteral("dbus-daemon cannot start: ") + m_daemon.errorString();
+            return;
+        }
+        m_address = QString::fromUtf8(m_daemon.readLine().trimmed());
+    }
+    ~SessionBus()
+    {
+        QDBusConnection::disconnectFromBus(QStringLiteral("wendrake-test"));
+        m_daemon.kill();
+        m_daemon.waitForFinished(5000);
+    }
+    const QString& Problem() const { return m_problem; }
+    QDBusConnection Connect() const
+    {
+        return QDBusConnection::connectToBus(m_address, QStringLiteral("wendrake-test"));
+    }
+
+private:
+    QProcess m_daemon;
+    QString m_address;
+    QString m_problem;
+};
+
 }  // namespace
+
+// Stands in for the desktop's notification service on the test's bus.
+class NotificationService : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    QStringList bodies;
+    QList<QVariantMap> launcherUpdates;
+
+public Q_SLOTS:
+    uint Notify(const QString&, uint, const QString&, const QString&, const QString& body, const QStringList&,
+                const QVariantMap&, int)
+    {
+        bodies << body;
+        return uint(bodies.size());
+    }
+    void LauncherUpdate(const QString& entry, const QVariantMap& properties)
+    {
+        if (entry == QLatin1String("application://wendrake.desktop"))
+            launcherUpdates << properties;
+    }
+};
 
 class DesktopTest : public QObject {
     Q_OBJECT
@@ -164,6 +220,54 @@ private Q_SLOTS:
              {"Band/Album/01 One.mp3", "Band/Album/02 Two.mp3", "loose.mp3", "on its own.mp3"})
             QVERIFY2(QFileInfo::exists(out + "/" + made), made);
         QCOMPARE(f.dialog->OutputList()->GetItemCount(), 4);
+    }
+
+    void batchEndNotifiesAndLauncherShowsProgress()
+    {
+        SessionBus bus;
+        if (!bus.Problem().isEmpty())
+            QSKIP(qPrintable(bus.Problem()));
+        QDBusConnection connection = bus.Connect();
+        QVERIFY(connection.isConnected());
+        NotificationService service;
+        QVERIFY(connection.registerObject("/org/freedesktop/Notifications", &service,
+                                          QDBusConnection::ExportAllSlots));
+        QVERIFY(connection.registerService("org.freedesktop.Notifications"));
+        QVERIFY(connection.connect(QString(), "/com/quorbel/Wendrake", "com.canonical.Unity.LauncherEntry",
+                                   "Update", &service, SLOT(LauncherUpdate(QString, QVariantMap))));
+
+        WindowFixture f;
+        f.dialog->SetDesktopNotifier(std::make_unique<DesktopNotifier>(connection));
+        f.dialog->AddFileEntry(f.WriteWav("one.wav"));
+        f.dialog->AddFileEntry(f.WriteWav("two.wav"));
+        f.dialog->AddFileEntry(f.Folder() + "/gone.wav");  // fails: no such file
+        for (int i = 0; i < 3; ++i)
+            f.dialog->InputList()->SetItemSelected(i, true);
+        QVERIFY(!f.dialog->isActiveWindow());
+        f.dialog->OnWavToMp3();
+        QVERIFY(WaitForJob(*f.dialog));
+        QTRY_COMPARE(service.bodies, QStringList{"2 files converted, 1 failed"});
+        QTRY_VERIFY(!service.launcherUpdates.isEmpty()
+                    && !service.launcherUpdates.last().value("progress-visible").toBool());
+        QVERIFY(service.launcherUpdates.first().value("progress-visible").toBool());
+        QCOMPARE(service.launcherUpdates.first().value("progress").toDouble(), 0.0);
+    }
+
+    void summaryTexts_data()
+    {
+        QTest::addColumn<int>("converted");
+        QTest::addColumn<int>("failed");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one") << 1 << 0 << "1 file converted";
+        QTest::newRow("many, failures") << 38 << 1 << "38 files converted, 1 failed";
+        QTest::newRow("none") << 0 << 2 << "0 files converted, 2 failed";
+    }
+    void summaryTexts()
+    {
+        QFETCH(int, converted);
+        QFETCH(int, failed);
+        QFETCH(QString, text);
+        QCOMPARE(DesktopNotifier::SummaryText(converted, failed), text);
     }
 
     void inputListMenu()
