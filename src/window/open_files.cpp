@@ -108,10 +108,8 @@ std::unique_ptr<QMenu> CQuilletDlg::InputMenu()
 
 void CQuilletDlg::ShowInputMenu(const QPoint& position)
 {
-    // A right click on an entry outside the selection makes it the selection, as file managers do.
-    const int item = m_inputList->HitTest(position);
-    if (item >= 0 && !m_inputList->IsSelected(item))
-        SelectOnly(item);
+    // The list's own right-click handling has already added the entry under the mouse to the
+    // selection; the menu acts on the selection as it stands.
     const std::unique_ptr<QMenu> menu = InputMenu();
     menu->exec(m_inputList->mapToGlobal(position));
 }

@@ -8,6 +8,8 @@
 #include "window/single_instance.h"
 #include "window_fixture.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDir>
@@ -16,6 +18,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <future>
 
@@ -288,6 +291,24 @@ private Q_SLOTS:
         Action(*menu, "Add folder…")->trigger();
         platform::InstallBrowseFolderHandler({});
         QCOMPARE(f.dialog->InputList()->GetItemCount(), 3);
+
+        // A right click adds the entry under the mouse to the selection, then shows the menu.
+        CWavListCtrl* list = f.dialog->InputList();
+        QCOMPARE(list->GetLastSelected(), 2);
+        bool shown = false;
+        QTimer::singleShot(100, [&shown] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                shown = qobject_cast<QMenu*>(popup) != nullptr;
+                popup->close();
+            }
+        });
+        QTest::mouseClick(list, Qt::RightButton, {}, QPoint(20, CWavListCtrl::kHeaderHeight + 3));
+        const QPoint at(20, CWavListCtrl::kHeaderHeight + 3);
+        QContextMenuEvent context(QContextMenuEvent::Mouse, at, list->mapToGlobal(at));
+        QApplication::sendEvent(list, &context);
+        QVERIFY(shown);
+        QVERIFY(list->IsSelected(0) && list->IsSelected(2));
+        list->SetItemSelected(0, false);
 
         menu = f.dialog->InputMenu();
         QVERIFY(Action(*menu, "Delete")->isEnabled());

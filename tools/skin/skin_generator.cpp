@@ -58,5 +58,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot write %s\n", qPrintable(icon));
         ok = false;
     }
+    // And drawn at each size of the desktop's icon theme, for the package.
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        const QString themed = folder + QStringLiteral("/../icons/hicolor/%1x%1/apps").arg(size);
+        if (!QDir().mkpath(themed)
+            || !PaintIcon(size).save(themed + QStringLiteral("/wendrake.png"), "PNG")) {
+            std::fprintf(stderr, "cannot write the %d-pixel icon in %s\n", size, qPrintable(themed));
+            ok = false;
+        }
+    }
     return ok ? 0 : 1;
 }
