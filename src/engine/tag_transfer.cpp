@@ -2,6 +2,7 @@
 #include "engine/tag_transfer.h"
 
 #include "tageditor/id3v1.h"
+#include "tageditor/taglib_text.h"
 
 #include <QFile>
 
@@ -24,16 +25,6 @@ namespace {
 
 using TagLib::ByteVector;
 using TagLib::PropertyMap;
-
-QString ToQString(const TagLib::String& s)
-{
-    return QString::fromStdString(s.to8Bit(true));
-}
-
-TagLib::String ToTagString(const QString& s)
-{
-    return TagLib::String(s.toStdString(), TagLib::String::UTF8);
-}
 
 QByteArray ToBytes(const ByteVector& v)
 {

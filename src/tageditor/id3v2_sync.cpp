@@ -1,5 +1,7 @@
 #include "id3v2_sync.h"
 
+#include "taglib_text.h"
+
 #include <QFile>
 
 #include <taglib/attachedpictureframe.h>
@@ -8,16 +10,6 @@
 #include <taglib/textidentificationframe.h>
 
 namespace {
-
-QString ToQString(const TagLib::String& s)
-{
-    return QString::fromStdString(s.to8Bit(true));
-}
-
-TagLib::String ToTagString(const QString& s)
-{
-    return TagLib::String(s.toStdString(), TagLib::String::UTF8);
-}
 
 QString FrameText(const TagLib::ID3v2::Tag& tag, const char* id)
 {

@@ -17,9 +17,12 @@ namespace {
 const std::map<QString, QStringList> kMayInclude = {
     {"platform", {}},
     {"mpeg", {"platform"}},
-    {"engine", {"platform", "mpeg", "tageditor/id3v1"}},  // carried tags end in an ID3v1 tag too
+    {"engine",
+     {"platform", "mpeg", "tageditor/id3v1",
+      "tageditor/taglib_text"}},        // carried tags end in an ID3v1 tag too
     {"tageditor/id3v1", {"platform"}},  // the tag's reading and writing is core; the dialog is not
-    {"tageditor/id3v2_sync", {"platform", "tageditor/id3v1"}},
+    {"tageditor/id3v2_sync", {"platform", "tageditor/id3v1", "tageditor/taglib_text"}},
+    {"tageditor/taglib_text", {}},
     {"tageditor", {"platform", "engine"}},
     {"skin", {"platform"}},
     {"options", {"platform", "engine", "skin"}},
