@@ -179,12 +179,17 @@ CarriedTags ReadFile(TagLib::File* file)
 
 }  // namespace
 
-bool CarriedTags::IsEmpty() const
+bool CarriedTags::HasText() const
 {
     for (const TextField& field : kTextFields)
         if (!(this->*field.member).isEmpty())
-            return false;
-    return cover.isEmpty();
+            return true;
+    return false;
+}
+
+bool CarriedTags::IsEmpty() const
+{
+    return !HasText() && cover.isEmpty();
 }
 
 CarriedTags ReadCarriedTags(const QString& path)
@@ -219,8 +224,8 @@ QByteArray Id3v2TagBytes(const CarriedTags& tags)
 
 QByteArray Id3v1TagBytes(const CarriedTags& tags)
 {
-    if (tags.IsEmpty())
-        return {};
+    if (!tags.HasText())
+        return {};  // a cover alone has no place in it
     ID3V1Texts texts{tags.title,        tags.artist,  tags.album,
                      tags.date.left(4), tags.comment, tags.track.section(u'/', 0, 0).toInt()};
     const int genre = GenreIndex(tags.genre);

@@ -18,6 +18,8 @@ struct CarriedTags {
     QByteArray cover;  // the front cover (else the first picture), as stored
     QString coverMime;
 
+    /// Any of the text fields (the cover left out).
+    bool HasText() const;
     bool IsEmpty() const;
 };
 
@@ -28,7 +30,7 @@ CarriedTags ReadCarriedTags(const QString& path);
 /// An ID3v2.4 tag for the front of an MP3; empty for empty tags.
 QByteArray Id3v2TagBytes(const CarriedTags& tags);
 /// The 128-byte ID3v1.1 tag for the end of an MP3, as far as the fields hold (the tag editor's
-/// own rules); empty for empty tags.
+/// own rules); empty when there is no text to put in it.
 QByteArray Id3v1TagBytes(const CarriedTags& tags);
 /// A "LIST"/"INFO" chunk and an "id3 " chunk (each padded to an even size) to follow a WAV
 /// file's data chunk; empty for empty tags.

@@ -312,6 +312,19 @@ private Q_SLOTS:
         QVERIFY(bytes.indexOf("Xing") == audio + 36);
     }
 
+    // A cover without any text goes into the ID3v2 tag only: an ID3v1 tag of empty fields
+    // would say nothing.
+    void coverAloneMakesNoId3v1Tag()
+    {
+        CarriedTags tags;
+        tags.cover = kCover;
+        QVERIFY(!tags.IsEmpty());
+        QVERIFY(Id3v1TagBytes(tags).isEmpty());
+        QVERIFY(Id3v2TagBytes(tags).startsWith("ID3\x04"));
+        tags.artist = QStringLiteral("Band");
+        QCOMPARE(Id3v1TagBytes(tags).size(), 128);
+    }
+
     void copyTagsOffOrNoTagsWritesNone_data()
     {
         QTest::addColumn<bool>("tagged");

@@ -172,6 +172,31 @@ private Q_SLOTS:
         QCOMPARE(DecodeMp3(path).samples, audioBefore.samples);
     }
 
+    // A tag that outgrows its room moves the audio: that happens in a copy put in place whole,
+    // with the file's permissions, and nothing is left behind.
+    void growingId3v2TagReplacesTheFileWhole()
+    {
+        const QString path = FileWithBothTags();
+        QVERIFY(!path.isEmpty());
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        const QFile::Permissions permissions = QFile::permissions(path);
+        const test::Pcm audioBefore = DecodeMp3(path);
+        const qint64 sizeBefore = QFileInfo(path).size();
+        ID3V2Changes changes;
+        changes.comment = QString(4000, u'c');
+        QString error;
+        QVERIFY2(SyncID3V2(path, changes, &error), qPrintable(error));
+        QVERIFY(QFileInfo(path).size() > sizeBefore + 2000);  // beyond the tag's padding
+        QCOMPARE(DecodeMp3(path).samples, audioBefore.samples);
+        QCOMPARE(QFile::permissions(path), permissions);
+        QCOMPARE(TemporaryOutputsIn(QFileInfo(path).absolutePath()), QStringList());
+        const std::optional<ID3V2Fields> read = ReadID3V2(path);
+        QVERIFY(read);
+        QCOMPARE(read->comment, QString(4000, u'c'));
+        QCOMPARE(read->title, kLongTitle);
+        QCOMPARE(read->pictures, 1);
+    }
+
     void infoCommandChoosesOneEntry()
     {
         WindowFixture f;
