@@ -8,9 +8,9 @@
 #include "platform/known_folders.h"
 #include "platform/madx.h"
 #include "platform/output_file.h"
+#include "platform/scratch_file.h"
 
 #include <QFile>
-#include <QTemporaryFile>
 
 #include <array>
 #include <cstdio>
@@ -60,9 +60,8 @@ public:
     PcmSink(platform::OutputFile& out) : m_out(out)
     {
         if (!m_out.Seekable()) {
-            m_temp.setFileTemplate(platform::TempFolder() + QStringLiteral("/NEWXXXXXX.tmp"));
-            if (!m_temp.open())
-                throw platform::CFileException(m_temp.fileName(), m_temp.errorString());
+            if (!m_scratch.Open())
+                throw platform::CFileException(platform::TempFolder(), m_scratch.ErrorText());
             return;
         }
         const std::array<uint8_t, 44> placeholder{};
@@ -73,8 +72,8 @@ public:
     {
         if (m_out.Seekable())
             Write(data, n);
-        else if (n > 0 && m_temp.write(reinterpret_cast<const char*>(data), n) != qint64(n))
-            throw platform::CFileException(m_temp.fileName(), m_temp.errorString());
+        else if (n > 0 && m_scratch.File().write(reinterpret_cast<const char*>(data), n) != qint64(n))
+            throw platform::CFileException(platform::TempFolder(), m_scratch.File().errorString());
         m_pcmBytes += n;
     }
 
@@ -90,10 +89,11 @@ public:
             return;
         }
         Write(header.data(), uint32_t(header.size()));
-        if (!m_temp.seek(0))
-            throw platform::CFileException(m_temp.fileName(), m_temp.errorString());
+        QFile& scratch = m_scratch.File();
+        if (!scratch.seek(0))
+            throw platform::CFileException(platform::TempFolder(), scratch.errorString());
         char block[kCopyBlockBytes];
-        for (qint64 n; (n = m_temp.read(block, sizeof block)) > 0;)
+        for (qint64 n; (n = scratch.read(block, sizeof block)) > 0;)
             Write(block, uint32_t(n));
         Write(trailer.constData(), uint32_t(trailer.size()));
     }
@@ -107,7 +107,7 @@ private:
     [[noreturn]] void Throw() const { throw platform::CFileException(m_out.Target(), m_out.ErrorText()); }
 
     platform::OutputFile& m_out;
-    QTemporaryFile m_temp;  // removed by its destructor on every path
+    platform::ScratchFile m_scratch;  // the samples for a pipe, until the header can go first
     uint64_t m_pcmBytes = 0;
 };
 

@@ -1,11 +1,11 @@
 #include "output_file.h"
 
+#include "temporary_files.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QRandomGenerator>
+#include <QRegularExpression>
 
-#include <array>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -15,46 +15,29 @@
 namespace platform {
 namespace {
 
-constexpr char kTemporaryMarker[] = ".wendrake-";
-constexpr char kTemporarySuffix[] = ".part";
-
-// The temporary files being written, in a form a signal handler may read: fixed slots whose
-// state says whether the path in them is complete.
-enum SlotState : int { kSlotFree = 0, kSlotFilling = 1, kSlotReady = 2 };
-struct Slot {
-    std::atomic<int> state{kSlotFree};
-    char path[4096];
-};
-std::array<Slot, 64> g_slots;
-
-int Register(const QString& path)
-{
-    const QByteArray bytes = QFile::encodeName(path);
-    if (bytes.size() >= qsizetype(sizeof(Slot::path)))
-        return -1;
-    for (size_t i = 0; i < g_slots.size(); ++i) {
-        int expected = kSlotFree;
-        if (g_slots[i].state.compare_exchange_strong(expected, kSlotFilling)) {
-            std::memcpy(g_slots[i].path, bytes.constData(), size_t(bytes.size()) + 1);
-            g_slots[i].state.store(kSlotReady);
-            return int(i);
-        }
-    }
-    return -1;  // more files in flight than slots: still written safely, only not removed by a signal
-}
-
-void Unregister(int slot)
-{
-    if (slot >= 0)
-        g_slots[size_t(slot)].state.store(kSlotFree);
-}
-
 QString SystemText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
 }  // namespace
+
+bool NamesOpenDescriptor(const QString& path)
+{
+    // /dev/stdout, /dev/fd/3 and /proc/self/fd/1 are links into procfs's descriptor table.
+    static const QRegularExpression descriptor(QStringLiteral("^/proc/(self|thread-self|[0-9]+)/fd/[0-9]+$"));
+    QString at = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    for (int hop = 0; hop < 40; ++hop) {
+        if (descriptor.match(at).hasMatch())
+            return true;
+        char link[4096];
+        const ssize_t n = ::readlink(QFile::encodeName(at).constData(), link, sizeof link);
+        if (n <= 0 || n == ssize_t(sizeof link))
+            return false;  // no link (or an absurd one): an ordinary path
+        at = QDir::cleanPath(QFileInfo(at).absoluteDir().absoluteFilePath(QFile::decodeName(QByteArray(link, n))));
+    }
+    return false;
+}
 
 std::optional<FileIdentity> IdentityOf(const QString& path)
 {
@@ -73,12 +56,6 @@ bool IsSameFile(const QString& source, const QString& target)
         return true;
     const QString canonical = QFileInfo(source).canonicalFilePath();
     return !canonical.isEmpty() && canonical == QFileInfo(target).canonicalFilePath();
-}
-
-bool IsTemporaryOutputName(const QString& fileName)
-{
-    return fileName.startsWith(QLatin1Char('.')) && fileName.contains(QLatin1String(kTemporaryMarker))
-           && fileName.endsWith(QLatin1String(kTemporarySuffix));
 }
 
 OutputFile::~OutputFile()
@@ -100,9 +77,10 @@ bool OutputFile::Open(const QString& target)
     m_target = target;
     struct stat st {};
     const bool exists = ::stat(QFile::encodeName(target).constData(), &st) == 0;
-    // Devices, pipes and the process's own descriptors (/dev/stdout) are written as they are.
-    m_direct = (exists && !S_ISREG(st.st_mode)) || target.startsWith(QLatin1String("/dev/"))
-               || target.startsWith(QLatin1String("/proc/"));
+    // Pipes, sockets, devices, terminals and the process's own descriptors (/dev/stdout) are
+    // written as they are; only a regular file can be replaced by a renamed one. Decided by what
+    // the target is, not by where it lies: /dev/shm holds ordinary files.
+    m_direct = (exists && !S_ISREG(st.st_mode)) || NamesOpenDescriptor(target);
     if (!m_direct && exists && QFileInfo(target).isSymLink())
         m_target =
             QFileInfo(target).canonicalFilePath();  // the file a link names is replaced, the link stays
@@ -119,26 +97,34 @@ bool OutputFile::Open(const QString& target)
 
     const QFileInfo final(m_target);
     const QString folder = final.absolutePath();
+    const mode_t mode = exists ? st.st_mode & 07777 : 0666;  // the umask applies to a new file
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString name =
-            QLatin1Char('.') + final.fileName() + QLatin1String(kTemporaryMarker)
-            + QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))
-            + QLatin1String(kTemporarySuffix);
-        m_writePath = QDir(folder).filePath(name);
-        m_file.setFileName(m_writePath);
-        if (m_file.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered)) {
-            m_registration = Register(m_writePath);
-            if (exists)
-                m_file.setPermissions(QFile::permissions(m_target));
-            m_seekable = true;
-            return true;
+        m_writePath = QDir(folder).filePath(UniqueTemporaryName(final.fileName()));
+        const int fd = m_guard.Create(m_writePath, mode);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;  // a leftover of an earlier process that had our number
+            m_writePath.clear();
+            return Fail(errno == EMFILE ? QStringLiteral("too many files are being written at once")
+                                        : SystemText(errno));
         }
-        if (m_file.error() != QFileDevice::OpenError || QFileInfo::exists(m_writePath) == false)
-            break;  // not a name clash: the folder is missing or not writable
+        if (exists) {
+            // The replacement keeps the owner where we may set it (as root), then the mode.
+            [[maybe_unused]] const int owned = ::fchown(fd, st.st_uid, st.st_gid);
+            ::fchmod(fd, mode);
+        }
+        m_file.setFileName(QString());
+        if (!m_file.open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            const QString reason = m_file.errorString();
+            Discard();
+            return Fail(reason);
+        }
+        m_seekable = true;
+        return true;
     }
-    const QString reason = m_file.errorString();
     m_writePath.clear();
-    return Fail(reason);
+    return Fail(SystemText(EEXIST));
 }
 
 bool OutputFile::Write(const void* data, qint64 size)
@@ -192,7 +178,7 @@ bool OutputFile::Commit()
     if (!m_direct
         && ::rename(QFile::encodeName(m_writePath).constData(), QFile::encodeName(m_target).constData()) != 0)
         return Fail(SystemText(errno));
-    Unregister(std::exchange(m_registration, -1));
+    m_guard.Release();  // after the rename: the name a signal would remove is gone by then
     m_committed = true;
     m_writePath.clear();
     return true;
@@ -204,16 +190,8 @@ void OutputFile::Discard()
         m_file.close();
     if (!m_committed && !m_direct && !m_writePath.isEmpty())
         QFile::remove(m_writePath);
-    Unregister(std::exchange(m_registration, -1));
+    m_guard.Release();
     m_writePath.clear();
-}
-
-void RemoveTemporaryOutputsInFlight()
-{
-    for (Slot& slot : g_slots) {
-        if (slot.state.load() == kSlotReady)
-            ::unlink(slot.path);
-    }
 }
 
 }  // namespace platform

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QString>
 
+#include "temporary_files.h"
+
 #include <cstdint>
 #include <optional>
 
@@ -25,14 +27,16 @@ std::optional<FileIdentity> IdentityOf(const QString& path);
 /// symbolic links) or the same canonical path.
 bool IsSameFile(const QString& source, const QString& target);
 
-/// Whether a file name is one of the hidden temporary names outputs are written under.
-bool IsTemporaryOutputName(const QString& fileName);
+/// Whether path names one of this process's open descriptors (/dev/stdout, /dev/fd/N,
+/// /proc/self/fd/N), which is written as it is, never replaced.
+bool NamesOpenDescriptor(const QString& path);
 
 /// One output file. A regular target (or one that does not exist yet) is written under a hidden
 /// temporary name in its own folder and renamed over the target by Commit(), so that a failure,
 /// a cancel or a signal never leaves a cut file under the target's name and never harms a file
-/// that was there before. A target that is no regular file (a FIFO, /dev/stdout) is written
-/// directly. Whatever was not committed is removed on destruction.
+/// that was there before; the replacement keeps the old file's mode (and owner, where that may
+/// be set). A target that is no regular file (a FIFO, a device, a descriptor such as
+/// /dev/stdout) is written directly. Whatever was not committed is removed on destruction.
 class OutputFile {
 public:
     OutputFile() = default;
@@ -68,13 +72,10 @@ private:
     QString m_target;     // the final name, links resolved
     QString m_writePath;  // temporary name, or the target when written directly
     QString m_error;
-    int m_registration = -1;  // slot in the table of temporary files that signals remove
+    TemporaryFileGuard m_guard;  // the temporary file's path, for a signal to remove
     bool m_seekable = false;
     bool m_direct = false;
     bool m_committed = false;
 };
-
-/// Removes every temporary output still being written. Safe to call from a signal handler.
-void RemoveTemporaryOutputsInFlight();
 
 }  // namespace platform

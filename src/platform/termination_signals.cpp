@@ -1,6 +1,6 @@
 #include "termination_signals.h"
 
-#include "output_file.h"
+#include "temporary_files.h"
 
 #include <QObject>
 #include <QSocketNotifier>
@@ -13,8 +13,6 @@
 
 namespace platform {
 namespace {
-
-constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 int g_pipe[2] = {-1, -1};
 std::atomic<int> g_pending{0};
@@ -50,9 +48,9 @@ void Install(void (*handler)(int))
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
-    for (int signal : kSignals)
+    for (int signal : kTerminationSignals)
         sigaddset(&action.sa_mask, signal);
-    for (int signal : kSignals)
+    for (int signal : kTerminationSignals)
         ::sigaction(signal, &action, nullptr);
     // Past a file-size limit a write fails like one on a full disk, instead of killing the
     // process with its temporary file left behind.

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <csignal>
 #include <functional>
 
 class QObject;
 
 namespace platform {
+
+/// The signals that end the program cleanly.
+inline constexpr int kTerminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 /// SIGTERM, SIGINT and SIGHUP remove the temporary outputs still being written and end the
 /// process with the signal's own status (for the command-line tool).

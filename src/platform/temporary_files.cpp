@@ -1,0 +1,135 @@
+#include "temporary_files.h"
+
+#include "termination_signals.h"
+
+#include <QFile>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+constexpr char kTemporaryMarker[] = ".wendrake-";
+constexpr char kTemporarySuffix[] = ".part";
+
+// Fixed slots a signal handler may read: a slot's state says whether the path in it is
+// complete. Every worker (at most 32) holds one output and perhaps one scratch file at a time.
+enum SlotState : int { kSlotFree = 0, kSlotFilling = 1, kSlotReady = 2 };
+struct Slot {
+    std::atomic<int> state{kSlotFree};
+    char path[4096];
+};
+std::array<Slot, 128> g_slots;
+
+std::atomic<unsigned> g_counter{0};
+std::atomic<int> g_creating{0};     // creations under way
+std::atomic<bool> g_ending{false};  // a termination signal is removing the files
+
+// Keeps the termination signals off this thread while it makes a file, so that the handler,
+// which waits for creations under way, never runs on top of one.
+class TerminationSignalsBlocked {
+public:
+    TerminationSignalsBlocked()
+    {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int signal : kTerminationSignals)
+            sigaddset(&set, signal);
+        pthread_sigmask(SIG_BLOCK, &set, &m_saved);
+    }
+    ~TerminationSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &m_saved, nullptr); }
+    TerminationSignalsBlocked(const TerminationSignalsBlocked&) = delete;
+    TerminationSignalsBlocked& operator=(const TerminationSignalsBlocked&) = delete;
+
+private:
+    sigset_t m_saved;
+};
+
+int TakeSlot(const QByteArray& path)
+{
+    for (size_t i = 0; i < g_slots.size(); ++i) {
+        int expected = kSlotFree;
+        if (g_slots[i].state.compare_exchange_strong(expected, kSlotFilling)) {
+            std::memcpy(g_slots[i].path, path.constData(), size_t(path.size()) + 1);
+            g_slots[i].state.store(kSlotReady);
+            return int(i);
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+int TemporaryFileGuard::Create(const QString& path, unsigned mode)
+{
+    Release();
+    const QByteArray bytes = QFile::encodeName(path);
+    if (bytes.size() >= qsizetype(sizeof(Slot::path))) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    const TerminationSignalsBlocked blocked;
+    g_creating.fetch_add(1);
+    // Counted before looking: a handler that has not yet seen the count sees it, or this sees
+    // the handler's flag.
+    if (g_ending.load()) {
+        g_creating.fetch_sub(1);
+        errno = EINTR;
+        return -1;
+    }
+    m_slot = TakeSlot(bytes);
+    int fd = -1;
+    if (m_slot < 0)
+        errno = EMFILE;
+    else
+        fd = ::open(bytes.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    const int error = errno;
+    if (fd < 0)
+        Release();  // the name was someone else's or nothing was made
+    g_creating.fetch_sub(1);
+    errno = error;
+    return fd;
+}
+
+void TemporaryFileGuard::Release()
+{
+    if (m_slot >= 0)
+        g_slots[size_t(m_slot)].state.store(kSlotFree);
+    m_slot = -1;
+}
+
+QString UniqueTemporaryName(const QString& fileName)
+{
+    return QLatin1Char('.') + fileName + QLatin1String(kTemporaryMarker)
+           + QString::number(::getpid(), 16) + QLatin1Char('-') + QString::number(g_counter.fetch_add(1), 16)
+           + QLatin1String(kTemporarySuffix);
+}
+
+bool IsTemporaryOutputName(const QString& fileName)
+{
+    return fileName.startsWith(QLatin1Char('.')) && fileName.contains(QLatin1String(kTemporaryMarker))
+           && fileName.endsWith(QLatin1String(kTemporarySuffix));
+}
+
+void RemoveTemporaryOutputsInFlight()
+{
+    g_ending.store(true);
+    while (g_creating.load() > 0) {
+        // A creation on another thread, which takes no termination signal meanwhile: its file
+        // is about to exist, and must be removed with the rest.
+    }
+    for (Slot& slot : g_slots) {
+        if (slot.state.load() == kSlotReady)
+            ::unlink(slot.path);
+    }
+}
+
+}  // namespace platform
