@@ -24,17 +24,22 @@ QString SystemText(int error)
 
 bool NamesOpenDescriptor(const QString& path)
 {
-    // /dev/stdout, /dev/fd/3 and /proc/self/fd/1 are links into procfs's descriptor table.
+    // /dev/stdout, /dev/fd/3 and /proc/self/fd/1 lead into procfs's table of descriptors.
     static const QRegularExpression descriptor(QStringLiteral("^/proc/(self|thread-self|[0-9]+)/fd/[0-9]+$"));
-    QString at = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QString at = QFileInfo(path).absoluteFilePath();
     for (int hop = 0; hop < 40; ++hop) {
+        const QFileInfo info(at);
+        const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+        if (folder.isEmpty())
+            return false;
+        at = QDir(folder).filePath(info.fileName());
         if (descriptor.match(at).hasMatch())
             return true;
         char link[4096];
         const ssize_t n = ::readlink(QFile::encodeName(at).constData(), link, sizeof link);
         if (n <= 0 || n == ssize_t(sizeof link))
             return false;  // no link (or an absurd one): an ordinary path
-        at = QDir::cleanPath(QFileInfo(at).absoluteDir().absoluteFilePath(QFile::decodeName(QByteArray(link, n))));
+        at = QDir(folder).absoluteFilePath(QFile::decodeName(QByteArray(link, n)));
     }
     return false;
 }

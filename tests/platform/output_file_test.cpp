@@ -1,0 +1,116 @@
+// Where an output's bytes go: a regular file, wherever it lies, is replaced only by a complete
+// one; what is no regular file is written as it is.
+#include "platform/output_file.h"
+#include "support/audio.h"
+#include "support/test_main.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace platform;
+
+class OutputFileTest : public QObject {
+    Q_OBJECT
+
+private:
+    // /dev/shm is an ordinary file system mounted below /dev; the test home is not.
+    static QString ShmFolder() { return QStringLiteral("/dev/shm/wendrake-test-%1").arg(::getpid()); }
+
+private Q_SLOTS:
+    void cleanupTestCase() { QDir(ShmFolder()).removeRecursively(); }
+
+    void regularFileIsReplacedOnlyWhenComplete_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("home") << test::TestHome() + "/out";
+        QTest::newRow("/dev/shm") << ShmFolder();
+    }
+    void regularFileIsReplacedOnlyWhenComplete()
+    {
+        QFETCH(QString, folder);
+        if (!QDir().mkpath(folder))
+            QSKIP("no such folder here");
+        const QString target = folder + "/song.wav";
+        QVERIFY(test::WriteBytes(target, "the user's earlier file"));
+        {
+            OutputFile out;
+            QVERIFY2(out.Open(target), qPrintable(out.ErrorText()));
+            QVERIFY(out.WritePath() != target);
+            QVERIFY(out.Seekable());
+            QVERIFY(out.Write("half", 4));
+            QCOMPARE(test::ReadBytes(target), QByteArray("the user's earlier file"));
+        }  // dropped without Commit(), as a failed run does
+        QCOMPARE(test::ReadBytes(target), QByteArray("the user's earlier file"));
+        QCOMPARE(test::TemporaryOutputsIn(folder), QStringList());
+
+        OutputFile out;
+        QVERIFY(out.Open(target));
+        QVERIFY(out.Write("new", 3));
+        QVERIFY(out.Commit());
+        QCOMPARE(test::ReadBytes(target), QByteArray("new"));
+        QCOMPARE(test::TemporaryOutputsIn(folder), QStringList());
+    }
+
+    void replacementKeepsTheMode()
+    {
+        const QString target = test::TestHome() + "/private.mp3";
+        QVERIFY(test::WriteBytes(target, "old"));
+        QVERIFY(::chmod(QFile::encodeName(target).constData(), 0640) == 0);
+        OutputFile out;
+        QVERIFY(out.Open(target));
+        QVERIFY(out.Write("new", 3));
+        QVERIFY(out.Commit());
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(target).constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0640));
+    }
+
+    void whatIsNoRegularFileIsWrittenAsItIs()
+    {
+        OutputFile device;
+        QVERIFY(device.Open(QStringLiteral("/dev/null")));
+        QCOMPARE(device.WritePath(), QStringLiteral("/dev/null"));
+        QVERIFY(device.Write("x", 1));
+        QVERIFY(device.Commit());
+        QVERIFY(QFileInfo(QStringLiteral("/dev/null")).exists());
+
+        const QString fifo = test::TestHome() + "/pipe.wav";
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(reader >= 0);
+        OutputFile piped;
+        QVERIFY(piped.Open(fifo));
+        QCOMPARE(piped.WritePath(), fifo);
+        QVERIFY(!piped.Seekable());
+        QVERIFY(piped.Write("abc", 3));
+        QVERIFY(piped.Commit());
+        char bytes[3] = {};
+        QCOMPARE(::read(reader, bytes, 3), ssize_t(3));
+        ::close(reader);
+        QCOMPARE(test::TemporaryOutputsIn(test::TestHome()), QStringList());
+    }
+
+    void descriptorsAreToldApart_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("descriptor");
+        QTest::newRow("/dev/stdout") << "/dev/stdout" << true;
+        QTest::newRow("/dev/fd/2") << "/dev/fd/2" << true;
+        QTest::newRow("/proc/self/fd/1") << "/proc/self/fd/1" << true;
+        QTest::newRow("/dev/shm file") << "/dev/shm/song.mp3" << false;
+        QTest::newRow("home file") << test::TestHome() + "/song.mp3" << false;
+    }
+    void descriptorsAreToldApart()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, descriptor);
+        QCOMPARE(NamesOpenDescriptor(path), descriptor);
+    }
+};
+
+WENDRAKE_TEST(OutputFileTest)
+#include "output_file_test.moc"
