@@ -2,7 +2,7 @@
 // write (which drops what follows a field's first zero byte), a tag must survive being written
 // and read again unchanged.
 #include "fuzz_input.h"
-#include "tageditor/id3v1.h"
+#include "tageditor/tag_writer.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,5 +1,7 @@
 #include "id3_dlg.h"
 
+#include "tag_writer.h"
+
 #include "platform/messagebox.h"
 
 #include <QComboBox>
@@ -122,10 +124,10 @@ void CID3Dlg::accept()
     CID3V1Fields fields;
     QString error;
     // The comment is written as shown, all 30 bytes of it, so an ID3v1.1 track number goes.
-    if (!WriteID3V1(fields, m_path,
-                    {m_title->text(), m_artist->text(), m_album->text(), m_year->text(), m_comment->text()},
-                    genre, &error)
-        || (m_id3v2 && !SyncID3V2(m_path, ChangedFields(), &error))) {
+    const TagEdit edit{{m_title->text(), m_artist->text(), m_album->text(), m_year->text(), m_comment->text()},
+                       genre,
+                       m_id3v2 ? ChangedFields() : ID3V2Changes{}};
+    if (!WriteTags(m_path, edit, fields, &error)) {
         platform::ShowMessage(QStringLiteral("%1\n%2").arg(m_path, error), m_boxCaption);
         return;
     }

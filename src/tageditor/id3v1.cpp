@@ -238,20 +238,3 @@ bool ReadID3V1(CID3V1Fields& fields, const QString& path, QString* error)
         std::memcpy(&fields, block.constData() + 3, sizeof fields);
     return true;
 }
-
-bool WriteID3V1(CID3V1Fields& fields, const QString& path, const ID3V1Texts& texts, int genre, QString* error)
-{
-    QFile file(path);
-    QByteArray block;
-    if (!ReadLastBlock(file, QIODevice::ReadWrite | QIODevice::ExistingOnly, block, error))
-        return false;
-    PutTexts(fields, texts, genre);
-
-    // Over an existing tag in place, or appended as a new one.
-    const bool tagged = block.startsWith("TAG");
-    const QByteArray tag = TagBlock(fields);
-    if (!file.seek(tagged ? file.size() - kTagBytes : file.size()) || file.write(tag) != tag.size()
-        || !file.flush())
-        return Fail(error, file.errorString());
-    return true;
-}

@@ -52,7 +52,3 @@ QByteArray TagBlock(const CID3V1Fields& fields);
 /// Fills fields from the file's tag; without a tag they stay as they are. False, with the
 /// reason, when the file cannot be opened or read or is shorter than 128 bytes.
 bool ReadID3V1(CID3V1Fields& fields, const QString& path, QString* error = nullptr);
-/// Writes the texts and the genre byte (as PutTexts) over the file's tag, or appends a new tag. Nothing is
-/// written when the file cannot be opened or read or is shorter than 128 bytes.
-bool WriteID3V1(CID3V1Fields& fields, const QString& path, const ID3V1Texts& texts, int genre,
-                QString* error = nullptr);

@@ -37,7 +37,10 @@ struct ID3V2Changes {
     bool IsEmpty() const;
 };
 
-/// Writes the changes into the file's existing ID3v2 tag in its own version, keeping every other
-/// frame and picture and the ID3v1 tag at the end. A file without an ID3v2 tag is left alone.
-/// False, with the reason, when the file cannot be read or written.
-bool SyncID3V2(const QString& path, const ID3V2Changes& changes, QString* error = nullptr);
+namespace TagLib::ID3v2 {
+class Tag;
+}
+
+/// Makes the changes in a tag read from a file, keeping every other frame and picture (the
+/// file is written by WriteTags, tag_writer.h).
+void ApplyID3V2Changes(TagLib::ID3v2::Tag& tag, const ID3V2Changes& changes);

@@ -23,10 +23,11 @@ const std::map<QString, QStringList> kMayInclude = {
     {"tageditor/id3v1", {"platform"}},  // the tag's reading and writing is core; the dialog is not
     {"tageditor/id3v2_sync", {"platform", "tageditor/id3v1", "tageditor/taglib_text"}},
     {"tageditor/taglib_text", {}},
+    {"tageditor/tag_writer", {"platform", "mpeg", "tageditor/id3v1", "tageditor/id3v2_sync"}},
     {"tageditor", {"platform", "engine"}},
     {"skin", {"platform"}},
     {"options", {"platform", "engine", "skin"}},
-    {"cli", {"platform", "engine", "mpeg", "tageditor/id3v1", "tageditor/id3v2_sync"}},
+    {"cli", {"platform", "engine", "mpeg", "tageditor/id3v1", "tageditor/id3v2_sync", "tageditor/tag_writer"}},
     {"window", {"platform", "engine", "mpeg", "skin", "options", "tageditor"}},
 };
 

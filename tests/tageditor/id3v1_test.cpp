@@ -1,4 +1,4 @@
-#include "tageditor/id3v1.h"
+#include "tageditor/tag_writer.h"
 #include "support/audio.h"
 #include "support/test_main.h"
 

@@ -2,6 +2,7 @@
 #include "skin/wav_list_ctrl.h"
 #include "support/test_main.h"
 #include "tageditor/id3_dlg.h"
+#include "tageditor/tag_writer.h"
 
 #include "support/audio.h"
 
@@ -182,10 +183,12 @@ private Q_SLOTS:
         const QFile::Permissions permissions = QFile::permissions(path);
         const test::Pcm audioBefore = DecodeMp3(path);
         const qint64 sizeBefore = QFileInfo(path).size();
-        ID3V2Changes changes;
-        changes.comment = QString(4000, u'c');
+        CID3V1Fields fields;
+        QVERIFY(ReadID3V1(fields, path));
+        TagEdit edit{TextsOf(fields), uint8_t(fields.genre), {}};
+        edit.id3v2.comment = QString(4000, u'c');
         QString error;
-        QVERIFY2(SyncID3V2(path, changes, &error), qPrintable(error));
+        QVERIFY2(WriteTags(path, edit, fields, &error), qPrintable(error));
         QVERIFY(QFileInfo(path).size() > sizeBefore + 2000);  // beyond the tag's padding
         QCOMPARE(DecodeMp3(path).samples, audioBefore.samples);
         QCOMPARE(QFile::permissions(path), permissions);

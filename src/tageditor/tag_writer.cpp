@@ -1,0 +1,189 @@
+#include "tag_writer.h"
+
+#include "mpeg/stream_start.h"
+#include "platform/output_file.h"
+
+#include <QFile>
+
+#include <taglib/id3v2header.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 kTagBytes = 128;
+constexpr qint64 kCopyBlockBytes = 1 << 16;
+
+bool Fail(QString* error, const QString& reason)
+{
+    if (error)
+        *error = reason;
+    return false;
+}
+
+// The ID3v2 tag at the file's start with the changes made, as bytes.
+struct RenderedTag {
+    QByteArray bytes;
+    qint64 room = 0;  // the bytes the old tag takes, header and padding included
+    TagLib::ID3v2::Version version = TagLib::ID3v2::v4;
+    bool fits = false;  // the bytes are exactly room long
+};
+
+void PutSyncSafe(char* at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        at[i] = char((value >> (7 * (3 - i))) & 0x7f);
+}
+
+// Nothing when the file has no ID3v2 tag in front (then none is written); false in *ok when it
+// cannot be read as an MP3 file.
+std::optional<RenderedTag> RenderChanged(const QString& path, const QByteArray& head, const ID3V2Changes& changes,
+                                         bool* ok)
+{
+    *ok = true;
+    if (changes.IsEmpty())
+        return std::nullopt;
+    const QByteArray name = QFile::encodeName(path);
+    TagLib::MPEG::File file(name.constData(), false);
+    if (!file.isOpen() || !file.isValid()) {
+        *ok = false;
+        return std::nullopt;
+    }
+    if (!file.hasID3v2Tag())
+        return std::nullopt;
+    TagLib::ID3v2::Tag& tag = *file.ID3v2Tag();
+    RenderedTag rendered;
+    const int major = int(tag.header()->majorVersion());
+    // Saved in the tag's own version where TagLib writes it (3 or 4).
+    rendered.version = major == 3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4;
+    rendered.room = qint64(tag.header()->completeTagSize());  // before render(), which changes it
+    ApplyID3V2Changes(tag, changes);
+    const TagLib::ByteVector bytes = tag.render(rendered.version);
+    rendered.bytes = QByteArray(bytes.data(), qsizetype(bytes.size()));
+    // In place only over a tag that starts the file, in the version it had, without a footer
+    // (which forbids padding).
+    const bool inFront = qint64(stream_start::Id3v2TagSize(head)) == rendered.room;
+    const bool footer = (uint8_t(rendered.bytes.at(5)) & 0x10) != 0;
+    if (inFront && (major == 3 || major == 4) && !footer && rendered.bytes.size() <= rendered.room) {
+        // The space the tag gave up stays as padding.
+        PutSyncSafe(rendered.bytes.data() + 6, uint32_t(rendered.room - 10));
+        rendered.bytes.append(QByteArray(rendered.room - rendered.bytes.size(), '\0'));
+        rendered.fits = true;
+    }
+    return rendered;
+}
+
+bool WriteAt(QFile& file, qint64 position, const QByteArray& bytes)
+{
+    return file.seek(position) && file.write(bytes) == bytes.size();
+}
+
+// Both tags over their old bytes; the ID3v1 tag first, since only its append can need new room.
+// On a failure what was written is taken back.
+bool WriteInPlace(QFile& file, qint64 size, bool tagged, const QByteArray& oldTail, const QByteArray& v1,
+                  const std::optional<RenderedTag>& v2, QString* error)
+{
+    const qint64 v1At = tagged ? size - kTagBytes : size;
+    const auto restoreV1 = [&] {
+        if (tagged)
+            WriteAt(file, v1At, oldTail);
+        else
+            file.resize(size);
+    };
+    if (!WriteAt(file, v1At, v1)) {
+        const QString reason = file.errorString();
+        restoreV1();
+        return Fail(error, reason);
+    }
+    if (v2) {
+        if (!file.seek(0))
+            return Fail(error, file.errorString());
+        const QByteArray old = file.read(v2->bytes.size());
+        if (old.size() != v2->bytes.size() || !WriteAt(file, 0, v2->bytes)) {
+            const QString reason = file.errorString();
+            WriteAt(file, 0, old);
+            restoreV1();
+            return Fail(error, reason);
+        }
+    }
+    if (::fsync(file.handle()) != 0)
+        return Fail(error, QString::fromLocal8Bit(std::strerror(errno)));
+    return true;
+}
+
+bool CopyInto(QFile& in, platform::OutputFile& out, QString* error)
+{
+    if (!in.seek(0))
+        return Fail(error, in.errorString());
+    QByteArray block(kCopyBlockBytes, Qt::Uninitialized);
+    for (qint64 n; (n = in.read(block.data(), block.size())) != 0;) {
+        if (n < 0)
+            return Fail(error, in.errorString());
+        if (!out.Write(block.constData(), n))
+            return Fail(error, out.ErrorText());
+    }
+    return true;
+}
+
+// The file's copy takes both tags and then its place.
+bool WriteCopy(QFile& in, qint64 size, bool tagged, const QByteArray& v1, const RenderedTag& v2,
+               const ID3V2Changes& changes, QString* error)
+{
+    platform::OutputFile out;
+    if (!out.Open(in.fileName()))
+        return Fail(error, out.ErrorText());
+    if (!CopyInto(in, out, error))
+        return false;
+    if (!out.WriteAt(tagged ? size - kTagBytes : size, v1.constData(), v1.size()))
+        return Fail(error, out.ErrorText());
+    {
+        const QByteArray name = QFile::encodeName(out.WritePath());
+        TagLib::MPEG::File copy(name.constData(), false);
+        if (!copy.isValid() || !copy.hasID3v2Tag() || copy.readOnly())
+            return Fail(error, QStringLiteral("The file cannot be written."));
+        ApplyID3V2Changes(*copy.ID3v2Tag(), changes);
+        // Only the ID3v2 tag is saved; the ID3v1 tag just written stays.
+        if (!copy.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, v2.version,
+                       TagLib::File::DoNotDuplicate))
+            return Fail(error, QStringLiteral("The ID3v2 tag could not be written."));
+    }  // closed, its buffers written, before the copy is put in place
+    if (!out.Commit())
+        return Fail(error, out.ErrorText());
+    return true;
+}
+
+}  // namespace
+
+bool WriteTags(const QString& path, const TagEdit& edit, CID3V1Fields& fields, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered))
+        return Fail(error, file.errorString());
+    const qint64 size = file.size();
+    if (size < kTagBytes)
+        return Fail(error, QStringLiteral("The file is shorter than 128 bytes."));
+    const QByteArray head = file.read(10);
+    if (!file.seek(size - kTagBytes))
+        return Fail(error, file.errorString());
+    const QByteArray oldTail = file.read(kTagBytes);
+    if (oldTail.size() != kTagBytes)
+        return Fail(error, file.errorString());
+    const bool tagged = oldTail.startsWith("TAG");
+    PutTexts(fields, edit.texts, edit.genre);
+    const QByteArray v1 = TagBlock(fields);
+
+    bool readable = true;
+    const std::optional<RenderedTag> v2 = RenderChanged(path, head, edit.id3v2, &readable);
+    if (!readable)
+        return Fail(error, QStringLiteral("The file cannot be read as an MP3 file."));
+    if (v2 && !v2->fits)
+        return WriteCopy(file, size, tagged, v1, *v2, edit.id3v2, error);
+    return WriteInPlace(file, size, tagged, oldTail, v1, v2, error);
+}
+
+bool WriteID3V1(CID3V1Fields& fields, const QString& path, const ID3V1Texts& texts, int genre, QString* error)
+{
+    return WriteTags(path, TagEdit{texts, genre, {}}, fields, error);
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "id3v1.h"
+#include "id3v2_sync.h"
+
+#include <QString>
+
+/// An edit of an MP3's tags: the ID3v1 texts and genre byte, and the fields to bring into its
+/// ID3v2 tag where it has one.
+struct TagEdit {
+    ID3V1Texts texts;
+    int genre = kNoGenre;
+    ID3V2Changes id3v2;
+};
+
+/// Writes the edit into both tags, or into neither: a failure (a full disk) leaves the file as
+/// it was. Where the ID3v2 tag's room holds the changed tag, both are written in place, so the
+/// file stays the same file (its hard links, owner and other names); a tag that outgrows its
+/// room moves the audio, which is done in a copy that replaces the file only once complete.
+/// fields receives the ID3v1 tag as written. False, with the reason, when the file cannot be
+/// read or written or is shorter than 128 bytes.
+bool WriteTags(const QString& path, const TagEdit& edit, CID3V1Fields& fields, QString* error = nullptr);
+
+/// Writes the texts and the genre byte (as PutTexts) over the file's ID3v1 tag, or appends a new
+/// tag; the ID3v2 tag is left alone. As WriteTags otherwise.
+bool WriteID3V1(CID3V1Fields& fields, const QString& path, const ID3V1Texts& texts, int genre,
+                QString* error = nullptr);
