@@ -17,6 +17,9 @@ wendrake_require_pkg(MPG123 libmpg123 libmpg123-dev)
 wendrake_require_pkg(SNDFILE sndfile libsndfile1-dev)
 wendrake_require_pkg(SDL2 sdl2 libsdl2-dev)
 wendrake_require_pkg(TAGLIB taglib libtag1-dev)
+# Every stream of a chained Ogg file, which libsndfile reads only the first of.
+wendrake_require_pkg(VORBISFILE vorbisfile libvorbis-dev)
+wendrake_require_pkg(OPUSFILE opusfile libopusfile-dev)
 
 # libmp3lame ships no pkg-config file.
 find_path(LAME_INCLUDE_DIR lame/lame.h)

@@ -11,6 +11,11 @@ _wendrake_cli()
     fi
 
     local command=${words[1]}
+    # "--delete-originals=" is split at its "=" into words of their own.
+    if [[ $prev == = && ${words[cword-2]} == --delete-originals ]]; then
+        COMPREPLY=($(compgen -W "trash permanent" -- "$cur"))
+        return
+    fi
     case $prev in
         --bitrate | --max-bitrate)
             COMPREPLY=($(compgen -W "32 40 48 56 64 80 96 112 128 160 192 224 256 320" -- "$cur"))
@@ -54,7 +59,8 @@ _wendrake_cli()
             options="--title --artist --album --year --comment --genre --track --help"
             files='@(mp3|MP3)' ;;
         convert)
-            options="--to --jobs --output-dir --overwrite --delete-originals --files-from -0 --no-tags --verbose
+            options="--to --jobs --output-dir --overwrite --delete-originals --delete-originals=permanent
+                     --files-from -0 --no-tags --verbose
                      --bitrate --mode --vbr-quality --max-bitrate --vbr --no-vbr --vbr-header
                      --no-vbr-header --crc --no-crc --copyright --no-copyright --original
                      --no-original --private --no-private --help"

@@ -127,6 +127,22 @@ std::optional<QStringList> ReadFileList(const QString& name, bool nulSeparated)
     return paths;
 }
 
+// --delete-originals takes an optional value, which the parser cannot say: its "=" forms are
+// taken out of args here. Nothing when none is given, the value otherwise.
+std::optional<QString> TakeDeleteOriginalsValue(QStringList& args)
+{
+    const QString prefix = QStringLiteral("--delete-originals=");
+    std::optional<QString> value;
+    for (qsizetype i = 0; i < args.size() && args[i] != QLatin1String("--");) {
+        if (args[i].startsWith(prefix)) {
+            value = args.takeAt(i).mid(prefix.size());
+            continue;
+        }
+        ++i;
+    }
+    return value;
+}
+
 }  // namespace
 
 int RunConvert(const QStringList& args)
@@ -154,7 +170,9 @@ int RunConvert(const QStringList& args)
     const QCommandLineOption deleteOriginals(
         QStringLiteral("delete-originals"),
         QStringLiteral("After the whole batch, move each source whose conversion "
-                       "succeeded and whose output checks out to the Trash."));
+                       "succeeded and whose output checks out to the Trash; where no Trash can "
+                       "be made it stays, and is named on standard error. "
+                       "--delete-originals=permanent deletes such sources for good instead."));
     const QCommandLineOption filesFrom(
         QStringLiteral("files-from"),
         QStringLiteral("Read more paths from FILE (- for standard input), one a "
@@ -172,8 +190,15 @@ int RunConvert(const QStringList& args)
     const EncoderOptions encoderOptions(parser);
     parser.addPositionalArgument(QStringLiteral("PATH"), QStringLiteral("Files or folders."),
                                  QStringLiteral("PATH..."));
-    if (const auto done = command.Parse(args))
+    QStringList rest = args;
+    const std::optional<QString> removal = TakeDeleteOriginalsValue(rest);
+    if (const auto done = command.Parse(rest))
         return *done;
+    if (removal && *removal != QLatin1String("permanent") && *removal != QLatin1String("trash"))
+        return command.UsageError(QStringLiteral("--delete-originals takes =trash or =permanent"));
+    const bool removeOriginals = parser.isSet(deleteOriginals) || removal.has_value();
+    const OriginalRemoval how = removal && *removal == QLatin1String("permanent") ? OriginalRemoval::Permanently
+                                                                                  : OriginalRemoval::ToTrash;
 
     ConvertTo direction = ConvertTo::Auto;
     if (parser.isSet(to)) {
@@ -256,7 +281,7 @@ int RunConvert(const QStringList& args)
         snapshot.options = options;
         snapshot.options.SetPromptForOverwrite(parser.isSet(overwrite) ? 0 : 1);
         snapshot.options.SetCopyTags(copyTags ? 1 : 0);
-        snapshot.options.SetDeleteOriginal(parser.isSet(deleteOriginals) ? 1 : 0);  // targets checked
+        snapshot.options.SetDeleteOriginal(removeOriginals ? 1 : 0);  // targets checked
         snapshot.config = config;
         snapshot.workers = workers;
         snapshot.reserved = reserved;
@@ -270,10 +295,16 @@ int RunConvert(const QStringList& args)
         converted.insert(converted.end(), receiver.converted.begin(), receiver.converted.end());
     }
     line.Finish();
-    if (parser.isSet(deleteOriginals))
-        for (const ConvertedSource& source : converted)
-            if (!DeleteConvertedSource(source))
-                PrintError(QStringLiteral("kept %1: see the log").arg(source.source));
+    std::vector<RemovalResult> removals;
+    if (removeOriginals)
+        for (const ConvertedSource& source : converted) {
+            removals.push_back(DeleteConvertedSource(source, how));
+            if (!removals.back().gone)
+                PrintError(QStringLiteral("kept %1: %2").arg(source.source, removals.back().keptBecause));
+        }
     std::printf("%d converted, %d failed, %d skipped\n", counts.converted, counts.failed, counts.skipped);
+    std::fflush(stdout);
+    if (const QString kept = KeptOriginalsText(removals); !kept.isEmpty())
+        PrintError(kept);
     return counts.failed > 0 ? kExitFailed : kExitOk;
 }

@@ -111,21 +111,6 @@ private:
     uint64_t m_pcmBytes = 0;
 };
 
-// Finds the first real frame, past an ID3v2 tag and leading junk; nothing when the file holds no
-// MPEG audio stream.
-std::optional<qint64> AudioStart(QFile& in)
-{
-    const uint64_t tag = stream_start::Id3v2TagSize(in.peek(10));
-    if (tag >= uint64_t(in.size()) || !in.seek(qint64(tag)))
-        return std::nullopt;
-    const QByteArray window = in.read(stream_start::kWindowBytes);
-    const bool wholeRest = qint64(tag) + window.size() >= in.size();
-    const auto first = stream_start::FindFirstFrame(window, wholeRest);
-    if (!first)
-        return std::nullopt;
-    return qint64(tag) + *first;
-}
-
 }  // namespace
 
 void CTranscoder::Diagnose(const char* line) const
@@ -150,7 +135,7 @@ bool CTranscoder::DecodeMp3ToWav(const QString& source, const QString& target)
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return Fail("Cannot open %s: %s", source, in.errorString());
-    const auto start = AudioStart(in);
+    const auto start = stream_start::AudioStart(in);
     if (!start)
         return Fail("Cannot convert %s: %s", source, QStringLiteral("not an MP3 file"));
     if (const auto change = stream_start::FindRateChange(in, *start))

@@ -4,6 +4,7 @@
 #include "engine/tag_transfer.h"
 #include "engine/transcoder.h"
 #include "platform/lame_enc.h"
+#include "platform/ogg_chain.h"
 #include "platform/output_file.h"
 #include "platform/wav_reader.h"
 
@@ -80,6 +81,16 @@ bool CTranscoder::EncodeWavToMp3(const QString& source, const QString& target, p
     platform::WavReader wav;
     if (!wav.Open(source))
         return Fail("Cannot read the WAV file %s: %s", source, wav.ErrorText());
+    // The reader takes a chained Ogg file for its first stream alone: such a file is refused
+    // whole rather than converted in part.
+    if (wav.Kind() == QLatin1String("Ogg")) {
+        QString unknown;  // neither Vorbis nor Opus to libvorbisfile or libopusfile: read as it is
+        if (const auto links = platform::OggLinks(source, unknown); links && links->size() > 1)
+            return Fail("Cannot encode %s: %s", source,
+                        QStringLiteral("it is a chained Ogg file, %1, and only whole files are "
+                                       "converted; convert each stream on its own")
+                            .arg(platform::ChainText(*links)));
+    }
     if (sampleRate < encoder_values::kMinSourceRate || sampleRate > encoder_values::kMaxSourceRate)
         return Fail(
             "Cannot encode %s: %s", source,

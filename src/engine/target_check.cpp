@@ -1,6 +1,7 @@
 // The check a converted file passes before its source may go.
 #include "engine/target_check.h"
 
+#include "platform/ogg_chain.h"
 #include "platform/pcm_source.h"
 
 #include <QFileInfo>
@@ -15,6 +16,20 @@ QString Seconds(double seconds)
     return QStringLiteral("%1 s").arg(seconds, 0, 'f', 3);
 }
 
+// The source's playing time as a decoder other than the run's measures it. libsndfile, which
+// reads Ogg files for the run, sees a chained file's first stream only; libvorbisfile and
+// libopusfile decode every stream to its end. Other sources state their length in their headers
+// apart from what a read delivers.
+std::optional<platform::PlayingTime> SourcePlayingTime(const QString& source, QString& error)
+{
+    if (!platform::IsOggFile(source))
+        return platform::ExactPlayingTime(source, error);
+    const std::optional<double> seconds = platform::DecodedOggSeconds(source, error);
+    if (!seconds)
+        return std::nullopt;
+    return platform::PlayingTime{*seconds, 0};
+}
+
 }  // namespace
 
 QString TargetCheckProblem(const QString& source, const QString& target)
@@ -25,7 +40,7 @@ QString TargetCheckProblem(const QString& source, const QString& target)
     const std::optional<platform::PlayingTime> targetTime = platform::ExactPlayingTime(target, error);
     if (!targetTime)
         return QStringLiteral("its output %1 cannot be read back: %2").arg(target, error);
-    const std::optional<platform::PlayingTime> sourceTime = platform::ExactPlayingTime(source, error);
+    const std::optional<platform::PlayingTime> sourceTime = SourcePlayingTime(source, error);
     if (!sourceTime)
         return QStringLiteral("its playing time cannot be read: %1").arg(error);
     // An MP3 that does not say its encoder's delay and padding counts them as playing time.

@@ -138,6 +138,21 @@ std::optional<uint32_t> FindFirstFrame(const QByteArray& window, bool windowIsWh
     return std::nullopt;
 }
 
+std::optional<qint64> AudioStart(QIODevice& in)
+{
+    if (!in.seek(0))
+        return std::nullopt;
+    const uint64_t tag = Id3v2TagSize(in.read(10));
+    if (tag >= uint64_t(in.size()) || !in.seek(qint64(tag)))
+        return std::nullopt;
+    const QByteArray window = in.read(kWindowBytes);
+    const bool wholeRest = qint64(tag) + window.size() >= in.size();
+    const auto first = FindFirstFrame(window, wholeRest);
+    if (!first)
+        return std::nullopt;
+    return qint64(tag) + *first;
+}
+
 std::optional<RateChange> FindRateChange(QIODevice& in, qint64 start)
 {
     constexpr qint64 kLookAhead = 64 * 1024;  // enough for kFramesInARow frames of any size

@@ -27,6 +27,11 @@ uint64_t Id3v2TagSize(const QByteArray& head);
 /// windowIsWholeRest: window holds everything up to the end of the file.
 std::optional<uint32_t> FindFirstFrame(const QByteArray& window, bool windowIsWholeRest);
 
+/// The offset of a file's first real frame, past an ID3v2 tag and leading junk; nothing when the
+/// file holds no MPEG audio stream (it is no MP3, whatever its name). in is open for reading, at
+/// any position; it is left somewhere after the start.
+std::optional<qint64> AudioStart(QIODevice& in);
+
 /// A sampling rate change inside one file: the rate of the first frames and the one that takes over.
 struct RateChange {
     uint32_t from = 0;

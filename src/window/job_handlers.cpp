@@ -233,10 +233,16 @@ int CQuilletDlg::OnJobComplete(const JobEvent& event)
         return 1;
     if (m_outputOptions->DeleteOriginal() != 0) {
         // Only sources whose run succeeded are deleted, and with them their entries; and only
-        // while their target is still the file their run wrote.
-        for (const ConvertedSource& converted : m_convertedSources)
-            if (DeleteConvertedSource(converted))
+        // while their target is still the file their run wrote. Where no Trash can be made they
+        // stay, and the user is told.
+        std::vector<RemovalResult> removals;
+        for (const ConvertedSource& converted : m_convertedSources) {
+            removals.push_back(DeleteConvertedSource(converted));
+            if (removals.back().gone)
                 m_inputList->DeleteItem(m_inputList->FindItemByData(converted.source));
+        }
+        if (QString kept = KeptOriginalsText(removals); !kept.isEmpty())
+            platform::ShowMessage(kept.replace(0, 1, kept[0].toUpper()) + QLatin1Char('.'), m_title);
     }
     m_convertedSources.clear();
     if (!isActiveWindow())  // the user is elsewhere: tell them it is done

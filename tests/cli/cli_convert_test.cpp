@@ -167,6 +167,56 @@ private Q_SLOTS:
         QVERIFY(!ReadBytes(Root() + "/without/top.mp3").right(128).startsWith("TAG"));
     }
 
+    // A chained Ogg file (two files joined) is refused whole: no MP3 of its first stream passes
+    // for it, and it stays where it is.
+    void chainedOggIsRefused()
+    {
+        QVERIFY(WriteSoundFile(Root() + "/a.ogg", Tone(440, 44100, 2, 3.0), SoundFileKind::OggVorbis));
+        QVERIFY(WriteSoundFile(Root() + "/b.ogg", Tone(660, 22050, 1, 4.0), SoundFileKind::OggVorbis));
+        const QString chained = Root() + "/in/chained.ogg";
+        const QByteArray bytes = ReadBytes(Root() + "/a.ogg") + ReadBytes(Root() + "/b.ogg");
+        QVERIFY(WriteBytes(chained, bytes));
+        const CliResult r = Cli({"convert", "--delete-originals", "--output-dir", Root() + "/out", chained});
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.out, QByteArray("0 converted, 1 failed, 0 skipped\n"));
+        QVERIFY2(r.err.contains("chained Ogg file, 2 streams one after another (44100 Hz stereo, then "
+                                "22050 Hz mono)"),
+                 r.err);
+        QCOMPARE(ReadBytes(chained), bytes);
+        QCOMPARE(Tree(Root() + "/out"), QStringList());
+    }
+
+    // Where no Trash can be made (a file system without a usable .Trash-UID), an original stays
+    // and standard error says so, unless deleting for good was asked for.
+    void deleteOriginalsWithoutATrash_data()
+    {
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("to the Trash") << "--delete-originals" << false;
+        QTest::newRow("=trash") << "--delete-originals=trash" << false;
+        QTest::newRow("=permanent") << "--delete-originals=permanent" << true;
+    }
+    void deleteOriginalsWithoutATrash()
+    {
+        QFETCH(QString, flag);
+        QFETCH(bool, deleted);
+        ScopedTmpfs stick(Root() + "/stick");
+        if (!stick.Mounted())
+            QSKIP("mounting a tmpfs needs root");
+        QVERIFY(BlockTrashAt(stick.Path()));
+        const QString source = stick.Path() + "/x.wav";
+        QVERIFY(WriteBytes(source, MakeWav(Tone(440, 22050, 1, 0.4))));
+        const CliResult r = Cli({"convert", flag, "--output-dir", Root() + "/out", source});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QByteArray("1 converted, 0 failed, 0 skipped\n"));
+        QCOMPARE(Tree(Root() + "/out"), QStringList{"x.mp3"});
+        QCOMPARE(QFile::exists(source), !deleted);
+        const QByteArray place = stick.Path().toUtf8();
+        QCOMPARE(r.err, deleted ? QByteArray()
+                                : "wendrake-cli: kept " + source.toUtf8() + ": no Trash on " + place
+                                      + "\nwendrake-cli: kept 1 original: no Trash on " + place + "\n");
+    }
+
     void usageErrors_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -175,6 +225,7 @@ private Q_SLOTS:
         QTest::newRow("bad jobs") << QStringList{"convert", "--jobs", "many", "x.wav"};
         QTest::newRow("-0 alone") << QStringList{"convert", "-0", "x.wav"};
         QTest::newRow("bad bit rate") << QStringList{"convert", "--bitrate", "100", "x.wav"};
+        QTest::newRow("bad removal") << QStringList{"convert", "--delete-originals=later", "x.wav"};
     }
     void usageErrors()
     {

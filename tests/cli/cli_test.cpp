@@ -99,10 +99,11 @@ private Q_SLOTS:
 
     void tagShowsAndWrites()
     {
-        QVERIFY(WriteBytes(Path("tag.mp3"), QByteArray(1000, 'a')));
+        QCOMPARE(Cli({"encode", Path("tone.wav"), Path("tag.mp3")}).exitCode, 0);
+        const qsizetype untagged = ReadBytes(Path("tag.mp3")).size();
         CliResult r = Cli({"tag", Path("tag.mp3"), "--title", "Über", "--genre", "rock", "--year", "2007"});
         QCOMPARE(r.exitCode, 0);
-        QCOMPARE(ReadBytes(Path("tag.mp3")).size(), 1128);
+        QCOMPARE(ReadBytes(Path("tag.mp3")).size(), untagged + 128);
         r = Cli({"tag", Path("tag.mp3"), "--artist", "Band", "--genre", "125"});
         QCOMPARE(r.exitCode, 0);
         r = Cli({"tag", Path("tag.mp3")});
@@ -116,6 +117,38 @@ private Q_SLOTS:
         r = Cli({"tag", Path("short.mp3"), "--title", "x"});
         QCOMPARE(r.exitCode, 1);
         QCOMPARE(ReadBytes(Path("short.mp3")), QByteArray("short"));
+    }
+
+    // Only an MP3, by its content, takes an ID3v1 tag: a FLAC or a WAV file (whatever its name)
+    // is left byte for byte as it was, shown or changed.
+    void tagRefusesWhatIsNoMp3_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("change");
+        QVERIFY(WriteSoundFile(Path("made.flac"), Tone(440, 44100, 2, 0.5), SoundFileKind::Flac16));
+        const QByteArray flac = ReadBytes(Path("made.flac"));
+        const QByteArray wav = MakeWav(Tone(440, 44100, 2, 0.5));
+        QTest::newRow("FLAC changed") << "a.flac" << flac << true;
+        QTest::newRow("FLAC shown") << "a.flac" << flac << false;
+        QTest::newRow("WAV changed") << "a.wav" << wav << true;
+        QTest::newRow("FLAC named .mp3") << "flac.mp3" << flac << true;
+        QTest::newRow("WAV named .mp3") << "wav.mp3" << wav << true;
+    }
+    void tagRefusesWhatIsNoMp3()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, change);
+        QVERIFY(WriteBytes(Path(name), bytes));
+        QStringList args{"tag", Path(name)};
+        if (change)
+            args << "--title" << "Nope";
+        const CliResult r = Cli(args);
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.out, QByteArray());
+        QVERIFY2(r.err.startsWith("wendrake-cli: " + Path(name).toUtf8() + ": not an MP3 file"), r.err);
+        QCOMPARE(ReadBytes(Path(name)), bytes);
     }
 
     // A WAV's LIST/INFO tags reach the MP3 (both tags) unless --no-tags; tag shows both and

@@ -1,17 +1,22 @@
 // A source goes only after its target is checked (it exists, opens, and plays as long as the
-// source within 0.1 s), and then to the Trash, or deleted where there is no Trash.
+// source within 0.1 s, the source measured by a decoder of its own), and then to the Trash; where
+// there is no Trash it stays, unless deleting it for good was asked for.
 #include "engine/target_check.h"
 #include "engine/batch_job.h"
 #include "engine/log.h"
 #include "engine/transcoder.h"
 #include "platform/audio_kinds.h"
 #include "platform/file.h"
+#include "platform/ogg_chain.h"
 #include "platform/output_file.h"
 #include "support/audio.h"
 #include "support/test_main.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTest>
+
+#include <unistd.h>
 
 using namespace test;
 
@@ -113,7 +118,10 @@ private Q_SLOTS:
         QVERIFY2(problem.contains(said), qPrintable(problem));
 
         const qsizetype logBefore = ReadBytes(LogPath()).size();
-        QVERIFY(!DeleteConvertedSource(converted));
+        const RemovalResult result = DeleteConvertedSource(converted);
+        QVERIFY(!result.gone);
+        QVERIFY(!result.keptBecause.isEmpty());
+        QVERIFY(!result.noTrash);
         QVERIFY(QFile::exists(converted.source));
         QVERIFY(ReadBytes(LogPath()).mid(logBefore).contains("Kept " + converted.source.toUtf8() + ": "));
         QVERIFY(!QDir(TrashFolder() + "/files").exists() || QDir(TrashFolder() + "/files").isEmpty());
@@ -125,10 +133,10 @@ private Q_SLOTS:
         QVERIFY(WriteBytes(Path("a.wav"), MakeWav(Tone(440, 44100, 2, 1.0))));
         ConvertedSource converted = Convert(Path("a.wav"), Path("a.mp3"));
         converted.checkProblem = QStringLiteral("its output plays 0.5 s, the original 1 s");
-        QVERIFY(!DeleteConvertedSource(converted));
+        QVERIFY(!DeleteConvertedSource(converted).gone);
         QVERIFY(QFile::exists(converted.source));
         converted.checkProblem = QString();
-        QVERIFY(DeleteConvertedSource(converted));
+        QVERIFY(DeleteConvertedSource(converted).gone);
         QVERIFY(!QFile::exists(converted.source));
     }
 
@@ -137,25 +145,147 @@ private Q_SLOTS:
         QVERIFY(WriteBytes(Path("keep me.wav"), MakeWav(Tone(440, 44100, 2, 1.0))));
         const QByteArray original = ReadBytes(Path("keep me.wav"));
         const ConvertedSource converted = Convert(Path("keep me.wav"), Path("keep me.mp3"));
-        QVERIFY(DeleteConvertedSource(converted));
+        QVERIFY(DeleteConvertedSource(converted).gone);
         QVERIFY(!QFile::exists(converted.source));
         QCOMPARE(ReadBytes(TrashFolder() + "/files/keep me.wav"), original);
         const QByteArray info = ReadBytes(TrashFolder() + "/info/keep me.wav.trashinfo");
         QVERIFY2(info.contains("Path="), info);
     }
 
-    void withoutATrashTheSourceIsDeleted()
+    // No Trash can be made below a data folder that is a plain file: the source stays, unless
+    // deleting for good was asked for.
+    void withoutATrash_data()
     {
+        QTest::addColumn<bool>("forGood");
+        QTest::newRow("to the Trash") << false;
+        QTest::newRow("for good") << true;
+    }
+    void withoutATrash()
+    {
+        QFETCH(bool, forGood);
         QVERIFY(WriteBytes(Path("b.wav"), MakeWav(Tone(440, 44100, 2, 1.0))));
         const ConvertedSource converted = Convert(Path("b.wav"), Path("b.mp3"));
+        RemovalResult result;
         {
-            // No Trash can be made below a data folder that is a plain file.
             ScopedUnusableFolder noData("XDG_DATA_HOME");
-            QVERIFY(DeleteConvertedSource(converted));
+            result = DeleteConvertedSource(converted,
+                                           forGood ? OriginalRemoval::Permanently : OriginalRemoval::ToTrash);
         }
-        QVERIFY(!QFile::exists(converted.source));
+        QCOMPARE(result.gone, forGood);
+        QCOMPARE(QFile::exists(converted.source), !forGood);
+        QCOMPARE(result.noTrash, !forGood);
+        if (!forGood)
+            QCOMPARE(result.keptBecause,
+                     "no Trash on " + TestHome() + "/blocker-XDG_DATA_HOME/Trash");
         QVERIFY(!QFile::exists(TrashFolder() + "/files/b.wav"));
+        QVERIFY(!QFile::exists(QDir::currentPath() + "/files/b.wav"));  // never "a Trash" in the current folder
         QVERIFY(QFile::exists(converted.target));
+    }
+
+    // A file system of its own gets its own Trash at its top, made on demand, with the paths
+    // relative to it; a second file of one name never replaces the first.
+    void trashOnAnotherFileSystem()
+    {
+        ScopedTmpfs stick(Path("stick"));
+        if (!stick.Mounted())
+            QSKIP("mounting a tmpfs needs root");
+        const QString trash = stick.Path() + "/.Trash-" + QString::number(getuid());
+        for (int round = 0; round < 2; ++round) {
+            const QByteArray bytes = MakeWav(Tone(440 + 100 * round, 44100, 1, 0.5));
+            QVERIFY(WriteBytes(stick.Path() + "/song.wav", bytes));
+            const ConvertedSource converted = Convert(stick.Path() + "/song.wav", Path("song.mp3"));
+            QVERIFY(DeleteConvertedSource(converted).gone);
+            QVERIFY(!QFile::exists(converted.source));
+            const QString name = round == 0 ? "song.wav" : "song.2.wav";
+            QCOMPARE(ReadBytes(trash + "/files/" + name), bytes);
+            QVERIFY(ReadBytes(trash + "/info/" + name + ".trashinfo").startsWith("[Trash Info]\nPath=song.wav\n"));
+        }
+        QCOMPARE(QFileInfo(trash).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
+                 QFile::Permissions());
+    }
+
+    // A source on another file system (a USB stick) where no Trash can be made: it stays, and
+    // the mount point is named; deleting for good was never asked for there.
+    void anotherFileSystemWithoutATrash()
+    {
+        ScopedTmpfs stick(Path("stick"));
+        if (!stick.Mounted())
+            QSKIP("mounting a tmpfs needs root");
+        QVERIFY(BlockTrashAt(stick.Path()));
+        const QString source = stick.Path() + "/song.wav";
+        QVERIFY(WriteBytes(source, MakeWav(Tone(440, 44100, 2, 1.0))));
+        const ConvertedSource converted = Convert(source, Path("song.mp3"));
+        QVERIFY(converted.written);
+        const RemovalResult kept = DeleteConvertedSource(converted);
+        QVERIFY(!kept.gone);
+        QVERIFY(kept.noTrash);
+        QCOMPARE(kept.keptBecause, "no Trash on " + stick.Path());
+        QVERIFY(QFile::exists(source));
+        QCOMPARE(KeptOriginalsText({kept}), "kept 1 original: no Trash on " + stick.Path());
+        QVERIFY(DeleteConvertedSource(converted, OriginalRemoval::Permanently).gone);
+        QVERIFY(!QFile::exists(source));
+    }
+
+    void keptOriginalsText()
+    {
+        QCOMPARE(KeptOriginalsText({}), QString());
+        QCOMPARE(KeptOriginalsText({{true, {}, false}}), QString());
+        const std::vector<RemovalResult> results = {
+            {false, "no Trash on /media/a", true},  {true, {}, false},
+            {false, "its output plays 1 s", false}, {false, "no Trash on /media/b", true},
+            {false, "no Trash on /media/a", true},
+        };
+        QCOMPARE(KeptOriginalsText(results),
+                 QStringLiteral("kept 2 originals: no Trash on /media/a; kept 1 original: no Trash on "
+                                "/media/b; kept 1 original: the log says why"));
+    }
+
+    // A chained Ogg file (two files joined) is refused whole, never converted in part; and the
+    // check that guards its removal measures all of it, whatever the run's reader saw.
+    void chainedOgg_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("firstRate");
+        QTest::addColumn<int>("secondRate");
+        QTest::newRow("Vorbis") << int(SoundFileKind::OggVorbis) << 44100 << 22050;
+        QTest::newRow("Opus") << int(SoundFileKind::OggOpus) << 48000 << 24000;
+    }
+    void chainedOgg()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, firstRate);
+        QFETCH(int, secondRate);
+        QVERIFY(WriteSoundFile(Path("a.ogg"), Tone(440, firstRate, 2, 3.0), SoundFileKind(kind)));
+        QVERIFY(WriteSoundFile(Path("b.ogg"), Tone(660, secondRate, 1, 4.0), SoundFileKind(kind)));
+        const QString chained = Path("chained.ogg");
+        QVERIFY(WriteBytes(chained, ReadBytes(Path("a.ogg")) + ReadBytes(Path("b.ogg"))));
+
+        QString error;
+        const auto links = platform::OggLinks(chained, error);
+        QVERIFY2(links, qPrintable(error));
+        QCOMPARE(int(links->size()), 2);
+        QCOMPARE((*links)[0].rate, firstRate);
+        QCOMPARE((*links)[1].rate, secondRate);
+        QCOMPARE((*links)[1].channels, 1);
+        const std::optional<double> seconds = platform::DecodedOggSeconds(chained, error);
+        QVERIFY2(seconds, qPrintable(error));
+        QVERIFY2(std::abs(*seconds - 7.0) < 0.05, qPrintable(QString::number(*seconds)));
+
+        CTranscoder transcoder([](int) {});
+        QVERIFY(!transcoder.EncodeWavToMp3(chained, Path("chained.mp3"), DefaultEncoderConfig()));
+        QVERIFY2(transcoder.LastError().contains("chained Ogg file, 2 streams"),
+                 qPrintable(transcoder.LastError()));
+        QVERIFY(!QFile::exists(Path("chained.mp3")));
+
+        // The first stream alone converts and passes; standing in for the whole chain, it fails.
+        const ConvertedSource first = Convert(Path("a.ogg"), Path("a.mp3"));
+        QVERIFY(first.written);
+        QCOMPARE(TargetCheckProblem(first.source, first.target), QString());
+        const ConvertedSource partial{chained, first.target, first.written, std::nullopt};
+        const QString problem = TargetCheckProblem(partial.source, partial.target);
+        QVERIFY2(problem.contains("the original 7.0"), qPrintable(problem));
+        QVERIFY(!DeleteConvertedSource(partial).gone);
+        QVERIFY(QFile::exists(chained));
     }
 };
 

@@ -6,10 +6,14 @@
 #endif
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <vector>
+
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace test {
 namespace {
@@ -47,6 +51,24 @@ ScopedUnusableFolder::ScopedUnusableFolder(const char* variable)
 ScopedUnusableFolder::~ScopedUnusableFolder()
 {
     qputenv(m_variable, m_saved);
+}
+
+ScopedTmpfs::ScopedTmpfs(const QString& path) : m_path(path)
+{
+    QDir().mkpath(path);
+    m_mounted = ::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", 0, "size=64m") == 0;
+}
+
+ScopedTmpfs::~ScopedTmpfs()
+{
+    if (m_mounted)
+        ::umount2(QFile::encodeName(m_path).constData(), MNT_DETACH);
+}
+
+bool BlockTrashAt(const QString& root)
+{
+    QFile blocker(QStringLiteral("%1/.Trash-%2").arg(root).arg(::getuid()));
+    return blocker.open(QIODevice::WriteOnly) && !QFileInfo::exists(root + QStringLiteral("/.Trash"));
 }
 
 }  // namespace test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -26,6 +27,27 @@ private:
     const char* m_variable;
     QByteArray m_saved;
 };
+
+/// A tmpfs mounted at path (made first) for the object's life: another file system, as a USB
+/// stick or a second disk is, without the user's Trash. Mounting takes root; Mounted() says
+/// whether it worked, so that a test can skip without it.
+class ScopedTmpfs {
+public:
+    explicit ScopedTmpfs(const QString& path);
+    ~ScopedTmpfs();
+    ScopedTmpfs(const ScopedTmpfs&) = delete;
+    ScopedTmpfs& operator=(const ScopedTmpfs&) = delete;
+    bool Mounted() const { return m_mounted; }
+    const QString& Path() const { return m_path; }
+
+private:
+    QString m_path;
+    bool m_mounted = false;
+};
+
+/// Makes a Trash impossible at the top of a file system for the current user: ".Trash-UID" is
+/// a plain file there and ".Trash" does not exist. True when it is so.
+bool BlockTrashAt(const QString& root);
 
 }  // namespace test
 

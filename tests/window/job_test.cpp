@@ -241,6 +241,29 @@ private Q_SLOTS:
         QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), 2);  // no temporary left
     }
 
+    // An original on a file system where no Trash can be made stays, with its entry, and the
+    // end of the batch says so; the window never deletes for good.
+    void originalWithoutATrashStaysAndIsReported()
+    {
+        ScopedTmpfs stick(TestHome() + "/stick");
+        if (!stick.Mounted())
+            QSKIP("mounting a tmpfs needs root");
+        QVERIFY(BlockTrashAt(stick.Path()));
+        WindowFixture f;
+        const QString source = stick.Path() + "/kept.wav";
+        QVERIFY(WriteBytes(source, MakeWav(Tone(440, 22050, 1, 0.4))));
+        f.dialog->AddFileEntry(source);
+        SelectAll(f.dialog->InputList());
+        UseOutputFolder(*f.dialog, f.Folder() + "/converted");
+        f.dialog->OutputOptions().SetDeleteOriginal(1);
+        f.dialog->OnWavToMp3();
+        QVERIFY(WaitForJob(*f.dialog));
+        QVERIFY(QFile::exists(f.Folder() + "/converted/kept.mp3"));
+        QVERIFY(QFile::exists(source));
+        QCOMPARE(f.dialog->InputList()->GetItemCount(), 1);
+        QCOMPARE(f.messages->Texts(), QStringList{"Kept 1 original: no Trash on " + stick.Path() + "."});
+    }
+
     // A source whose output was replaced before the batch ended is not deleted.
     void sourceStaysWhenItsOutputWasReplaced()
     {
