@@ -16,8 +16,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -110,20 +112,60 @@ private:
     QEventLoop m_loop;
 };
 
-// The paths of --files-from: one a line, or NUL-separated.
-std::optional<QStringList> ReadFileList(const QString& name, bool nulSeparated)
+// The paths of --files-from: one a line, or NUL-separated. Read as it comes, so that a FIFO or a
+// terminal works as long as someone feeds it, but never past PATH_MAX bytes without the end of a
+// path (no path is longer, and /dev/zero would grow without bound); problem says why it failed.
+std::optional<QStringList> ReadFileList(const QString& name, bool nulSeparated, QString& problem)
 {
     QFile file;
     const bool opened = name == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly)
                                                    : (file.setFileName(name), file.open(QIODevice::ReadOnly));
-    if (!opened)
+    if (!opened) {
+        problem = QStringLiteral("cannot read %1: %2").arg(name, file.errorString());
         return std::nullopt;
-    QStringList paths;
-    for (const QByteArray& item : file.readAll().split(nulSeparated ? '\0' : '\n')) {
-        const QByteArray path = nulSeparated ? item : QByteArray(item).replace('\r', QByteArray());
-        if (!path.isEmpty())
-            paths << QFile::decodeName(path);
     }
+    const char separator = nulSeparated ? '\0' : '\n';
+    QStringList paths;
+    QByteArray item;
+    qsizetype sinceLastPath = 0;  // empty lines count too: `yes ''` never ends either
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        const qint64 got = file.read(buffer.data(), qint64(buffer.size()));
+        if (got < 0) {
+            problem = QStringLiteral("cannot read %1: %2").arg(name, file.errorString());
+            return std::nullopt;
+        }
+        if (got == 0)
+            break;
+        for (const char* p = buffer.data(); p < buffer.data() + got;) {
+            const char* end = buffer.data() + got;
+            const auto* stop = static_cast<const char*>(std::memchr(p, separator, size_t(end - p)));
+            const qsizetype taken = (stop ? stop + 1 : end) - p;
+            item.append(p, (stop ? stop : end) - p);
+            sinceLastPath += taken;
+            p += taken;
+            if (sinceLastPath > PATH_MAX) {
+                problem = QStringLiteral("%1 is not a list of paths: no path ends within %2 bytes, "
+                                         "the longest a path can be")
+                              .arg(name)
+                              .arg(PATH_MAX);
+                return std::nullopt;
+            }
+            if (!stop)
+                break;
+            if (!nulSeparated)
+                item.replace('\r', QByteArray());
+            if (!item.isEmpty()) {
+                paths << QFile::decodeName(item);
+                sinceLastPath = 0;
+            }
+            item.clear();
+        }
+    }
+    if (!nulSeparated)
+        item.replace('\r', QByteArray());
+    if (!item.isEmpty())
+        paths << QFile::decodeName(item);
     return paths;
 }
 
@@ -227,9 +269,11 @@ int RunConvert(const QStringList& args)
         return command.UsageError(QStringLiteral("-0 goes with --files-from"));
     QStringList paths = parser.positionalArguments();
     if (parser.isSet(filesFrom)) {
-        const std::optional<QStringList> listed = ReadFileList(parser.value(filesFrom), parser.isSet(nul));
+        QString problem;
+        const std::optional<QStringList> listed =
+            ReadFileList(parser.value(filesFrom), parser.isSet(nul), problem);
         if (!listed) {
-            PrintError(QStringLiteral("cannot read %1").arg(parser.value(filesFrom)));
+            PrintError(problem);
             return kExitFailed;
         }
         paths << *listed;
@@ -240,13 +284,21 @@ int RunConvert(const QStringList& args)
     TerminalServices services(false);  // the log file keeps the details; a failure gets one line
     const QString out =
         parser.isSet(outputDir) ? QFileInfo(parser.value(outputDir)).absoluteFilePath() : QString();
+    // Where the stored options send the targets; a folder search never takes its files either.
+    const QString storedOutput = options.OutputOpt() == kOutputToFolder ? options.OutputPath() : QString();
     Counts counts;
     std::vector<Source> sources;
     for (const QString& path : paths) {
         const QFileInfo info(path);
         if (info.isDir()) {
-            for (FoundSource& found : FindSources(path, direction, out))
+            SourceSearch search = SearchSources(path, direction, out.isEmpty() ? storedOutput : out,
+                                                !out.isEmpty());
+            for (FoundSource& found : search.found)
                 sources.push_back({found.path, found.kind, found.targetFolder});
+            for (const SearchProblem& problem : search.problems) {
+                ++counts.failed;
+                PrintError(QStringLiteral("%1: %2").arg(problem.shownPath, problem.reason));
+            }
         } else if (!info.exists()) {
             ++counts.failed;
             PrintError(QStringLiteral("%1: No such file or directory").arg(path));
@@ -259,10 +311,11 @@ int RunConvert(const QStringList& args)
     }
 
     // A target never takes the place of a source of this batch (a.mp3 → a.wav beside the a.wav
-    // that becomes a.mp3): it gets the next free name instead.
-    std::set<QString> reserved;
+    // that becomes a.mp3, however either path is spelled): it is skipped, or with --overwrite
+    // gets the next free name instead.
+    ClaimedFiles reserved;
     for (const Source& source : sources)
-        reserved.insert(QDir::cleanPath(QFileInfo(source.path).absoluteFilePath()));
+        reserved.Claim(source.path);
     std::vector<int64_t> sizes;
     for (const Source& source : sources)
         sizes.push_back(QFileInfo(source.path).size());

@@ -25,16 +25,16 @@ constexpr qsizetype kLoggedErrorLength = 254;
 
 }  // namespace
 
-QString FreeTarget(const QString& target, const std::set<QString>& claimed)
+QString FreeTarget(const QString& target, const ClaimedFiles& claimed)
 {
-    if (!claimed.contains(target))
+    if (!claimed.Holds(target))
         return target;
     const QFileInfo info(target);
     const QString stem = QDir(info.path()).filePath(info.completeBaseName());
     const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
     for (int n = 2;; ++n) {
         const QString candidate = QStringLiteral("%1 (%2)").arg(stem).arg(n) + suffix;
-        if (!claimed.contains(candidate) && !QFileInfo::exists(candidate)) {
+        if (!claimed.Holds(candidate) && !QFileInfo::exists(candidate)) {
             WriteLogStrings("%s is written by an earlier file of this batch; writing %s instead", target,
                             candidate);
             return candidate;
@@ -196,9 +196,16 @@ std::optional<JobRunner::Planned> JobRunner::NextFile()
                 continue;
             }
         }
-        const QString target =
-            FreeTarget(QDir::cleanPath(QDir(folder).filePath(TargetName(source, kind))), m_claimed);
-        m_claimed.insert(target);
+        const QString wanted = QDir::cleanPath(QDir(folder).filePath(TargetName(source, kind)));
+        if (m_snapshot.options.PromptForOverwrite() != 0 && m_snapshot.reserved.Holds(wanted)
+            && QFileInfo::exists(wanted)) {
+            // Never replaced, and no question asked: a second run over the same files skips
+            // what the first one made instead of adding "(2)" copies.
+            Post((new JobEvent(WM_JOB_FILE_SKIPPED, 0, kind, wanted, source))->ForRow(entry.row));
+            continue;
+        }
+        const QString target = FreeTarget(wanted, m_claimed);
+        m_claimed.Claim(target);
         if (kind == kJobMp3ToWav)
             WriteLogStrings("Convert %s to %s", source, target);
         return Planned{&entry, target};

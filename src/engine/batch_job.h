@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/claimed_files.h"
 #include "engine/output_options.h"
 #include "platform/be_config.h"
 #include "platform/output_file.h"
@@ -37,9 +38,11 @@ struct JobSnapshot {
     COutputOptions options;
     platform::BE_CONFIG config{};
     int workers = 1;  // files converted at once
-    /// Paths no target may take (absolute, clean): the sources of a batch that runs both
-    /// directions, so that Song.mp3 → Song.wav cannot replace the Song.wav it also converts.
-    std::set<QString> reserved;
+    /// Files no target may take: the sources of a batch that runs both directions, so that
+    /// Song.mp3 → Song.wav cannot replace the Song.wav it also converts, however either is
+    /// reached. Such a target that exists is skipped while replacing is not allowed (it is most
+    /// likely an earlier run's output), and given a free name when it is.
+    ClaimedFiles reserved;
     std::FILE* diagnostics = stdout;  // where the decoder's diagnostic lines go; null drops them
 };
 
@@ -77,7 +80,7 @@ QString TargetFolder(const QString& source, const COutputOptions& options);
 QString TargetName(const QString& source, JobKind kind);
 /// target, or when an earlier file of the batch claimed it, the first free "name (n).ext" beside
 /// it (logged), so that no file of a batch overwrites another's output.
-QString FreeTarget(const QString& target, const std::set<QString>& claimed);
+QString FreeTarget(const QString& target, const ClaimedFiles& claimed);
 
 /// Runs one job on worker threads, up to snapshot.workers files at once, each with its own
 /// encoder or decoder, and reports to owner with posted JobEvents: WM_JOB_FILE_START,
@@ -124,7 +127,7 @@ private:
     std::atomic_int m_successes{0};
     std::mutex m_planMutex;
     size_t m_next = 0;            // guarded by m_planMutex
-    std::set<QString> m_claimed;  // targets of this batch so far; guarded by m_planMutex
+    ClaimedFiles m_claimed;       // targets of this batch so far; guarded by m_planMutex
     std::mutex m_questionMutex;   // one overwrite question at a time
     std::thread m_worker;         // starts the workers, waits for them, posts the end
 };

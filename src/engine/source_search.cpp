@@ -1,9 +1,10 @@
 #include "source_search.h"
 
 #include "platform/audio_kinds.h"
+#include "platform/file.h"
+#include "platform/output_file.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -24,20 +25,49 @@ QString KeptTreeFolder(const QString& root, const QString& source, const QString
                                        : QDir::cleanPath(outputDir + QLatin1Char('/') + below);
 }
 
+SourceSearch SearchSources(const QString& folder, ConvertTo to, const QString& outputDir, bool keepTree)
+{
+    const QString root = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    const std::optional<platform::FileIdentity> output =
+        outputDir.isEmpty() ? std::nullopt : platform::IdentityOf(outputDir);
+    const auto isOutput = [&output](const QString& path) {
+        const auto identity = output ? platform::IdentityOf(path) : std::nullopt;
+        return identity && identity->device == output->device && identity->inode == output->inode;
+    };
+    SourceSearch search;
+    std::vector<QString> pending{root};
+    while (!pending.empty()) {
+        const QString current = std::move(pending.back());
+        pending.pop_back();
+        for (const QFileInfo& entry :
+             QDir(current).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted)) {
+            const QString path = entry.absoluteFilePath();
+            if (entry.isDir()) {
+                if (!entry.isSymLink() && !isOutput(path))
+                    pending.push_back(path);
+            } else if (const std::optional<JobKind> kind = JobKindFor(path, to)) {
+                search.found.push_back(
+                    {path, *kind, outputDir.isEmpty() || !keepTree ? QString() : KeptTreeFolder(root, path, outputDir)});
+            }
+        }
+        for (const platform::UnreachableEntry& entry : platform::UnreachableEntries(current)) {
+            if (entry.folder)
+                search.problems.push_back(
+                    {entry.shownPath, QStringLiteral("a folder whose name is not UTF-8 is not searched")});
+            else if (JobKindFor(entry.shownPath, to))
+                search.problems.push_back(
+                    {entry.shownPath, QStringLiteral("a file whose name is not UTF-8 cannot be converted; "
+                                                     "rename it")});
+        }
+    }
+    std::sort(search.found.begin(), search.found.end(),
+              [](const FoundSource& a, const FoundSource& b) { return a.path < b.path; });
+    std::sort(search.problems.begin(), search.problems.end(),
+              [](const SearchProblem& a, const SearchProblem& b) { return a.shownPath < b.shownPath; });
+    return search;
+}
+
 std::vector<FoundSource> FindSources(const QString& folder, ConvertTo to, const QString& outputDir)
 {
-    const QDir root(QFileInfo(folder).absoluteFilePath());
-    std::vector<FoundSource> found;
-    QDirIterator it(root.path(), QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const std::optional<JobKind> kind = JobKindFor(path, to);
-        if (!kind)
-            continue;
-        found.push_back(
-            {path, *kind, outputDir.isEmpty() ? QString() : KeptTreeFolder(root.path(), path, outputDir)});
-    }
-    std::sort(found.begin(), found.end(),
-              [](const FoundSource& a, const FoundSource& b) { return a.path < b.path; });
-    return found;
+    return SearchSources(folder, to, outputDir).found;
 }

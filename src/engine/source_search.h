@@ -27,7 +27,26 @@ struct FoundSource {
 /// to outputDir/a, root/c.wav to outputDir.
 QString KeptTreeFolder(const QString& root, const QString& source, const QString& outputDir);
 
+/// Something below a searched folder that the search could not take, and why. The path is
+/// for showing only: its name is escaped (EscapedName).
+struct SearchProblem {
+    QString shownPath;
+    QString reason;
+};
+
+/// What a folder search found.
+struct SourceSearch {
+    std::vector<FoundSource> found;
+    std::vector<SearchProblem> problems;
+};
+
 /// The files below folder, searched recursively and sorted by path, that the direction takes;
-/// hidden files are left out. With outputDir each keeps its place in the tree: folder/a/b.wav
-/// goes to outputDir/a/.
+/// hidden files and links to folders are left out, and so is the folder outputDir (however it
+/// is reached) so that a second run does not take the first one's outputs for sources. With
+/// keepTree each keeps its place in the tree below outputDir: folder/a/b.wav goes to
+/// outputDir/a/. A file the direction would take whose name is not UTF-8, and a folder of such
+/// a name, are problems: no path this program handles reaches them.
+SourceSearch SearchSources(const QString& folder, ConvertTo to, const QString& outputDir = {},
+                           bool keepTree = true);
+/// SearchSources' files alone.
 std::vector<FoundSource> FindSources(const QString& folder, ConvertTo to, const QString& outputDir = {});

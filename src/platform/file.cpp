@@ -1,5 +1,13 @@
 #include "file.h"
 
+#include <QDir>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <memory>
+
 namespace platform {
 
 CFileException::CFileException(QString fileName, QString systemText)
@@ -68,6 +76,75 @@ void CFile::Throw() const
     if (reason.isEmpty())
         reason = QStringLiteral("Unknown error");
     throw CFileException(m_path, reason);
+}
+
+namespace {
+
+// The length of the well-formed UTF-8 character at pos, or 0 when there is none.
+qsizetype Utf8CharacterLength(const QByteArray& bytes, qsizetype pos)
+{
+    const uchar lead = uchar(bytes[pos]);
+    if (lead < 0x80)
+        return 1;
+    qsizetype length = 0;
+    uint32_t code = 0;
+    if ((lead & 0xE0) == 0xC0)
+        length = 2, code = lead & 0x1F;
+    else if ((lead & 0xF0) == 0xE0)
+        length = 3, code = lead & 0x0F;
+    else if ((lead & 0xF8) == 0xF0)
+        length = 4, code = lead & 0x07;
+    if (length == 0 || pos + length > bytes.size())
+        return 0;
+    for (qsizetype i = 1; i < length; ++i) {
+        const uchar next = uchar(bytes[pos + i]);
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        code = code << 6 | (next & 0x3F);
+    }
+    constexpr uint32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};  // longer forms are overlong
+    if (code < kShortest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+}  // namespace
+
+QString EscapedName(const QByteArray& bytes)
+{
+    QString shown;
+    for (qsizetype pos = 0; pos < bytes.size();) {
+        const uchar byte = uchar(bytes[pos]);
+        const qsizetype length = Utf8CharacterLength(bytes, pos);
+        // Control characters are escaped too: a name must not break the line it is shown on.
+        if (length == 0 || byte < 0x20 || byte == 0x7F) {
+            shown += QStringLiteral("\\x%1").arg(uint(byte), 2, 16, QLatin1Char('0'));
+            ++pos;
+        } else {
+            shown += QString::fromUtf8(bytes.constData() + pos, length);
+            pos += length;
+        }
+    }
+    return shown;
+}
+
+std::vector<UnreachableEntry> UnreachableEntries(const QString& folder)
+{
+    std::vector<UnreachableEntry> found;
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(QFile::encodeName(folder).constData()),
+                                                   ::closedir);
+    if (!dir)
+        return found;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const QByteArray name(entry->d_name);
+        if (name.startsWith('.') || QFile::encodeName(QFile::decodeName(name)) == name)
+            continue;
+        struct stat st {};
+        const bool isFolder = ::fstatat(::dirfd(dir.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0
+                              && S_ISDIR(st.st_mode);
+        found.push_back({QDir(folder).filePath(EscapedName(name)), isFolder});
+    }
+    return found;
 }
 
 }  // namespace platform

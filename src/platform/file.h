@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 namespace platform {
 
@@ -51,5 +52,17 @@ private:
     QFile m_file;
     QString m_path;
 };
+
+/// A name's bytes as text for a message: valid UTF-8 as it is, any other byte as \xNN.
+QString EscapedName(const QByteArray& bytes);
+
+/// An entry of a folder that no QString path reaches: its name does not survive
+/// QFile::decodeName and encodeName (bytes that are not UTF-8), so Qt's listings leave it out.
+struct UnreachableEntry {
+    QString shownPath;  // the folder's path and the escaped name
+    bool folder;        // a folder (not a link to one)
+};
+/// The unreachable entries of folder, hidden ones left out, in the order the system lists them.
+std::vector<UnreachableEntry> UnreachableEntries(const QString& folder);
 
 }  // namespace platform

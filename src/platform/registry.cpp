@@ -79,10 +79,17 @@ LONG Modify(const std::function<bool(RegHive&)>& change)
     if (!change(store.hive) && !store.damaged)
         return ERROR_SUCCESS;
 
+    const QByteArray text = SerializeRegistryExport(store.hive);
+    if (text.size() > kMaxStoreBytes) {
+        // A store the reader would call damaged must never be written: every setting would be lost.
+        qWarning("Settings file %s not changed: it would grow to %lld bytes, past the %lld a settings "
+                 "file may have",
+                 qPrintable(file), static_cast<long long>(text.size()), static_cast<long long>(kMaxStoreBytes));
+        return ERROR_NOT_ENOUGH_QUOTA;
+    }
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly))
         return ERROR_ACCESS_DENIED;
-    const QByteArray text = SerializeRegistryExport(store.hive);
     if (out.write(text) != text.size() || !out.commit())
         return ERROR_ACCESS_DENIED;
     return ERROR_SUCCESS;

@@ -15,6 +15,7 @@ constexpr LONG ERROR_FILE_NOT_FOUND = 2;
 constexpr LONG ERROR_ACCESS_DENIED = 5;
 constexpr LONG ERROR_INVALID_HANDLE = 6;
 constexpr LONG ERROR_MORE_DATA = 234;
+constexpr LONG ERROR_NOT_ENOUGH_QUOTA = 1816;  // the store would grow past what it may hold
 
 // Access rights; only the query and set bits are checked.
 constexpr uint32_t KEY_QUERY_VALUE = 0x0001;
@@ -30,6 +31,8 @@ QString RegistryFilePath();
 /// An open key under HKEY_CURRENT_USER. Every write is a locked read-modify-write of the
 /// whole store followed by an atomic replace, so two processes never lose each other's values.
 /// A damaged store reads as empty and is renamed aside (".bad") before anything is written.
+/// A write that would make the store larger than a store may be (and so unreadable) is refused
+/// with ERROR_NOT_ENOUGH_QUOTA and a warning, and the store is left as it was.
 class RegKey {
 public:
     RegKey() = default;

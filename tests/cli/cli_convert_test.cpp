@@ -10,6 +10,14 @@
 #include <QDirIterator>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <thread>
+
 using namespace test;
 
 namespace {
@@ -123,6 +131,113 @@ private Q_SLOTS:
         QCOMPARE(ReadBytes(mp3), mp3Bytes);
         QVERIFY(QFile::exists(Root() + "/in/c/three (2).wav"));
         QVERIFY(QFile::exists(Root() + "/in/c/three (2).mp3"));
+    }
+
+    // The output folder reached through a link to a source's folder: the target that is that
+    // source, however spelled, is not replaced.
+    void aTargetNeverReplacesASourceThroughALinkedFolder()
+    {
+        QVERIFY(QDir().mkpath(Root() + "/x"));
+        QVERIFY(QDir().mkpath(Root() + "/y"));
+        QVERIFY(QFile::copy(Root() + "/in/top.wav", Root() + "/x/a.wav"));
+        QVERIFY(QFile::copy(Root() + "/in/c/tune.mp3", Root() + "/y/a.mp3"));
+        QVERIFY(QFile::link(Root() + "/x", Root() + "/music"));
+        const QByteArray wavBytes = ReadBytes(Root() + "/x/a.wav");
+        const CliResult r = Cli({"convert", "--overwrite", "--output-dir", Root() + "/music",
+                                 Root() + "/x/a.wav", Root() + "/y/a.mp3"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QByteArray("2 converted, 0 failed, 0 skipped\n"));
+        QCOMPARE(ReadBytes(Root() + "/x/a.wav"), wavBytes);
+        QCOMPARE(Tree(Root() + "/x"), (QStringList{"a (2).wav", "a.mp3", "a.wav"}));
+        QCOMPARE(ReadWav(Root() + "/x/a (2).wav").rate, 44100);  // the decode of y/a.mp3
+    }
+
+    // The output folder inside the folder converted: the second run takes the same sources, finds
+    // their targets made and skips them; it neither converts the outputs nor makes "(2)" copies.
+    void secondRunSkipsWhatTheFirstMade_data()
+    {
+        QTest::addColumn<QString>("outputDir");
+        QTest::newRow("inside the input") << "in/out";
+        QTest::newRow("inside, named through a link") << "music";
+    }
+    void secondRunSkipsWhatTheFirstMade()
+    {
+        QFETCH(QString, outputDir);
+        QVERIFY(QDir().mkpath(Root() + "/in/out"));
+        QVERIFY(QFile::link(Root() + "/in/out", Root() + "/music"));
+        const QStringList args{"convert", "--output-dir", Root() + "/" + outputDir, Root() + "/in"};
+        CliResult r = Cli(args);
+        QCOMPARE(r.out, QByteArray("5 converted, 0 failed, 0 skipped\n"));
+        const QStringList first = Tree(Root() + "/in");
+        r = Cli(args);
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QByteArray("0 converted, 0 failed, 5 skipped\n"));
+        QCOMPARE(Tree(Root() + "/in"), first);
+        QVERIFY(!QFileInfo::exists(Root() + "/in/out/out"));
+        QCOMPARE(r.err.count("wendrake-cli: skipped "), 5);
+    }
+
+    // A name that is not UTF-8 cannot be converted; it is reported, never passed over in silence.
+    void nameThatIsNotUtf8IsReported()
+    {
+        const QByteArray bad = QFile::encodeName(Root() + "/in/a") + "/caf\xe9.wav";
+        QVERIFY(QFile::copy(Root() + "/in/top.wav", Root() + "/in/a/cafe.wav"));
+        QCOMPARE(::rename(QFile::encodeName(Root() + "/in/a/cafe.wav").constData(), bad.constData()), 0);
+        const CliResult r = Cli({"convert", "--output-dir", Root() + "/out", Root() + "/in"});
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.out, QByteArray("5 converted, 1 failed, 0 skipped\n"));
+        QVERIFY2(r.err.contains(QFile::encodeName(Root() + "/in/a/caf\\xe9.wav")
+                                + ": a file whose name is not UTF-8 cannot be converted"),
+                 r.err.constData());
+        QVERIFY(::access(bad.constData(), F_OK) == 0);  // left as it was
+    }
+
+    // A list that never ends a path (/dev/zero, a line longer than any path) fails with a reason
+    // instead of growing without bound.
+    void filesFromThatNeverEndsAPathFails_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QByteArray>("input");
+        QTest::newRow("/dev/zero") << QStringList{"--files-from", "/dev/zero"} << QByteArray();
+        QTest::newRow("/dev/zero, NUL-separated") << QStringList{"--files-from", "/dev/zero", "-0"}
+                                                  << QByteArray();
+        QTest::newRow("a line longer than a path")
+            << QStringList{"--files-from", "-"} << QByteArray(PATH_MAX + 10, 'a') + '\n';
+        QTest::newRow("only empty lines") << QStringList{"--files-from", "-"} << QByteArray(PATH_MAX * 2, '\n');
+    }
+    void filesFromThatNeverEndsAPathFails()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QByteArray, input);
+        const CliResult r = Cli(QStringList{"convert"} + options, input);  // -1 if it had not ended
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains("is not a list of paths: no path ends within"), r.err.constData());
+        QCOMPARE(r.out, QByteArray());
+    }
+
+    // A FIFO is read as its writer feeds it, to its end.
+    void filesFromAFifo()
+    {
+        const QByteArray fifo = QFile::encodeName(Root() + "/list.fifo");
+        QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+        std::thread writer([&fifo] {
+            const int fd = ::open(fifo.constData(), O_WRONLY);  // until the reader opens it
+            if (fd < 0)
+                return;
+            const QByteArray lines = QFile::encodeName(Root() + "/in/top.wav") + "\n\n";
+            [[maybe_unused]] const ssize_t written = ::write(fd, lines.constData(), size_t(lines.size()));
+            ::close(fd);
+        });
+        const CliResult r =
+            Cli({"convert", "--files-from", Root() + "/list.fifo", "--output-dir", Root() + "/out"});
+        // Should the tool never have opened it, opening the other end releases the writer.
+        const int unblock = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
+        writer.join();
+        if (unblock >= 0)
+            ::close(unblock);
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QByteArray("1 converted, 0 failed, 0 skipped\n"));
+        QCOMPARE(Tree(Root() + "/out"), QStringList{"top.mp3"});
     }
 
     void failuresSetTheExitStatus()

@@ -250,13 +250,57 @@ private Q_SLOTS:
     {
         const QString taken = Path("song.mp3");
         QVERIFY(WriteBytes(Path("song (2).mp3"), "exists from an earlier day"));
-        std::set<QString> claimed;
+        ClaimedFiles claimed;
         QCOMPARE(FreeTarget(taken, claimed), taken);
-        claimed.insert(taken);
+        claimed.Claim(taken);
         QCOMPARE(FreeTarget(taken, claimed), Path("song (3).mp3"));
-        claimed.insert(Path("song (3).mp3"));
+        claimed.Claim(Path("song (3).mp3"));
         QCOMPARE(FreeTarget(taken, claimed), Path("song (4).mp3"));
         QFile::remove(Path("song (2).mp3"));
+    }
+
+    // A claim is on the file, not on the spelling of its path: a folder reached through a link,
+    // a hard link, ".." and a file made after it was claimed are all the same claim.
+    void claimsCompareFilesNotSpellings_data()
+    {
+        QTest::addColumn<QString>("claimed");
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<bool>("holds");
+        QTest::addColumn<bool>("madeAfter");  // the asked file is written after the claim
+        const QString real = Folder() + "/claims/real";
+        const QString link = Folder() + "/claims/link";
+        QTest::newRow("same path") << real + "/a.wav" << real + "/a.wav" << true << false;
+        QTest::newRow("through a linked folder") << real + "/a.wav" << link + "/a.wav" << true << false;
+        QTest::newRow("linked folder claimed") << link + "/a.wav" << real + "/a.wav" << true << false;
+        QTest::newRow("dot dot") << real + "/a.wav" << link + "/../real/./a.wav" << true << false;
+        QTest::newRow("hard link") << real + "/a.wav" << Folder() + "/claims/hard.wav" << true << false;
+        QTest::newRow("not made yet") << link + "/new.mp3" << real + "/new.mp3" << true << false;
+        QTest::newRow("made after the claim") << real + "/later.mp3" << link + "/later.mp3" << true << true;
+        QTest::newRow("another name") << real + "/a.wav" << link + "/b.wav" << false << false;
+        QTest::newRow("another file of the same name")
+            << real + "/a.wav" << Folder() + "/claims/a.wav" << false << false;
+    }
+    void claimsCompareFilesNotSpellings()
+    {
+        QFETCH(QString, claimed);
+        QFETCH(QString, asked);
+        QFETCH(bool, holds);
+        QFETCH(bool, madeAfter);
+        const QString root = Folder() + "/claims";
+        QDir(root).removeRecursively();
+        QVERIFY(QDir().mkpath(root + "/real"));
+        QVERIFY(QFile::link(root + "/real", root + "/link"));
+        QVERIFY(WriteBytes(root + "/real/a.wav", "a"));
+        QVERIFY(WriteBytes(root + "/real/b.wav", "b"));
+        QVERIFY(WriteBytes(root + "/a.wav", "elsewhere"));
+        QCOMPARE(::link(QFile::encodeName(root + "/real/a.wav").constData(),
+                        QFile::encodeName(root + "/hard.wav").constData()),
+                 0);
+        ClaimedFiles files;
+        files.Claim(claimed);
+        if (madeAfter)
+            QVERIFY(WriteBytes(asked, "made by a worker"));
+        QCOMPARE(files.Holds(asked), holds);
     }
 };
 

@@ -11,6 +11,10 @@
 #include <QDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace test;
 
 Q_DECLARE_METATYPE(test::SoundFileKind)
@@ -153,6 +157,57 @@ private Q_SLOTS:
         QFETCH(QString, source);
         QFETCH(QString, target);
         QCOMPARE(TargetName(source, kJobWavToMp3), target);
+    }
+
+    // A second run over a folder that holds its output folder must not take the first run's
+    // outputs for sources, whichever way the output folder is named.
+    void searchLeavesOutTheOutputFolder_data()
+    {
+        QTest::addColumn<QString>("output");
+        const QString root = Path("search");
+        QTest::newRow("inside") << root + "/in/out";
+        QTest::newRow("through a link") << root + "/link-to-out";
+        QTest::newRow("unclean spelling") << root + "/in/sub/../out/";
+    }
+    void searchLeavesOutTheOutputFolder()
+    {
+        QFETCH(QString, output);
+        const QString root = Path("search");
+        QDir(root).removeRecursively();
+        QVERIFY(QDir().mkpath(root + "/in/out/deeper"));
+        QVERIFY(QDir().mkpath(root + "/in/sub"));
+        QVERIFY(QFile::link(root + "/in/out", root + "/link-to-out"));
+        for (const char* name : {"/in/a.wav", "/in/sub/b.mp3", "/in/out/a.mp3", "/in/out/deeper/c.wav"})
+            QVERIFY(WriteBytes(root + name, "x"));
+        QStringList found;
+        for (const FoundSource& source : SearchSources(root + "/in", ConvertTo::Auto, output).found)
+            found << source.path;
+        QCOMPARE(found, (QStringList{root + "/in/a.wav", root + "/in/sub/b.mp3"}));
+        QCOMPARE(SearchSources(root + "/in", ConvertTo::Auto).found.size(), size_t(4));  // no output: all
+    }
+
+    // Names that are not UTF-8 cannot be reached by any path the conversion takes: each one the
+    // direction would take is reported, and so is a folder it cannot search.
+    void namesThatAreNotUtf8AreReported()
+    {
+        const QString root = Path("not-utf8");
+        QDir(root).removeRecursively();
+        QVERIFY(QDir().mkpath(root));
+        const QByteArray raw = QFile::encodeName(root);
+        for (const QByteArray& name : {QByteArray("/caf\xe9.wav"), QByteArray("/notes\xe9.txt"),
+                                       QByteArray("/good.wav")})
+            QVERIFY(::close(::open((raw + name).constData(), O_CREAT | O_WRONLY, 0600)) == 0);
+        QCOMPARE(::mkdir((raw + "/disc\xb2").constData(), 0700), 0);
+        QVERIFY(::close(::open((raw + "/disc\xb2/track.wav").constData(), O_CREAT | O_WRONLY, 0600)) == 0);
+        const SourceSearch search = SearchSources(root, ConvertTo::Auto);
+        QCOMPARE(search.found.size(), size_t(1));
+        QCOMPARE(search.found[0].path, root + "/good.wav");
+        QCOMPARE(search.problems.size(), size_t(2));
+        QCOMPARE(search.problems[0].shownPath, root + "/caf\\xe9.wav");
+        QVERIFY(search.problems[0].reason.contains("not UTF-8"));
+        QCOMPARE(search.problems[1].shownPath, root + "/disc\\xb2");
+        QVERIFY(search.problems[1].reason.contains("not searched"));
+        QVERIFY(SearchSources(root, ConvertTo::Wav).problems.size() == 1);  // the WAV is not asked for
     }
 };
 

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -160,6 +161,40 @@ private Q_SLOTS:
         QCOMPARE(key.Create(kKey, KEY_ALL_ACCESS), ERROR_SUCCESS);  // the old one is set aside
         QVERIFY(QFileInfo(file).isFile());
         QVERIFY(QFileInfo::exists(file + ".bad") || QFileInfo(file + ".bad").isSymLink());
+    }
+
+    // Values are added until the store is as large as a store may be: the write that would pass
+    // the limit is refused with a warning, and the store keeps reading back whole.
+    void storeNeverGrowsPastWhatItsReaderTakes()
+    {
+        RegKey key;
+        QCOMPARE(key.Create(kKey, KEY_ALL_ACCESS), ERROR_SUCCESS);
+        const QByteArray value = ToUtf16Data(QString(256 * 1024, QLatin1Char('k')));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Settings file .* not changed: it would grow"));
+        int accepted = 0;
+        LONG result = ERROR_SUCCESS;
+        for (; accepted < 64; ++accepted) {
+            result = key.SetValue(QStringLiteral("Key%1").arg(accepted), REG_SZ, value.constData(),
+                                  uint32_t(value.size()));
+            if (result != ERROR_SUCCESS)
+                break;
+        }
+        QCOMPARE(result, ERROR_NOT_ENOUGH_QUOTA);
+        QVERIFY(accepted > 0);
+        QVERIFY(QFileInfo(RegistryFilePath()).size() <= 4 * 1024 * 1024);
+        RegKey reader;
+        QCOMPARE(reader.Open(kKey, KEY_READ), ERROR_SUCCESS);
+        for (int i = 0; i < accepted; ++i) {
+            QByteArray data(value.size(), '\0');
+            uint32_t size = uint32_t(data.size());
+            QCOMPARE(reader.QueryValue(QStringLiteral("Key%1").arg(i), nullptr, data.data(), &size),
+                     ERROR_SUCCESS);
+            QCOMPARE(data, value);
+        }
+        uint32_t size = 0;
+        QCOMPARE(reader.QueryValue(QStringLiteral("Key%1").arg(accepted), nullptr, nullptr, &size),
+                 ERROR_FILE_NOT_FOUND);
+        QVERIFY(!QFileInfo::exists(RegistryFilePath() + ".bad"));
     }
 
     void unwritableFolderFailsCleanly()

@@ -1,0 +1,36 @@
+#include "claimed_files.h"
+
+#include "platform/output_file.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+// Where a name lies once the links on the way to its folder are resolved. A folder that does
+// not exist yet has nothing to resolve; its clean absolute path stands in.
+QString Place(const QString& path)
+{
+    const QFileInfo info(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    QString folder = QFileInfo(info.path()).canonicalFilePath();
+    if (folder.isEmpty())
+        folder = info.path();
+    return QDir(folder).filePath(info.fileName());
+}
+
+}  // namespace
+
+void ClaimedFiles::Claim(const QString& path)
+{
+    if (const auto identity = platform::IdentityOf(path))
+        m_inodes.emplace(identity->device, identity->inode);
+    m_places.insert(Place(path));
+}
+
+bool ClaimedFiles::Holds(const QString& path) const
+{
+    if (const auto identity = platform::IdentityOf(path);
+        identity && m_inodes.contains({identity->device, identity->inode}))
+        return true;
+    return m_places.contains(Place(path));
+}
