@@ -7,6 +7,7 @@
 #include "mpeg/stream_start.h"
 #include "tageditor/id3v1.h"
 #include "tageditor/id3v2_sync.h"
+#include "tageditor/tag_writer.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -157,7 +158,7 @@ int RunTag(const QStringList& args)
         v2.genre = GenreNames()[genreChoice].trimmed();
     v2.track = track;
     CID3V1Fields written;
-    if (!WriteID3V1(written, path, texts, genre, &error) || !SyncID3V2(path, v2, &error)) {
+    if (!WriteTags(path, TagEdit{texts, genre, v2}, written, &error)) {
         PrintError(QStringLiteral("%1: %2").arg(path, error));
         return kExitFailed;
     }
