@@ -168,6 +168,11 @@ bool CQuilletDlg::JobRunning() const
     return m_job != nullptr;
 }
 
+bool CQuilletDlg::JobWorkersFinished() const
+{
+    return m_job && m_job->Finished();
+}
+
 void CQuilletDlg::EnableCommandButtons(bool enable)
 {
     using namespace skin_layout;

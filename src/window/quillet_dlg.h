@@ -52,6 +52,9 @@ public:
     COutputOptions& OutputOptions() { return *m_outputOptions; }
     platform::BE_CONFIG& EncoderConfig() { return m_encoderConfig; }
     bool JobRunning() const;
+    /// Whether the running job's workers are through and its last message is posted, though not
+    /// yet handled (for tests that act in between).
+    bool JobWorkersFinished() const;
 
     /// Disables or re-enables every command button but close, minimise and 114.
     void EnableCommandButtons(bool enable);

@@ -10,6 +10,8 @@
 #include <QDirIterator>
 #include <QTest>
 
+#include <filesystem>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,7 +48,8 @@ class CliConvertTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        QDir(Root()).removeRecursively();
+        // Byte for byte, names Qt cannot spell (not UTF-8) included: each case starts clean.
+        std::filesystem::remove_all(QFile::encodeName(Root()).toStdString());
         QDir().mkpath(Root() + "/in/a/b");
         QDir().mkpath(Root() + "/in/c");
         const QByteArray wav = MakeWav(Tone(440, 22050, 1, 0.4));

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <csignal>
+#include <functional>
 
 using namespace test;
 
@@ -36,6 +37,47 @@ QProcess* Shell(const QString& line, QObject* parent)
     return p;
 }
 
+// The state letter of a process ('T' stopped, 'Z' ended), from /proc.
+char ProcessState(qint64 pid)
+{
+    const QByteArray stat = ReadBytes(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype end = stat.lastIndexOf(')');
+    return end >= 0 && end + 2 < stat.size() ? stat.at(end + 2) : '?';
+}
+
+bool Ended(qint64 pid)
+{
+    const char state = ProcessState(pid);
+    return state == 'Z' || state == '?';
+}
+
+// Starts the tool and stops it (SIGSTOP) as soon as its temporary output exists, so that what is
+// done to it next certainly meets a run in progress. A run that ended before it could be
+// stopped is started again, after prepare() has laid out its files anew.
+bool StartAndHoldMidRun(QProcess& p, const QStringList& arguments, const std::function<void()>& prepare)
+{
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        prepare();
+        p.start(WENDRAKE_CLI, arguments);
+        if (!p.waitForStarted(60000))
+            return false;
+        QElapsedTimer timer;
+        timer.start();
+        while (TemporaryOutputsIn(Folder()).isEmpty() && !Ended(p.processId())
+               && timer.elapsed() < 60000)  // only bounds a hang
+            QThread::msleep(1);
+        ::kill(pid_t(p.processId()), SIGSTOP);
+        while (ProcessState(p.processId()) != 'T' && !Ended(p.processId()) && timer.elapsed() < 60000)
+            QThread::msleep(1);
+        if (ProcessState(p.processId()) == 'T' && !TemporaryOutputsIn(Folder()).isEmpty())
+            return true;
+        ::kill(pid_t(p.processId()), SIGCONT);
+        p.waitForFinished(60000);
+        TakeTemporaryOutputsIn(Folder());
+    }
+    return false;
+}
+
 }  // namespace
 
 class CliSafetyTest : public QObject {
@@ -52,7 +94,7 @@ private Q_SLOTS:
         QVERIFY(WriteBytes(Path("short.wav"), MakeWav(Tone(440, 22050, 1, 0.5))));
     }
 
-    void cleanup() { QCOMPARE(TemporaryOutputsIn(Folder()), QStringList()); }
+    void cleanup() { QCOMPARE(TakeTemporaryOutputsIn(Folder()), QStringList()); }
 
     void signalMidRunKeepsTheOldTarget_data()
     {
@@ -69,19 +111,13 @@ private Q_SLOTS:
         QFETCH(int, signal);
         const bool encode = command == "encode";
         const QString target = Path(encode ? "kept.mp3" : "kept.wav");
-        QVERIFY(WriteBytes(target, "the user's earlier file"));
         QProcess p;
-        p.start(WENDRAKE_CLI, {command, Path(encode ? "long.wav" : "long.mp3"), target});
-        QVERIFY(p.waitForStarted());
-        QElapsedTimer timer;
-        timer.start();
-        while (TemporaryOutputsIn(Folder()).isEmpty() && p.state() == QProcess::Running
-               && timer.elapsed() < 20000)
-            QThread::msleep(5);
-        QVERIFY2(p.state() == QProcess::Running, "the run ended before it could be interrupted");
-        QVERIFY(!TemporaryOutputsIn(Folder()).isEmpty());
+        QVERIFY2(StartAndHoldMidRun(p, {command, Path(encode ? "long.wav" : "long.mp3"), target},
+                                    [&] { WriteBytes(target, "the user's earlier file"); }),
+                 "no run could be caught while it wrote");
         ::kill(pid_t(p.processId()), signal);
-        QVERIFY(p.waitForFinished(20000));
+        ::kill(pid_t(p.processId()), SIGCONT);  // the signal is taken as the run goes on
+        QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitStatus(), QProcess::CrashExit);  // ended by the signal, as the parent must see
         QCOMPARE(ReadBytes(target), QByteArray("the user's earlier file"));
     }

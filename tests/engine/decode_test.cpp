@@ -37,9 +37,11 @@ uint16_t Le16At(const QByteArray& b, int at)
     return uint16_t(uchar(b[at]) | uchar(b[at + 1]) << 8);
 }
 
+// A pipe target's samples wait in a nameless scratch file; where the file system cannot make
+// one, in a named one that is unlinked at once.
 QStringList LeftoverTemporaryFiles()
 {
-    return QDir(platform::TempFolder()).entryList({"NEW*"}, QDir::Files);
+    return TakeTemporaryOutputsIn(platform::TempFolder());
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ private Q_SLOTS:
         InitLog();
     }
 
-    void cleanup() { QCOMPARE(TemporaryOutputsIn(Folder()), QStringList()); }
+    void cleanup() { QCOMPARE(TakeTemporaryOutputsIn(Folder()), QStringList()); }
 
     void runRefusesToWriteOntoItsSource_data()
     {

@@ -175,14 +175,15 @@ private Q_SLOTS:
     void cancelKeepsWhatWasFinished()
     {
         const QString in = Folder("cancel-in");
-        const QStringList sources = WriteWavs(in, {0.2, 30.0, 30.0, 30.0, 30.0});
+        // The long files take the workers far longer than the test takes to react to the first.
+        const QStringList sources = WriteWavs(in, {0.2, 150.0, 150.0, 150.0, 150.0});
         const QString out = Folder("cancel-out");
         Recorder recorder;
         JobRunner job(&recorder, Snapshot(kJobWavToMp3, sources, out, 2),
                       [](const QString&) { return true; });
         QTRY_VERIFY_WITH_TIMEOUT(recorder.Count(WM_JOB_FILE_DONE) >= 1, 60000);
         job.Cancel();
-        QTRY_VERIFY_WITH_TIMEOUT(recorder.complete, 10000);  // long before the 30 s files could end
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.complete, 60000);  // only bounds a hang
         job.Join();
         QStringList finished;
         for (const Recorder::Seen& s : recorder.seen)
@@ -212,6 +213,8 @@ private Q_SLOTS:
         QVERIFY(RunToTheEnd(recorder, std::move(snapshot), [&](const QString& target) {
             mostAtOnce = std::max(mostAtOnce.load(), ++asking);
             ++asked;
+            // Held open a while, so that a second question, were one let through, would overlap
+            // this one; nothing waits on the time, and a right answer never depends on it.
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             --asking;
             return target.endsWith("song0.mp3");  // replace the first, keep the second

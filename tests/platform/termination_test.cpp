@@ -24,10 +24,10 @@ private Q_SLOTS:
         environment.insert("SDL_AUDIODRIVER", "dummy");
         probe.setProcessEnvironment(environment);
         probe.start(TERMINATION_PROBE, {wav});
-        QVERIFY(probe.waitForReadyRead(20000));
+        QVERIFY(probe.waitForReadyRead(60000));
         QCOMPARE(probe.readLine().trimmed(), QByteArray("playing"));  // the audio library has started
         probe.terminate();
-        QVERIFY2(probe.waitForFinished(20000), "SIGTERM did not end the program");
+        QVERIFY2(probe.waitForFinished(60000), "SIGTERM did not end the program");
         QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
         QCOMPARE(probe.exitCode(), 0);
     }

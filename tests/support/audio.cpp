@@ -86,6 +86,14 @@ QStringList TemporaryOutputsIn(const QString& folder)
     return left;
 }
 
+QStringList TakeTemporaryOutputsIn(const QString& folder)
+{
+    const QStringList left = TemporaryOutputsIn(folder);
+    for (const QString& name : left)
+        QFile::remove(QDir(folder).filePath(name));
+    return left;
+}
+
 QByteArray ReadBytes(const QString& path)
 {
     QFile f(path);

@@ -35,6 +35,9 @@ enum class SoundFileKind { Flac16, Flac24, Aiff, OggVorbis, OggOpus };
 bool WriteSoundFile(const QString& path, const Pcm& pcm, SoundFileKind kind);
 /// The hidden temporary outputs (written, not yet renamed into place) in a folder.
 QStringList TemporaryOutputsIn(const QString& folder);
+/// TemporaryOutputsIn, and removes them: a case that fails by leaving one reports it, and the
+/// cases after it start clean.
+QStringList TakeTemporaryOutputsIn(const QString& folder);
 QByteArray ReadBytes(const QString& path);
 
 /// Decodes an MP3 file with libmpg123 directly (gapless on), at its own channel count.

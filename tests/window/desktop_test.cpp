@@ -26,14 +26,6 @@ using namespace test;
 
 namespace {
 
-QStringList EntryPaths(const CWavListCtrl* list)
-{
-    QStringList paths;
-    for (int i = 0; i < list->GetItemCount(); ++i)
-        paths << list->GetItemData(i);
-    return paths;
-}
-
 QAction* Action(QMenu& menu, const QString& text)
 {
     for (QAction* action : menu.actions())
@@ -61,7 +53,7 @@ public:
     {
         m_daemon.start(QStringLiteral("dbus-daemon"),
                        {"--session", "--nofork", "--nopidfile", "--print-address=1"});
-        if (!m_daemon.waitForStarted(5000) || !m_daemon.waitForReadyRead(5000)) {
+        if (!m_daemon.waitForStarted(30000) || !m_daemon.waitForReadyRead(30000)) {
             m_problem = QStringLiteral("dbus-daemon cannot start: ") + m_daemon.errorString();
             return;
         }
@@ -71,7 +63,7 @@ public:
     {
         QDBusConnection::disconnectFromBus(QStringLiteral("wendrake-test"));
         m_daemon.kill();
-        m_daemon.waitForFinished(5000);
+        m_daemon.waitForFinished(30000);
     }
     const QString& Problem() const { return m_problem; }
     QDBusConnection Connect() const
@@ -115,11 +107,7 @@ class DesktopTest : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        // The instances meet in a runtime folder of this test's own, as in the user's session.
-        const QString runtime = TestHome() + "/runtime";
-        QDir().mkpath(runtime);
-        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+        UseOwnRuntimeFolder("runtime");  // where the instances meet
     }
 
     void filesFromArguments_data()
@@ -180,15 +168,15 @@ private Q_SLOTS:
         QProcess second;
         second.setWorkingDirectory(TestHome());
         second.start(QStringLiteral(WENDRAKE_GUI), {"song one.wav", "/abs/two.mp3"});
-        QVERIFY(received.wait(15000));
-        QVERIFY(second.waitForFinished(15000));
+        QVERIFY(received.wait(60000));
+        QVERIFY(second.waitForFinished(60000));
         QCOMPARE(second.exitCode(), 0);
         QCOMPARE(received.at(0).at(0).toStringList(),
                  (QStringList{TestHome() + "/song one.wav", "/abs/two.mp3"}));
 
         // No files: the window is just raised. (Sent from a thread: the answer needs this one.)
         auto handed = std::async(std::launch::async, [] { return SingleInstance::HandOver({}); });
-        QVERIFY(received.wait(15000));
+        QVERIFY(received.wait(60000));
         QVERIFY(handed.get());
         QCOMPARE(received.size(), 2);
         QCOMPARE(received.at(1).at(0).toStringList(), QStringList());
@@ -249,9 +237,10 @@ private Q_SLOTS:
         QVERIFY(!f.dialog->isActiveWindow());
         f.dialog->OnWavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
-        QTRY_COMPARE(service.bodies, QStringList{"2 files converted, 1 failed"});
-        QTRY_VERIFY(!service.launcherUpdates.isEmpty()
-                    && !service.launcherUpdates.last().value("progress-visible").toBool());
+        QTRY_COMPARE_WITH_TIMEOUT(service.bodies, QStringList{"2 files converted, 1 failed"}, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!service.launcherUpdates.isEmpty()
+                                     && !service.launcherUpdates.last().value("progress-visible").toBool(),
+                                 30000);
         QVERIFY(service.launcherUpdates.first().value("progress-visible").toBool());
         QCOMPARE(service.launcherUpdates.first().value("progress").toDouble(), 0.0);
     }

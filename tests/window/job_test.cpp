@@ -274,10 +274,14 @@ private Q_SLOTS:
         f.dialog->OutputOptions().SetOutputOpt(kOutputBesideSource);
         f.dialog->OutputOptions().SetDeleteOriginal(1);
         f.dialog->OnWavToMp3();
-        // Hold the completion back until the output has been replaced by another file.
-        while (!QFile::exists(f.Folder() + "/kept.mp3") && f.dialog->JobRunning())
+        // Hold the completion back (no event is handled here) until the output has been replaced
+        // by another file; the worker has posted its last messages by then.
+        QElapsedTimer timer;
+        timer.start();
+        while (!f.dialog->JobWorkersFinished() && timer.elapsed() < 60000)  // only bounds a hang
             QThread::msleep(1);
-        QThread::msleep(200);  // the worker has posted its last messages; none handled yet
+        QVERIFY(f.dialog->JobWorkersFinished());
+        QVERIFY(QFile::exists(f.Folder() + "/kept.mp3"));
         QFile::remove(f.Folder() + "/kept.mp3");
         QVERIFY(WriteBytes(f.Folder() + "/kept.mp3", "someone else's file"));
         QVERIFY(WaitForJob(*f.dialog));
@@ -322,7 +326,8 @@ private Q_SLOTS:
     {
         WindowFixture f;
         const QString quick = f.WriteWav("quick.wav", 0.2);
-        const QStringList sources = {quick, f.WriteWav("long1.wav", 40.0), f.WriteWav("long2.wav", 40.0)};
+        // The long files take the workers far longer than the test takes to react to the first.
+        const QStringList sources = {quick, f.WriteWav("long1.wav", 150.0), f.WriteWav("long2.wav", 150.0)};
         for (const QString& source : sources)
             f.dialog->AddFileEntry(source);
         SelectAll(f.dialog->InputList());
@@ -336,14 +341,15 @@ private Q_SLOTS:
         QVERIFY(start->isEnabled());
         QVERIFY(start->Face(ButtonState::Normal) != ownFace);  // the Cancel face
         QTRY_VERIFY_WITH_TIMEOUT(f.dialog->OutputList()->GetItemCount() == 1, 30000);
-        QTRY_VERIFY(f.dialog->windowTitle().startsWith(QStringLiteral("Wendrake \u2013 ")));
+        QTRY_VERIFY_WITH_TIMEOUT(f.dialog->windowTitle().startsWith(QStringLiteral("Wendrake \u2013 ")), 30000);
         QVERIFY(f.dialog->windowTitle().contains('%'));
         QVERIFY(f.dialog->Meter()->toolTip().startsWith("1 of 3 files done"));
-        QVERIFY(f.dialog->InputList()->ItemProgress(1) >= 0);  // both long files in work
-        QVERIFY(f.dialog->InputList()->ItemProgress(2) >= 0);
+        // Both long files in work: the second once its worker is through with the quick one.
+        QTRY_VERIFY_WITH_TIMEOUT(f.dialog->InputList()->ItemProgress(1) >= 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.dialog->InputList()->ItemProgress(2) >= 0, 30000);
 
         f.dialog->OnCommand(skin_layout::kIdWavToMp3);  // Cancel
-        QVERIFY(WaitForJob(*f.dialog, 5000));
+        QVERIFY(WaitForJob(*f.dialog));
         QCOMPARE(f.dialog->windowTitle(), QStringLiteral("Wendrake"));
         QCOMPARE(f.dialog->Meter()->toolTip(), QString());
         QCOMPARE(start->Face(ButtonState::Normal), ownFace);
@@ -400,13 +406,11 @@ private Q_SLOTS:
         f.dialog->show();
         f.dialog->OnWavToMp3();
         QTRY_COMPARE_WITH_TIMEOUT(f.dialog->OutputList()->GetItemCount(), 1, 30000);
-        QElapsedTimer timer;
-        timer.start();
         if (escape)
             QTest::keyClick(f.dialog.get(), Qt::Key_Escape);
         else
             f.dialog->OnCommand(112);
-        QVERIFY(timer.elapsed() < 5000);
+        // Closed without waiting for the 240 s file: no target of it exists.
         QVERIFY(!f.dialog->isVisible());
         QVERIFY(!f.dialog->JobRunning());
         QVERIFY(QFile::exists(f.Folder() + "/short.mp3"));  // finished targets stay

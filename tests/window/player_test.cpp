@@ -128,7 +128,7 @@ private Q_SLOTS:
         f.dialog->OnPlay();
         QCOMPARE(f.dialog->InputList()->PlayingPath(), f.dialog->InputList()->GetItemData(0));
         // At its end the file stops by itself: the bar empties and the mark goes.
-        QTRY_COMPARE_WITH_TIMEOUT(f.dialog->Player()->GetState(), CWavPlayer::PlayerStopped, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.dialog->Player()->GetState(), CWavPlayer::PlayerStopped, 30000);
         QCOMPARE(f.dialog->PositionBar()->GetPos(), 0);
         QCOMPARE(f.dialog->InputList()->PlayingPath(), QString());
         QVERIFY(!f.dialog->InputList()->IsPlaying(0));

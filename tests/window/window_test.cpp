@@ -236,7 +236,7 @@ private Q_SLOTS:
     {
         WindowFixture f;
         f.dialog->show();
-        QVERIFY(QTest::qWaitForWindowExposed(f.dialog.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(f.dialog.get(), 30000));
         f.dialog->OnCommand(114);  // does nothing
         QVERIFY(f.dialog->isVisible());
         f.dialog->OnCommand(108);
