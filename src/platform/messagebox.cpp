@@ -1,10 +1,14 @@
 #include "messagebox.h"
 
+#include <QLocale>
+
 #include <cstdio>
 #include <mutex>
 
 namespace platform {
 namespace {
+
+constexpr qsizetype kLongestLine = 240;  // characters of a listed line kept, both ends together
 
 std::mutex g_mutex;
 std::shared_ptr<MessageBoxHandler> g_handler;  // guarded by g_mutex
@@ -29,6 +33,20 @@ MessageAnswer ShowMessage(const QString& text, const QString& caption, MessageBu
         return handler->Show(text, caption, buttons);
     std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
     return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
+}
+
+QString ListForMessage(const QStringList& lines, int maxShown)
+{
+    QStringList shown;
+    for (const QString& line : lines.mid(0, maxShown)) {
+        if (line.size() <= kLongestLine)
+            shown << line;
+        else
+            shown << line.left(kLongestLine / 2) + QStringLiteral(" \u2026 ") + line.right(kLongestLine / 2);
+    }
+    if (const qsizetype more = lines.size() - shown.size(); more > 0)
+        shown << QStringLiteral("\u2026 and %1 more").arg(QLocale::system().toString(more));
+    return shown.join(QLatin1Char('\n'));
 }
 
 }  // namespace platform

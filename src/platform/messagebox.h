@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -24,5 +25,10 @@ std::shared_ptr<MessageBoxHandler> InstallMessageBoxHandler(std::shared_ptr<Mess
 /// Without a handler the text goes to standard error and the answer is OK, or No for a question.
 MessageAnswer ShowMessage(const QString& text, const QString& caption,
                           MessageButtons buttons = MessageButtons::Ok);
+
+/// The lines of a message that may name very many things, one a line: at most maxShown of them,
+/// each cut in the middle when it is too long to read, then "… and N more". A box that lists
+/// twenty thousand paths, or one path of megabytes, takes minutes to lay out.
+QString ListForMessage(const QStringList& lines, int maxShown = 10);
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "file_entry.h"
 
 #include "engine/log.h"
+#include "given_paths.h"
 #include "mpeg/audio_file_scan.h"
 #include "mpeg/mp3_facts.h"
 #include "mpeg/mpa_exception.h"
@@ -39,6 +40,10 @@ QString GetWavLengthText(const QString& path)
 
 QString TimeText(const QString& path)
 {
+    if (const QString kind = SpecialFileKind(path); !kind.isEmpty()) {
+        WriteLogStrings("Cannot read the length of %s: it is %s", path, kind);
+        return QStringLiteral("--:--");
+    }
     if (platform::IsMp3Name(path)) {
         try {
             return MinutesSeconds(GetEstimatedLength(path));
@@ -61,6 +66,8 @@ QString Channels(int count)
 
 QString AudioDetails(const QString& path)
 {
+    if (!SpecialFileKind(path).isEmpty())
+        return {};  // EntryDetails' size line is all a FIFO or device gets: reading could block
     if (platform::IsMp3Name(path)) {
         try {
             const Mp3Facts f = DescribeMp3(path);

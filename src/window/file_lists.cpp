@@ -2,6 +2,7 @@
 #include "engine/log.h"
 #include "engine/settings.h"
 #include "file_entry.h"
+#include "given_paths.h"
 #include "platform/audio_kinds.h"
 #include "platform/dialogs.h"
 #include "platform/messagebox.h"
@@ -97,6 +98,10 @@ void CQuilletDlg::OnAddFiles()
             refused << QFileInfo(path).fileName();
             continue;
         }
+        if (const GivenPath given = ExamineGivenPath(path); given.kind != GivenPath::kAudioFile) {
+            refused << QFileInfo(path).fileName() + QStringLiteral(": ") + given.reason;
+            continue;
+        }
         const int item = AddFileEntry(path);
         if (item >= 0) {
             WriteLogStrings("File is added: %s, %s", QFileInfo(path).fileName(), path);
@@ -108,7 +113,7 @@ void CQuilletDlg::OnAddFiles()
     if (!refused.isEmpty())
         platform::ShowMessage(
             QStringLiteral("Only audio files (WAV, MP3, FLAC, AIFF, Ogg, Opus) can be added:\n%1")
-                .arg(refused.join(u'\n')),
+                .arg(platform::ListForMessage(refused)),
             m_title);
 }
 
@@ -116,19 +121,11 @@ int CQuilletDlg::OnFilesDropped(int count)
 {
     if (count <= 0)
         return 0;
-    for (int i = m_inputList->GetLastSelected(); i >= 0; i = m_inputList->GetPrevSelected(i))
-        m_inputList->SetItemSelected(i, false);
-    int lastAdded = -1;
-    for (int k = 0; k < count; ++k) {
-        QString path;
-        if (m_inputList->GetDroppedFile(k, path)) {
-            const int item = QFileInfo(path).isDir() ? AddFolderEntries(path) : AddFileEntry(path);
-            if (item >= 0)
-                lastAdded = item;
-        }
-    }
-    if (lastAdded >= 0)
-        m_inputList->SetItemSelected(lastAdded, true);
+    QStringList paths;
+    for (int k = 0; k < count; ++k)
+        if (QString path; m_inputList->GetDroppedFile(k, path))
+            paths << path;
+    OpenFiles(paths);
     return 0;
 }
 
@@ -159,6 +156,10 @@ int CQuilletDlg::OnOutputDoubleClick()
     if (item < 0)
         return 0;
     const QString path = m_outputList->GetItemData(item);
+    if (const QString kind = SpecialFileKind(path); !kind.isEmpty()) {
+        platform::ShowMessage(QStringLiteral("%1 is no longer a regular file but %2.").arg(path, kind), m_title);
+        return 0;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         platform::ShowMessage(QStringLiteral("%1: %2").arg(path, file.errorString()), m_title);

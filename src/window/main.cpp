@@ -29,12 +29,7 @@ public:
                          });
         // A logout or kill closes the window as its close button does: a running job stops and
         // removes its partial target first. Open questions and dialogs are closed before it.
-        platform::DeliverTerminationSignals(&dialog, [&dialog] {
-            for (QWidget* widget : QApplication::topLevelWidgets())
-                if (widget != &dialog && widget->isModal() && widget->isVisible())
-                    widget->close();
-            dialog.close();
-        });
+        platform::DeliverTerminationSignals(&dialog, [&dialog] { dialog.OnTerminationSignal(); });
         // The files of the command line are listed once the window shows, as a drop would.
         if (!m_files.isEmpty())
             QTimer::singleShot(0, &dialog, [this, &dialog] { dialog.OpenFiles(m_files); });

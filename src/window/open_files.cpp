@@ -3,6 +3,7 @@
 // into an output folder keeps their tree.
 #include "desktop_notifier.h"
 #include "engine/source_search.h"
+#include "given_paths.h"
 #include "platform/audio_kinds.h"
 #include "platform/dialogs.h"
 #include "platform/messagebox.h"
@@ -15,26 +16,27 @@
 
 void CQuilletDlg::OpenFiles(const QStringList& paths)
 {
-    QStringList refused;
+    QStringList refused;  // "path: reason"
     int lastAdded = -1;
     for (const QString& path : paths) {
-        const QFileInfo info(path);
-        if (info.isDir()) {
-            if (const int item = AddFolderEntries(path); item >= 0)
-                lastAdded = item;
-        } else if (!info.exists() || !platform::IsAudioName(path)) {
-            refused << path;
-        } else if (const int item = AddFileEntry(path); item >= 0) {
+        const GivenPath given = ExamineGivenPath(path);
+        int item = -1;
+        if (given.kind == GivenPath::kFolder)
+            item = AddFolderEntries(path);
+        else if (given.kind == GivenPath::kRefused)
+            refused << path + QStringLiteral(": ") + given.reason;
+        else if (m_inputList->FindItemByData(path) >= 0)
+            refused << path + QStringLiteral(": already in the list");  // one box for them all
+        else
+            item = AddFileEntry(path);
+        if (item >= 0)
             lastAdded = item;
-        }
     }
     if (lastAdded >= 0)
         SelectOnly(lastAdded);
     if (!refused.isEmpty())
         platform::ShowMessage(
-            QStringLiteral("Only audio files (WAV, MP3, FLAC, AIFF, Ogg, Opus) and folders can be added:\n%1")
-                .arg(refused.join(QLatin1Char('\n'))),
-            m_title);
+            QStringLiteral("Not added:\n%1").arg(platform::ListForMessage(refused)), m_title);
 }
 
 int CQuilletDlg::AddFolderEntries(const QString& folder)

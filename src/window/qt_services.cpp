@@ -56,9 +56,14 @@ public:
 
 }  // namespace
 
+std::shared_ptr<platform::MessageBoxHandler> MakeQtMessageBox()
+{
+    return std::make_shared<QtMessageBox>();
+}
+
 void InstallQtServices()
 {
-    platform::InstallMessageBoxHandler(std::make_shared<QtMessageBox>());
+    platform::InstallMessageBoxHandler(MakeQtMessageBox());
     platform::InstallShellHandler(std::make_shared<QtShell>());
     platform::InstallOpenFilesHandler([](const platform::OpenFilesRequest& request) {
         QFileDialog dialog(QApplication::activeWindow());
@@ -86,4 +91,9 @@ void InstallQtServices()
 void SuppressQuestionsForShutdown()
 {
     g_suppressQuestions = true;
+}
+
+void ResumeQuestions()
+{
+    g_suppressQuestions = false;
 }

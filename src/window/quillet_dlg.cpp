@@ -18,6 +18,7 @@
 #include "skin/wav_progress_ctrl.h"
 #include "wav_player.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -27,6 +28,7 @@
 #include <QWindow>
 
 #include <cstring>
+#include <utility>
 
 #ifndef WENDRAKE_OVERVIEW_URL
 #define WENDRAKE_OVERVIEW_URL "https://wendrake.app/"
@@ -256,7 +258,11 @@ bool CQuilletDlg::event(QEvent* event)
     }
     case WM_JOB_FILE_DONE: OnJobFileDone(*static_cast<JobEvent*>(event)); return true;
     case WM_JOB_FILE_SKIPPED: OnJobFileSkipped(*static_cast<JobEvent*>(event)); return true;
-    case WM_JOB_COMPLETE: OnJobComplete(*static_cast<JobEvent*>(event)); return true;
+    case WM_JOB_COMPLETE:
+        OnJobComplete(*static_cast<JobEvent*>(event));
+        if (std::exchange(m_closeWhenJobEnds, false))
+            close();
+        return true;
     default: return QDialog::event(event);
     }
 }
@@ -295,6 +301,25 @@ void CQuilletDlg::done(int result)
 {
     StopForShutdown();  // Escape ends the dialog without a close event
     QDialog::done(result);
+}
+
+void CQuilletDlg::OnTerminationSignal()
+{
+    SuppressQuestionsForShutdown();
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget != this && widget->isModal() && widget->isVisible())
+            widget->close();  // an overwrite question closed answers No
+    if (m_job) {
+        // Waiting for the job here could wait for ever: its worker may wait for the answer to a
+        // question whose loop runs below us on this stack, and that loop can only end once we
+        // return. So the job is only told to stop, and its last message closes the window.
+        WriteLog(QStringLiteral("Termination signal: the conversion is canceled, the window closes after it."));
+        m_closing = true;
+        m_closeWhenJobEnds = true;
+        m_job->Cancel();
+        return;
+    }
+    close();
 }
 
 void CQuilletDlg::StopForShutdown()

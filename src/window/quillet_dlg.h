@@ -82,7 +82,8 @@ public:
     int OnFilesDropped(int count);
     /// Lists files and folders given from outside (the command line, another instance, the
     /// Add folder command): audio files as entries, folders as the audio files below them,
-    /// sorted; one box names what cannot be added. The last entry added is selected.
+    /// sorted. Nothing is opened that is not a regular file; one box says what is not added and
+    /// why (at most ten of them by name). The last entry added is selected.
     void OpenFiles(const QStringList& paths);
     /// Adds the audio files below folder, recursively and sorted; returns the last entry added,
     /// or -1. With an output folder set, a batch keeps their tree below it.
@@ -97,6 +98,10 @@ public:
     void ShowInputMenu(const QPoint& position);
     /// Shows the window above the others (another instance handed it files).
     void BringToFront();
+    /// A logout or kill: open questions are answered No and closed with the other modal
+    /// windows, a running job is cancelled, and the window closes as its close button does —
+    /// once the job has ended, since a question's loop may still be on the stack below.
+    void OnTerminationSignal();
     /// Where batch notifications and launcher progress go (the session bus unless replaced).
     void SetDesktopNotifier(std::unique_ptr<DesktopNotifier> notifier);
     int OnOutputDoubleClick();
@@ -173,4 +178,5 @@ private:
     int m_failedRuns = 0;      // the running job's failed runs
     int m_playerTimer = 0;
     bool m_closing = false;  // a job is being stopped because the window closes
+    bool m_closeWhenJobEnds = false;  // a termination signal came while a job ran
 };

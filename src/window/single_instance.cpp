@@ -3,10 +3,10 @@
 #include "engine/log.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -15,7 +15,6 @@ namespace {
 
 // The message: the paths in UTF-8, each ended by a NUL, then an empty one; the answer "OK".
 constexpr char kAnswer[] = "OK";
-constexpr int kReadTimeoutMs = 2000;
 constexpr qint64 kMaxMessageBytes = 16 * 1024 * 1024;
 
 bool PeerIsThisUser(const QLocalSocket& socket)
@@ -61,11 +60,21 @@ bool SingleInstance::HandOver(const QStringList& files, int timeoutMs)
 
 bool SingleInstance::Listen()
 {
+    const QString path = SocketPath();
+    {
+        // HandOver came first and nobody answered. An instance that still accepts connections is
+        // alive but busy, and keeps its socket (listening would silently take its place).
+        QLocalSocket probe;
+        probe.connectToServer(path);
+        if (probe.waitForConnected(1000)) {
+            WriteLog(QStringLiteral("Another instance listens on %1 but did not answer in time").arg(path));
+            return false;
+        }
+    }
     m_server = std::make_unique<QLocalServer>();
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    const QString path = SocketPath();
     if (!m_server->listen(path)) {
-        // Nobody answered on it (HandOver came first), so it is a crashed instance's leftover.
+        // Nobody listens on it, so it is a crashed instance's leftover.
         QLocalServer::removeServer(path);
         if (!m_server->listen(path)) {
             WriteLogStrings("Cannot listen on %s: %s", path, m_server->errorString());
@@ -86,14 +95,22 @@ void SingleInstance::OnConnection()
             socket->abort();
             continue;
         }
-        // Read as it arrives, so that a slow or silent peer never holds the window up.
+        // Read as it arrives, so that a slow or silent peer never holds the window up; one that
+        // has not sent its whole message in time is dropped, whether it sends or not.
+        auto* deadline = new QTimer(socket);  // owned by socket
+        deadline->setSingleShot(true);
+        connect(deadline, &QTimer::timeout, socket, [socket] {
+            WriteLog(QStringLiteral("Dropped a connection that did not send its files in time"));
+            socket->abort();
+            socket->deleteLater();
+        });
+        deadline->start(m_peerTimeoutMs);
         auto buffer = std::make_shared<QByteArray>();
-        auto timer = std::make_shared<QElapsedTimer>();
-        timer->start();
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer, timer] {
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer, deadline] {
             *buffer += socket->readAll();
-            if (buffer->size() > kMaxMessageBytes || timer->elapsed() > kReadTimeoutMs) {
+            if (buffer->size() > kMaxMessageBytes) {
                 socket->abort();
+                socket->deleteLater();
                 return;
             }
             if (!buffer->endsWith(QByteArray(2, '\0')) && *buffer != QByteArray(1, '\0'))
@@ -102,6 +119,7 @@ void SingleInstance::OnConnection()
             for (const QByteArray& part : buffer->split('\0'))
                 if (!part.isEmpty())
                     files << QString::fromUtf8(part);
+            deadline->stop();
             socket->write(kAnswer);
             socket->flush();
             socket->disconnectFromServer();

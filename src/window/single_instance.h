@@ -24,9 +24,14 @@ public:
     /// True when one took them; false when none runs or it did not answer in time.
     static bool HandOver(const QStringList& files, int timeoutMs = 3000);
 
-    /// Starts listening (replacing a socket left by a crashed instance). False, with the reason
-    /// in the log, when it cannot; the program then runs on alone.
+    /// Starts listening (replacing a socket left by a crashed instance, never one another
+    /// instance still listens on). False, with the reason in the log, when it cannot; the
+    /// program then runs on alone.
     bool Listen();
+
+    /// How long a peer has to send its whole message before it is dropped, so that a silent
+    /// one cannot hold a connection open for ever.
+    void SetPeerTimeout(int ms) { m_peerTimeoutMs = ms; }
 
 Q_SIGNALS:
     /// Another instance's files (absolute paths, possibly none): list them and raise the window.
@@ -36,6 +41,7 @@ private:
     void OnConnection();
 
     std::unique_ptr<QLocalServer> m_server;
+    int m_peerTimeoutMs = 3000;
 };
 
 /// The files a command line names (the program's own name left out): each made absolute

@@ -2,6 +2,7 @@
 
 #include "engine/log.h"
 #include "platform/dialogs.h"
+#include "skin/wav_list_ctrl.h"
 #include "support/test_main.h"
 
 #include <QDir>
@@ -70,6 +71,22 @@ qsizetype WindowFixture::LogSize() const
 QByteArray WindowFixture::LogTail(qsizetype from) const
 {
     return ReadBytes(LogPath()).mid(from);
+}
+
+QStringList EntryPaths(const CWavListCtrl* list)
+{
+    QStringList paths;
+    for (int i = 0; i < list->GetItemCount(); ++i)
+        paths << list->GetItemData(i);
+    return paths;
+}
+
+void UseOwnRuntimeFolder(const QString& name)
+{
+    const QString runtime = TestHome() + "/" + name;
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
 }
 
 bool WaitForJob(CQuilletDlg& dialog, int timeoutMs)

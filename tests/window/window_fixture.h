@@ -45,6 +45,13 @@ private:
     QString m_folder;
 };
 
+/// The paths of a list's entries, in order.
+QStringList EntryPaths(const CWavListCtrl* list);
+
+/// Points the runtime folder, where the single-instance socket lies, at a folder of the test's
+/// own (owner-only, as in a user's session).
+void UseOwnRuntimeFolder(const QString& name);
+
 /// Lets the event loop run until the dialog's job has ended; false when it still runs after
 /// timeoutMs.
 bool WaitForJob(CQuilletDlg& dialog, int timeoutMs = 60000);
