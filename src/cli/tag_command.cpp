@@ -4,7 +4,6 @@
 #include "cli_common.h"
 #include "command_line.h"
 
-#include "mpeg/stream_start.h"
 #include "tageditor/id3v1.h"
 #include "tageditor/id3v2_sync.h"
 #include "tageditor/tag_writer.h"
@@ -115,18 +114,10 @@ int RunTag(const QStringList& args)
 
     // An ID3v1 tag belongs at the end of an MP3 only: appended to a FLAC or a WAV file it is
     // 128 bytes of garbage that can break it. The content decides, never the name.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        PrintError(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    if (QString reason; !HoldsMpegAudio(path, &reason)) {
+        PrintError(QStringLiteral("%1: %2").arg(path, reason));
         return kExitFailed;
     }
-    if (!stream_start::AudioStart(file)) {
-        PrintError(QStringLiteral("%1: not an MP3 file (no MPEG audio found in it); only MP3 files carry "
-                                  "ID3v1 tags, so it is left as it is")
-                       .arg(path));
-        return kExitFailed;
-    }
-    file.close();
 
     CID3V1Fields fields;
     QString error;

@@ -156,6 +156,17 @@ bool WriteCopy(QFile& in, qint64 size, bool tagged, const QByteArray& v1, const 
 
 }  // namespace
 
+bool HoldsMpegAudio(const QString& path, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Fail(error, file.errorString());
+    if (!stream_start::AudioStart(file))
+        return Fail(error, QStringLiteral("not an MP3 file (no MPEG audio found in it); only MP3 files carry "
+                                          "ID3v1 tags, so it is left as it is"));
+    return true;
+}
+
 bool WriteTags(const QString& path, const TagEdit& edit, CID3V1Fields& fields, QString* error)
 {
     QFile file(path);

@@ -5,6 +5,11 @@
 
 #include <QString>
 
+/// Whether the file holds MPEG audio, whatever its name: tags are written into nothing else (an
+/// ID3v1 tag appended to a FLAC file breaks it). False, with the reason, when it does not or
+/// cannot be read.
+bool HoldsMpegAudio(const QString& path, QString* error = nullptr);
+
 /// An edit of an MP3's tags: the ID3v1 texts and genre byte, and the fields to bring into its
 /// ID3v2 tag where it has one.
 struct TagEdit {

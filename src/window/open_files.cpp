@@ -22,7 +22,7 @@ void CQuilletDlg::OpenFiles(const QStringList& paths)
         const GivenPath given = ExamineGivenPath(path);
         int item = -1;
         if (given.kind == GivenPath::kFolder)
-            item = AddFolderEntries(path);
+            item = AddFolderEntries(path, refused);
         else if (given.kind == GivenPath::kRefused)
             refused << path + QStringLiteral(": ") + given.reason;
         else if (m_inputList->FindItemByData(path) >= 0)
@@ -39,12 +39,18 @@ void CQuilletDlg::OpenFiles(const QStringList& paths)
             QStringLiteral("Not added:\n%1").arg(platform::ListForMessage(refused)), m_title);
 }
 
-int CQuilletDlg::AddFolderEntries(const QString& folder)
+int CQuilletDlg::AddFolderEntries(const QString& folder, QStringList& refused)
 {
     const QString root = QFileInfo(folder).absoluteFilePath();
     int lastAdded = -1;
     int already = 0;
-    for (const FoundSource& found : FindSources(root, ConvertTo::Auto)) {
+    // The output folder is never searched: its files are an earlier batch's outputs.
+    const QString outputDir =
+        m_outputOptions->OutputOpt() == kOutputToFolder ? m_outputOptions->OutputPath() : QString();
+    const SourceSearch search = SearchSources(root, ConvertTo::Auto, outputDir, false);
+    for (const SearchProblem& problem : search.problems)
+        refused << problem.shownPath + QStringLiteral(": ") + problem.reason;
+    for (const FoundSource& found : search.found) {
         if (m_inputList->FindItemByData(found.path) >= 0) {
             ++already;  // one box for them all, not one each
             continue;

@@ -85,9 +85,10 @@ public:
     /// sorted. Nothing is opened that is not a regular file; one box says what is not added and
     /// why (at most ten of them by name). The last entry added is selected.
     void OpenFiles(const QStringList& paths);
-    /// Adds the audio files below folder, recursively and sorted; returns the last entry added,
-    /// or -1. With an output folder set, a batch keeps their tree below it.
-    int AddFolderEntries(const QString& folder);
+    /// Adds the audio files below folder, recursively and sorted, never from the output folder;
+    /// returns the last entry added, or -1. What the search could not take (a name that is not
+    /// UTF-8) goes to refused. With an output folder set, a batch keeps their tree below it.
+    int AddFolderEntries(const QString& folder, QStringList& refused);
     /// The folder a batch writes an entry added from a folder to (its tree kept below the output
     /// folder); empty when the output options decide.
     QString KeptTreeTarget(const QString& path) const;

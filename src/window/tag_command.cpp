@@ -1,8 +1,10 @@
 // The Info command: the tag editor for the one selected MP3 entry.
+#include "given_paths.h"
 #include "platform/messagebox.h"
 #include "quillet_dlg.h"
 #include "skin/wav_list_ctrl.h"
 #include "tageditor/id3_dlg.h"
+#include "tageditor/tag_writer.h"
 
 void CQuilletDlg::OnTagEditor()
 {
@@ -26,6 +28,15 @@ void CQuilletDlg::OnTagEditor()
     if (!path.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive)) {
         // Silence here would look like a dead button.
         platform::ShowMessage(QStringLiteral("Only MP3 files carry ID3v1 tags."), m_title);
+        return;
+    }
+    // By its content too: a FLAC named .mp3 would be broken by a tag appended to it. What is no
+    // regular file (a FIFO) is never opened here, where opening could block.
+    QString reason = SpecialFileKind(path);
+    if (!reason.isEmpty())
+        reason = QStringLiteral("it is %1, not an MP3 file").arg(reason);
+    if (!reason.isEmpty() || !HoldsMpegAudio(path, &reason)) {
+        platform::ShowMessage(QStringLiteral("%1\n%2").arg(path, reason), m_title);
         return;
     }
     CID3Dlg editor(path, m_title);

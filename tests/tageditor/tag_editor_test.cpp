@@ -17,6 +17,8 @@
 #include <taglib/mpegfile.h>
 #include <taglib/tpropertymap.h>
 
+#include <sys/stat.h>
+
 using namespace test;
 
 namespace {
@@ -27,7 +29,9 @@ QString TaggedFile(const QString& name, char genre)
     QByteArray tag = "TAG" + QByteArray("Song").leftJustified(30, '\0') + QByteArray(60, '\0') + "1984"
                      + QByteArray(30, '\0');
     tag.append(genre);
-    WriteBytes(path, QByteArray(1000, 'a') + tag);
+    // Real MPEG audio in front: the editor opens nothing else, whatever its name.
+    EncodeToMp3(Tone(440, 22050, 1, 0.2), path, DefaultEncoderConfig());
+    WriteBytes(path, ReadBytes(path) + tag);
     return path;
 }
 
@@ -233,6 +237,22 @@ private Q_SLOTS:
         });
         f.dialog->OnTagEditor();
         QCOMPARE(opened, QStringLiteral("Song"));
+
+        // A FLAC or a FIFO named .mp3 is refused by what it is, and left as it was.
+        const QString flac = TestHome() + "/disguised.mp3";
+        QVERIFY(WriteSoundFile(flac, Tone(440, 44100, 2, 0.3), SoundFileKind::Flac16));
+        const QByteArray flacBytes = ReadBytes(flac);
+        const QString fifo = TestHome() + "/pipe.mp3";
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        for (const QString& path : {flac, fifo}) {
+            f.dialog->OutputList()->SetItemData(0, path);
+            const int shown = int(f.messages->Texts().size());
+            f.dialog->OnTagEditor();  // returns at once: a FIFO is never opened
+            QCOMPARE(f.messages->Texts().size(), shown + 1);
+            QVERIFY2(f.messages->Texts().last().startsWith(path + "\n"), qPrintable(f.messages->Texts().last()));
+        }
+        QVERIFY(f.messages->Texts().last().contains("a FIFO"));
+        QCOMPARE(ReadBytes(flac), flacBytes);
     }
 
     void shortFileIsReportedAndNothingOpens()

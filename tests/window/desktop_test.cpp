@@ -22,6 +22,8 @@
 
 #include <future>
 
+#include <unistd.h>
+
 using namespace test;
 
 namespace {
@@ -211,6 +213,29 @@ private Q_SLOTS:
              {"Band/Album/01 One.mp3", "Band/Album/02 Two.mp3", "loose.mp3", "on its own.mp3"})
             QVERIFY2(QFileInfo::exists(out + "/" + made), made);
         QCOMPARE(f.dialog->OutputList()->GetItemCount(), 4);
+    }
+
+    // A folder's search leaves out the output folder, an earlier batch's outputs however the
+    // folder is spelled, and names each file it cannot take instead of dropping it unsaid.
+    void folderSearchLeavesOutTheOutputFolderAndSaysWhatItCannotTake()
+    {
+        WindowFixture f;
+        const QString root = MusicTree(f);
+        QVERIFY(QDir().mkpath(root + "/converted"));
+        QVERIFY(WriteBytes(root + "/converted/loose.wav", MakeWav(Tone(440, 22050, 1, 0.3))));
+        f.dialog->OutputOptions().SetOutputOpt(kOutputToFolder);
+        f.dialog->OutputOptions().SetOutputPath(root + "/Band/../converted");
+        const QByteArray latin1 = QFile::encodeName(root) + "/caf\xe9.wav";
+        QVERIFY(WriteBytes(root + "/cafe.wav", MakeWav(Tone(440, 22050, 1, 0.3))));
+        QCOMPARE(::rename(QFile::encodeName(root + "/cafe.wav").constData(), latin1.constData()), 0);
+
+        f.dialog->OpenFiles({root});
+        QCOMPARE(EntryPaths(f.dialog->InputList()),
+                 (QStringList{root + "/Band/Album/01 One.wav", root + "/Band/Album/02 Two.wav", root + "/loose.wav"}));
+        QCOMPARE(f.messages->Texts().size(), 1);
+        QVERIFY2(f.messages->Texts()[0].contains(root + "/caf\\xe9.wav: a file whose name is not UTF-8"),
+                 qPrintable(f.messages->Texts()[0]));
+        ::unlink(latin1.constData());
     }
 
     void batchEndNotifiesAndLauncherShowsProgress()
