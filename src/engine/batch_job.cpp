@@ -248,16 +248,22 @@ void JobRunner::Work()
         Post((new JobEvent(WM_JOB_FILE_START, row, kind))->ForRow(row));
         bool ok = false;
         QString reason;
-        try {
-            ok = kind == kJobWavToMp3 ? transcoder.EncodeWavToMp3(source, target, m_snapshot.config)
-                                      : transcoder.DecodeMp3ToWav(source, target);
-            reason = transcoder.LastError();
-        } catch (const platform::CFileException& e) {
-            reason = e.GetErrorMessage().left(kLoggedErrorLength);
+        if (const QString special = platform::SpecialFileKind(source); !special.isEmpty()) {
+            // Replaced since it was listed: opening a FIFO would hold this worker past any cancel.
+            reason = QStringLiteral("Cannot convert %1: it is not a regular file but %2").arg(source, special);
             WriteLog(reason);
-        } catch (const std::bad_alloc&) {
-            reason = QStringLiteral("Out of memory");
-            WriteLog(reason);
+        } else {
+            try {
+                ok = kind == kJobWavToMp3 ? transcoder.EncodeWavToMp3(source, target, m_snapshot.config)
+                                          : transcoder.DecodeMp3ToWav(source, target);
+                reason = transcoder.LastError();
+            } catch (const platform::CFileException& e) {
+                reason = e.GetErrorMessage().left(kLoggedErrorLength);
+                WriteLog(reason);
+            } catch (const std::bad_alloc&) {
+                reason = QStringLiteral("Out of memory");
+                WriteLog(reason);
+            }
         }
         if (m_cancel && !ok)
             break;  // stopped, not failed

@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include <climits>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -145,6 +147,34 @@ std::vector<UnreachableEntry> UnreachableEntries(const QString& folder)
         found.push_back({QDir(folder).filePath(EscapedName(name)), isFolder});
     }
     return found;
+}
+
+QString FileKindOf(unsigned mode)
+{
+    if (S_ISREG(mode))
+        return {};
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a FIFO");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    if (S_ISCHR(mode))
+        return QStringLiteral("a character device");
+    if (S_ISBLK(mode))
+        return QStringLiteral("a block device");
+    return QStringLiteral("an unknown kind of file");
+}
+
+QString SpecialFileKind(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (name.size() >= PATH_MAX)
+        return {};
+    struct stat status {};
+    if (::stat(name.constData(), &status) != 0)
+        return {};
+    return FileKindOf(status.st_mode);
 }
 
 }  // namespace platform

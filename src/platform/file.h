@@ -56,6 +56,14 @@ private:
 /// A name's bytes as text for a message: valid UTF-8 as it is, any other byte as \xNN.
 QString EscapedName(const QByteArray& bytes);
 
+/// What a file of this mode is when it is no regular file ("a FIFO", "a socket", "a character
+/// device", "a block device", "a folder"); empty for a regular file.
+QString FileKindOf(unsigned mode);
+/// FileKindOf the file at path, found with stat alone (opening a FIFO blocks until a writer
+/// comes); empty for a regular file, one that cannot be reached (opening that fails at once)
+/// and a name longer than the system takes.
+QString SpecialFileKind(const QString& path);
+
 /// An entry of a folder that no QString path reaches: its name does not survive
 /// QFile::decodeName and encodeName (bytes that are not UTF-8), so Qt's listings leave it out.
 struct UnreachableEntry {

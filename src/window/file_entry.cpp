@@ -40,7 +40,7 @@ QString GetWavLengthText(const QString& path)
 
 QString TimeText(const QString& path)
 {
-    if (const QString kind = SpecialFileKind(path); !kind.isEmpty()) {
+    if (const QString kind = platform::SpecialFileKind(path); !kind.isEmpty()) {
         WriteLogStrings("Cannot read the length of %s: it is %s", path, kind);
         return QStringLiteral("--:--");
     }
@@ -66,7 +66,7 @@ QString Channels(int count)
 
 QString AudioDetails(const QString& path)
 {
-    if (!SpecialFileKind(path).isEmpty())
+    if (!platform::SpecialFileKind(path).isEmpty())
         return {};  // EntryDetails' size line is all a FIFO or device gets: reading could block
     if (platform::IsMp3Name(path)) {
         try {

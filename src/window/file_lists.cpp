@@ -156,7 +156,7 @@ int CQuilletDlg::OnOutputDoubleClick()
     if (item < 0)
         return 0;
     const QString path = m_outputList->GetItemData(item);
-    if (const QString kind = SpecialFileKind(path); !kind.isEmpty()) {
+    if (const QString kind = platform::SpecialFileKind(path); !kind.isEmpty()) {
         platform::ShowMessage(QStringLiteral("%1 is no longer a regular file but %2.").arg(path, kind), m_title);
         return 0;
     }

@@ -1,6 +1,7 @@
 #include "given_paths.h"
 
 #include "platform/audio_kinds.h"
+#include "platform/file.h"
 
 #include <QFile>
 #include <QLocale>
@@ -13,23 +14,6 @@
 
 namespace {
 
-QString KindOf(mode_t mode)
-{
-    if (S_ISREG(mode))
-        return {};
-    if (S_ISDIR(mode))
-        return QStringLiteral("a folder");
-    if (S_ISFIFO(mode))
-        return QStringLiteral("a FIFO");
-    if (S_ISSOCK(mode))
-        return QStringLiteral("a socket");
-    if (S_ISCHR(mode))
-        return QStringLiteral("a character device");
-    if (S_ISBLK(mode))
-        return QStringLiteral("a block device");
-    return QStringLiteral("an unknown kind of file");
-}
-
 // A name the system cannot take anyway is refused before anything walks it: some of Qt's path
 // handling is far from linear, and a peer may send megabytes.
 bool TooLong(const QString& path)
@@ -38,16 +22,6 @@ bool TooLong(const QString& path)
 }
 
 }  // namespace
-
-QString SpecialFileKind(const QString& path)
-{
-    if (TooLong(path))
-        return {};
-    struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return {};
-    return KindOf(status.st_mode);
-}
 
 GivenPath ExamineGivenPath(const QString& path)
 {
@@ -59,7 +33,7 @@ GivenPath ExamineGivenPath(const QString& path)
         return {GivenPath::kRefused, QString::fromLocal8Bit(std::strerror(errno))};
     if (S_ISDIR(status.st_mode))
         return {GivenPath::kFolder, {}};
-    if (const QString kind = KindOf(status.st_mode); !kind.isEmpty())
+    if (const QString kind = platform::FileKindOf(status.st_mode); !kind.isEmpty())
         return {GivenPath::kRefused, QStringLiteral("not a regular file but %1").arg(kind)};
     if (!platform::IsAudioName(path))
         return {GivenPath::kRefused, QStringLiteral("not an audio file (WAV, MP3, FLAC, AIFF, Ogg, Opus)")};

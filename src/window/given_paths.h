@@ -6,10 +6,7 @@
 // dialogs), examined with stat alone: opening a FIFO blocks until a writer comes, and the UI
 // thread must never wait for that.
 
-/// What a path names that exists but is no regular file ("a FIFO", "a socket", "a character
-/// device", "a block device", "a folder"); empty for a regular file or one that cannot be
-/// reached (opening that fails at once).
-QString SpecialFileKind(const QString& path);
+#include "platform/file.h"  // platform::SpecialFileKind, for the files of this folder
 
 /// Where a given path goes: an audio file becomes an entry, a folder brings the audio files
 /// below it, anything else is refused with a reason.

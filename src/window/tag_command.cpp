@@ -32,7 +32,7 @@ void CQuilletDlg::OnTagEditor()
     }
     // By its content too: a FLAC named .mp3 would be broken by a tag appended to it. What is no
     // regular file (a FIFO) is never opened here, where opening could block.
-    QString reason = SpecialFileKind(path);
+    QString reason = platform::SpecialFileKind(path);
     if (!reason.isEmpty())
         reason = QStringLiteral("it is %1, not an MP3 file").arg(reason);
     if (!reason.isEmpty() || !HoldsMpegAudio(path, &reason)) {

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <thread>
 
 using namespace test;
@@ -169,6 +171,23 @@ private Q_SLOTS:
                  (QStringList{"song0.mp3", "song1.mp3", "song2.mp3"}));
         for (const char* name : {"song0.mp3", "song1.mp3", "song2.mp3"})
             QVERIFY(std::abs(double(DecodeMp3(out + "/" + name).Frames()) / 44100 - 1.0) < 0.1);
+    }
+
+    // A listed source replaced by a FIFO before its turn is refused unopened: opening it would
+    // hold the worker until a writer came, past any cancel.
+    void sourceThatBecameAFifoFailsWithoutBlocking()
+    {
+        const QString in = Folder("fifo-in");
+        QStringList sources = WriteWavs(in, {0.3, 0.3});
+        const QString fifo = in + "/was a file.wav";
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        sources.insert(1, fifo);
+        Recorder recorder;
+        QVERIFY(RunToTheEnd(recorder, Snapshot(kJobWavToMp3, sources, Folder("fifo-out"), 2)));
+        QCOMPARE(recorder.successes, 2);
+        for (const Recorder::Seen& s : recorder.seen)
+            if (s.message == WM_JOB_FILE_DONE)
+                QCOMPARE(s.ok, s.row != 1);
     }
 
     // Cancel leaves the finished targets and every source, and nothing half written.
