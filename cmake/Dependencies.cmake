@@ -20,6 +20,9 @@ wendrake_require_pkg(TAGLIB taglib libtag1-dev)
 # Every stream of a chained Ogg file, which libsndfile reads only the first of.
 wendrake_require_pkg(VORBISFILE vorbisfile libvorbis-dev)
 wendrake_require_pkg(OPUSFILE opusfile libopusfile-dev)
+# FLAC of every depth from 4 to 32 bits (libsndfile reads 8, 16 and 24 only), its MD5, and the
+# Vorbis comments of files TagLib refuses.
+wendrake_require_pkg(FLAC flac libflac-dev)
 
 # libmp3lame ships no pkg-config file.
 find_path(LAME_INCLUDE_DIR lame/lame.h)

@@ -1,4 +1,4 @@
-// The encoding run: one WAV file into one MP3 file.
+// The encoding run: one source (WAV, FLAC, AIFF, Ogg Vorbis, Opus) into one MP3 file.
 #include "engine/encoder_values.h"
 #include "engine/log.h"
 #include "engine/tag_transfer.h"
@@ -9,12 +9,20 @@
 #include "platform/wav_reader.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace {
 
 constexpr char kReadFailed[] = "Cannot read %s: %s";
 constexpr char kWriteFailed[] = "Cannot write %s: %s";
+
+// "1:05" (minutes unbounded).
+QString MinutesSeconds(int64_t frames, int rate)
+{
+    const int64_t seconds = rate > 0 ? frames / rate : 0;
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
 
 // Reads the source chunk by chunk in one sample type and encodes it into the output.
 struct EncodeLoop {
@@ -27,15 +35,15 @@ struct EncodeLoop {
     std::function<bool()> cancelled;
 
     // Returns the failure's log format (with the reason in problem), or null when every sample
-    // was encoded.
+    // was encoded; framesRead says how many.
     template <typename Sample>
-    const char* Run(QString& problem) const
+    const char* Run(QString& problem, int64_t& framesRead) const
     {
         std::vector<Sample> input(chunkSamples);
         const int channels = wav.Channels();
         const int64_t chunkFrames = chunkSamples / uint32_t(channels);
-        const int64_t totalFrames = wav.Frames();
-        int64_t framesRead = 0;
+        const int64_t totalFrames = wav.Frames();  // 0 when the file does not say
+        framesRead = 0;
         for (;;) {
             const int64_t n = wav.ReadFrames(input.data(), chunkFrames);
             if (n < 0)
@@ -58,8 +66,6 @@ struct EncodeLoop {
             return "Conversion of %s stopped%s";
         if (framesRead == 0)
             return "No audio in %s%s";
-        if (framesRead < totalFrames)
-            return problem = QStringLiteral("the file became shorter while it was read"), kReadFailed;
         return nullptr;
     }
 };
@@ -78,9 +84,13 @@ bool CTranscoder::EncodeWavToMp3(const QString& source, const QString& target, p
     platform::BE_VERSION version{};
     platform::beVersion(&version);
 
+    // A file rewritten while it is read is no source to trust: its size and time tell.
+    const std::optional<platform::FileIdentity> before = platform::IdentityOf(source);
     platform::WavReader wav;
-    if (!wav.Open(source))
-        return Fail("Cannot read the WAV file %s: %s", source, wav.ErrorText());
+    const bool opened = wav.Open(source);
+    const QString named = QStringLiteral("the %1 file %2").arg(wav.KindName(), source);  // "the FLAC file …"
+    if (!opened)
+        return Fail(kReadFailed, named, wav.ErrorText());
     // The reader takes a chained Ogg file for its first stream alone: such a file is refused
     // whole rather than converted in part.
     if (wav.Kind() == QLatin1String("Ogg")) {
@@ -98,14 +108,23 @@ bool CTranscoder::EncodeWavToMp3(const QString& source, const QString& target, p
                 .arg(sampleRate)
                 .arg(encoder_values::kMinSourceRate)
                 .arg(encoder_values::kMaxSourceRate));
-    if (wav.FileChannels() > 2)
+    if (wav.FileChannels() > 2) {
         WriteLogStrings("%s has %s channels; they are mixed down to stereo", source,
                         QString::number(wav.FileChannels()));
+        if (!wav.LayoutKnown())
+            WriteLogStrings("%s does not say where its %s channels belong; they are mixed as the usual "
+                            "layout of that many, or alternately left and right",
+                            source, QString::number(wav.FileChannels()));
+    }
     const uint32_t mp3Rate =
         encoder_values::IsMp3Rate(sampleRate) ? 0 : encoder_values::NearestMp3Rate(sampleRate);
     if (mp3Rate != 0)
         WriteLogStrings("%s is resampled to %s, the nearest rate an MP3 can carry", source,
                         QStringLiteral("%1 Hz (from %2 Hz)").arg(mp3Rate).arg(sampleRate));
+    // The encoder's own resampler is not given the lowest rates: ours raises them first.
+    if (sampleRate < encoder_values::kMinLameRate)
+        wav.ResampleTo(int(encoder_values::kMinLameRate));
+    const uint32_t encoderRate = uint32_t(wav.SampleRate());
 
     // The source's tags go in front of the audio (ID3v2) and after it (ID3v1).
     const CarriedTags tags = m_copyTags ? ReadCarriedTags(source) : CarriedTags{};
@@ -120,8 +139,8 @@ bool CTranscoder::EncodeWavToMp3(const QString& source, const QString& target, p
     config.dwConfig = platform::BE_CONFIG_LAME;
     config.dwStructVersion = 1;
     config.dwStructSize = sizeof(platform::BE_CONFIG);
-    config.dwSampleRate = sampleRate;
-    config.dwReSampleRate = mp3Rate;  // 0: the encoder's own choice for a rate an MP3 carries
+    config.dwSampleRate = encoderRate;
+    config.dwReSampleRate = encoderRate == sampleRate ? mp3Rate : 0;  // 0: the rate it is given
     config.bNoRes = 1;
     if (!out.Seekable())
         config.bWriteVBRHeader = 0;  // a pipe cannot be given its tag afterwards
@@ -145,13 +164,22 @@ bool CTranscoder::EncodeWavToMp3(const QString& source, const QString& target, p
     // Sources of more than 16 bits reach the encoder with every bit they have.
     QString problem;
     const char* failure = nullptr;
+    int64_t framesRead = 0;
     switch (wav.SourcePrecision()) {
-    case platform::WavReader::Precision::Int16: failure = loop.Run<int16_t>(problem); break;
-    case platform::WavReader::Precision::Int32: failure = loop.Run<int32_t>(problem); break;
-    case platform::WavReader::Precision::Float: failure = loop.Run<float>(problem); break;
+    case platform::WavReader::Precision::Int16: failure = loop.Run<int16_t>(problem, framesRead); break;
+    case platform::WavReader::Precision::Int32: failure = loop.Run<int32_t>(problem, framesRead); break;
+    case platform::WavReader::Precision::Float: failure = loop.Run<float>(problem, framesRead); break;
     }
     if (failure)
-        return Fail(failure, failure == kWriteFailed ? target : source, problem);
+        return Fail(failure, failure == kWriteFailed ? target : failure == kReadFailed ? named : source, problem);
+    if (platform::IdentityOf(source) != before)
+        return Fail(kReadFailed, named, QStringLiteral("it changed on disk while it was read"));
+    // A header that promises more than the file holds is no reason to refuse what it does hold.
+    if (framesRead < wav.Frames())
+        WriteLogStrings("%s ends after %s", source,
+                        QStringLiteral("%1, its header says %2")
+                            .arg(MinutesSeconds(framesRead, wav.SampleRate()),
+                                 MinutesSeconds(wav.Frames(), wav.SampleRate())));
     Progress(100);
 
     uint32_t written = 0;

@@ -1,6 +1,9 @@
 // Carrying tags from a source into its converted file, through TagLib.
 #include "engine/tag_transfer.h"
 
+#include "engine/log.h"
+#include "platform/flac_tags.h"
+#include "platform/source_type.h"
 #include "tageditor/id3v1.h"
 #include "tageditor/taglib_text.h"
 
@@ -20,6 +23,7 @@
 #include <taglib/xiphcomment.h>
 
 #include <array>
+#include <functional>
 
 namespace {
 
@@ -91,19 +95,41 @@ void TakeCover(const TagLib::ID3v2::Tag& tag, CarriedTags& tags)
     }
 }
 
+// Which of count pictures is the cover: the front cover, else the first; -1 for none.
+int CoverIndex(int count, const std::function<bool(int)>& isFront)
+{
+    for (int i = 0; i < count; ++i)
+        if (isFront(i))
+            return i;
+    return count > 0 ? 0 : -1;
+}
+
 void TakeCover(const TagLib::List<TagLib::FLAC::Picture*>& pictures, CarriedTags& tags)
 {
-    const TagLib::FLAC::Picture* chosen = nullptr;
-    for (const TagLib::FLAC::Picture* picture : pictures) {
-        if (!chosen || picture->type() == TagLib::FLAC::Picture::FrontCover)
-            chosen = picture;
-        if (picture->type() == TagLib::FLAC::Picture::FrontCover)
-            break;
+    const int chosen = CoverIndex(int(pictures.size()), [&](int i) {
+        return pictures[unsigned(i)]->type() == TagLib::FLAC::Picture::FrontCover;
+    });
+    if (chosen >= 0) {
+        tags.cover = ToBytes(pictures[unsigned(chosen)]->data());
+        tags.coverMime = ToQString(pictures[unsigned(chosen)]->mimeType());
     }
-    if (chosen) {
-        tags.cover = ToBytes(chosen->data());
-        tags.coverMime = ToQString(chosen->mimeType());
+}
+
+// A FLAC file TagLib refuses, through libFLAC's metadata interface.
+CarriedTags FromFlacTags(const platform::FlacTags& flac)
+{
+    PropertyMap map;
+    for (const auto& [key, value] : flac.comments)
+        map[ToTagString(key)].append(ToTagString(value));
+    CarriedTags tags = FromProperties(map);
+    const int chosen = CoverIndex(int(flac.pictures.size()), [&](int i) {
+        return flac.pictures[size_t(i)].type == int(TagLib::FLAC::Picture::FrontCover);
+    });
+    if (chosen >= 0) {
+        tags.cover = flac.pictures[size_t(chosen)].data;
+        tags.coverMime = flac.pictures[size_t(chosen)].mime;
     }
+    return tags;
 }
 
 CarriedTags FromId3v2(const TagLib::ID3v2::Tag& tag)
@@ -196,9 +222,18 @@ CarriedTags ReadCarriedTags(const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);
     TagLib::FileRef ref(name.constData(), false);
-    if (ref.isNull())
-        return {};
-    return ReadFile(ref.file());
+    if (!ref.isNull() && ref.file()->isValid())
+        return ReadFile(ref.file());
+    // TagLib refuses some FLAC files the FLAC tools accept (a metadata block of a type it does
+    // not know); libFLAC reads their tags.
+    QString why = QStringLiteral("TagLib does not take the file");
+    if (const platform::SourceType type = platform::SniffSourceType(path);
+        type == platform::SourceType::Flac || type == platform::SourceType::OggFlac) {
+        if (const auto flac = platform::ReadFlacTags(path, type == platform::SourceType::OggFlac, why))
+            return FromFlacTags(*flac);
+    }
+    WriteLogStrings("The tags of %s cannot be read: %s", path, why);
+    return {};
 }
 
 QByteArray Id3v2TagBytes(const CarriedTags& tags)

@@ -24,7 +24,8 @@ struct CarriedTags {
 };
 
 /// The tags of an MP3 (ID3v2, else ID3v1), WAV (id3 chunk, else LIST/INFO), AIFF (ID3), FLAC or
-/// Ogg (Vorbis comments and pictures) file. Empty when it has none or cannot be read.
+/// Ogg (Vorbis comments and pictures) file; a FLAC file TagLib refuses through libFLAC. Empty
+/// when it has none or cannot be read, and the log says when it cannot.
 CarriedTags ReadCarriedTags(const QString& path);
 
 /// An ID3v2.4 tag for the front of an MP3; empty for empty tags.

@@ -1,8 +1,10 @@
 // The check a converted file passes before its source may go.
 #include "engine/target_check.h"
 
+#include "platform/flac_length.h"
 #include "platform/ogg_chain.h"
 #include "platform/pcm_source.h"
+#include "platform/source_type.h"
 
 #include <QFileInfo>
 
@@ -17,14 +19,20 @@ QString Seconds(double seconds)
 }
 
 // The source's playing time as a decoder other than the run's measures it. libsndfile, which
-// reads Ogg files for the run, sees a chained file's first stream only; libvorbisfile and
-// libopusfile decode every stream to its end. Other sources state their length in their headers
-// apart from what a read delivers.
+// reads Ogg Vorbis files for the run, sees a chained file's first stream only; libvorbisfile and
+// libopusfile decode every stream to its end. A FLAC file, which may state no length or a wrong
+// one, is decoded to its end by a libFLAC pass of its own. WAV and AIFF files state their length
+// in their headers, which libsndfile bounds by the file's size.
 std::optional<platform::PlayingTime> SourcePlayingTime(const QString& source, QString& error)
 {
-    if (!platform::IsOggFile(source))
-        return platform::ExactPlayingTime(source, error);
-    const std::optional<double> seconds = platform::DecodedOggSeconds(source, error);
+    std::optional<double> seconds;
+    switch (platform::SniffSourceType(source)) {
+    case platform::SourceType::Flac: seconds = platform::DecodedFlacSeconds(source, false, error); break;
+    case platform::SourceType::OggFlac: seconds = platform::DecodedFlacSeconds(source, true, error); break;
+    case platform::SourceType::OggVorbis:
+    case platform::SourceType::Opus: seconds = platform::DecodedOggSeconds(source, error); break;
+    default: return platform::ExactPlayingTime(source, error);
+    }
     if (!seconds)
         return std::nullopt;
     return platform::PlayingTime{*seconds, 0};

@@ -8,5 +8,6 @@ constexpr double kPlayingTimeTolerance = 0.1;
 /// Why a converted target cannot take its source's place, so that the source must stay; empty
 /// when it can: the target exists, opens as audio (the MP3 decoder or the WAV reader), and its
 /// exact playing time is within kPlayingTimeTolerance seconds of the source's. An Ogg source is
-/// measured by decoding every stream it chains, never by the reader its run used.
+/// measured by decoding every stream it chains, a FLAC source by a decoding pass of its own to
+/// its last sample, never by the reader its run used.
 QString TargetCheckProblem(const QString& source, const QString& target);

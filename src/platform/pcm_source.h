@@ -9,8 +9,8 @@
 namespace platform {
 
 /// A decoded audio file as 16-bit interleaved samples: an MP3 through libmpg123 (gapless, so its
-/// length is the encoder's samples without its delay and padding), anything else through
-/// libsndfile (WavReader).
+/// length is the encoder's samples without its delay and padding), any other source through
+/// WavReader.
 class PcmSource {
 public:
     virtual ~PcmSource() = default;

@@ -1,17 +1,24 @@
 #pragma once
 
+#include "source_decoder.h"
+
 #include <QString>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace platform {
 
-/// Reads an encoder source through libsndfile: a WAV file of any common flavour (the data chunk
-/// wherever it lies, any sample format), FLAC, AIFF/AIFC, Ogg Vorbis or Opus, delivered as
-/// interleaved samples at the precision asked for. More than two channels are mixed down to
-/// stereo. Closes on destruction.
+class StereoMix;
+class Upsampler;
+
+/// Reads an encoder source by what it holds: WAV (any common flavour, the data chunk wherever it
+/// lies), AIFF/AIFC and Ogg Vorbis through libsndfile, FLAC (native or in Ogg, 4 to 32 bits)
+/// through libFLAC, Opus through libopusfile; delivered as interleaved samples at the precision
+/// asked for. More than two channels are mixed down to stereo by their layout. Closes on
+/// destruction.
 class WavReader {
 public:
     WavReader();
@@ -19,31 +26,38 @@ public:
     WavReader(const WavReader&) = delete;
     WavReader& operator=(const WavReader&) = delete;
 
-    /// Opens a source; on failure ErrorText() says why.
+    /// Opens a source; on failure ErrorText() says why and KindName() what it is.
     bool Open(const QString& path);
     const QString& ErrorText() const { return m_error; }
     /// "WAV", "FLAC", "AIFF" or "Ogg".
-    const QString& Kind() const { return m_kind; }
+    QString Kind() const;
+    /// What the file holds, as messages name it: "FLAC", "Ogg Vorbis", "Opus", "Speex", "WAV", …
+    const QString& KindName() const { return m_kindName; }
     /// The channels delivered: the file's, or 2 when it has more (mixed down).
     int Channels() const { return m_channels; }
     /// The channels the file holds.
-    int FileChannels() const { return m_fileChannels; }
-    int SampleRate() const { return m_sampleRate; }
-    int64_t Frames() const { return m_frames; }
-    /// The sample encoding as libsndfile names it ("Signed 16 bit PCM", "32 bit float", …).
-    const QString& FormatName() const { return m_formatName; }
+    int FileChannels() const;
+    /// Whether the file's channel layout decided the mix down (see StereoMix).
+    bool LayoutKnown() const;
+    /// The rate delivered: the file's, or the one asked for by ResampleTo.
+    int SampleRate() const { return m_rate; }
+    int FileSampleRate() const;
+    /// The frames the file states it holds, at the rate delivered; 0 when it does not say.
+    int64_t Frames() const;
+    bool FramesStated() const;
+    /// The sample encoding ("Signed 16 bit PCM", "32 bit float", "20 bit FLAC", "Opus", …).
+    QString FormatName() const;
     /// Bits per stored sample; 0 for an encoding without a fixed size.
-    int BitsPerSample() const { return m_bits; }
-    /// Playing time in milliseconds.
+    int BitsPerSample() const;
+    /// Playing time in milliseconds, as stated; 0 when the file does not say.
     int64_t LengthMs() const;
 
-    /// How many bits a sample needs to reach the encoder unchanged.
-    enum class Precision {
-        Int16,  // 8- and 16-bit sources
-        Int32,  // 24- and 32-bit integer sources, left-justified in 32 bits
-        Float,  // floating-point sources
-    };
-    Precision SourcePrecision() const { return m_precision; }
+    using Precision = SamplePrecision;
+    Precision SourcePrecision() const;
+
+    /// Delivers the audio raised to a higher rate (as floats); for rates an MP3 cannot carry and
+    /// the encoder cannot resample from.
+    void ResampleTo(int rate);
 
     /// Reads up to frameCount frames into buffer (frameCount × Channels() samples); returns
     /// the frames read, 0 at the end, -1 on a read error (ErrorText() says which). Every format
@@ -53,28 +67,28 @@ public:
     int64_t ReadFrames(int16_t* buffer, int64_t frameCount);
     int64_t ReadFrames(int32_t* buffer, int64_t frameCount);
     int64_t ReadFrames(float* buffer, int64_t frameCount);
-    /// Moves to a frame; false when it cannot.
+    /// Moves to the start; false when it cannot. Only frame 0 is supported.
     bool SeekFrame(int64_t frame);
 
 private:
-    template <typename Sample, typename Read>
-    int64_t ReadWith(Sample* buffer, int64_t frameCount, Read read);
     template <typename Sample>
     int64_t ReadFloatAs(Sample* buffer, int64_t frameCount);
+    int64_t ReadMixed(float* buffer, int64_t frameCount);
+    int64_t ReadResampled(float* buffer, int64_t frameCount);
 
-    struct Handle;
-    std::unique_ptr<Handle> m_handle;
+    std::unique_ptr<SourceDecoder> m_decoder;
+    std::unique_ptr<StereoMix> m_mix;
+    std::unique_ptr<Upsampler> m_upsampler;
     QString m_error;
+    QString m_kindName;
     int m_channels = 0;
-    int m_fileChannels = 0;
-    QString m_kind;
-    int m_sampleRate = 0;
-    int64_t m_frames = 0;
-    Precision m_precision = Precision::Int16;
-    QString m_formatName;
-    int m_bits = 0;
-    std::vector<float> m_scratch;     // a float source read as integers
-    std::vector<float> m_mixScratch;  // the file's channels before the mix down to stereo
+    int m_rate = 0;
+    std::vector<int32_t> m_intScratch;  // 16-bit reads of integer sources
+    std::vector<float> m_scratch;       // a float source read as integers
+    std::vector<float> m_mixScratch;    // the file's channels before the mix down to stereo
+    std::vector<float> m_resampled;     // output of the upsampler not yet delivered
+    size_t m_resampledNext = 0;
+    bool m_inputEnded = false;
 };
 
 }  // namespace platform

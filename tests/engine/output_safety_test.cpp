@@ -229,12 +229,11 @@ private Q_SLOTS:
         QVERIFY(log.readAll().contains("44100 Hz to 48000 Hz"));
     }
 
-    // libmp3lame's resampler wrote past its buffer for a 17 Hz header; such rates are refused.
+    // Rates beyond what the encoder resamples from are refused (those below 8 kHz are raised by
+    // our own resampler: see the sources test).
     void sampleRatesAnMp3CannotBeMadeFromFail_data()
     {
         QTest::addColumn<int>("rate");
-        QTest::newRow("17 Hz") << 17;
-        QTest::newRow("7999 Hz") << 7999;
         QTest::newRow("1 MHz") << 1000000;
     }
     void sampleRatesAnMp3CannotBeMadeFromFail()

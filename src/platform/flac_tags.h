@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+/// A FLAC file's Vorbis comments and pictures as libFLAC's metadata interface reads them, for the
+/// files TagLib refuses (a metadata block of a type it does not know, say).
+struct FlacTags {
+    std::vector<std::pair<QString, QString>> comments;  // field names in upper case
+    struct Picture {
+        int type = 0;  // 3: front cover
+        QString mime;
+        QByteArray data;
+    };
+    std::vector<Picture> pictures;
+};
+
+/// Nothing, with the reason in error, when libFLAC cannot read the file's metadata.
+std::optional<FlacTags> ReadFlacTags(const QString& path, bool ogg, QString& error);
+
+}  // namespace platform
