@@ -4,11 +4,16 @@
 #include "engine/batch_job.h"
 #include "engine/log.h"
 #include "engine/source_search.h"
+#include "engine/target_check.h"
 #include "engine/transcoder.h"
+#include "platform/ogg_chain.h"
+#include "platform/wav_reader.h"
 #include "support/audio.h"
 #include "support/test_main.h"
 
 #include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <fcntl.h>
@@ -29,6 +34,21 @@ QString Path(const QString& name)
 QByteArray LogText()
 {
     return ReadBytes(LogPath());
+}
+
+// Every frame of a source as the program's reader delivers it, as floats.
+std::vector<float> ReadAll(const QString& path, int& rate, int& channels)
+{
+    platform::WavReader reader;
+    if (!reader.Open(path))
+        return {};
+    rate = reader.SampleRate();
+    channels = reader.Channels();
+    std::vector<float> all;
+    std::vector<float> chunk(size_t(4096 * channels));
+    for (int64_t n; (n = reader.ReadFrames(chunk.data(), 4096)) > 0;)
+        all.insert(all.end(), chunk.begin(), chunk.begin() + n * channels);
+    return all;
 }
 
 }  // namespace
@@ -113,6 +133,103 @@ private Q_SLOTS:
         }
         QVERIFY2(left > 3000 && right < left / 10, qPrintable(QStringLiteral("%1 %2").arg(left).arg(right)));
         QVERIFY(LogText().mid(before).contains("has 6 channels; they are mixed down to stereo"));
+    }
+
+    // Rates below the lowest an MP3 carries are raised to 8000 Hz, as the manual page says.
+    void lowRatesAreResampled_data()
+    {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<double>("tone");  // 0: no tone to look for
+        QTest::newRow("4000 Hz") << 4000 << 500.0;
+        QTest::newRow("7999 Hz") << 7999 << 1000.0;
+        QTest::newRow("17 Hz") << 17 << 0.0;
+        QTest::newRow("1 Hz") << 1 << 0.0;
+    }
+    void lowRatesAreResampled()
+    {
+        QFETCH(int, rate);
+        QFETCH(double, tone);
+        const double seconds = rate >= 1000 ? 2.0 : 5.0;
+        Pcm source = tone > 0 ? Tone(tone, rate, 1, seconds) : Pcm{rate, 1, std::vector<int16_t>(size_t(rate * 5), 4096)};
+        QVERIFY(WriteBytes(Path("low.wav"), MakeWav(source)));
+        const qsizetype before = LogText().size();
+        CTranscoder transcoder([](int) {});
+        QVERIFY2(transcoder.EncodeWavToMp3(Path("low.wav"), Path("low.mp3"), DefaultEncoderConfig()),
+                 qPrintable(transcoder.LastError()));
+        const Pcm mp3 = DecodeMp3(Path("low.mp3"));
+        QCOMPARE(mp3.rate, 8000);
+        // Without an encoder header the decoder keeps the encoder's delay and padding: up to
+        // 0.25 s at this rate.
+        const double played = double(mp3.Frames()) / 8000;
+        QVERIFY2(played >= seconds - 0.01 && played < seconds + 0.25, qPrintable(QString::number(played)));
+        if (tone > 0) {
+            QVERIFY(std::abs(DominantFrequency(mp3) - tone) < tone / 50);
+            QVERIFY(std::abs(MaxAmplitude(mp3) - 12000) < 1500);
+        }
+        QVERIFY(LogText().mid(before).contains(QStringLiteral("is resampled to 8000 Hz (from %1 Hz)").arg(rate).toUtf8()));
+        QCOMPARE(TargetCheckProblem(Path("low.wav"), Path("low.mp3")), QString());
+    }
+
+    // An Opus stream made from 16 kHz input decodes at 48 kHz with its pre-skip applied: its
+    // first and last samples are those the reference decoder gives.
+    void opusFrom16kHzMatchesTheReferenceDecoder()
+    {
+        const QString opusdec = QStandardPaths::findExecutable("opusdec");
+        if (opusdec.isEmpty())
+            QSKIP("opusdec (opus-tools, installed by scripts/setup) is missing");
+        QVERIFY(WriteSoundFile(Path("16k.opus"), Tone(440, 16000, 1, 1.0), SoundFileKind::OggOpus));
+        QProcess reference;
+        reference.start(opusdec, {"--quiet", "--rate", "48000", "--float", "--no-dither", Path("16k.opus"),
+                                  Path("16k-reference.wav")});
+        QVERIFY(reference.waitForFinished(120000));  // bounds a hang only
+        QCOMPARE(reference.exitCode(), 0);
+        int rate = 0, channels = 0, referenceRate = 0, referenceChannels = 0;
+        const std::vector<float> ours = ReadAll(Path("16k.opus"), rate, channels);
+        const std::vector<float> theirs = ReadAll(Path("16k-reference.wav"), referenceRate, referenceChannels);
+        QCOMPARE(rate, 48000);
+        QCOMPARE(referenceRate, 48000);
+        QCOMPARE(channels, 1);
+        QCOMPARE(ours.size(), theirs.size());
+        QVERIFY(std::abs(int64_t(ours.size()) - 48000) < 100);
+        for (size_t i = 0; i < 480; ++i) {
+            for (const size_t at : {i, ours.size() - 1 - i})
+                if (std::abs(ours[at] - theirs[at]) > 1e-4f)
+                    QFAIL(qPrintable(QStringLiteral("sample %1: %2, opusdec %3").arg(at).arg(ours[at]).arg(theirs[at])));
+        }
+        CTranscoder transcoder([](int) {});
+        QVERIFY(transcoder.EncodeWavToMp3(Path("16k.opus"), Path("16k.mp3"), DefaultEncoderConfig()));
+        QCOMPARE(DecodeMp3(Path("16k.mp3")).rate, 48000);
+    }
+
+    // An Ogg file without its last page plays in players, and converts here.
+    void cutOggFileConverts()
+    {
+        QVERIFY(WriteSoundFile(Path("whole.ogg"), Tone(440, 44100, 2, 4.0), SoundFileKind::OggVorbis));
+        const QByteArray whole = ReadBytes(Path("whole.ogg"));
+        QVERIFY(WriteBytes(Path("cut.ogg"), whole.left(whole.size() * 6 / 10)));
+        CTranscoder transcoder([](int) {});
+        QVERIFY2(transcoder.EncodeWavToMp3(Path("cut.ogg"), Path("cut.mp3"), DefaultEncoderConfig()),
+                 qPrintable(transcoder.LastError()));
+        QString error;
+        const std::optional<double> decoded = platform::DecodedOggSeconds(Path("cut.ogg"), error);
+        QVERIFY2(decoded, qPrintable(error));
+        QVERIFY(*decoded > 1.0 && *decoded < 3.5);
+        const Pcm mp3 = DecodeMp3(Path("cut.mp3"));
+        QVERIFY(std::abs(double(mp3.Frames()) / mp3.rate - *decoded) < 0.1);
+        QCOMPARE(TargetCheckProblem(Path("cut.ogg"), Path("cut.mp3")), QString());
+    }
+
+    // Speex in Ogg is named, never an internal error.
+    void speexIsNamed()
+    {
+        QByteArray page("OggS", 4);
+        page.append(QByteArray(22, '\0')).append(char(1)).append(char(80));
+        page.append("Speex   1.2").append(QByteArray(80 - 11, '\0'));
+        QVERIFY(WriteBytes(Path("voice.spx"), page));
+        CTranscoder transcoder([](int) {});
+        QVERIFY(!transcoder.EncodeWavToMp3(Path("voice.spx"), Path("voice.mp3"), DefaultEncoderConfig()));
+        QVERIFY2(transcoder.LastError().startsWith("Cannot read the Speex file " + Path("voice.spx") + ": it holds Speex audio"),
+                 qPrintable(transcoder.LastError()));
     }
 
     void kindsByName_data()
