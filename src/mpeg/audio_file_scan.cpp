@@ -32,7 +32,7 @@ std::unique_ptr<CAudioFrame> CAudioFileScan::SearchFrame(uint32_t& offset, bool 
         try {
             uint32_t at = offset;
             const uint8_t* sync = m_reader.PeekBytes(2, at);
-            if (sync[0] == 0xFF && (sync[1] & 0xE0) == 0xE0) {
+            if (CFrameHeader::HasSync(sync)) {
                 auto frame = std::make_unique<CAudioFrame>(m_reader, offset);
                 if (reference && !frame->Header().IsCompatibleWith(*reference))
                     throw CMPAException(CMPAException::IncompatibleHeader, m_reader.FileName());

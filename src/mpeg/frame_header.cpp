@@ -34,11 +34,6 @@ constexpr std::array<const char*, 4> kChannelModeNames = {"Stereo", "Joint Stere
                                                           "Single Channel"};
 constexpr std::array<const char*, 4> kEmphasisNames = {"None", "50/15ms", "", "CCIT J.17"};
 
-[[noreturn]] void Corrupt()
-{
-    throw CMPAException(CMPAException::HeaderCorrupt);
-}
-
 template <size_t N>
 QString NameAt(const std::array<const char*, N>& names, int index)
 {
@@ -47,51 +42,72 @@ QString NameAt(const std::array<const char*, N>& names, int index)
 
 }  // namespace
 
-CFrameHeader::CFrameHeader(const uint8_t* b)
+std::optional<int32_t> CFrameHeader::Fill(CFrameHeader& h, const uint8_t* b, bool& usable)
 {
-    m_version = (b[1] >> 3) & 0x03;
-    if (m_version == 1)
-        Corrupt();
-    m_lsf = m_version != 3;
+    constexpr int32_t kCorrupt = CMPAException::HeaderCorrupt;
+    usable = false;
+    h.m_version = (b[1] >> 3) & 0x03;
+    if (h.m_version == 1)
+        return kCorrupt;
+    h.m_lsf = h.m_version != 3;
 
     const int layerBits = (b[1] >> 1) & 0x03;
     if (layerBits == 0)
-        Corrupt();
-    m_layer = 3 - layerBits;
-    m_crc = (b[1] & 0x01) == 0;
+        return kCorrupt;
+    h.m_layer = 3 - layerBits;
+    h.m_crc = (b[1] & 0x01) == 0;
 
     const int bitRateIndex = b[2] >> 4;
     if (bitRateIndex == 15)
-        Corrupt();
-    m_bitRate = 1000u * kBitRates[size_t(RowIndex())][size_t(bitRateIndex)];
-    if (bitRateIndex == 0)
-        throw CMPAException(CMPAException::FreeBitrate);
+        return kCorrupt;
+    h.m_bitRate = 1000u * kBitRates[size_t(h.RowIndex())][size_t(bitRateIndex)];
+    // Free format is decided here, before the fields after it are looked at; its header is still
+    // whole when they are good.
+    const std::optional<int32_t> verdict =
+        bitRateIndex == 0 ? std::optional<int32_t>(CMPAException::FreeBitrate) : std::nullopt;
 
     const int samplingIndex = (b[2] >> 2) & 0x03;
     if (samplingIndex == 3)
-        Corrupt();
-    m_samplingRate = kSamplingRates[size_t(m_version)][size_t(samplingIndex)];
+        return verdict.value_or(kCorrupt);
+    h.m_samplingRate = kSamplingRates[size_t(h.m_version)][size_t(samplingIndex)];
 
-    m_padding = (b[2] >> 1) & 0x01;
-    m_samplesPerFrame = kSamplesPerFrame[size_t(RowIndex())];
-    m_private = b[2] & 0x01;
+    h.m_padding = (b[2] >> 1) & 0x01;
+    h.m_samplesPerFrame = kSamplesPerFrame[size_t(h.RowIndex())];
+    h.m_private = b[2] & 0x01;
 
-    m_channelMode = b[3] >> 6;
-    m_modeExtension = (b[3] >> 4) & 0x03;
-    m_copyright = b[3] & 0x08;
-    m_original = b[3] & 0x04;
-    m_emphasis = b[3] & 0x03;
-    if (m_emphasis == 2)
-        Corrupt();
+    h.m_channelMode = b[3] >> 6;
+    h.m_modeExtension = (b[3] >> 4) & 0x03;
+    h.m_copyright = b[3] & 0x08;
+    h.m_original = b[3] & 0x04;
+    h.m_emphasis = b[3] & 0x03;
+    if (h.m_emphasis == 2)
+        return verdict.value_or(kCorrupt);
 
-    // MPEG 1 Layer II allows only some bit rates per channel mode.
-    if (!m_lsf && m_layer == 1) {
-        const bool single = m_channelMode == 3;
+    // MPEG 1 Layer II allows only some bit rates per channel mode (free format is allowed with all).
+    if (!h.m_lsf && h.m_layer == 1) {
+        const bool single = h.m_channelMode == 3;
         if (single && bitRateIndex >= 11)
-            Corrupt();
-        if (!single && (bitRateIndex <= 3 || bitRateIndex == 5))
-            Corrupt();
+            return kCorrupt;
+        if (!single && bitRateIndex >= 1 && (bitRateIndex <= 3 || bitRateIndex == 5))
+            return kCorrupt;
     }
+    usable = true;
+    return verdict;
+}
+
+CFrameHeader::CFrameHeader(const uint8_t* b)
+{
+    bool usable = false;
+    if (const auto error = Fill(*this, b, usable))
+        throw CMPAException(CMPAException::ErrorID(*error));
+}
+
+std::optional<CFrameHeader> CFrameHeader::Decode(const uint8_t* bytes)
+{
+    CFrameHeader h;
+    bool usable = false;
+    Fill(h, bytes, usable);
+    return usable ? std::optional(h) : std::nullopt;
 }
 
 bool CFrameHeader::IsCompatibleWith(const CFrameHeader& other) const
@@ -110,8 +126,15 @@ uint32_t CFrameHeader::SideInformationBytes() const
 
 uint32_t CFrameHeader::CalcFrameLength() const
 {
+    if (FreeFormat())
+        return 0;
     const auto row = size_t(RowIndex());
-    return (kCoefficients[row] * m_bitRate / m_samplingRate + m_padding) * kSlotSizes[size_t(m_layer)];
+    return (kCoefficients[row] * m_bitRate / m_samplingRate + m_padding) * SlotBytes();
+}
+
+uint32_t CFrameHeader::SlotBytes() const
+{
+    return kSlotSizes[size_t(m_layer)];
 }
 
 QString CFrameHeader::VersionName(int code)

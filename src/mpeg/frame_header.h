@@ -3,18 +3,28 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
-/// A parsed and validated 4-byte MPEG audio frame header (b0 first in the file).
+/// A parsed and validated 4-byte MPEG audio frame header (b0 first in the file). Every reader of
+/// MPEG frames in the program decodes headers here, so that all of them agree on what a frame is.
 class CFrameHeader {
 public:
     /// Decodes and validates; throws CMPAException 8 (HeaderCorrupt) or 9 (FreeBitrate).
     explicit CFrameHeader(const uint8_t* bytes);
+    /// Decodes without throwing, free format included (bit rate 0, no frame length); nothing when
+    /// a field holds a reserved value or a combination the standard forbids.
+    static std::optional<CFrameHeader> Decode(const uint8_t* bytes);
+    /// The 11 sync bits a frame starts with; the header itself does not look at them.
+    static bool HasSync(const uint8_t* bytes) { return bytes[0] == 0xFF && (bytes[1] & 0xE0) == 0xE0; }
 
     bool IsCompatibleWith(const CFrameHeader& other) const;
     /// Side information bytes after the header (and its CRC): where a VBR header is probed.
     uint32_t SideInformationBytes() const;
-    /// Frame length in bytes, padding included.
+    /// Frame length in bytes, padding included; 0 for free format, whose length no header tells.
     uint32_t CalcFrameLength() const;
+    /// The unit of padding: 4 bytes in Layer I, 1 byte in Layers II and III.
+    uint32_t SlotBytes() const;
+    bool FreeFormat() const { return m_bitRate == 0; }
 
     bool Lsf() const { return m_lsf; }
     int VersionCode() const { return m_version; }  // 0 MPEG 2.5, 2 MPEG 2, 3 MPEG 1
@@ -37,6 +47,11 @@ public:
     static QString EmphasisName(int emphasis);
 
 private:
+    CFrameHeader() = default;
+    /// Fills the fields of h from bytes; returns the error of the first failing check in the
+    /// order the codes are decided (free format beats a later reserved field), nothing for a
+    /// good header. usable tells whether every field came out valid, free format counting as valid.
+    static std::optional<int32_t> Fill(CFrameHeader& h, const uint8_t* b, bool& usable);
     int RowIndex() const { return (m_lsf ? 3 : 0) + m_layer; }
 
     bool m_lsf = false;

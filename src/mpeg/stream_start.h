@@ -17,10 +17,6 @@ constexpr uint32_t kMaxLeadingJunk = 128 * 1024;
 /// What the caller reads from the audio start: the junk allowance and room for the frames.
 constexpr uint32_t kWindowBytes = kMaxLeadingJunk + 64 * 1024;
 
-/// The size of the ID3v2 tag a file begins with (header and footer included), 0 for none.
-/// head holds at least the file's first 10 bytes.
-uint64_t Id3v2TagSize(const QByteArray& head);
-
 /// The offset in window of the first of kFramesInARow frames, each where the one before ends and
 /// all of one version, layer, sampling rate and channel count; fewer frames count when the stream
 /// ends with them (at the end of a whole file or at a tag). Free-format frames count too.

@@ -2,6 +2,7 @@
 
 #include "audio_file_reader.h"
 #include "mpa_exception.h"
+#include "platform/id3v2_header.h"
 
 #include <algorithm>
 #include <cstring>
@@ -58,9 +59,7 @@ std::unique_ptr<CTag> CID3V2Tag::Detect(CAudioFileReader& reader, bool atEnd, ui
     tag->m_extendedHeader = b[5] & 0x40;
     tag->m_experimental = b[5] & 0x20;
     tag->m_footer = b[5] & 0x10;
-    const uint32_t synchsafe = uint32_t(b[6] & 0x7F) << 21 | uint32_t(b[7] & 0x7F) << 14
-                               | uint32_t(b[8] & 0x7F) << 7 | uint32_t(b[9] & 0x7F);
-    tag->m_size = synchsafe + 10 + (tag->m_footer ? 10 : 0);
+    tag->m_size = platform::Id3v2TagLength(b);
     if (atEnd) {
         if (!FitsAtEnd(probe + 10 - tag->m_size, tag->m_size, end, begin))
             return nullptr;

@@ -1,22 +1,13 @@
 #include "source_type.h"
 
+#include "id3v2_header.h"
+
 #include <QFile>
 #include <QFileInfo>
 
 namespace platform {
 
 namespace {
-
-// A FLAC file may start with an ID3v2 tag, which libFLAC skips.
-qsizetype AfterId3v2(const QByteArray& head)
-{
-    if (head.size() < 10 || !head.startsWith("ID3"))
-        return 0;
-    qsizetype size = 0;
-    for (int i = 6; i < 10; ++i)
-        size = (size << 7) | (uchar(head[i]) & 0x7f);
-    return 10 + size + ((uchar(head[5]) & 0x10) ? 10 : 0);
-}
 
 SourceType OggType(const QByteArray& page)
 {
@@ -52,7 +43,8 @@ SourceType SniffSourceType(const QString& path)
         return SourceType::Aiff;
     if (head.startsWith("OggS"))
         return OggType(head);
-    const qsizetype start = AfterId3v2(head);
+    // A FLAC file may start with an ID3v2 tag, which libFLAC skips.
+    const qsizetype start = LeadingId3v2TagLength(head);
     if (start > 0 && file.seek(start))
         return file.read(4) == "fLaC" ? SourceType::Flac : SourceType::Unknown;
     return head.startsWith("fLaC") ? SourceType::Flac : SourceType::Unknown;

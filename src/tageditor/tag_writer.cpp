@@ -1,6 +1,7 @@
 #include "tag_writer.h"
 
 #include "mpeg/stream_start.h"
+#include "platform/id3v2_header.h"
 #include "platform/output_file.h"
 
 #include <QFile>
@@ -64,7 +65,7 @@ std::optional<RenderedTag> RenderChanged(const QString& path, const QByteArray& 
     rendered.bytes = QByteArray(bytes.data(), qsizetype(bytes.size()));
     // In place only over a tag that starts the file, in the version it had, without a footer
     // (which forbids padding).
-    const bool inFront = qint64(stream_start::Id3v2TagSize(head)) == rendered.room;
+    const bool inFront = qint64(platform::LeadingId3v2TagLength(head)) == rendered.room;
     const bool footer = (uint8_t(rendered.bytes.at(5)) & 0x10) != 0;
     if (inFront && (major == 3 || major == 4) && !footer && rendered.bytes.size() <= rendered.room) {
         // The space the tag gave up stays as padding.

@@ -4,12 +4,18 @@
 
 #include <QTest>
 
+#include <array>
+
 namespace {
+
+std::array<uint8_t, 4> Bytes(uint32_t bytes)
+{
+    return {uint8_t(bytes >> 24), uint8_t(bytes >> 16), uint8_t(bytes >> 8), uint8_t(bytes)};
+}
 
 CFrameHeader Header(uint32_t bytes)
 {
-    const uint8_t b[4] = {uint8_t(bytes >> 24), uint8_t(bytes >> 16), uint8_t(bytes >> 8), uint8_t(bytes)};
-    return CFrameHeader(b);
+    return CFrameHeader(Bytes(bytes).data());
 }
 
 int ErrorOf(uint32_t bytes)
@@ -82,26 +88,36 @@ private Q_SLOTS:
     {
         QTest::addColumn<uint>("bytes");
         QTest::addColumn<int>("error");
-        QTest::newRow("reserved version") << 0xFFEB9000u << 8;
-        QTest::newRow("reserved layer") << 0xFFF99000u << 8;
-        QTest::newRow("bit rate index 15") << 0xFFFBF000u << 8;
-        QTest::newRow("free format") << 0xFFFB0000u << 9;
-        QTest::newRow("free format beats bad sampling") << 0xFFFB0C00u << 9;
-        QTest::newRow("reserved sampling") << 0xFFFB9C00u << 8;
-        QTest::newRow("reserved emphasis") << 0xFFFB9002u << 8;
-        QTest::newRow("L2 224k mono") << 0xFFFDB0C0u << 8;
-        QTest::newRow("L2 32k mono ok") << 0xFFFD10C0u << -1;
-        QTest::newRow("L2 32k stereo") << 0xFFFD1000u << 8;
-        QTest::newRow("L2 80k joint") << 0xFFFD5040u << 8;
-        QTest::newRow("L2 64k stereo ok") << 0xFFFD4000u << -1;
-        QTest::newRow("L2 384k stereo ok") << 0xFFFDE000u << -1;
-        QTest::newRow("MPEG 2 L2 8k stereo ok") << 0xFFF51000u << -1;
+        QTest::addColumn<bool>("decodes");  // without throwing, as the stream-start search reads headers
+        QTest::newRow("reserved version") << 0xFFEB9000u << 8 << false;
+        QTest::newRow("reserved layer") << 0xFFF99000u << 8 << false;
+        QTest::newRow("bit rate index 15") << 0xFFFBF000u << 8 << false;
+        QTest::newRow("free format") << 0xFFFB0000u << 9 << true;
+        QTest::newRow("free format beats bad sampling") << 0xFFFB0C00u << 9 << false;
+        QTest::newRow("free format with reserved emphasis") << 0xFFFB0002u << 9 << false;
+        QTest::newRow("free format L2 stereo") << 0xFFFD0000u << 9 << true;
+        QTest::newRow("reserved sampling") << 0xFFFB9C00u << 8 << false;
+        QTest::newRow("reserved emphasis") << 0xFFFB9002u << 8 << false;
+        QTest::newRow("L2 224k mono") << 0xFFFDB0C0u << 8 << false;
+        QTest::newRow("L2 32k mono ok") << 0xFFFD10C0u << -1 << true;
+        QTest::newRow("L2 32k stereo") << 0xFFFD1000u << 8 << false;
+        QTest::newRow("L2 80k joint") << 0xFFFD5040u << 8 << false;
+        QTest::newRow("L2 64k stereo ok") << 0xFFFD4000u << -1 << true;
+        QTest::newRow("L2 384k stereo ok") << 0xFFFDE000u << -1 << true;
+        QTest::newRow("MPEG 2 L2 8k stereo ok") << 0xFFF51000u << -1 << true;
     }
     void validation()
     {
         QFETCH(uint, bytes);
         QFETCH(int, error);
+        QFETCH(bool, decodes);
         QCOMPARE(ErrorOf(bytes), error);
+        const std::optional<CFrameHeader> decoded = CFrameHeader::Decode(Bytes(bytes).data());
+        QCOMPARE(decoded.has_value(), decodes);
+        if (decoded) {
+            QCOMPARE(decoded->FreeFormat(), error == CMPAException::FreeBitrate);
+            QCOMPARE(decoded->CalcFrameLength() == 0, decoded->FreeFormat());
+        }
     }
 
     void compatibility_data()
