@@ -4,6 +4,7 @@
 #include "engine/log.h"
 #include "engine/settings.h"
 #include "engine/transcoder.h"
+#include "mpeg/mpa_exception.h"
 #include "platform/file.h"
 #include "platform/messagebox.h"
 
@@ -53,6 +54,12 @@ QString ModeList()
     for (const char* mode : encoder_values::kModeNames)
         modes << QString::fromLatin1(mode);
     return modes.join(QStringLiteral(" | "));
+}
+
+void PrintTagErrors(const QStringList& reports)
+{
+    for (const QString& report : reports)
+        platform::ShowMessage(report, CMPAException::ReportCaption());
 }
 
 void PrintError(const QString& text)

@@ -39,6 +39,10 @@ bool CopyTagsWanted(const QCommandLineParser& parser);
 /// Prints "wendrake-cli: <text>" on standard error.
 void PrintError(const QString& text);
 
+/// Reports each tag the MP3 analysis could not read and passed over, as the terminal shows the
+/// analysis' boxes: "MPAFile Error: <report>" on standard error.
+void PrintTagErrors(const QStringList& reports);
+
 /// Shows a run's progress as a percentage on standard error while it is a terminal; a no-op
 /// otherwise. Finish() ends the line.
 class ProgressLine {

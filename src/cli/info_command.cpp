@@ -133,14 +133,17 @@ QJsonObject Describe(const QString& path, bool printText)
         return result;
     }
     QString reason;
+    QStringList tagErrors;
     try {
-        const Mp3Facts facts = DescribeMp3(path);
+        const Mp3Facts facts = DescribeMp3(path, &tagErrors);
+        PrintTagErrors(tagErrors);
         if (printText)
             PrintMp3(path, facts);
         Merge(result, Mp3Object(facts));
         result.insert(QStringLiteral("error"), QJsonValue::Null);
         return result;
     } catch (const CMPAException& e) {
+        PrintTagErrors(tagErrors);
         reason = e.GetErrorText().replace(QLatin1Char('\n'), QLatin1Char(' '));
     }
     if (QFileInfo(path).suffix().compare(QLatin1String("wav"), Qt::CaseInsensitive) == 0)

@@ -3,7 +3,6 @@
 #include "command_line.h"
 
 #include "mpeg/audio_file_scan.h"
-#include "mpeg/mpa_exception.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -34,15 +33,16 @@ int RunLength(const QStringList& args)
     QJsonArray results;
     for (const QString& path : files) {
         QJsonObject result{{QStringLiteral("path"), path}};
-        try {
-            const uint32_t seconds = GetEstimatedLength(path);
-            result.insert(QStringLiteral("duration_s"), qint64(seconds));
+        LengthEstimate estimate = EstimateLength(path);
+        PrintTagErrors(estimate.tagErrors);
+        if (estimate.seconds) {
+            result.insert(QStringLiteral("duration_s"), qint64(*estimate.seconds));
             result.insert(QStringLiteral("error"), QJsonValue::Null);
             if (!parser.isSet(json))
-                std::printf("%u\t%s\n", seconds, qPrintable(path));
-        } catch (const CMPAException& e) {
+                std::printf("%u\t%s\n", *estimate.seconds, qPrintable(path));
+        } else {
             anyFailed = true;
-            const QString reason = e.GetErrorText().replace(QLatin1Char('\n'), QLatin1Char(' '));
+            const QString reason = estimate.error.replace(QLatin1Char('\n'), QLatin1Char(' '));
             result.insert(QStringLiteral("duration_s"), QJsonValue::Null);
             result.insert(QStringLiteral("error"), reason);
             std::fflush(stdout);

@@ -2,8 +2,11 @@
 
 #include "mpa_exception.h"
 
-CAudioFileScan::CAudioFileScan(const QString& path) : m_reader(path, m_end), m_tags(m_reader, m_begin, m_end)
+CAudioFileScan::CAudioFileScan(const QString& path, QStringList* tagErrors)
+    : m_reader(path, m_end), m_tags(m_reader, m_begin, m_end)
 {
+    if (tagErrors)
+        *tagErrors = m_tags.Errors();
     m_firstFrame = SearchFrame(m_begin, true, false, nullptr);
     m_vbrHeader = m_firstFrame->DetectVbrHeader();
 
@@ -108,6 +111,17 @@ bool CAudioFileScan::EstimateAverageRate()
 uint32_t GetEstimatedLength(const QString& path)
 {
     return EstimatedLength(CAudioFileScan(path));
+}
+
+LengthEstimate EstimateLength(const QString& path)
+{
+    LengthEstimate estimate;
+    try {
+        estimate.seconds = EstimatedLength(CAudioFileScan(path, &estimate.tagErrors));
+    } catch (const CMPAException& e) {
+        estimate.error = e.GetErrorText();
+    }
+    return estimate;
 }
 
 uint32_t EstimatedLength(const CAudioFileScan& scan)

@@ -6,9 +6,11 @@
 #include "vbr_header.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 enum class FrameStep { FirstFrame, NextFrame, ResyncFrame };
 
@@ -23,8 +25,9 @@ public:
     static constexpr int kMaxWalkSteps = 27;
 
     /// Scans the whole file. Throws CMPAException when it cannot be opened or read or holds no
-    /// acceptable frame.
-    explicit CAudioFileScan(const QString& path);
+    /// acceptable frame. tagErrors, when given, receives Tags().Errors() before the frame search,
+    /// so that they are known even when the scan throws.
+    explicit CAudioFileScan(const QString& path, QStringList* tagErrors = nullptr);
 
     uint32_t BytesPerSecond() const { return m_bytesPerSecond; }
     uint32_t Begin() const { return m_begin; }
@@ -57,7 +60,18 @@ private:
     std::unique_ptr<CVBRHeader> m_vbrHeader;
 };
 
-/// The estimated playing time of an MP3 file in whole seconds. Throws CMPAException.
+/// The estimated playing time of an MP3 file in whole seconds. Throws CMPAException; tags that
+/// could not be read are passed over unreported.
 uint32_t GetEstimatedLength(const QString& path);
+
+/// The playing-time estimate with everything that went wrong on the way, as reports in the
+/// analysis' own words (each naming the file).
+struct LengthEstimate {
+    std::optional<uint32_t> seconds;  // none when the file cannot be read or holds no acceptable frame
+    QString error;                    // why there are no seconds
+    QStringList tagErrors;            // tags that could not be read and were taken as absent
+};
+/// The estimate of GetEstimatedLength without throwing.
+LengthEstimate EstimateLength(const QString& path);
 /// The same estimate from a scan already made.
 uint32_t EstimatedLength(const CAudioFileScan& scan);

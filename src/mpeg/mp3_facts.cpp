@@ -67,9 +67,9 @@ QString TagTypeName(const CTag& tag)
     return tag.GetName() + QStringLiteral("v%1").arg(major);
 }
 
-Mp3Facts DescribeMp3(const QString& path)
+Mp3Facts DescribeMp3(const QString& path, QStringList* tagErrors)
 {
-    const CAudioFileScan scan(path);
+    const CAudioFileScan scan(path, tagErrors);
     const CFrameHeader& header = scan.FirstFrame().Header();
     Mp3Facts facts;
     facts.version = VersionOf(header.VersionCode());

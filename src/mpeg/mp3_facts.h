@@ -3,6 +3,7 @@
 #include "vbr_header.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -36,8 +37,10 @@ struct Mp3Facts {
     uint32_t estimatedSeconds = 0;  // as GetEstimatedLength gives it
 };
 
-/// Analyses an MP3 file. Throws CMPAException when it holds no acceptable frame.
-Mp3Facts DescribeMp3(const QString& path);
+/// Analyses an MP3 file. Throws CMPAException when it holds no acceptable frame. tagErrors, when
+/// given, receives the reports of tags that could not be read and were taken as absent, even
+/// when it throws.
+Mp3Facts DescribeMp3(const QString& path, QStringList* tagErrors = nullptr);
 
 /// A tag's type as one word and version: "ID3v2.4", "APEv1", "Lyrics3v2", ….
 QString TagTypeName(const CTag& tag);

@@ -1,7 +1,5 @@
 #include "mpa_exception.h"
 
-#include "platform/messagebox.h"
-
 #include <array>
 
 namespace {
@@ -47,9 +45,4 @@ QString CMPAException::GetErrorText() const
     if (m_appendSystemText && !m_systemText.isEmpty())
         text += QLatin1Char('\n') + m_systemText;
     return text;
-}
-
-void CMPAException::ShowMessageBox() const
-{
-    platform::ShowMessage(GetErrorText(), QStringLiteral("MPAFile Error"));
 }

@@ -37,8 +37,8 @@ public:
     static QString Message(int32_t error);
     /// The report: "function: ", "'file'\n", the message, and "\n" with the system's text.
     QString GetErrorText() const;
-    /// Shows the report in a message box captioned "MPAFile Error".
-    void ShowMessageBox() const;
+    /// The caption under which a report of the analysis is shown to the user.
+    static QString ReportCaption() { return QStringLiteral("MPAFile Error"); }
 
 private:
     ErrorID m_error;

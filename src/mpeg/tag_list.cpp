@@ -30,7 +30,8 @@ bool CTagList::TryDetect(Detection detect, CAudioFileReader& reader, bool atEnd,
         return true;
     } catch (CMPAException& e) {
         e.SetFileName(reader.FileName());
-        e.ShowMessageBox();
+        if (const QString report = e.GetErrorText(); !m_errors.contains(report))
+            m_errors << report;
         return false;
     }
 }

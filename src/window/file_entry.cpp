@@ -38,19 +38,21 @@ QString GetWavLengthText(const QString& path)
     return QString::asprintf("%.2d:%.2d", int(ms / 60000), int((ms / 1000) % 60));
 }
 
-QString TimeText(const QString& path)
+QString TimeText(const QString& path, QStringList* tagErrors)
 {
     if (const QString kind = platform::SpecialFileKind(path); !kind.isEmpty()) {
         WriteLogStrings("Cannot read the length of %s: it is %s", path, kind);
         return QStringLiteral("--:--");
     }
     if (platform::IsMp3Name(path)) {
-        try {
-            return MinutesSeconds(GetEstimatedLength(path));
-        } catch (const CMPAException& e) {
-            WriteLog(e.GetErrorText().replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        LengthEstimate estimate = EstimateLength(path);
+        if (tagErrors)
+            *tagErrors << estimate.tagErrors;
+        if (!estimate.seconds) {
+            WriteLog(estimate.error.replace(QLatin1Char('\n'), QLatin1Char(' ')));
             return QStringLiteral("--:--");
         }
+        return MinutesSeconds(*estimate.seconds);
     }
     if (platform::IsPcmSourceName(path))
         return GetWavLengthText(path);
@@ -70,6 +72,7 @@ QString AudioDetails(const QString& path)
         return {};  // EntryDetails' size line is all a FIFO or device gets: reading could block
     if (platform::IsMp3Name(path)) {
         try {
+            // Unreadable tags were reported when the entry was added, not again on every hover.
             const Mp3Facts f = DescribeMp3(path);
             return QStringLiteral("Time: %1\nMP3: %2 Hz, %3 (%4), %5 kbit/s %6")
                 .arg(MinutesSeconds(f.estimatedSeconds), QString::number(f.sampleRate), Channels(f.channels),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The texts of a list entry.
 
@@ -9,7 +10,8 @@ QString SizeText(const QString& path);
 /// The playing time as "%.2d:%.2d" by the name's last three letters: an MP3's estimate
 /// ("--:--" when it cannot be estimated; the log says why), a WAV's length ("0:00" when it
 /// cannot be read), nothing for any other name. A FIFO or device is never opened: "--:--".
-QString TimeText(const QString& path);
+/// tagErrors, when given, gains the analysis' reports of an MP3's tags that could not be read.
+QString TimeText(const QString& path, QStringList* tagErrors = nullptr);
 /// A WAV file's playing time as "%.2d:%.2d", or "0:00" when it cannot be read.
 QString GetWavLengthText(const QString& path);
 /// The lines an entry's tooltip adds below its path: the size in bytes, the playing time, and

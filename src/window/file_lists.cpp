@@ -3,6 +3,7 @@
 #include "engine/settings.h"
 #include "file_entry.h"
 #include "given_paths.h"
+#include "mpeg/mpa_exception.h"
 #include "platform/audio_kinds.h"
 #include "platform/dialogs.h"
 #include "platform/messagebox.h"
@@ -21,7 +22,7 @@ int CQuilletDlg::SelectedEntry(const CWavListCtrl* list)
     return list->GetLastSelected();
 }
 
-int CQuilletDlg::AddFileEntry(const QString& path)
+int CQuilletDlg::AddFileEntry(const QString& path, QStringList* tagErrors)
 {
     for (int i = 0; i < m_inputList->GetItemCount(); ++i) {
         if (m_inputList->GetItemData(i) == path) {
@@ -32,10 +33,28 @@ int CQuilletDlg::AddFileEntry(const QString& path)
     m_entryRoots.erase(path);  // added on its own: its own folder or the output folder decides
     const int item = m_inputList->InsertItem(m_inputList->GetItemCount(), QFileInfo(path).fileName());
     m_inputList->SetItemText(item, 1, SizeText(path));
-    m_inputList->SetItemText(item, 2, TimeText(path));
+    QStringList ownTagErrors;
+    m_inputList->SetItemText(item, 2, TimeText(path, tagErrors ? tagErrors : &ownTagErrors));
     m_inputList->SetItemData(item, path);
     m_inputList->EnsureVisible(item);  // a new entry below the visible rows would seem lost
+    ShowTagErrors(ownTagErrors);
     return item;
+}
+
+void CQuilletDlg::ShowTagErrors(const QStringList& reports)
+{
+    if (reports.isEmpty())
+        return;
+    // The entries stay listed: an unreadable tag only leaves the estimate to the audio around it.
+    QString text = reports.first();
+    if (reports.size() > 1) {
+        QStringList lines;
+        for (const QString& report : reports)
+            lines << QString(report).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        text = QStringLiteral("Tags that could not be read were passed over:\n%1")
+                   .arg(platform::ListForMessage(lines));
+    }
+    platform::ShowMessage(text, CMPAException::ReportCaption());
 }
 
 namespace {
@@ -92,6 +111,7 @@ void CQuilletDlg::OnAddFiles()
 
     int lastAdded = -1;
     QStringList refused;
+    QStringList tagErrors;
     for (const QString& path : answer.files) {
         // A name typed in the dialog passes whatever filter was shown; only kinds we convert stay.
         if (!CWavListCtrl::AcceptsName(path)) {
@@ -102,7 +122,7 @@ void CQuilletDlg::OnAddFiles()
             refused << QFileInfo(path).fileName() + QStringLiteral(": ") + given.reason;
             continue;
         }
-        const int item = AddFileEntry(path);
+        const int item = AddFileEntry(path, &tagErrors);
         if (item >= 0) {
             WriteLogStrings("File is added: %s, %s", QFileInfo(path).fileName(), path);
             lastAdded = item;
@@ -115,6 +135,7 @@ void CQuilletDlg::OnAddFiles()
             QStringLiteral("Only audio files (WAV, MP3, FLAC, AIFF, Ogg, Opus) can be added:\n%1")
                 .arg(platform::ListForMessage(refused)),
             m_title);
+    ShowTagErrors(tagErrors);
 }
 
 int CQuilletDlg::OnFilesDropped(int count)

@@ -17,18 +17,19 @@
 void CQuilletDlg::OpenFiles(const QStringList& paths)
 {
     QStringList refused;  // "path: reason"
+    QStringList tagErrors;
     int lastAdded = -1;
     for (const QString& path : paths) {
         const GivenPath given = ExamineGivenPath(path);
         int item = -1;
         if (given.kind == GivenPath::kFolder)
-            item = AddFolderEntries(path, refused);
+            item = AddFolderEntries(path, refused, tagErrors);
         else if (given.kind == GivenPath::kRefused)
             refused << path + QStringLiteral(": ") + given.reason;
         else if (m_inputList->FindItemByData(path) >= 0)
             refused << path + QStringLiteral(": already in the list");  // one box for them all
         else
-            item = AddFileEntry(path);
+            item = AddFileEntry(path, &tagErrors);
         if (item >= 0)
             lastAdded = item;
     }
@@ -37,9 +38,10 @@ void CQuilletDlg::OpenFiles(const QStringList& paths)
     if (!refused.isEmpty())
         platform::ShowMessage(
             QStringLiteral("Not added:\n%1").arg(platform::ListForMessage(refused)), m_title);
+    ShowTagErrors(tagErrors);
 }
 
-int CQuilletDlg::AddFolderEntries(const QString& folder, QStringList& refused)
+int CQuilletDlg::AddFolderEntries(const QString& folder, QStringList& refused, QStringList& tagErrors)
 {
     const QString root = QFileInfo(folder).absoluteFilePath();
     int lastAdded = -1;
@@ -55,7 +57,7 @@ int CQuilletDlg::AddFolderEntries(const QString& folder, QStringList& refused)
             ++already;  // one box for them all, not one each
             continue;
         }
-        lastAdded = AddFileEntry(found.path);
+        lastAdded = AddFileEntry(found.path, &tagErrors);
         m_entryRoots[found.path] = root;
     }
     if (already > 0)

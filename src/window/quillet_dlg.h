@@ -78,17 +78,25 @@ public:
     void OnHelpFile();
 
     // The lists.
-    int AddFileEntry(const QString& path);
+    /// Lists one file; returns its entry, or -1 when it was already listed. The analysis'
+    /// reports of MP3 tags it could not read go to tagErrors for the caller to show with the
+    /// others of its command, or without it are shown at once.
+    int AddFileEntry(const QString& path, QStringList* tagErrors = nullptr);
+    /// One box for the tag reports of a command, whatever the number of files: a single report
+    /// as the analysis words it, several as a list of them.
+    void ShowTagErrors(const QStringList& reports);
     int OnFilesDropped(int count);
     /// Lists files and folders given from outside (the command line, another instance, the
     /// Add folder command): audio files as entries, folders as the audio files below them,
     /// sorted. Nothing is opened that is not a regular file; one box says what is not added and
-    /// why (at most ten of them by name). The last entry added is selected.
+    /// why (at most ten of them by name), one more which tags could not be read. The last entry
+    /// added is selected.
     void OpenFiles(const QStringList& paths);
     /// Adds the audio files below folder, recursively and sorted, never from the output folder;
     /// returns the last entry added, or -1. What the search could not take (a name that is not
-    /// UTF-8) goes to refused. With an output folder set, a batch keeps their tree below it.
-    int AddFolderEntries(const QString& folder, QStringList& refused);
+    /// UTF-8) goes to refused, the reports of unreadable tags to tagErrors. With an output folder
+    /// set, a batch keeps their tree below it.
+    int AddFolderEntries(const QString& folder, QStringList& refused, QStringList& tagErrors);
     /// The folder a batch writes an entry added from a folder to (its tree kept below the output
     /// folder); empty when the output options decide.
     QString KeptTreeTarget(const QString& path) const;

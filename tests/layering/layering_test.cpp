@@ -87,6 +87,24 @@ private Q_SLOTS:
         QVERIFY(checked > 50);  // the sources were found and read
         QVERIFY2(broken.isEmpty(), qPrintable(broken.join('\n')));
     }
+
+    // The analysis reads files of any origin, often many at once: it reports what it could not
+    // read to its caller, which decides what the user sees, and never raises a box itself.
+    void analysisShowsNoMessages()
+    {
+        const QString root = QStringLiteral(WENDRAKE_SOURCE_DIR) + "/src/mpeg";
+        int read = 0;
+        QDirIterator files(root, {"*.cpp", "*.h"}, QDir::Files);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            ++read;
+            const QByteArray text = file.readAll();
+            QVERIFY2(!text.contains("platform/messagebox.h") && !text.contains("ShowMessage"),
+                     qPrintable(file.fileName()));
+        }
+        QVERIFY(read > 10);
+    }
 };
 
 WENDRAKE_TEST(LayeringTest)

@@ -116,12 +116,6 @@ private Q_SLOTS:
             QCOMPARE(lines[0], "CreateFile: '" + path + "'");
             QCOMPARE(lines[1], QStringLiteral("Can't open the file."));
             QVERIFY(lines[2].contains("No such file", Qt::CaseInsensitive));
-
-            test::ScopedRecorder<test::MessageRecorder> recorder;
-            e.ShowMessageBox();
-            QCOMPARE(recorder->Messages().size(), 1);
-            QCOMPARE(recorder->Messages()[0].caption, QStringLiteral("MPAFile Error"));
-            QCOMPARE(recorder->Messages()[0].text, e.GetErrorText());
         }
     }
 

@@ -160,6 +160,39 @@ private Q_SLOTS:
         const int estimate = int(GetEstimatedLength(path));
         QVERIFY2(std::abs(estimate - 12) <= 1, qPrintable(QString::number(estimate)));
     }
+
+    void estimateReportsItsErrorsAsValues_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("seconds");  // -1: none
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("corruptTag");
+        const QByteArray corruptLyrics3 = QByteArray(6000, 'x') + "LYRICSEND";
+        QByteArray audio = Frames(kMpeg1L3_128_Stereo, 4);
+        audio += QByteArray(32000 - audio.size(), '\0');  // two seconds at 16000 bytes a second
+        QTest::newRow("clean") << audio << 2 << QString() << false;
+        QTest::newRow("corrupt Lyrics3 tag") << audio + corruptLyrics3 << 2 << QString() << true;
+        QTest::newRow("no frame") << Junk(100) << -1 << QStringLiteral("No frame found.") << false;
+        QTest::newRow("no frame and a corrupt Lyrics3 tag")
+            << Junk(100) + corruptLyrics3 << -1 << QStringLiteral("No frame found.") << true;
+    }
+    void estimateReportsItsErrorsAsValues()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, seconds);
+        QFETCH(QString, error);
+        QFETCH(bool, corruptTag);
+        test::ScopedRecorder<test::MessageRecorder> boxes;
+        const QString path = Write("estimate.mp3", bytes);
+        const LengthEstimate estimate = EstimateLength(path);
+        QCOMPARE(estimate.seconds.has_value(), seconds >= 0);
+        if (seconds >= 0)
+            QCOMPARE(int(*estimate.seconds), seconds);
+        QCOMPARE(estimate.error.section(u'\n', -1), error);
+        QCOMPARE(estimate.tagErrors,
+                 corruptTag ? QStringList{"'" + path + "'\nCorrupt Lyrics3 Tag"} : QStringList{});
+        QCOMPARE(boxes->Messages().size(), 0);  // the analysis tells no one; its caller decides
+    }
 };
 
 WENDRAKE_TEST(ScanTest)

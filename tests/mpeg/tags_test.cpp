@@ -14,6 +14,7 @@ struct Narrowed {
     uint32_t begin = 0;
     uint32_t end = 0;
     QStringList tags;  // "name version offset size", in list order
+    QStringList errors;
 };
 
 Narrowed Narrow(const QString& name, const QByteArray& bytes)
@@ -21,6 +22,7 @@ Narrowed Narrow(const QString& name, const QByteArray& bytes)
     Narrowed n;
     CAudioFileReader reader(Write(name, bytes), n.end);
     CTagList list(reader, n.begin, n.end);
+    n.errors = list.Errors();
     for (size_t i = 0; list.GetAt(i); ++i) {
         const CTag* t = list.GetAt(i);
         n.tags << QStringLiteral("%1 %2 %3 %4")
@@ -80,21 +82,21 @@ private Q_SLOTS:
         QCOMPARE(n.tags, tags);
         QCOMPARE(n.begin, begin);
         QCOMPARE(n.end, uint32_t(bytes.size()) - endFromFileEnd);
+        QCOMPARE(n.errors, QStringList{});
         QCOMPARE(boxes->Messages().size(), 0);
     }
 
-    void corruptLyrics3IsShownAndPassedOver()
+    void corruptLyrics3IsReturnedAndPassedOver()
     {
         test::ScopedRecorder<test::MessageRecorder> boxes;
         const QByteArray bytes = Frames(kMpeg1L3_128_Stereo, 3) + QByteArray(6000, 'x') + "LYRICSEND";
         const Narrowed n = Narrow("corrupt.mp3", bytes);
         QCOMPARE(n.tags, QStringList{});
         QCOMPARE(n.end, uint32_t(bytes.size()));
-        // Step 5 probes the same place again, since no APE tag moved the end.
-        QCOMPARE(boxes->Messages().size(), 2);
+        // Step 5 probes the same place again, since no APE tag moved the end: one report still.
         const QString path = test::TestHome() + "/mpeg/corrupt.mp3";
-        QCOMPARE(boxes->Messages()[0].text, "'" + path + "'\nCorrupt Lyrics3 Tag");
-        QCOMPARE(boxes->Messages()[0].caption, QStringLiteral("MPAFile Error"));
+        QCOMPARE(n.errors, QStringList{"'" + path + "'\nCorrupt Lyrics3 Tag"});
+        QCOMPARE(boxes->Messages().size(), 0);  // the analysis tells no one
     }
 
     void shortFilesHaveNoTags_data()

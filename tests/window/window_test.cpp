@@ -173,6 +173,67 @@ private Q_SLOTS:
         QCOMPARE(f.messages->Messages().size(), 0);  // no box per file
     }
 
+    // MP3s whose Lyrics3 end marker has no begin marker: the analysis passes the tag over and
+    // estimates from the frames, and the window reports the tags once per command.
+    void unreadableTagsAreReportedInOneBox_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<int>("count");
+        for (const char* route : {"open files", "drop", "add dialog", "folder", "entry"})
+            QTest::newRow(route) << QString::fromLatin1(route) << 1;
+        for (const char* route : {"open files", "drop", "add dialog", "folder"})
+            QTest::newRow(qPrintable(QStringLiteral("%1, three files").arg(route))) << QString::fromLatin1(route)
+                                                                                   << 3;
+    }
+    void unreadableTagsAreReportedInOneBox()
+    {
+        QFETCH(QString, route);
+        QFETCH(int, count);
+        WindowFixture f;
+        QByteArray frames;
+        for (int i = 0; i < 4; ++i)  // MPEG 1 Layer III, 128 kbit/s, 44100 Hz: 417 bytes each
+            frames += QByteArray("\xFF\xFB\x90\x00", 4) + QByteArray(413, '\0');
+        const QByteArray broken = frames + QByteArray(6000, 'x') + "LYRICSEND";
+        QStringList paths;
+        for (int i = 0; i < count; ++i) {
+            paths << f.Folder() + QStringLiteral("/broken %1.mp3").arg(i);
+            QVERIFY(WriteBytes(paths.last(), broken));
+        }
+        const QString good = f.WriteWav("good.wav");
+        const QStringList given = paths + QStringList{good};
+        if (route == "open files")
+            f.dialog->OpenFiles(given);
+        else if (route == "drop")
+            f.dialog->InputList()->AcceptDroppedFiles(given);
+        else if (route == "add dialog") {
+            f.AnswerOpenFiles(given);
+            f.dialog->OnAddFiles();
+        } else if (route == "folder")
+            f.dialog->OpenFiles({f.Folder()});
+        else
+            f.dialog->AddFileEntry(paths.first());
+
+        // Every entry is listed: only the tag is passed over, the time comes from the frames.
+        for (const QString& path : paths) {
+            const int item = f.dialog->InputList()->FindItemByData(path);
+            QVERIFY2(item >= 0, qPrintable(path));
+            QCOMPARE(f.dialog->InputList()->ItemText(item, 2), QStringLiteral("00:00"));
+        }
+        QCOMPARE(f.messages->Messages().size(), 1);
+        const auto box = f.messages->Messages()[0];
+        QCOMPARE(box.caption, QStringLiteral("MPAFile Error"));
+        if (count == 1) {
+            QCOMPARE(box.text, "'" + paths.first() + "'\nCorrupt Lyrics3 Tag");  // as the analysis says it
+        } else {
+            QStringList lines = box.text.split('\n');
+            QCOMPARE(lines.takeFirst(), QStringLiteral("Tags that could not be read were passed over:"));
+            QStringList expected;
+            for (const QString& path : paths)
+                expected << "'" + path + "' Corrupt Lyrics3 Tag";
+            QCOMPARE(lines, expected);
+        }
+    }
+
     void wavTimeTexts_data()
     {
         QTest::addColumn<int>("rate");
