@@ -1,13 +1,15 @@
 #include "output_options.h"
 
-#include "platform/known_folders.h"
-
 #include <algorithm>
 #include <thread>
 
+using namespace setting_values;
+
 COutputOptions::COutputOptions()
-    : m_outputOpt(kOutputToFolder), m_outputOpen(1), m_outputPath(platform::MusicFolder()),
-      m_defaultSelectExt(0), m_promptForOverwrite(1), m_deleteOriginal(0), m_playSound(1)
+    : m_outputOpt(kOutputOpt.defaultValue), m_outputOpen(kOutputOpen.defaultValue),
+      m_outputPath(kOutputPath.defaultValue()), m_promptForOverwrite(kPromptForOverwrite.defaultValue),
+      m_deleteOriginal(kDeleteOriginal.defaultValue), m_playSound(kPlaySound.defaultValue),
+      m_simultaneousJobs(kSimultaneousJobs.defaultValue), m_copyTags(kCopyTags.defaultValue)
 {
 }
 

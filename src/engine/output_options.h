@@ -1,20 +1,16 @@
 #pragma once
 
+#include "engine/setting_values.h"
+
 #include <QString>
 
 #include <cstdint>
-
-/// Where converted files go (the OutputOpt value).
-enum OutputFolderChoice : int32_t {
-    kOutputBesideSource = 0,  // each file next to its source
-    kOutputToFolder = 1,      // every file into OutputPath()
-};
 
 /// Where converted files go and what happens when a job ends. Owned by the main window's
 /// UI thread; a running job only reads it.
 class COutputOptions {
 public:
-    COutputOptions();  // the defaults
+    COutputOptions();  // the declared defaults
 
     int32_t OutputOpt() const { return m_outputOpt; }
     int32_t OutputOpen() const { return m_outputOpen; }
@@ -45,16 +41,16 @@ private:
     int32_t m_outputOpt;
     int32_t m_outputOpen;
     QString m_outputPath;
-    int32_t m_defaultSelectExt;  // kept for the record's shape; the Add command stores its own
+    int32_t m_defaultSelectExt = 0;  // kept for the record's shape; the Add command stores its own
     int32_t m_promptForOverwrite;
     int32_t m_deleteOriginal;
     int32_t m_playSound;
-    int32_t m_simultaneousJobs = 0;
-    int32_t m_copyTags = 1;
+    int32_t m_simultaneousJobs;
+    int32_t m_copyTags;
 };
 
 /// The most files a batch converts at once, whatever is stored.
-constexpr int32_t kMaxSimultaneousJobs = 32;
+constexpr int32_t kMaxSimultaneousJobs = setting_values::kSimultaneousJobs.maximum;
 /// The worker count for a stored or asked number: 0 is one per processor core; the result is
 /// between 1 and kMaxSimultaneousJobs.
 int WorkerCountFor(int32_t simultaneousJobs);

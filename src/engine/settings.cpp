@@ -1,14 +1,12 @@
 #include "settings.h"
 
-#include "engine/encoder_values.h"
 #include "engine/log.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 
-#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
-#include <type_traits>
 
 using namespace platform;
 
@@ -16,45 +14,92 @@ const QString kSettingsKey = QStringLiteral("Software\\Quorbel\\Wendrake");
 
 namespace {
 
-constexpr uint32_t kOutputPathBytes = 511 * 2;  // paths of 512 units or more are ignored
+using setting_values::Number;
+
 constexpr uint32_t kSettingStringBytes = 512;
 
-struct EncoderValue {
-    const char* name;
-    size_t offset;  // of a 32-bit field in platform::BE_CONFIG
-    int32_t defaultValue;
+// Where each encoder setting sits in platform::BE_CONFIG (a 32-bit field), in the order the
+// values are read and written.
+struct EncoderField {
+    const Number* value;
+    size_t offset;
 };
-
-// In the order they are read and written.
-constexpr std::array<EncoderValue, 10> kEncoderValues = {{
-    {"BitRate", offsetof(platform::BE_CONFIG, dwBitrate), 128},
-    {"Mode", offsetof(platform::BE_CONFIG, nMode), 0},
-    {"VBR", offsetof(platform::BE_CONFIG, bEnableVBR), 0},
-    {"VBRHeader", offsetof(platform::BE_CONFIG, bWriteVBRHeader), 0},
-    {"MaxBitRate", offsetof(platform::BE_CONFIG, dwMaxBitrate), 128},
-    {"VBRQuality", offsetof(platform::BE_CONFIG, nVBRQuality), 0},
-    {"CRC", offsetof(platform::BE_CONFIG, bCRC), 0},
-    {"Copyright", offsetof(platform::BE_CONFIG, bCopyright), 0},
-    {"Original", offsetof(platform::BE_CONFIG, bOriginal), 0},
-    {"Private", offsetof(platform::BE_CONFIG, bPrivate), 0},
+constexpr std::array<EncoderField, 10> kEncoderFields = {{
+    {&setting_values::kBitRate, offsetof(platform::BE_CONFIG, dwBitrate)},
+    {&setting_values::kMode, offsetof(platform::BE_CONFIG, nMode)},
+    {&setting_values::kVbr, offsetof(platform::BE_CONFIG, bEnableVBR)},
+    {&setting_values::kVbrHeader, offsetof(platform::BE_CONFIG, bWriteVBRHeader)},
+    {&setting_values::kMaxBitRate, offsetof(platform::BE_CONFIG, dwMaxBitrate)},
+    {&setting_values::kVbrQuality, offsetof(platform::BE_CONFIG, nVBRQuality)},
+    {&setting_values::kCrc, offsetof(platform::BE_CONFIG, bCRC)},
+    {&setting_values::kCopyright, offsetof(platform::BE_CONFIG, bCopyright)},
+    {&setting_values::kOriginal, offsetof(platform::BE_CONFIG, bOriginal)},
+    {&setting_values::kPrivate, offsetof(platform::BE_CONFIG, bPrivate)},
 }};
 
-// A REG_DWORD of at most 4 bytes, else the default.
-int32_t QueryDword(const RegKey& key, const char* name, int32_t defaultValue)
+// The numbers of COutputOptions, in the order they are read and written (after OutputPath).
+struct OptionsField {
+    const Number* value;
+    int32_t (COutputOptions::*get)() const;
+    void (COutputOptions::*set)(int32_t);
+};
+constexpr std::array<OptionsField, 7> kOptionsFields = {{
+    {&setting_values::kOutputOpt, &COutputOptions::OutputOpt, &COutputOptions::SetOutputOpt},
+    {&setting_values::kOutputOpen, &COutputOptions::OutputOpen, &COutputOptions::SetOutputOpen},
+    {&setting_values::kPromptForOverwrite, &COutputOptions::PromptForOverwrite,
+     &COutputOptions::SetPromptForOverwrite},
+    {&setting_values::kDeleteOriginal, &COutputOptions::DeleteOriginal, &COutputOptions::SetDeleteOriginal},
+    {&setting_values::kPlaySound, &COutputOptions::PlaySound, &COutputOptions::SetPlaySound},
+    {&setting_values::kSimultaneousJobs, &COutputOptions::SimultaneousJobs,
+     &COutputOptions::SetSimultaneousJobs},
+    {&setting_values::kCopyTags, &COutputOptions::CopyTags, &COutputOptions::SetCopyTags},
+}};
+
+int32_t ReadField(const platform::BE_CONFIG& config, const EncoderField& f)
+{
+    int32_t value;
+    std::memcpy(&value, reinterpret_cast<const uint8_t*>(&config) + f.offset, sizeof value);
+    return value;
+}
+
+void WriteField(platform::BE_CONFIG& config, const EncoderField& f, int32_t value)
+{
+    std::memcpy(reinterpret_cast<uint8_t*>(&config) + f.offset, &value, sizeof value);
+}
+
+// A REG_DWORD of at most 4 bytes, else the declared default.
+int32_t QueryNumber(const RegKey& key, const Number& number)
 {
     uint32_t type = REG_NONE;
     uint32_t size = 4;
     uint8_t bytes[4] = {};
-    if (key.QueryValue(QString::fromLatin1(name), &type, bytes, &size) != ERROR_SUCCESS || type != REG_DWORD)
-        return defaultValue;
+    if (key.QueryValue(QString::fromLatin1(number.key), &type, bytes, &size) != ERROR_SUCCESS
+        || type != REG_DWORD)
+        return number.defaultValue;
     int32_t value;
     std::memcpy(&value, bytes, 4);
     return value;
 }
 
-void SetDword(RegKey& key, const char* name, int32_t value)
+// The stored value, or what replaces it when it is out of its range (said in the log), so that a
+// damaged or hand-edited store never reaches its users as it is.
+int32_t Mended(const Number& number, int32_t stored)
 {
-    key.SetValue(QString::fromLatin1(name), REG_DWORD, &value, sizeof value);
+    const int32_t valid = number.Mended(stored);
+    if (valid != stored) {
+        const int64_t shown =
+            number.field == setting_values::Field::UInt32 ? int64_t(uint32_t(stored)) : int64_t(stored);
+        WriteLog(QStringLiteral("The stored %1 %2 is out of range; %3 is used")
+                     .arg(QLatin1String(number.key))
+                     .arg(shown)
+                     .arg(int64_t(valid)));
+    }
+    return valid;
+}
+
+void SetNumber(RegKey& key, const Number& number, int32_t value)
+{
+    key.SetValue(QString::fromLatin1(number.key), REG_DWORD, &value, sizeof value);
 }
 
 void SetString(RegKey& key, const QString& name, const QString& text)
@@ -64,6 +109,16 @@ void SetString(RegKey& key, const QString& name, const QString& text)
 }
 
 }  // namespace
+
+QList<const setting_values::Number*> StoredNumbers()
+{
+    QList<const Number*> numbers;
+    for (const EncoderField& f : kEncoderFields)
+        numbers.append(f.value);
+    for (const OptionsField& f : kOptionsFields)
+        numbers.append(f.value);
+    return numbers;
+}
 
 void CreateSettingsKey()
 {
@@ -76,34 +131,15 @@ void LoadEncoderSettings(platform::BE_CONFIG& config)
     RegKey key;
     if (key.Open(kSettingsKey, KEY_READ) != ERROR_SUCCESS)
         return;
-    auto* bytes = reinterpret_cast<uint8_t*>(&config);
-    for (const EncoderValue& v : kEncoderValues) {
-        const int32_t value = QueryDword(key, v.name, v.defaultValue);
-        std::memcpy(bytes + v.offset, &value, sizeof value);
-    }
+    for (const EncoderField& f : kEncoderFields)
+        WriteField(config, f, QueryNumber(key, *f.value));
     MendEncoderSettings(config);
 }
 
 void MendEncoderSettings(platform::BE_CONFIG& config)
 {
-    using namespace encoder_values;
-    auto mend = [](const char* name, auto& field, int64_t stored, int64_t valid) {
-        if (stored == valid)
-            return;
-        WriteLog(QStringLiteral("The stored %1 %2 is out of range; %3 is used")
-                     .arg(QLatin1String(name))
-                     .arg(stored)
-                     .arg(valid));
-        field = std::remove_reference_t<decltype(field)>(valid);
-    };
-    // Bit rates are stored unsigned; a value with the top bit set is read as negative.
-    const auto rate = [](uint32_t stored) { return int64_t(int32_t(stored)); };
-    mend("BitRate", config.dwBitrate, config.dwBitrate, NearestBitRate(rate(config.dwBitrate)));
-    mend("MaxBitRate", config.dwMaxBitrate, config.dwMaxBitrate, NearestBitRate(rate(config.dwMaxBitrate)));
-    mend("Mode", config.nMode, config.nMode,
-         std::clamp<int64_t>(config.nMode, 0, int64_t(kModeNames.size()) - 1));
-    mend("VBRQuality", config.nVBRQuality, config.nVBRQuality,
-         std::clamp<int64_t>(config.nVBRQuality, kBestVbrQuality, kLowestVbrQuality));
+    for (const EncoderField& f : kEncoderFields)
+        WriteField(config, f, Mended(*f.value, ReadField(config, f)));
 }
 
 void SaveEncoderSettings(const platform::BE_CONFIG& config)
@@ -111,12 +147,8 @@ void SaveEncoderSettings(const platform::BE_CONFIG& config)
     RegKey key;
     if (key.Open(kSettingsKey, KEY_READ | KEY_WRITE) != ERROR_SUCCESS)
         return;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(&config);
-    for (const EncoderValue& v : kEncoderValues) {
-        int32_t value;
-        std::memcpy(&value, bytes + v.offset, sizeof value);
-        SetDword(key, v.name, value);
-    }
+    for (const EncoderField& f : kEncoderFields)
+        SetNumber(key, *f.value, ReadField(config, f));
 }
 
 void LoadOutputOptions(COutputOptions& options)
@@ -125,22 +157,18 @@ void LoadOutputOptions(COutputOptions& options)
     if (key.Open(kSettingsKey, KEY_READ) != ERROR_SUCCESS)
         return;
 
-    QByteArray path(kOutputPathBytes, '\0');
+    const setting_values::Text& pathValue = setting_values::kOutputPath;
+    const uint32_t pathBytes = pathValue.maxUnits * 2;
+    QByteArray path(pathBytes, '\0');
     uint32_t type = REG_NONE;
-    uint32_t size = kOutputPathBytes;
-    if (key.QueryValue(QStringLiteral("OutputPath"), &type, path.data(), &size) == ERROR_SUCCESS
+    uint32_t size = pathBytes;
+    if (key.QueryValue(QString::fromLatin1(pathValue.key), &type, path.data(), &size) == ERROR_SUCCESS
         && (type == REG_SZ || type == REG_EXPAND_SZ)  // an expandable string is taken literally
         && size >= 2 && size % 2 == 0 && path[size - 1] == 0 && path[size - 2] == 0)
         options.SetOutputPath(FromUtf16Data(path.constData(), size));
 
-    const COutputOptions defaults;
-    options.SetOutputOpt(QueryDword(key, "OutputOpt", defaults.OutputOpt()));
-    options.SetOutputOpen(QueryDword(key, "OutputOpen", defaults.OutputOpen()));
-    options.SetPromptForOverwrite(QueryDword(key, "PromptForOverwrite", defaults.PromptForOverwrite()));
-    options.SetDeleteOriginal(QueryDword(key, "DeleteOriginal", defaults.DeleteOriginal()));
-    options.SetPlaySound(QueryDword(key, "PlaySound", defaults.PlaySound()));
-    options.SetSimultaneousJobs(QueryDword(key, "SimultaneousJobs", defaults.SimultaneousJobs()));
-    options.SetCopyTags(QueryDword(key, "CopyTags", defaults.CopyTags()));
+    for (const OptionsField& f : kOptionsFields)
+        (options.*f.set)(Mended(*f.value, QueryNumber(key, *f.value)));
 }
 
 void SaveOutputOptions(const COutputOptions& options)
@@ -150,14 +178,9 @@ void SaveOutputOptions(const COutputOptions& options)
         WriteLog(QStringLiteral("Failed to create registry keys"));
         return;
     }
-    SetString(key, QStringLiteral("OutputPath"), options.OutputPath());
-    SetDword(key, "OutputOpt", options.OutputOpt());
-    SetDword(key, "OutputOpen", options.OutputOpen());
-    SetDword(key, "PromptForOverwrite", options.PromptForOverwrite());
-    SetDword(key, "DeleteOriginal", options.DeleteOriginal());
-    SetDword(key, "PlaySound", options.PlaySound());
-    SetDword(key, "SimultaneousJobs", options.SimultaneousJobs());
-    SetDword(key, "CopyTags", options.CopyTags());
+    SetString(key, QString::fromLatin1(setting_values::kOutputPath.key), options.OutputPath());
+    for (const OptionsField& f : kOptionsFields)
+        SetNumber(key, *f.value, (options.*f.get)());
 }
 
 void ReadSettingString(const QString& name, QString& value)

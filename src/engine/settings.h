@@ -1,21 +1,26 @@
 #pragma once
 
 #include "engine/output_options.h"
+#include "engine/setting_values.h"
 #include "platform/be_config.h"
 
+#include <QList>
 #include <QString>
 
 // The settings key "Software\Quorbel\Wendrake" of the current user's store. All on the UI thread.
 
 extern const QString kSettingsKey;
 
+/// Every number that LoadEncoderSettings and LoadOutputOptions read, in that order.
+QList<const setting_values::Number*> StoredNumbers();
 /// Creates the key when it is missing; the result is ignored.
 void CreateSettingsKey();
 /// Reads the ten encoder values; without the key the record stays as it is. Values out of
 /// their range are mended (MendEncoderSettings).
 void LoadEncoderSettings(platform::BE_CONFIG& config);
-/// Replaces a bit rate, mode or VBR quality out of its range by the nearest valid one and logs
-/// it, so that a damaged or hand-edited store never reaches the encoder as it is.
+/// Replaces each encoder value out of its declared range as its declaration says (a bit rate,
+/// mode or VBR quality by the nearest valid one) and logs it, so that a damaged or hand-edited
+/// store never reaches the encoder as it is.
 void MendEncoderSettings(platform::BE_CONFIG& config);
 /// Writes the ten encoder values; a key that cannot be opened is passed over silently.
 void SaveEncoderSettings(const platform::BE_CONFIG& config);

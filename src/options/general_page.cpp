@@ -13,8 +13,6 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 CGeneralPage::CGeneralPage(QWidget* parent)
     : QWidget(parent), m_same(new QRadioButton(QStringLiteral("Same as input file folder"))),
       m_folder(new QRadioButton(QStringLiteral("Folder"))), m_path(new QLineEdit),
@@ -25,7 +23,8 @@ CGeneralPage::CGeneralPage(QWidget* parent)
       m_sound(new QCheckBox(QStringLiteral("Play a sound after conversion complete"))),
       m_simultaneous(new QSpinBox)
 {
-    m_simultaneous->setRange(0, kMaxSimultaneousJobs);
+    m_simultaneous->setRange(setting_values::kSimultaneousJobs.minimum,
+                             setting_values::kSimultaneousJobs.maximum);
     m_simultaneous->setSpecialValueText(QStringLiteral("Automatic (%1)").arg(WorkerCountFor(0)));
     auto* simultaneousLabel = new QLabel(QStringLiteral("Simultaneous conversions"));
     simultaneousLabel->setBuddy(m_simultaneous);
@@ -60,7 +59,8 @@ void CGeneralPage::SetOutputOptions(COutputOptions* options)
     m_sound->setChecked(options->PlaySound() != 0);
     m_delete->setChecked(options->DeleteOriginal() != 0);
     m_prompt->setChecked(options->PromptForOverwrite() != 0);
-    m_simultaneous->setValue(std::clamp(options->SimultaneousJobs(), 0, kMaxSimultaneousJobs));
+    // A hand-edited store shows as the nearest number the box offers.
+    m_simultaneous->setValue(setting_values::kSimultaneousJobs.Clamped(options->SimultaneousJobs()));
     UpdateEnabling();
 }
 

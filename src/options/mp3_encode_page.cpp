@@ -2,6 +2,7 @@
 
 #include "engine/encoder_values.h"
 #include "engine/output_options.h"
+#include "engine/setting_values.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -16,10 +17,10 @@
 
 namespace {
 
-QSlider* MakeSlider(int maximum)
+QSlider* MakeSlider(int minimum, int maximum)
 {
     auto* slider = new QSlider(Qt::Horizontal);
-    slider->setRange(0, maximum);
+    slider->setRange(minimum, maximum);
     slider->setTickInterval(1);
     slider->setTickPosition(QSlider::TicksAbove);
     slider->setPageStep(1);
@@ -49,15 +50,15 @@ int BitRateToPosition(int kbps)
 }
 
 CMp3EncodePage::CMp3EncodePage(QWidget* parent)
-    : QWidget(parent), m_bitRate(MakeSlider(int(encoder_values::kBitRates.size()) - 1)),
+    : QWidget(parent), m_bitRate(MakeSlider(0, int(encoder_values::kBitRates.size()) - 1)),
       m_bitRateLabel(new QLabel(QStringLiteral("KBS"))),
       m_modes{new QRadioButton(QStringLiteral("Stereo")), new QRadioButton(QStringLiteral("Joint Stereo")),
               new QRadioButton(QStringLiteral("Dual Channel")), new QRadioButton(QStringLiteral("Mono"))},
       m_vbr(new QCheckBox(QStringLiteral("Enable VBR"))),
       m_vbrHeader(new QCheckBox(QStringLiteral("Write VBR header"))),
-      m_maxBitRate(MakeSlider(int(encoder_values::kBitRates.size()) - 1)),
+      m_maxBitRate(MakeSlider(0, int(encoder_values::kBitRates.size()) - 1)),
       m_maxBitRateLabel(new QLabel(QStringLiteral("KBS"))),
-      m_quality(MakeSlider(encoder_values::kLowestVbrQuality)),
+      m_quality(MakeSlider(setting_values::kVbrQuality.minimum, setting_values::kVbrQuality.maximum)),
       m_qualityLabel(new QLabel(QStringLiteral("0"))), m_flags{new QCheckBox(QStringLiteral("CRC")),
                                                                new QCheckBox(QStringLiteral("Copyright")),
                                                                new QCheckBox(QStringLiteral("Original")),
@@ -138,12 +139,14 @@ void CMp3EncodePage::Initialise()
     const QSignalBlocker blockQuality(m_quality);
     m_bitRate->setValue(BitRateToPosition(int(m_config.dwBitrate)));
     const int mode = m_config.nMode;
-    m_modes[mode == 0 || mode == 2 || mode == 3 ? mode : 1]->setChecked(true);
+    m_modes[setting_values::kMode.Contains(mode) ? mode : 1]->setChecked(true);
     m_vbr->setChecked(m_config.bEnableVBR != 0);
     m_vbrHeader->setChecked(m_config.bWriteVBRHeader != 0);
     m_maxBitRate->setValue(BitRateToPosition(int(m_config.dwMaxBitrate)));
     // The quality slider shows the value the encoder gets: 0 highest to 9 lowest.
-    m_quality->setValue(m_config.nVBRQuality >= 0 && m_config.nVBRQuality <= 9 ? m_config.nVBRQuality : 0);
+    const int quality = m_config.nVBRQuality;
+    m_quality->setValue(
+        setting_values::kVbrQuality.Contains(quality) ? quality : setting_values::kVbrQuality.defaultValue);
     m_flags[0]->setChecked(m_config.bCRC != 0);
     m_flags[1]->setChecked(m_config.bCopyright != 0);
     m_flags[2]->setChecked(m_config.bOriginal != 0);

@@ -9,7 +9,10 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <climits>
 #include <cstring>
+#include <functional>
+#include <map>
 
 using namespace platform;
 
@@ -45,6 +48,120 @@ bool AllZeroExcept(const platform::BE_CONFIG& config, std::initializer_list<size
             return false;
     }
     return true;
+}
+
+// Each stored number as the store's users know it: read and written through the records
+// directly, not through the settings code's own table, so that a wrong binding shows.
+struct NumberCase {
+    const char* key;
+    int64_t defaultValue;
+    uint32_t outOfRange;  // stored bits that no options page would write
+    int64_t loadedAs;     // what loading passes on for them
+    const char* logLine;  // what the log says about it; empty when it is kept
+    int32_t other;        // a valid value besides the default, for the round trip
+};
+
+// In the order the values are read and written.
+constexpr NumberCase kNumberCases[] = {
+    {"BitRate", 128, 1000, 320, "The stored BitRate 1000 is out of range; 320 is used", 192},
+    {"Mode", 0, 0xFFFFFFFE, 0, "The stored Mode -2 is out of range; 0 is used", 3},
+    {"VBR", 0, 7, 7, "", 1},
+    {"VBRHeader", 0, 2, 2, "", 1},
+    {"MaxBitRate", 128, 0xFFFFFFFF, 32, "The stored MaxBitRate 4294967295 is out of range; 32 is used", 320},
+    {"VBRQuality", 0, 10, 9, "The stored VBRQuality 10 is out of range; 9 is used", 7},
+    {"CRC", 0, 0xFFFFFFFF, -1, "", 1},
+    {"Copyright", 0, 5, 5, "", 1},
+    {"Original", 0, 2, 2, "", 1},
+    {"Private", 0, 3, 3, "", 1},
+    {"OutputOpt", 1, 5, 5, "", 0},  // any nonzero means the output folder
+    {"OutputOpen", 1, 2, 2, "", 0},
+    {"PromptForOverwrite", 1, 0xFFFFFFFF, -1, "", 0},
+    {"DeleteOriginal", 0, 3, 3, "", 1},
+    {"PlaySound", 1, 9, 9, "", 0},
+    {"SimultaneousJobs", 0, 500, 500, "", 4},  // limited where the workers start
+    {"CopyTags", 1, 2, 2, "", 0},
+};
+
+struct Records {
+    platform::BE_CONFIG config = ZeroConfig();
+    COutputOptions options;
+
+    void Load()
+    {
+        LoadEncoderSettings(config);
+        LoadOutputOptions(options);
+    }
+    void Save() const
+    {
+        SaveOutputOptions(options);
+        SaveEncoderSettings(config);
+    }
+    int64_t Get(const QString& key) const
+    {
+        const std::map<QString, int64_t> values = {
+            {"BitRate", config.dwBitrate},
+            {"Mode", config.nMode},
+            {"VBR", config.bEnableVBR},
+            {"VBRHeader", config.bWriteVBRHeader},
+            {"MaxBitRate", config.dwMaxBitrate},
+            {"VBRQuality", config.nVBRQuality},
+            {"CRC", config.bCRC},
+            {"Copyright", config.bCopyright},
+            {"Original", config.bOriginal},
+            {"Private", config.bPrivate},
+            {"OutputOpt", options.OutputOpt()},
+            {"OutputOpen", options.OutputOpen()},
+            {"PromptForOverwrite", options.PromptForOverwrite()},
+            {"DeleteOriginal", options.DeleteOriginal()},
+            {"PlaySound", options.PlaySound()},
+            {"SimultaneousJobs", options.SimultaneousJobs()},
+            {"CopyTags", options.CopyTags()},
+        };
+        const auto found = values.find(key);
+        return found == values.end() ? INT64_MIN : found->second;
+    }
+    void Set(const QString& key, int32_t value)
+    {
+        const std::map<QString, std::function<void()>> setters = {
+            {"BitRate", [&] { config.dwBitrate = uint32_t(value); }},
+            {"Mode", [&] { config.nMode = value; }},
+            {"VBR", [&] { config.bEnableVBR = value; }},
+            {"VBRHeader", [&] { config.bWriteVBRHeader = value; }},
+            {"MaxBitRate", [&] { config.dwMaxBitrate = uint32_t(value); }},
+            {"VBRQuality", [&] { config.nVBRQuality = value; }},
+            {"CRC", [&] { config.bCRC = value; }},
+            {"Copyright", [&] { config.bCopyright = value; }},
+            {"Original", [&] { config.bOriginal = value; }},
+            {"Private", [&] { config.bPrivate = value; }},
+            {"OutputOpt", [&] { options.SetOutputOpt(value); }},
+            {"OutputOpen", [&] { options.SetOutputOpen(value); }},
+            {"PromptForOverwrite", [&] { options.SetPromptForOverwrite(value); }},
+            {"DeleteOriginal", [&] { options.SetDeleteOriginal(value); }},
+            {"PlaySound", [&] { options.SetPlaySound(value); }},
+            {"SimultaneousJobs", [&] { options.SetSimultaneousJobs(value); }},
+            {"CopyTags", [&] { options.SetCopyTags(value); }},
+        };
+        setters.at(key)();
+    }
+};
+
+void AddNumberRows()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int64_t>("defaultValue");
+    QTest::addColumn<uint32_t>("outOfRange");
+    QTest::addColumn<int64_t>("loadedAs");
+    QTest::addColumn<QString>("logLine");
+    QTest::addColumn<int32_t>("other");
+    for (const NumberCase& c : kNumberCases)
+        QTest::newRow(c.key) << QString::fromLatin1(c.key) << c.defaultValue << c.outOfRange << c.loadedAs
+                             << QString::fromLatin1(c.logLine) << c.other;
+}
+
+QByteArray ReadLog()
+{
+    QFile log(LogPath());
+    return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
 }
 
 }  // namespace
@@ -188,6 +305,75 @@ private Q_SLOTS:
                               : name == "Mode"       ? int64_t(config.nMode)
                                                      : int64_t(config.nVBRQuality);
         QCOMPARE(value, loaded);
+    }
+
+    void everyStoredNumberHasACase()
+    {
+        QStringList declared;
+        for (const setting_values::Number* number : StoredNumbers())
+            declared << QString::fromLatin1(number->key);
+        QStringList cases;
+        for (const NumberCase& c : kNumberCases)
+            cases << QString::fromLatin1(c.key);
+        QCOMPARE(declared, cases);
+    }
+
+    void missingNumberGivesItsDefault_data() { AddNumberRows(); }
+    void missingNumberGivesItsDefault()
+    {
+        QFETCH(QString, key);
+        QFETCH(int64_t, defaultValue);
+        CreateSettingsKey();
+        Records records;
+        records.Set(key, 77);  // loading must replace it, not merely leave a default alone
+        records.Load();
+        QCOMPARE(records.Get(key), defaultValue);
+    }
+
+    void outOfRangeNumberIsMendedOrKept_data() { AddNumberRows(); }
+    void outOfRangeNumberIsMendedOrKept()
+    {
+        QFETCH(QString, key);
+        QFETCH(uint32_t, outOfRange);
+        QFETCH(int64_t, loadedAs);
+        QFETCH(QString, logLine);
+        SetRaw(key, REG_DWORD, Dword(outOfRange));
+        const QByteArray before = ReadLog();
+        Records records;
+        records.Load();
+        QCOMPARE(records.Get(key), loadedAs);
+        const QByteArray logged = ReadLog().mid(before.size());
+        QCOMPARE(QString::fromUtf8(logged), logLine.isEmpty() ? QString() : logLine + "\r\n");
+    }
+
+    void numberRoundTrips_data() { AddNumberRows(); }
+    void numberRoundTrips()
+    {
+        QFETCH(QString, key);
+        QFETCH(int64_t, defaultValue);
+        QFETCH(int32_t, other);
+        QVERIFY(other != defaultValue);
+        CreateSettingsKey();
+        Records saved;
+        saved.Load();
+        saved.Set(key, other);
+        saved.Save();
+
+        RegKey store;
+        QCOMPARE(store.Open(kSettingsKey, KEY_READ), ERROR_SUCCESS);
+        uint32_t type = REG_NONE;
+        int32_t raw = 0;
+        uint32_t size = sizeof raw;
+        QCOMPARE(store.QueryValue(key, &type, &raw, &size), ERROR_SUCCESS);
+        QCOMPARE(type, REG_DWORD);
+        QCOMPARE(size, 4u);
+        QCOMPARE(raw, other);
+
+        Records loaded;
+        loaded.Load();
+        QCOMPARE(loaded.Get(key), int64_t(other));
+        QCOMPARE(std::memcmp(&loaded.config, &saved.config, sizeof saved.config), 0);
+        QCOMPARE(loaded.options, saved.options);
     }
 
     void outputPathRules_data()
