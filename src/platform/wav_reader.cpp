@@ -215,7 +215,8 @@ int64_t WavReader::ReadResampled(float* buffer, int64_t frameCount)
         }
     }
     const size_t take = std::min(size_t(frameCount * m_channels), m_resampled.size() - m_resampledNext);
-    std::memcpy(buffer, m_resampled.data() + m_resampledNext, take * sizeof(float));
+    if (take > 0)  // an empty buffer's data() may be null, which memcpy must never see
+        std::memcpy(buffer, m_resampled.data() + m_resampledNext, take * sizeof(float));
     m_resampledNext += take;
     return int64_t(take) / m_channels;
 }
