@@ -6,17 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QMutex>
 #include <QSaveFile>
 
-#include <sys/stat.h>
-
-#include <algorithm>
-#include <atomic>
 #include <cstring>
-#include <ctime>
 #include <functional>
-#include <optional>
 
 namespace platform {
 namespace {
@@ -29,43 +22,10 @@ QString FullKeyPath(const QString& subKey)
     return QStringLiteral("HKEY_CURRENT_USER\\") + subKey;
 }
 
-// What a store file was when it was read. A write by this process or another changes it: an
-// atomic replace gives a new inode, an edit in place a new change time.
-struct FileStamp {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-    timespec changed{};
-
-    explicit FileStamp(const struct stat& st)
-        : device(st.st_dev), inode(st.st_ino), size(st.st_size), modified(st.st_mtim), changed(st.st_ctim)
-    {
-    }
-    bool operator==(const FileStamp& o) const
-    {
-        return device == o.device && inode == o.inode && size == o.size
-               && modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec
-               && changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
-    }
-    // File times are as coarse as the file system keeps them (up to 2 s): two writes that close
-    // together may leave the same stamp, so a stamp that recent is never trusted.
-    bool OldEnough() const
-    {
-        constexpr time_t kCoarsestTimes = 2;
-        timespec now{};
-        clock_gettime(CLOCK_REALTIME, &now);
-        return std::max(modified.tv_sec, changed.tv_sec) + kCoarsestTimes < now.tv_sec;
-    }
-};
-
 struct LoadedStore {
     bool damaged = false;  // the file exists but is not a readable export
     RegHive hive;
-    std::optional<FileStamp> stamp = {};  // of the file read, when it parsed
 };
-
-std::atomic<int> g_storeReads{0};
 
 LoadedStore LoadStore(const QString& file)
 {
@@ -79,39 +39,13 @@ LoadedStore LoadStore(const QString& file)
         return {true, {}};
     if (!f.open(QIODevice::ReadOnly))
         return {true, {}};
-    // The stamp of what is read, not of the path: a replace while reading shows as a change.
-    struct stat st {};
-    const bool stamped = fstat(f.handle(), &st) == 0;
     const QByteArray text = f.read(kMaxStoreBytes + 1);
     if (text.size() > kMaxStoreBytes)
         return {true, {}};
-    ++g_storeReads;
     auto hive = ParseRegistryExport(text);
     if (!hive)
         return {true, {}};
-    return {false, std::move(*hive), stamped ? std::optional(FileStamp(st)) : std::nullopt};
-}
-
-// The store for reading: parsed once and kept while the file stays as it was read.
-// Read-modify-writes never use it; they read the file afresh under the lock.
-LoadedStore CachedStore(const QString& file)
-{
-    static QMutex mutex;
-    static QString cachedFile;
-    static LoadedStore cached;
-    const QMutexLocker locker(&mutex);
-    struct stat st {};
-    if (cached.stamp && cachedFile == file && stat(QFile::encodeName(file).constData(), &st) == 0
-        && FileStamp(st) == *cached.stamp)
-        return cached;
-    LoadedStore store = LoadStore(file);
-    if (store.stamp && store.stamp->OldEnough()) {
-        cachedFile = file;
-        cached = store;
-    } else {
-        cached = {};
-    }
-    return store;
+    return {false, std::move(*hive)};
 }
 
 // Keeps a damaged store for the user to look at, never overwriting an earlier one.
@@ -163,11 +97,6 @@ LONG Modify(const std::function<bool(RegHive&)>& change)
 
 }  // namespace
 
-int RegistryStoreReads()
-{
-    return g_storeReads;
-}
-
 QString RegistryFilePath()
 {
     return ConfigFolder() + QStringLiteral("/Quorbel/Wendrake.reg");
@@ -195,7 +124,7 @@ LONG RegKey::Open(const QString& subKey, uint32_t access)
 {
     Close();
     const QString path = FullKeyPath(subKey);
-    const LoadedStore store = CachedStore(RegistryFilePath());
+    const LoadedStore store = LoadStore(RegistryFilePath());
     if (store.damaged || !store.hive.contains(path))
         return ERROR_FILE_NOT_FOUND;
     m_path = path;
@@ -210,7 +139,7 @@ LONG RegKey::QueryValue(const QString& name, uint32_t* type, void* data, uint32_
         return ERROR_INVALID_HANDLE;
     if (!(m_access & KEY_QUERY_VALUE))
         return ERROR_ACCESS_DENIED;
-    const LoadedStore store = CachedStore(RegistryFilePath());
+    const LoadedStore store = LoadStore(RegistryFilePath());
     const auto key = store.hive.constFind(m_path);
     if (key == store.hive.cend())
         return ERROR_FILE_NOT_FOUND;

@@ -24,12 +24,9 @@ constexpr uint32_t KEY_READ = 0x20019;
 constexpr uint32_t KEY_WRITE = 0x20006;
 constexpr uint32_t KEY_ALL_ACCESS = 0xF003F;
 
-/// The current user's store: <config>/Quorbel/Wendrake.reg. Reads parse it once and keep it
-/// while the file stays as it was read (same inode, size and times), so that another running
-/// copy's writes are still seen at once.
+/// The current user's store: <config>/Quorbel/Wendrake.reg, read on every call so that
+/// another running copy's writes are seen.
 QString RegistryFilePath();
-/// How many times this process has read the store file (for seeing that reads are cached).
-int RegistryStoreReads();
 
 /// An open key under HKEY_CURRENT_USER. Every write is a locked read-modify-write of the
 /// whole store followed by an atomic replace, so two processes never lose each other's values.

@@ -211,56 +211,6 @@ private Q_SLOTS:
         QCOMPARE(opened, ERROR_FILE_NOT_FOUND);
     }
 
-    // The store is parsed once while it stays as it was read; a change by anyone is seen at once.
-    void readsAreCachedUntilTheFileChanges_data()
-    {
-        QTest::addColumn<bool>("inPlace");
-        QTest::newRow("edited in place to the same size") << true;
-        QTest::newRow("replaced by another process") << false;
-    }
-    void readsAreCachedUntilTheFileChanges()
-    {
-        QFETCH(bool, inPlace);
-        const QByteArray header =
-            "Windows Registry Editor Version 5.00\r\n\r\n"
-            "[HKEY_CURRENT_USER\\Software\\Quorbel\\Wendrake]\r\n";
-        const auto query = [](const char* name) {
-            RegKey key;
-            uint32_t value = 0, size = 4;
-            if (key.Open(kKey, KEY_READ) != ERROR_SUCCESS
-                || key.QueryValue(QString::fromLatin1(name), nullptr, &value, &size) != ERROR_SUCCESS)
-                return ~0u;
-            return value;
-        };
-        WriteStore(header + "\"BitRate\"=dword:00000001\r\n");
-        // A file written this moment may share its times with the next write, so it is read
-        // every time (twice a query: open and query); once older than the coarsest file times,
-        // it is read once.
-        int reads = RegistryStoreReads();
-        QCOMPARE(query("BitRate"), 1u);
-        QCOMPARE(query("BitRate"), 1u);
-        QCOMPARE(RegistryStoreReads(), reads + 4);
-        QTest::qWait(3100);
-        QCOMPARE(query("BitRate"), 1u);
-        reads = RegistryStoreReads();
-        QCOMPARE(query("BitRate"), 1u);
-        QCOMPARE(query("BitRate"), 1u);
-        QCOMPARE(RegistryStoreReads(), reads);
-
-        if (inPlace) {
-            WriteStore(header + "\"BitRate\"=dword:00000002\r\n");
-            QCOMPARE(query("BitRate"), 2u);
-        } else {
-            QProcess writer;
-            writer.start(REGISTRY_WRITER, {"c", "1"});
-            QVERIFY(writer.waitForFinished(60000));
-            QCOMPARE(writer.exitCode(), 0);
-            QCOMPARE(query("c0"), 0u);
-            QCOMPARE(query("BitRate"), 1u);
-        }
-        QVERIFY(RegistryStoreReads() > reads);
-    }
-
     void twoProcessesSavingAtOnceLoseNothing()
     {
         constexpr int kCount = 40;
