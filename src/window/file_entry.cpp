@@ -48,6 +48,9 @@ QString TimeText(const QString& path, QStringList* tagErrors)
         LengthEstimate estimate = EstimateLength(path);
         if (tagErrors)
             *tagErrors << estimate.tagErrors;
+        else  // a converted file's: noted, never a box in the middle of a batch
+            for (const QString& report : std::as_const(estimate.tagErrors))
+                WriteLog(QString(report).replace(QLatin1Char('\n'), QLatin1Char(' ')));
         if (!estimate.seconds) {
             WriteLog(estimate.error.replace(QLatin1Char('\n'), QLatin1Char(' ')));
             return QStringLiteral("--:--");
