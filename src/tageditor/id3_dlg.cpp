@@ -44,9 +44,18 @@ CID3Dlg::CID3Dlg(const QString& path, const QString& boxCaption, QWidget* parent
     connect(buttons, &QDialogButtonBox::accepted, this, &CID3Dlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
+    // Which file this is: the name, the whole path on hover.
+    auto* file = new QLabel(QFileInfo(path).fileName());
+    file->setToolTip(path);
+    file->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    file->setAccessibleName(QStringLiteral("File"));
+    layout->addWidget(file);
     layout->addWidget(group);
     m_id3v2 = ReadID3V2(path);
     if (m_id3v2) {
+        // The ID3v2 tag holds whole values; only its ID3v1 copy is cut to the fields' widths.
+        for (QLineEdit* edit : {m_title, m_artist, m_album, m_comment})
+            edit->setMaxLength(32767);
         auto* note =
             new QLabel(QStringLiteral("This file also has an ID3v2 tag, which players show: it is "
                                       "shown here and your changes are made in both tags."));
@@ -67,6 +76,9 @@ CID3Dlg::CID3Dlg(const QString& path, const QString& boxCaption, QWidget* parent
     m_comment->setText(texts.comment);
     m_year->setText(texts.year);
     m_storedGenre = uint8_t(fields.genre);
+    m_storedTrack = texts.track;
+    if (m_storedTrack > 0 && !m_id3v2)
+        m_comment->setMaxLength(28);  // an ID3v1.1 track number takes the comment's last two bytes
     FillGenreList(fields.genre);
     if (m_id3v2)
         ShowID3V2Values();
@@ -121,12 +133,18 @@ void CID3Dlg::accept()
     // Without a chosen genre the stored byte stays.
     const int chosen = m_genre->currentIndex() >= 0 ? int(GenreNames().indexOf(m_genre->currentText())) : -1;
     const int genre = chosen >= 0 ? chosen : m_storedGenre;
+    const ID3V2Changes changes = ChangedFields();
+    if (changes.IsEmpty()) {
+        QDialog::accept();  // nothing changed: not a byte of the file is written
+        return;
+    }
     CID3V1Fields fields;
     QString error;
-    // The comment is written as shown, all 30 bytes of it, so an ID3v1.1 track number goes.
-    const TagEdit edit{{m_title->text(), m_artist->text(), m_album->text(), m_year->text(), m_comment->text()},
-                       genre,
-                       m_id3v2 ? ChangedFields() : ID3V2Changes{}};
+    // The ID3v1 tag takes what is shown, cut to its widths, and keeps its track number.
+    TagEdit edit{{m_title->text(), m_artist->text(), m_album->text(), m_year->text(), m_comment->text()},
+                 genre,
+                 m_id3v2 ? changes : ID3V2Changes{}};
+    edit.texts.track = m_storedTrack;
     if (!WriteTags(m_path, edit, fields, &error)) {
         platform::ShowMessage(QStringLiteral("%1\n%2").arg(m_path, error), m_boxCaption);
         return;

@@ -8,9 +8,10 @@
 class QComboBox;
 class QLineEdit;
 
-/// "Music Tag Editor": shows and edits the ID3v1 tag of one MP3 file; OK writes it. A file that
-/// also has an ID3v2 tag (the one players show) opens with that tag's values, and OK brings the
-/// fields changed here into step in it.
+/// "Music Tag Editor": shows and edits the ID3v1 tag of one MP3 file, named at the top; OK writes
+/// it when anything was changed, keeping its track number. A file that also has an ID3v2 tag (the
+/// one players show) opens with that tag's whole values, and OK brings the fields changed here
+/// into step in it.
 class CID3Dlg : public QDialog {
     Q_OBJECT
 public:
@@ -42,6 +43,7 @@ private:
     QString m_path;
     QString m_boxCaption;
     int m_storedGenre = 0;
+    int m_storedTrack = 0;  // the ID3v1.1 track number, kept by every write
     std::optional<ID3V2Fields> m_id3v2;
     ID3V1Texts m_shown;  // the texts as the editor opened
     int m_shownGenre = -1;

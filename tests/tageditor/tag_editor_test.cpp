@@ -8,6 +8,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
+#include <QLabel>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -143,7 +146,7 @@ private Q_SLOTS:
         const test::Pcm audioBefore = DecodeMp3(path);
         CID3Dlg dialog(path, "Wendrake");
         QVERIFY(dialog.HasID3V2());
-        QCOMPARE(dialog.TitleEdit()->text(), kLongTitle.left(30));
+        QCOMPARE(dialog.TitleEdit()->text(), kLongTitle);  // whole: the ID3v2 tag holds it
         QCOMPARE(dialog.ArtistEdit()->text(), QStringLiteral("Old Artist"));
         QCOMPARE(dialog.YearEdit()->text(), QStringLiteral("2024"));
         QCOMPARE(dialog.CommentEdit()->text(), QStringLiteral("From the shop"));
@@ -175,6 +178,75 @@ private Q_SLOTS:
         QCOMPARE(FrameText(tag, "TRCK"), QStringLiteral("3/12"));
         QCOMPARE(tag->frameList("APIC").size(), 1u);
         QCOMPARE(DecodeMp3(path).samples, audioBefore.samples);
+    }
+
+    // OK with nothing changed writes nothing, with or without an ID3v2 tag.
+    void unchangedOkLeavesEveryByte_data()
+    {
+        QTest::addColumn<bool>("id3v2");
+        QTest::newRow("ID3v1 only") << false;
+        QTest::newRow("both tags") << true;
+    }
+    void unchangedOkLeavesEveryByte()
+    {
+        QFETCH(bool, id3v2);
+        const QString path = id3v2 ? FileWithBothTags() : TaggedFile("untouched.mp3", 7);
+        QVERIFY(!path.isEmpty());
+        const QByteArray before = ReadBytes(path);
+        const QDateTime modified = QFileInfo(path).lastModified();
+        CID3Dlg dialog(path, "Wendrake");
+        QCOMPARE(dialog.HasID3V2(), id3v2);
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(ReadBytes(path), before);
+        QCOMPARE(QFileInfo(path).lastModified(), modified);
+    }
+
+    // An ID3v1.1 track number survives an edit of another field; the comment then holds 28
+    // characters, as the format requires.
+    void trackNumberIsKept()
+    {
+        const QString path = TaggedFile("track.mp3", 7);
+        QByteArray bytes = ReadBytes(path);
+        bytes[bytes.size() - 3] = '\0';  // comment byte 29: the ID3v1.1 marker
+        bytes[bytes.size() - 2] = char(9);  // track 9
+        QVERIFY(WriteBytes(path, bytes));
+        CID3Dlg dialog(path, "Wendrake");
+        QCOMPARE(dialog.CommentEdit()->maxLength(), 28);
+        dialog.TitleEdit()->setText("Renamed");
+        dialog.CommentEdit()->setText(QString(28, u'c'));
+        dialog.accept();
+        CID3V1Fields v1;
+        QVERIFY(ReadID3V1(v1, path));
+        const ID3V1Texts texts = TextsOf(v1);
+        QCOMPARE(texts.title, QStringLiteral("Renamed"));
+        QCOMPARE(texts.track, 9);
+        QCOMPARE(texts.comment, QString(28, u'c'));
+    }
+
+    // With an ID3v2 tag the fields take its whole values: a 45-character artist typed in is kept
+    // whole there, and cut at 30 only in the ID3v1 copy. The file's name is shown.
+    void longValuesStayWholeInId3v2()
+    {
+        const QString path = FileWithBothTags();
+        QVERIFY(!path.isEmpty());
+        const QString artist = QStringLiteral("Mila Ferreira & The Night Owls Orchestra Band");
+        QCOMPARE(artist.size(), 45);
+        {
+            CID3Dlg dialog(path, "Wendrake");
+            QVERIFY(!dialog.findChildren<QLabel*>().isEmpty());
+            QCOMPARE(dialog.findChildren<QLabel*>().first()->text(), QFileInfo(path).fileName());
+            dialog.ArtistEdit()->setText(artist);
+            QCOMPARE(dialog.ArtistEdit()->text(), artist);
+            dialog.accept();
+        }
+        QCOMPARE(ReadID3V2(path)->artist, artist);
+        CID3V1Fields v1;
+        QVERIFY(ReadID3V1(v1, path));
+        QCOMPARE(TextsOf(v1).artist, artist.left(30));
+        CID3Dlg reopened(path, "Wendrake");
+        QCOMPARE(reopened.ArtistEdit()->text(), artist);
+        QCOMPARE(ReadID3V2(path)->title, kLongTitle);  // not changed, not cut
     }
 
     // A tag that outgrows its room moves the audio: that happens in a copy put in place whole,
