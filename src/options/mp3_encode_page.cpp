@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -98,6 +99,11 @@ CMp3EncodePage::CMp3EncodePage(QWidget* parent)
     // Room for the widest label, so that no value is clipped at any font size.
     m_bitRateLabel->setMinimumWidth(
         m_bitRateLabel->fontMetrics().horizontalAdvance(QStringLiteral("320 KBits ")));
+    // Named apart: unnamed, all three would take the group box's title.
+    m_bitRate->setAccessibleName(QStringLiteral("Bit rate"));
+    m_maxBitRate->setAccessibleName(QStringLiteral("Maximum bit rate"));
+    m_quality->setAccessibleName(QStringLiteral("VBR quality"));
+    NameValueLabels();
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
     layout->addWidget(m_copyTags);
@@ -172,6 +178,16 @@ void CMp3EncodePage::UpdateLabels()
     m_bitRateLabel->setText(KBits(m_bitRate->value()));
     m_maxBitRateLabel->setText(KBits(m_maxBitRate->value()));
     m_qualityLabel->setText(QString::number(m_quality->value()));
+    NameValueLabels();
+}
+
+void CMp3EncodePage::NameValueLabels()
+{
+    // A value label says whose value it is; the bare texts can be alike ("128 KBits" twice).
+    const std::array<std::pair<QLabel*, const QSlider*>, 3> values{
+        {{m_bitRateLabel, m_bitRate}, {m_maxBitRateLabel, m_maxBitRate}, {m_qualityLabel, m_quality}}};
+    for (const auto& [label, slider] : values)
+        label->setAccessibleName(slider->accessibleName() + QStringLiteral(": ") + label->text());
 }
 
 void CMp3EncodePage::UpdateEnabling()

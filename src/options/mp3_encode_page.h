@@ -51,6 +51,8 @@ protected:
 private:
     void OnBitRateMoved(int position);
     void UpdateLabels();
+    /// Names each value label after its slider and its value, for assistive technology.
+    void NameValueLabels();
     void UpdateEnabling();
 
     platform::BE_CONFIG m_config{};

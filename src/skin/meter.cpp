@@ -1,7 +1,9 @@
 #include "meter.h"
 
 #include "bitmap_region.h"
+#include "skin_accessible.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <QPolygon>
 
@@ -88,12 +90,17 @@ QImage RenderMeter(const QImage& background, double value, QColor shadow, QColor
     return image;
 }
 
-CMeter::CMeter(QWidget* parent) : QWidget(parent) {}
+CMeter::CMeter(QWidget* parent) : QWidget(parent)
+{
+    InstallSkinAccessibility();
+}
 
 void CMeter::SetValue(double value)
 {
     m_value = value;
     update();
+    QAccessibleValueChangeEvent event(this, m_value);
+    QAccessible::updateAccessibility(&event);
 }
 
 void CMeter::paintEvent(QPaintEvent*)

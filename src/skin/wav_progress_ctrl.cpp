@@ -2,7 +2,9 @@
 
 #include "bitmap_region.h"
 #include "mem_dc.h"
+#include "skin_accessible.h"
 
+#include <QAccessible>
 #include <QPainterPath>
 
 namespace {
@@ -89,7 +91,10 @@ QImage RenderProgress(const QImage& background, int lower, int upper, int positi
     return image;
 }
 
-CWavProgressCtrl::CWavProgressCtrl(QWidget* parent) : QWidget(parent) {}
+CWavProgressCtrl::CWavProgressCtrl(QWidget* parent) : QWidget(parent)
+{
+    InstallSkinAccessibility();
+}
 
 void CWavProgressCtrl::SetBackground(const CBitmapRegion* background)
 {
@@ -105,6 +110,8 @@ void CWavProgressCtrl::SetRange(int lower, int upper)
     m_upper = upper;
     m_position = lower;
     update();
+    QAccessibleValueChangeEvent event(this, m_position);
+    QAccessible::updateAccessibility(&event);
 }
 
 void CWavProgressCtrl::SetPos(int position)
@@ -113,6 +120,8 @@ void CWavProgressCtrl::SetPos(int position)
         return;
     m_position = position;
     update();
+    QAccessibleValueChangeEvent event(this, m_position);
+    QAccessible::updateAccessibility(&event);
 }
 
 void CWavProgressCtrl::paintEvent(QPaintEvent*)

@@ -31,6 +31,8 @@ public:
     /// Ignored unless lower ≤ position < upper.
     void SetPos(int position);
     int GetPos() const { return m_position; }
+    int Lower() const { return m_lower; }
+    int Upper() const { return m_upper; }
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -16,8 +16,11 @@
 #include "skin/wav_button.h"
 #include "skin/wav_list_ctrl.h"
 #include "skin/wav_progress_ctrl.h"
+#include "skin/wav_verticle_scrollbar.h"
 #include "wav_player.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -34,9 +37,24 @@
 #define WENDRAKE_OVERVIEW_URL "https://wendrake.app/"
 #endif
 
+namespace {
+
+// The window is a dialog only to Qt: its event loop is the program's. Assistive technology is
+// told it is the program's window, not a modal dialog in front of one.
+QAccessibleInterface* MainWindowAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String(CQuilletDlg::staticMetaObject.className()) && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    return nullptr;
+}
+
+}  // namespace
+
 CQuilletDlg::CQuilletDlg(QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), m_icon(GetModuleRelativePath("wendrake.png"))
 {
+    static const bool accessibleInstalled = (QAccessible::installFactory(MainWindowAccessible), true);
+    Q_UNUSED(accessibleInstalled);
     std::memset(&m_encoderConfig, 0, sizeof m_encoderConfig);
     m_desktop = std::make_unique<DesktopNotifier>();
     // The window's texts are set at 8 points, as the skin was drawn for.
@@ -90,8 +108,6 @@ void CQuilletDlg::Layout()
         button->move(place.x, place.y);
         m_buttons[i] = button;
         ShowButtonFaces(place.id, false);
-        if (place.tooltip[0] != '\0')
-            button->SetTooltipText(QString::fromLatin1(place.tooltip));
         const int id = place.id;
         connect(button, &QAbstractButton::clicked, this, [this, id] { OnCommand(id); });
     }
@@ -127,12 +143,23 @@ void CQuilletDlg::Layout()
         list->SetDetailsProvider(EntryDetails);
     }
 
+    // A list's scroll bar stands beside it as the window's child, so it is named after it.
+    const std::pair<CWavListCtrl*, QString> listNames[] = {{m_inputList, QStringLiteral("Files to convert")},
+                                                           {m_outputList, QStringLiteral("Converted files")}};
+    for (const auto& [list, name] : listNames) {
+        list->setAccessibleName(name);
+        if (list->ScrollBar())
+            list->ScrollBar()->setAccessibleName(name + QStringLiteral(" scroll bar"));
+    }
+
     m_meter = new CMeter(this);
+    m_meter->setAccessibleName(QStringLiteral("Conversion progress"));
     m_meter->setGeometry(skin_layout::kMeter);
     m_meter->SetBackground(&m_skin);
     m_meter->SetValue(0.0);
 
     m_positionBar = new CWavProgressCtrl(this);
+    m_positionBar->setAccessibleName(QStringLiteral("Play position"));
     m_positionBar->setGeometry(skin_layout::kPositionBar);
     m_positionBar->SetBackground(&m_skin);
     m_positionBar->SetRange(0, 100);
@@ -151,9 +178,17 @@ void CQuilletDlg::ShowButtonFaces(int id, bool cancel)
         auto face = [&base](const char* suffix) {
             return GetModuleRelativePath(base + QLatin1String(suffix) + QStringLiteral(".bmp"));
         };
-        m_buttons[i]->SetBitmaps(face(""), face("-2"), place.ownPressedFace ? face("-1") : face(""),
-                                 cancel ? face("") : face("-3"), &m_skin);
-        m_buttons[i]->update();
+        CWavButton* button = m_buttons[i];
+        button->SetBitmaps(face(""), face("-2"), place.ownPressedFace ? face("-1") : face(""),
+                           cancel ? face("") : face("-3"), &m_skin);
+        // What the button is told as follows its face: a conversion button shows Cancel while
+        // its batch runs.
+        const QString name = QString::fromUtf8(cancel ? skin_layout::kCancelName : place.accessibleName);
+        button->setAccessibleName(name);
+        button->setAccessibleDescription(
+            QString::fromUtf8(cancel ? skin_layout::kCancelDescription : place.accessibleDescription));
+        button->SetTooltipText(cancel ? name : QString::fromUtf8(place.tooltip));
+        button->update();
     }
 }
 

@@ -1,0 +1,235 @@
+// What assistive technology learns of the main window and the options sheet through Qt's
+// accessibility interfaces: a role and a name for every control, the gauge's and the position
+// bar's values, names told apart, and the window as the program's own top-level window.
+#include "engine/setting_values.h"
+#include "engine/settings.h"
+#include "options/mp3_encode_page.h"
+#include "options/options_dlg.h"
+#include "skin/meter.h"
+#include "skin/skin_layout.h"
+#include "skin/wav_button.h"
+#include "skin/wav_list_ctrl.h"
+#include "skin/wav_progress_ctrl.h"
+#include "skin/wav_verticle_scrollbar.h"
+#include "support/test_main.h"
+#include "window_fixture.h"
+
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QLabel>
+#include <QSet>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace test;
+
+namespace {
+
+QAccessibleInterface* Accessible(QObject* object)
+{
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(object);
+    return iface && iface->isValid() ? iface : nullptr;
+}
+
+QString Name(QObject* object)
+{
+    QAccessibleInterface* iface = Accessible(object);
+    return iface ? iface->text(QAccessible::Name) : QString();
+}
+
+}  // namespace
+
+class AccessibilityTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QAccessible::setActive(true); }
+
+    void buttonsAreNamedForTheirFunction_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("tooltip");
+        using namespace skin_layout;
+        QTest::newRow("100") << int(kIdWavToMp3) << "Convert WAV to MP3" << "Convert WAV to MP3";
+        QTest::newRow("101") << int(kIdMp3ToWav) << "Convert MP3 to WAV" << "Convert MP3 to WAV";
+        QTest::newRow("102") << int(kIdPlay) << "Play" << "Play";
+        QTest::newRow("103") << int(kIdStop) << "Stop" << "Stop";
+        QTest::newRow("104") << int(kIdPause) << "Pause" << "Pause";
+        QTest::newRow("105") << int(kIdNext) << "Next" << "Next";
+        QTest::newRow("106") << int(kIdPrevious) << "Previous" << "Previous";
+        QTest::newRow("107") << int(kIdAdd) << "Add files" << "Add";
+        QTest::newRow("108") << int(kIdUpdate) << "Update" << "Update";
+        QTest::newRow("109") << int(kIdDelete) << "Remove" << "Delete";
+        QTest::newRow("110") << int(kIdOptions) << "Options" << "Options";
+        QTest::newRow("111") << int(kIdTagEditor) << "Tag editor" << "Info";
+        QTest::newRow("112") << int(kIdClose) << "Close" << "Close";
+        QTest::newRow("113") << int(kIdMinimize) << "Minimise" << "Minimise";
+        QTest::newRow("114") << int(kIdInert) << "Lamp" << "Lamp";
+        QTest::newRow("115") << int(kIdOverviewPage) << "Wendrake online" << "Wendrake online";
+        QTest::newRow("121") << int(kIdHelp) << "Help" << "Help";
+    }
+    void buttonsAreNamedForTheirFunction()
+    {
+        QFETCH(int, id);
+        QFETCH(QString, name);
+        QFETCH(QString, tooltip);
+        WindowFixture f;
+        CWavButton* button = f.dialog->Button(id);
+        QVERIFY(button);
+        QAccessibleInterface* iface = Accessible(button);
+        QVERIFY(iface);
+        QCOMPARE(iface->role(), QAccessible::Button);
+        QCOMPARE(iface->text(QAccessible::Name), name);
+        QVERIFY(!iface->text(QAccessible::Description).isEmpty());
+        QVERIFY(iface->text(QAccessible::Description) != name);  // it says more than the name
+        QCOMPARE(button->toolTip(), tooltip);
+    }
+
+    // A screen reader walks the window's children: each has a role and a name of its own.
+    void everyControlHasARoleAndADistinctName()
+    {
+        WindowFixture f;
+        QAccessibleInterface* window = Accessible(f.dialog.get());
+        QVERIFY(window);
+        // The buttons, both lists with their scroll bars, the gauge and the position bar.
+        QCOMPARE(window->childCount(), int(skin_layout::kButtons.size()) + 6);
+        QSet<QString> names;
+        for (int i = 0; i < window->childCount(); ++i) {
+            QAccessibleInterface* child = window->child(i);
+            QVERIFY(child);
+            const QString name = child->text(QAccessible::Name);
+            QVERIFY2(child->role() != QAccessible::NoRole, qPrintable(name));
+            QVERIFY2(!name.isEmpty(), qPrintable(QString::number(i)));
+            QVERIFY2(!names.contains(name), qPrintable(name));
+            names.insert(name);
+        }
+        QCOMPARE(Name(f.dialog->InputList()), QStringLiteral("Files to convert"));
+        QCOMPARE(Name(f.dialog->OutputList()), QStringLiteral("Converted files"));
+        QCOMPARE(Name(f.dialog->InputList()->ScrollBar()), QStringLiteral("Files to convert scroll bar"));
+    }
+
+    // The program's window, not a modal dialog in front of one, even while its loop runs modally.
+    void theWindowIsATopLevelWindow()
+    {
+        WindowFixture f;
+        f.dialog->setWindowModality(Qt::ApplicationModal);  // as its exec() makes it
+        QAccessibleInterface* window = Accessible(f.dialog.get());
+        QVERIFY(window);
+        QCOMPARE(window->role(), QAccessible::Window);
+        QVERIFY(!window->state().modal);
+        QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Wendrake"));
+        QCOMPARE(window->parent()->role(), QAccessible::Application);
+    }
+
+    void theGaugeIsAProgressIndicatorWithItsValue_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::newRow("empty") << 0.0;
+        QTest::newRow("partway") << 42.0;
+        QTest::newRow("full") << 100.0;
+    }
+    void theGaugeIsAProgressIndicatorWithItsValue()
+    {
+        QFETCH(double, value);
+        WindowFixture f;
+        f.dialog->Meter()->SetValue(value);
+        QAccessibleInterface* gauge = Accessible(f.dialog->Meter());
+        QVERIFY(gauge);
+        QCOMPARE(gauge->role(), QAccessible::ProgressBar);
+        QCOMPARE(gauge->text(QAccessible::Name), QStringLiteral("Conversion progress"));
+        QAccessibleValueInterface* shown = gauge->valueInterface();
+        QVERIFY(shown);
+        QCOMPARE(shown->currentValue().toDouble(), value);
+        QCOMPARE(shown->minimumValue().toDouble(), 0.0);
+        QCOMPARE(shown->maximumValue().toDouble(), 100.0);
+        QCOMPARE(gauge->text(QAccessible::Value), QString::number(value));
+    }
+
+    void thePositionBarIsASliderWithItsValue_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::newRow("start") << 0;
+        QTest::newRow("partway") << 37;
+        QTest::newRow("last") << 99;
+    }
+    void thePositionBarIsASliderWithItsValue()
+    {
+        QFETCH(int, position);
+        WindowFixture f;
+        f.dialog->PositionBar()->SetPos(position);
+        QAccessibleInterface* bar = Accessible(f.dialog->PositionBar());
+        QVERIFY(bar);
+        QCOMPARE(bar->role(), QAccessible::Slider);
+        QCOMPARE(bar->text(QAccessible::Name), QStringLiteral("Play position"));
+        QAccessibleValueInterface* shown = bar->valueInterface();
+        QVERIFY(shown);
+        QCOMPARE(shown->currentValue().toInt(), position);
+        QCOMPARE(shown->minimumValue().toInt(), 0);
+        QCOMPARE(shown->maximumValue().toInt(), 100);
+    }
+
+    // While its batch runs a conversion button is that batch's Cancel, and is named so.
+    void theCancelButtonIsNamedForWhatItDoes()
+    {
+        WindowFixture f;
+        f.dialog->AddFileEntry(f.WriteWav(QStringLiteral("long.wav"), 30.0));
+        f.dialog->InputList()->SelectAll();
+        f.dialog->OutputOptions().SetOutputOpt(kOutputToFolder);
+        f.dialog->OutputOptions().SetOutputPath(f.Folder() + "/out");
+        CWavButton* start = f.dialog->Button(skin_layout::kIdWavToMp3);
+        f.dialog->OnWavToMp3();
+        QVERIFY(f.dialog->JobRunning());
+        QCOMPARE(Name(start), QStringLiteral("Cancel conversion"));
+        QCOMPARE(start->toolTip(), QStringLiteral("Cancel conversion"));
+        f.dialog->OnCommand(skin_layout::kIdWavToMp3);
+        QVERIFY(WaitForJob(*f.dialog));
+        QCOMPARE(Name(start), QStringLiteral("Convert WAV to MP3"));
+        QCOMPARE(start->toolTip(), QStringLiteral("Convert WAV to MP3"));
+    }
+
+    // The encoder page's sliders and their value labels are told apart, even when two labels
+    // show the same text.
+    void theOptionsSheetsNamesAreDistinct()
+    {
+        COptionsDlg sheet(QStringLiteral("Options"));
+        platform::BE_CONFIG config = DefaultEncoderConfig();
+        config.dwBitrate = 128;
+        config.dwMaxBitrate = 128;
+        config.bEnableVBR = 1;
+        config.nVBRQuality = 4;
+        sheet.SetEncoderSettings(config);
+        sheet.show();
+        sheet.Tabs()->setCurrentWidget(sheet.EncodePage());
+        CMp3EncodePage* page = sheet.EncodePage();
+        QVERIFY(page->Initialised());
+        QCOMPARE(page->BitRateLabel()->text(), page->MaxBitRateLabel()->text());
+
+        const QList<QObject*> named = {page->BitRateSlider(), page->MaxBitRateSlider(), page->QualitySlider(),
+                                       page->BitRateLabel(),  page->MaxBitRateLabel(),  page->QualityLabel()};
+        QSet<QString> names;
+        for (QObject* control : named) {
+            QAccessibleInterface* iface = Accessible(control);
+            QVERIFY(iface);
+            QVERIFY(iface->role() != QAccessible::NoRole);
+            const QString name = iface->text(QAccessible::Name);
+            QVERIFY2(!name.isEmpty(), qPrintable(control->objectName()));
+            QVERIFY2(!names.contains(name), qPrintable(name));
+            names.insert(name);
+        }
+        QCOMPARE(Name(page->BitRateSlider()), QStringLiteral("Bit rate"));
+        QCOMPARE(Name(page->MaxBitRateSlider()), QStringLiteral("Maximum bit rate"));
+        QCOMPARE(Name(page->QualitySlider()), QStringLiteral("VBR quality"));
+        QCOMPARE(Name(page->BitRateLabel()), QStringLiteral("Bit rate: 128 KBits"));
+        QCOMPARE(Name(page->QualityLabel()), QStringLiteral("VBR quality: 4"));
+
+        // A moved slider's label is named with its new value.
+        page->QualitySlider()->setValue(7);
+        QCOMPARE(Name(page->QualityLabel()), QStringLiteral("VBR quality: 7"));
+        sheet.reject();
+    }
+};
+
+WENDRAKE_TEST(AccessibilityTest)
+#include "accessibility_test.moc"
