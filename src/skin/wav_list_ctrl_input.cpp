@@ -63,7 +63,10 @@ void CWavListCtrl::mousePressEvent(QMouseEvent* event)
         }
     } else if (event->button() == Qt::RightButton) {
         if (item >= 0 && !shift && !ctrl) {
-            Select(item);
+            // The menu acts on the selection: a click outside it makes the clicked row the whole
+            // selection, so that Delete removes only what the user pointed at.
+            if (!IsSelected(item))
+                ChangeSelection([&] { Select(item); });
             m_anchor = item;
         } else if (item < 0 && !shift && !ctrl) {
             ChangeSelection([] {});

@@ -153,12 +153,36 @@ private Q_SLOTS:
         QTest::mouseClick(f.list, Qt::LeftButton, Qt::ControlModifier, f.Row(5));
         QCOMPARE(f.Selected(), (QList<int>{3, 4, 6, 7}));
         QCOMPARE(f.list->Anchor(), 5);
-        QTest::mouseClick(f.list, Qt::RightButton, Qt::NoModifier, f.Row(9));
-        QCOMPARE(f.Selected(), (QList<int>{3, 4, 6, 7, 9}));
         QTest::mouseClick(f.list, Qt::LeftButton, Qt::NoModifier, f.Row(1));
         QCOMPARE(f.Selected(), QList<int>{1});
         QTest::mouseClick(f.list, Qt::LeftButton, Qt::NoModifier, QPoint(10, 5));  // the header: empty space
         QCOMPARE(f.Selected(), QList<int>{});
+    }
+
+    // The context menu acts on the selection, so a right click must leave it as the user means it.
+    void rightClickSelects_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<int>("anchor");
+        QTest::newRow("unselected row: only it") << 9 << QList<int>{9} << 9;
+        QTest::newRow("selected row: the selection stays") << 4 << (QList<int>{3, 4, 6}) << 4;
+        QTest::newRow("empty space: nothing") << -1 << QList<int>{} << 6;
+    }
+    void rightClickSelects()
+    {
+        QFETCH(int, row);
+        QFETCH(QList<int>, selected);
+        QFETCH(int, anchor);
+        Fixture f(10);
+        f.list->resize(200, CWavListCtrl::kHeaderHeight + 11 * f.list->RowHeight());  // a free row at the foot
+        QTest::mouseClick(f.list, Qt::LeftButton, Qt::NoModifier, f.Row(3));
+        QTest::mouseClick(f.list, Qt::LeftButton, Qt::ControlModifier, f.Row(4));
+        QTest::mouseClick(f.list, Qt::LeftButton, Qt::ControlModifier, f.Row(6));
+        QCOMPARE(f.Selected(), (QList<int>{3, 4, 6}));
+        QTest::mouseClick(f.list, Qt::RightButton, Qt::NoModifier, f.Row(row < 0 ? 10 : row));
+        QCOMPARE(f.Selected(), selected);
+        QCOMPARE(f.list->Anchor(), anchor);
     }
 
     void keysMoveTheAnchor()

@@ -306,7 +306,7 @@ private Q_SLOTS:
         platform::InstallBrowseFolderHandler({});
         QCOMPARE(f.dialog->InputList()->GetItemCount(), 3);
 
-        // A right click adds the entry under the mouse to the selection, then shows the menu.
+        // A right click on an unselected entry makes it the selection, then shows the menu.
         CWavListCtrl* list = f.dialog->InputList();
         QCOMPARE(list->GetLastSelected(), 2);
         bool shown = false;
@@ -321,11 +321,17 @@ private Q_SLOTS:
         QContextMenuEvent context(QContextMenuEvent::Mouse, at, list->mapToGlobal(at));
         QApplication::sendEvent(list, &context);
         QVERIFY(shown);
-        QVERIFY(list->IsSelected(0) && list->IsSelected(2));
-        list->SetItemSelected(0, false);
+        QVERIFY(list->IsSelected(0) && !list->IsSelected(2));
+        const QString clicked = list->GetItemData(0);
 
         menu = f.dialog->InputMenu();
         QVERIFY(Action(*menu, "Delete")->isEnabled());
+        Action(*menu, "Delete")->trigger();  // only the entry that was clicked
+        QCOMPARE(list->GetItemCount(), 2);
+        QCOMPARE(list->FindItemByData(clicked), -1);
+        list->SetItemSelected(1, true);  // loose.wav, the last entry
+
+        menu = f.dialog->InputMenu();
         Action(*menu, "Open containing folder")->trigger();
         QCOMPARE(f.shell->Opened().size(), 1);
         QCOMPARE(f.shell->Opened()[0].toLocalFile(), root);  // the selected entry's: loose.wav
