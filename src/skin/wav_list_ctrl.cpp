@@ -124,11 +124,12 @@ QString CWavListCtrl::ItemToolTip(int item) const
     return text;
 }
 
-void CWavListCtrl::SetPlayingPath(const QString& path)
+void CWavListCtrl::SetPlayingPath(const QString& path, PlayingMark mark)
 {
-    if (path == m_playingPath)
+    if (path == m_playingPath && mark == m_playingMark)
         return;
     m_playingPath = path;
+    m_playingMark = mark;
     update();
 }
 
@@ -415,7 +416,7 @@ void CWavListCtrl::paintEvent(QPaintEvent*)
     for (int item = m_top; item < std::min(m_top + VisibleRows(), GetItemCount()); ++item) {
         const Item& it = m_items[size_t(item)];
         rows.push_back({it.texts, it.state == kItemSelected, it.progress >= 0, !it.problem.isEmpty(),
-                        !m_playingPath.isEmpty() && it.path == m_playingPath, it.progress});
+                        !m_playingPath.isEmpty() && it.path == m_playingPath, it.progress, m_playingMark});
     }
     QPainter painter(this);
     CMemDC mem(painter, rect());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bitmap_region.h"
+#include "wav_list_render.h"
 
 #include <QEvent>
 #include <QString>
@@ -83,9 +84,11 @@ public:
     bool IsSelected(int item) const;
     int GetLastSelected() const;
     int GetPrevSelected(int item) const;
-    /// Marks the items whose path is path as the one the player has; empty clears the mark.
-    void SetPlayingPath(const QString& path);
+    /// Marks the items whose path is path as the one the player has, with the player's state;
+    /// empty clears the mark.
+    void SetPlayingPath(const QString& path, PlayingMark mark = PlayingMark::Playing);
     const QString& PlayingPath() const { return m_playingPath; }
+    PlayingMark PlayingMarkShown() const { return m_playingMark; }
     bool IsPlaying(int item) const;
     void SelectAll();
     void SetDetailsProvider(DetailsProvider provider) { m_details = std::move(provider); }
@@ -177,5 +180,6 @@ private:
     int m_rowHeight = 12;
     QStringList m_droppedFiles;
     QString m_playingPath;
+    PlayingMark m_playingMark = PlayingMark::Playing;
     DetailsProvider m_details;
 };

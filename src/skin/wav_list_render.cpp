@@ -6,6 +6,18 @@ namespace {
 
 constexpr QChar kProblemMark(0x2717);  // ✗
 constexpr QChar kPlayingMark(0x25B6);  // ▶
+constexpr QChar kPausedMark(0x2016);   // ‖, in more fonts than the pause symbol
+constexpr QChar kEndedMark(0x25A0);    // ■
+
+QChar PlayingGlyph(PlayingMark mark)
+{
+    switch (mark) {
+    case PlayingMark::Paused: return kPausedMark;
+    case PlayingMark::Ended: return kEndedMark;
+    case PlayingMark::Playing: break;
+    }
+    return kPlayingMark;
+}
 
 }  // namespace
 
@@ -71,7 +83,7 @@ QImage RenderListRows(const QImage& background, const ListLook& look, const std:
         if (r.problem)
             mark = QString(kProblemMark) + QLatin1Char(' ');
         else if (r.playing)
-            mark = QString(kPlayingMark) + QLatin1Char(' ');
+            mark = QString(PlayingGlyph(r.playingMark)) + QLatin1Char(' ');
         const QRect label = FirstCellRect(bounds, look, metrics);
         const int markWidth = metrics.horizontalAdvance(mark);
         p.drawText(label, flags, mark + ElideFileText(r.texts.value(0), metrics, label.width() - markWidth));

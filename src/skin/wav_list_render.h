@@ -11,6 +11,10 @@
 
 #include <vector>
 
+/// What the now-playing mark shows of the player: a file that has played to its end stays the
+/// player's file, so the mark stays, drawn apart from one that sounds.
+enum class PlayingMark { Playing, Paused, Ended };
+
 /// What one shown row of a skinned list looks like.
 struct ListRowLook {
     QStringList texts;  // one per column
@@ -19,6 +23,7 @@ struct ListRowLook {
     bool problem = false;  // the file could not be converted
     bool playing = false;  // the file the player has
     int progress = -1;     // how far the row's conversion is, 0 to 100; -1 when not in work
+    PlayingMark playingMark = PlayingMark::Playing;  // with playing: which glyph
 };
 
 /// The list's frame for painting: its skin, font, columns and colours.

@@ -10,6 +10,7 @@
 #include "platform/shell.h"
 #include "quillet_dlg.h"
 #include "skin/wav_list_ctrl.h"
+#include "wav_player.h"
 
 #include <QDir>
 #include <QFile>
@@ -169,6 +170,9 @@ void CQuilletDlg::DeleteSelectedEntries(CWavListCtrl* list)
         if (item >= 0)
             list->DeleteItem(item);
     }
+    // A removed entry can no longer be stopped, paused or stepped from: the player lets it go.
+    if (m_player->GetState() != CWavPlayer::PlayerStopped && paths.contains(m_player->GetFile()))
+        OnStop();
 }
 
 int CQuilletDlg::OnOutputDoubleClick()

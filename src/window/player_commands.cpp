@@ -34,6 +34,7 @@ void CQuilletDlg::OnPlay()
 {
     if (m_player->GetState() == CWavPlayer::PlayerPaused) {
         m_player->Resume();
+        ShowNowPlaying();
         return;
     }
     CWavListCtrl* list = m_inputList;
@@ -59,9 +60,13 @@ void CQuilletDlg::PlayEntry(CWavListCtrl* list, int item)
 
 void CQuilletDlg::ShowNowPlaying()
 {
-    const QString file = m_player->GetState() == CWavPlayer::PlayerStopped ? QString() : m_player->GetFile();
-    m_inputList->SetPlayingPath(file);
-    m_outputList->SetPlayingPath(file);
+    const CWavPlayer::State state = m_player->GetState();
+    const QString file = state == CWavPlayer::PlayerStopped ? QString() : m_player->GetFile();
+    const PlayingMark mark = state == CWavPlayer::PlayerPaused ? PlayingMark::Paused
+                             : m_player->Finished()            ? PlayingMark::Ended
+                                                               : PlayingMark::Playing;
+    m_inputList->SetPlayingPath(file, mark);
+    m_outputList->SetPlayingPath(file, mark);
 }
 
 void CQuilletDlg::OnStop()
@@ -74,6 +79,7 @@ void CQuilletDlg::OnStop()
 void CQuilletDlg::OnPause()
 {
     m_player->Pause();
+    ShowNowPlaying();
 }
 
 void CQuilletDlg::OnNextFile()
@@ -92,10 +98,8 @@ void CQuilletDlg::OnPreviousFile()
 
 void CQuilletDlg::PlayerTimer()
 {
-    // At the end nothing plays any more: the bar empties and the mark goes.
-    if (m_player->Finished()) {
-        OnStop();
-        return;
-    }
+    // A file that played to its end stays the player's, so that Next and Previous go on from it;
+    // the bar refuses 100 and so keeps its last position, and the mark turns to "ended".
     m_positionBar->SetPos(m_player->GetPositionPercent());
+    ShowNowPlaying();
 }

@@ -323,6 +323,29 @@ private Q_SLOTS:
         QVERIFY(greenish > 0);
     }
 
+    // The now-playing mark tells playing, paused and ended apart by its glyph.
+    void playingMarks()
+    {
+        QImage black(200, 40, QImage::Format_RGB32);
+        black.fill(Qt::black);
+        ListLook look;
+        look.skin = QRegion(black.rect());
+        look.font.setPixelSize(11);
+        look.columnWidths = {200};
+        look.playingText = CWavListCtrl::kPlayingColour;
+        auto render = [&](PlayingMark mark) {
+            ListRowLook row{{"MMMMMMMM"}, false, false, false, true};
+            row.playingMark = mark;
+            return RenderListRows(black, look, {row});
+        };
+        const QImage playing = render(PlayingMark::Playing);
+        const QImage paused = render(PlayingMark::Paused);
+        const QImage ended = render(PlayingMark::Ended);
+        QVERIFY(playing != paused);
+        QVERIFY(playing != ended);
+        QVERIFY(paused != ended);
+    }
+
     void elidedNames_data()
     {
         QTest::addColumn<QString>("text");

@@ -123,15 +123,105 @@ private Q_SLOTS:
     {
         QFETCH(bool, mp3);
         WindowFixture f;
-        f.dialog->AddFileEntry(mp3 ? f.WriteMp3("short.mp3", 0.6) : f.WriteWav("short.wav", 0.4));
+        const QString file = mp3 ? f.WriteMp3("short.mp3", 0.6) : f.WriteWav("short.wav", 0.4);
+        f.dialog->AddFileEntry(file);
         f.dialog->InputList()->SetItemSelected(0, true);
         f.dialog->OnPlay();
-        QCOMPARE(f.dialog->InputList()->PlayingPath(), f.dialog->InputList()->GetItemData(0));
-        // At its end the file stops by itself: the bar empties and the mark goes.
-        QTRY_COMPARE_WITH_TIMEOUT(f.dialog->Player()->GetState(), CWavPlayer::PlayerStopped, 30000);
-        QCOMPARE(f.dialog->PositionBar()->GetPos(), 0);
-        QCOMPARE(f.dialog->InputList()->PlayingPath(), QString());
-        QVERIFY(!f.dialog->InputList()->IsPlaying(0));
+        QCOMPARE(f.dialog->InputList()->PlayingMarkShown(), PlayingMark::Playing);
+        f.dialog->PositionBar()->SetPos(40);  // as a tick before the end would have left it
+        // The position timer sees the end and says so on the mark.
+        QTRY_COMPARE_WITH_TIMEOUT(f.dialog->InputList()->PlayingMarkShown(), PlayingMark::Ended, 30000);
+        // The file stays the player's, still playing in its state; the bar keeps its last position
+        // below 100 (the end tick's, or the earlier one when the end reads as 100).
+        QCOMPARE(f.dialog->Player()->GetState(), CWavPlayer::PlayerPlaying);
+        QCOMPARE(f.dialog->Player()->GetFile(), file);
+        QCOMPARE(f.dialog->InputList()->PlayingPath(), file);
+        QVERIFY(f.dialog->InputList()->IsPlaying(0));
+        const int last = f.dialog->PositionBar()->GetPos();
+        QVERIFY2(last >= 40 && last < 100, qPrintable(QString::number(last)));
+    }
+
+    void neighboursAfterTheEnd_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<bool>("next");
+        QTest::addColumn<int>("then");
+        QTest::newRow("next") << 0 << true << 1;
+        QTest::newRow("previous") << 1 << false << 0;
+    }
+    void neighboursAfterTheEnd()
+    {
+        QFETCH(int, first);
+        QFETCH(bool, next);
+        QFETCH(int, then);
+        WindowFixture f;
+        // The first file ends soon; its neighbour plays long enough to be seen playing.
+        f.dialog->AddFileEntry(f.WriteWav("a.wav", first == 0 ? 0.3 : 30.0));
+        f.dialog->AddFileEntry(f.WriteWav("b.wav", first == 1 ? 0.3 : 30.0));
+        CWavListCtrl* list = f.dialog->InputList();
+        list->SetItemSelected(1 - first, false);
+        list->SetItemSelected(first, true);
+        f.dialog->OnPlay();
+        QCOMPARE(f.dialog->Player()->GetFile(), list->GetItemData(first));
+        QTRY_COMPARE_WITH_TIMEOUT(list->PlayingMarkShown(), PlayingMark::Ended, 30000);
+        if (next)
+            f.dialog->OnNextFile();
+        else
+            f.dialog->OnPreviousFile();
+        QCOMPARE(f.dialog->Player()->GetFile(), list->GetItemData(then));
+        QCOMPARE(f.dialog->Player()->GetState(), CWavPlayer::PlayerPlaying);
+        QVERIFY(list->IsPlaying(then));
+        QVERIFY(!list->IsPlaying(first));
+        QCOMPARE(list->PlayingMarkShown(), PlayingMark::Playing);
+    }
+
+    void pauseShowsOnTheMark()
+    {
+        WindowFixture f;
+        f.dialog->AddFileEntry(f.WriteWav("long.wav", 30.0));
+        CWavListCtrl* list = f.dialog->InputList();
+        list->SetItemSelected(0, true);
+        f.dialog->OnPlay();
+        QCOMPARE(list->PlayingMarkShown(), PlayingMark::Playing);
+        f.dialog->OnPause();
+        QCOMPARE(f.dialog->Player()->GetState(), CWavPlayer::PlayerPaused);
+        QVERIFY(list->IsPlaying(0));
+        QCOMPARE(list->PlayingMarkShown(), PlayingMark::Paused);
+        f.dialog->OnPlay();  // resumes
+        QCOMPARE(list->PlayingMarkShown(), PlayingMark::Playing);
+    }
+
+    void removingThePlayingEntryStops_data()
+    {
+        QTest::addColumn<bool>("paused");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<bool>("stops");
+        QTest::newRow("playing entry") << false << 0 << true;
+        QTest::newRow("paused entry") << true << 0 << true;
+        QTest::newRow("another entry") << false << 1 << false;
+    }
+    void removingThePlayingEntryStops()
+    {
+        QFETCH(bool, paused);
+        QFETCH(int, removed);
+        QFETCH(bool, stops);
+        WindowFixture f;
+        const QString playing = f.WriteWav("playing.wav", 30.0);
+        f.dialog->AddFileEntry(playing);
+        f.dialog->AddFileEntry(f.WriteWav("other.wav", 1.0));
+        CWavListCtrl* list = f.dialog->InputList();
+        list->SetItemSelected(1, false);
+        list->SetItemSelected(0, true);
+        f.dialog->OnPlay();
+        if (paused)
+            f.dialog->OnPause();
+        list->SetItemSelected(0, false);
+        list->SetItemSelected(removed, true);
+        f.dialog->OnDeleteFiles();
+        QCOMPARE(list->GetItemCount(), 1);
+        QCOMPARE(f.dialog->Player()->GetState() == CWavPlayer::PlayerStopped, stops);
+        QCOMPARE(f.dialog->Player()->GetFile(), stops ? QString() : playing);
+        QCOMPARE(list->PlayingPath(), stops ? QString() : playing);
     }
 };
 
