@@ -83,13 +83,16 @@ CMp3EncodePage::CMp3EncodePage(QWidget* parent)
     vbr->addWidget(m_vbrHeader);
     vbr->addStretch();
     grid->addLayout(vbr, row++, 0, 1, 3);
-    grid->addWidget(new QLabel(QStringLiteral("Max Bit Rate")), row, 0);
+    m_vbrLabels = {new QLabel(QStringLiteral("Max Bit Rate")), m_maxBitRateLabel,
+                   new QLabel(QStringLiteral("VBR Quality")), m_qualityLabel,
+                   new QLabel(QStringLiteral("(9 = lowest, 0 = highest)"))};
+    grid->addWidget(m_vbrLabels[0], row, 0);
     grid->addWidget(m_maxBitRate, row, 1);
     grid->addWidget(m_maxBitRateLabel, row++, 2);
-    grid->addWidget(new QLabel(QStringLiteral("VBR Quality")), row, 0);
+    grid->addWidget(m_vbrLabels[2], row, 0);
     grid->addWidget(m_quality, row, 1);
     grid->addWidget(m_qualityLabel, row++, 2);
-    grid->addWidget(new QLabel(QStringLiteral("(9 = lowest, 0 = highest)")), row++, 1);
+    grid->addWidget(m_vbrLabels[4], row++, 1);
     auto* flags = new QHBoxLayout;
     for (QCheckBox* flag : m_flags)
         flags->addWidget(flag);
@@ -196,6 +199,9 @@ void CMp3EncodePage::UpdateEnabling()
     m_vbrHeader->setEnabled(vbr);
     m_maxBitRate->setEnabled(vbr);
     m_quality->setEnabled(vbr);
+    // Their labels go grey with them, so that nothing on the page reads as settable when it is not.
+    for (QLabel* label : m_vbrLabels)
+        label->setEnabled(vbr);
 }
 
 void CMp3EncodePage::WriteBack()

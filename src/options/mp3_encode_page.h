@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <array>
+
 class COutputOptions;
 class QCheckBox;
 class QLabel;
@@ -39,6 +41,8 @@ public:
     QLabel* BitRateLabel() const { return m_bitRateLabel; }
     QLabel* MaxBitRateLabel() const { return m_maxBitRateLabel; }
     QLabel* QualityLabel() const { return m_qualityLabel; }
+    /// The captions, values and hint of the VBR sliders, enabled with them.
+    const std::array<QLabel*, 5>& VbrLabels() const { return m_vbrLabels; }
     QRadioButton* ModeRadio(int mode) const { return m_modes[mode]; }
     QCheckBox* VbrCheck() const { return m_vbr; }
     QCheckBox* VbrHeaderCheck() const { return m_vbrHeader; }
@@ -66,6 +70,7 @@ private:
     QLabel* m_maxBitRateLabel;
     QSlider* m_quality;
     QLabel* m_qualityLabel;
+    std::array<QLabel*, 5> m_vbrLabels{};
     QCheckBox* m_flags[4];
     QCheckBox* m_copyTags;
     COutputOptions* m_options = nullptr;

@@ -176,6 +176,46 @@ private Q_SLOTS:
         QCOMPARE(back.bEnableVBR, 1);
     }
 
+    void vbrLabelsAreDrawnDisabledWithTheirSliders_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("maximum caption") << 0 << "Max Bit Rate";
+        QTest::newRow("maximum value") << 1 << "320 KBits";
+        QTest::newRow("quality caption") << 2 << "VBR Quality";
+        QTest::newRow("quality value") << 3 << "2";
+        QTest::newRow("quality hint") << 4 << "(9 = lowest, 0 = highest)";
+    }
+    void vbrLabelsAreDrawnDisabledWithTheirSliders()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, text);
+        COptionsDlg sheet("Options");
+        sheet.SetEncoderSettings(Config(128, 320, 1, 2));  // VBR off
+        CMp3EncodePage* page = sheet.EncodePage();
+        page->Initialise();
+        QLabel* label = page->VbrLabels()[size_t(index)];
+        QCOMPARE(label->text(), text);
+        QVERIFY(!label->isEnabled());
+        // Drawn in the disabled text colour: its pixels hold that colour and not the normal one.
+        auto holds = [](const QImage& image, QColor colour) {
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (image.pixelColor(x, y) == colour)
+                        return true;
+            return false;
+        };
+        const QColor disabledText = label->palette().color(QPalette::Disabled, QPalette::WindowText);
+        const QColor normalText = label->palette().color(QPalette::Active, QPalette::WindowText);
+        QVERIFY(disabledText != normalText);
+        const QImage off = label->grab().toImage();
+        QVERIFY(holds(off, disabledText));
+        QVERIFY(!holds(off, normalText));
+        page->VbrCheck()->click();
+        QVERIFY(label->isEnabled());
+        QVERIFY(holds(label->grab().toImage(), normalText));
+    }
+
     void bitRateAboveTheMaximumPushesIt()
     {
         COptionsDlg sheet("Options");
