@@ -328,14 +328,33 @@ void CQuilletDlg::timerEvent(QTimerEvent* event)
 
 void CQuilletDlg::closeEvent(QCloseEvent* event)
 {
+    // Asked here, the question is not asked again by the done() that the close leads to: by
+    // then the batch is stopped.
+    if (!ConfirmClose()) {
+        event->ignore();
+        return;
+    }
     StopForShutdown();
     QDialog::closeEvent(event);
 }
 
 void CQuilletDlg::done(int result)
 {
-    StopForShutdown();  // Escape ends the dialog without a close event
+    if (!ConfirmClose())  // Escape ends the dialog without a close event
+        return;
+    StopForShutdown();
     QDialog::done(result);
+}
+
+bool CQuilletDlg::ConfirmClose()
+{
+    // A stray Escape or click must not throw away a long batch. A termination signal has already
+    // set m_closing and is not asked; nor is a batch that Cancel is already stopping.
+    if (!m_job || m_closing || m_cancelled)
+        return true;
+    return platform::ShowMessage(QStringLiteral("A conversion is running. Stop it and quit?"), m_title,
+                                 platform::MessageButtons::YesNo)
+           == platform::MessageAnswer::Yes;
 }
 
 void CQuilletDlg::OnTerminationSignal()

@@ -146,6 +146,9 @@ protected:
 private:
     void Layout();
     void StopForShutdown();
+    /// Whether the window may close: at once when no batch runs (or one is already being stopped),
+    /// otherwise when the user says Yes to stopping it.
+    bool ConfirmClose();
     /// Stops the running batch at its next chunk; it ends as if the window were closing, but
     /// the window stays.
     void CancelJob();

@@ -390,12 +390,16 @@ private Q_SLOTS:
     void closingDuringAJob_data()
     {
         QTest::addColumn<bool>("escape");
-        QTest::newRow("close button") << false;
-        QTest::newRow("escape") << true;
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("close button, Yes") << false << true;
+        QTest::newRow("escape, Yes") << true << true;
+        QTest::newRow("close button, No") << false << false;
+        QTest::newRow("escape, No") << true << false;
     }
     void closingDuringAJob()
     {
         QFETCH(bool, escape);
+        QFETCH(bool, yes);
         WindowFixture f;
         const QString shortWav = f.WriteWav("short.wav", 0.3);
         const QString longWav = f.WriteWav("long.wav", 240.0, 44100);
@@ -406,10 +410,20 @@ private Q_SLOTS:
         f.dialog->show();
         f.dialog->OnWavToMp3();
         QTRY_COMPARE_WITH_TIMEOUT(f.dialog->OutputList()->GetItemCount(), 1, 30000);
+        f.messages->QueueAnswer(yes ? platform::MessageAnswer::Yes : platform::MessageAnswer::No);
         if (escape)
             QTest::keyClick(f.dialog.get(), Qt::Key_Escape);
         else
             f.dialog->OnCommand(112);
+        // Asked once, in the window's name, with Yes and No.
+        QCOMPARE(f.messages->Texts(), QStringList{"A conversion is running. Stop it and quit?"});
+        QCOMPARE(f.messages->Messages()[0].caption, QStringLiteral("Wendrake"));
+        QCOMPARE(int(f.messages->Messages()[0].buttons), int(platform::MessageButtons::YesNo));
+        if (!yes) {  // the batch goes on, the window stays
+            QVERIFY(f.dialog->isVisible());
+            QVERIFY(f.dialog->JobRunning());
+            return;
+        }
         // Closed without waiting for the 240 s file: no target of it exists.
         QVERIFY(!f.dialog->isVisible());
         QVERIFY(!f.dialog->JobRunning());
