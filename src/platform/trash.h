@@ -4,8 +4,8 @@
 
 namespace platform {
 
-/// Moves a file into the desktop's Trash, as the freedesktop.org Trash specification lays it
-/// out: the home Trash ($XDG_DATA_HOME/Trash) for a file on the home's file system, else the
+/// Moves a file into the desktop's Trash, where file managers look for it:
+/// the home Trash ($XDG_DATA_HOME/Trash) for a file on the home's file system, else the
 /// Trash at the top of the file's own file system (.Trash/UID, or .Trash-UID made on demand).
 /// Never copies between file systems and never deletes: when no Trash can take the file it
 /// stays where it is, and where says where a Trash was wanted (the home Trash's folder or the

@@ -85,12 +85,12 @@ private Q_SLOTS:
     void everyDepth()
     {
         QFETCH(int, bits);
-        FlacSpec spec;
-        spec.bits = bits;
+        FlacFormat format;
+        format.bits = bits;
         constexpr int64_t kFrames = 44100 + 1237;  // no whole number of blocks
-        const std::vector<int32_t> samples = FlacTone(440, spec, kFrames, 0.5);
+        const std::vector<int32_t> samples = FlacTone(440, format, kFrames, 0.5);
         const QString flac = Path(QStringLiteral("depth%1.flac").arg(bits));
-        QVERIFY(WriteFlac(flac, samples, spec));
+        QVERIFY(WriteFlac(flac, samples, format));
 
         platform::WavReader reader;
         QVERIFY2(reader.Open(flac), qPrintable(reader.ErrorText()));
@@ -119,10 +119,10 @@ private Q_SLOTS:
     // the check before removing the source measures it by decoding it.
     void withoutAStatedLength()
     {
-        FlacSpec spec;
-        spec.stateLength = false;
+        FlacFormat format;
+        format.stateLength = false;
         const QString flac = Path("unstated.flac");
-        QVERIFY(WriteFlac(flac, FlacTone(440, spec, 2 * 44100, 0.5), spec));
+        QVERIFY(WriteFlac(flac, FlacTone(440, format, 2 * 44100, 0.5), format));
         platform::WavReader reader;
         QVERIFY(reader.Open(flac));
         QVERIFY(!reader.FramesStated());
@@ -137,9 +137,9 @@ private Q_SLOTS:
     // A header promising more than the file holds: what it holds converts, and the log says so.
     void statingTooLong()
     {
-        FlacSpec spec;
+        FlacFormat format;
         const QString whole = Path("whole.flac");
-        QVERIFY(WriteFlac(whole, FlacTone(440, spec, 66150, 0.5), spec));
+        QVERIFY(WriteFlac(whole, FlacTone(440, format, 66150, 0.5), format));
         const QString flac = Path("too-long.flac");
         QVERIFY(WriteBytes(flac, WithStatedFrames(ReadBytes(whole), 4 * 66150)));
         const qsizetype from = LogSize();
@@ -154,9 +154,9 @@ private Q_SLOTS:
     // Audio that does not match its MD5 fails the run, and the check, with the reason.
     void md5Mismatch()
     {
-        FlacSpec spec;
+        FlacFormat format;
         const QString whole = Path("md5.flac");
-        QVERIFY(WriteFlac(whole, FlacTone(440, spec, 44100, 0.5), spec));
+        QVERIFY(WriteFlac(whole, FlacTone(440, format, 44100, 0.5), format));
         QByteArray bytes = ReadBytes(whole);
         bytes[26] = char(bytes[26] ^ 0x5a);  // STREAMINFO's MD5 starts at offset 26
         const QString flac = Path("bad-md5.flac");
@@ -183,11 +183,11 @@ private Q_SLOTS:
     // libFLAC do not, and its tags and cover still travel.
     void tagsBesideAReservedBlock()
     {
-        FlacSpec spec;
-        spec.comments = {{"TITLE", "Reserved"}, {"ARTIST", "Block"}, {"TRACKNUMBER", "3"}};
-        spec.cover = kCover;
+        FlacFormat format;
+        format.comments = {{"TITLE", "Reserved"}, {"ARTIST", "Block"}, {"TRACKNUMBER", "3"}};
+        format.cover = kCover;
         const QString tagged = Path("tagged.flac");
-        QVERIFY(WriteFlac(tagged, FlacTone(440, spec, 44100, 0.5), spec));
+        QVERIFY(WriteFlac(tagged, FlacTone(440, format, 44100, 0.5), format));
         const QString flac = Path("reserved.flac");
         QVERIFY(WriteBytes(flac, WithMetadataBlock(ReadBytes(tagged), 10, {})));
         {
@@ -208,9 +208,9 @@ private Q_SLOTS:
     // interface refuses; the audio still converts.
     void unreadableTagsAreLogged()
     {
-        FlacSpec spec;
+        FlacFormat format;
         const QString plain = Path("plain.flac");
-        QVERIFY(WriteFlac(plain, FlacTone(440, spec, 44100, 0.5), spec));
+        QVERIFY(WriteFlac(plain, FlacTone(440, format, 44100, 0.5), format));
         QByteArray bytes = WithMetadataBlock(ReadBytes(plain), 10, {});
         bytes = WithMetadataBlock(bytes, 6, QByteArray("\0\0\0\3\x7f\xff\xff\xff", 8));
         const QString flac = Path("unreadable-tags.flac");

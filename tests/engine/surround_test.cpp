@@ -128,10 +128,10 @@ private Q_SLOTS:
         const std::vector<int16_t> tones = Tones(channels);
         const QString path = Path(name);
         if (mask == 0) {
-            FlacSpec spec;
-            spec.rate = kRate;
-            spec.channels = channels;
-            QVERIFY(WriteFlac(path, std::vector<int32_t>(tones.begin(), tones.end()), spec));
+            FlacFormat format;
+            format.rate = kRate;
+            format.channels = channels;
+            QVERIFY(WriteFlac(path, std::vector<int32_t>(tones.begin(), tones.end()), format));
         } else if (mask == 0xFFFFFFFFu) {
             const QByteArray data(reinterpret_cast<const char*>(tones.data()), qsizetype(tones.size() * 2));
             QVERIFY(WriteBytes(path, MakeWavOf(kRate, channels, kWavePcm, 16, data)));
@@ -169,10 +169,10 @@ private Q_SLOTS:
     void fullScaleEverywhereDoesNotClip()
     {
         std::vector<int32_t> loud(size_t(8 * 4800), 32767);
-        FlacSpec spec;
-        spec.rate = kRate;
-        spec.channels = 8;
-        QVERIFY(WriteFlac(Path("loud.flac"), loud, spec));
+        FlacFormat format;
+        format.rate = kRate;
+        format.channels = 8;
+        QVERIFY(WriteFlac(Path("loud.flac"), loud, format));
         platform::WavReader reader;
         QVERIFY(reader.Open(Path("loud.flac")));
         std::vector<float> stereo(2 * 4800);

@@ -30,31 +30,31 @@ FLAC__StreamEncoderWriteStatus WriteToFile(const FLAC__StreamEncoder*, const FLA
 
 }  // namespace
 
-bool WriteFlac(const QString& path, const std::vector<int32_t>& samples, const FlacSpec& spec)
+bool WriteFlac(const QString& path, const std::vector<int32_t>& samples, const FlacFormat& format)
 {
     const std::unique_ptr<FLAC__StreamEncoder, EncoderDeleter> encoder(FLAC__stream_encoder_new());
-    FLAC__stream_encoder_set_channels(encoder.get(), unsigned(spec.channels));
-    FLAC__stream_encoder_set_bits_per_sample(encoder.get(), unsigned(spec.bits));
-    FLAC__stream_encoder_set_sample_rate(encoder.get(), unsigned(spec.rate));
+    FLAC__stream_encoder_set_channels(encoder.get(), unsigned(format.channels));
+    FLAC__stream_encoder_set_bits_per_sample(encoder.get(), unsigned(format.bits));
+    FLAC__stream_encoder_set_sample_rate(encoder.get(), unsigned(format.rate));
     FLAC__stream_encoder_set_compression_level(encoder.get(), 5);
     FLAC__stream_encoder_set_streamable_subset(encoder.get(), false);  // 32 bits and odd rates
     std::vector<std::unique_ptr<FLAC__StreamMetadata, BlockDeleter>> blocks;
-    if (!spec.comments.empty()) {
+    if (!format.comments.empty()) {
         blocks.emplace_back(FLAC__metadata_object_new(FLAC__METADATA_TYPE_VORBIS_COMMENT));
-        for (const auto& [key, value] : spec.comments) {
+        for (const auto& [key, value] : format.comments) {
             FLAC__StreamMetadata_VorbisComment_Entry entry;
             FLAC__metadata_object_vorbiscomment_entry_from_name_value_pair(&entry, key.constData(), value.constData());
             FLAC__metadata_object_vorbiscomment_append_comment(blocks.back().get(), entry, false);
         }
     }
-    if (!spec.cover.isEmpty()) {
+    if (!format.cover.isEmpty()) {
         blocks.emplace_back(FLAC__metadata_object_new(FLAC__METADATA_TYPE_PICTURE));
         FLAC__StreamMetadata* picture = blocks.back().get();
         picture->data.picture.type = FLAC__STREAM_METADATA_PICTURE_TYPE_FRONT_COVER;
         FLAC__metadata_object_picture_set_mime_type(picture, const_cast<char*>("image/png"), true);
         FLAC__metadata_object_picture_set_data(
-            picture, reinterpret_cast<FLAC__byte*>(const_cast<char*>(spec.cover.constData())),
-            FLAC__uint32(spec.cover.size()), true);
+            picture, reinterpret_cast<FLAC__byte*>(const_cast<char*>(format.cover.constData())),
+            FLAC__uint32(format.cover.size()), true);
     }
     std::vector<FLAC__StreamMetadata*> raw;
     for (const auto& block : blocks)
@@ -65,7 +65,7 @@ bool WriteFlac(const QString& path, const std::vector<int32_t>& samples, const F
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     bool ok = false;
-    if (spec.stateLength) {
+    if (format.stateLength) {
         file.close();
         ok = FLAC__stream_encoder_init_file(encoder.get(), QFile::encodeName(path).constData(), nullptr, nullptr)
              == FLAC__STREAM_ENCODER_INIT_STATUS_OK;
@@ -76,19 +76,19 @@ bool WriteFlac(const QString& path, const std::vector<int32_t>& samples, const F
     }
     if (!ok)
         return false;
-    const auto frames = unsigned(samples.size() / size_t(spec.channels));
+    const auto frames = unsigned(samples.size() / size_t(format.channels));
     ok = FLAC__stream_encoder_process_interleaved(encoder.get(), samples.data(), frames);
     return FLAC__stream_encoder_finish(encoder.get()) && ok;
 }
 
-std::vector<int32_t> FlacTone(double frequency, const FlacSpec& spec, int64_t frames, double level)
+std::vector<int32_t> FlacTone(double frequency, const FlacFormat& format, int64_t frames, double level)
 {
-    const double peak = std::ldexp(level, spec.bits - 1);
+    const double peak = std::ldexp(level, format.bits - 1);
     std::vector<int32_t> samples;
-    samples.reserve(size_t(frames * spec.channels));
+    samples.reserve(size_t(frames * format.channels));
     for (int64_t f = 0; f < frames; ++f) {
-        const auto v = int32_t(std::lround(peak * std::sin(2 * M_PI * frequency * double(f) / spec.rate)));
-        for (int c = 0; c < spec.channels; ++c)
+        const auto v = int32_t(std::lround(peak * std::sin(2 * M_PI * frequency * double(f) / format.rate)));
+        for (int c = 0; c < format.channels; ++c)
             samples.push_back(v);
     }
     return samples;

@@ -10,7 +10,7 @@
 // FLAC files of any depth made with libFLAC's encoder, the library of the FLAC tools.
 namespace test {
 
-struct FlacSpec {
+struct FlacFormat {
     int rate = 44100;
     int channels = 2;
     int bits = 16;
@@ -19,11 +19,11 @@ struct FlacSpec {
     QByteArray cover;                                        // a front cover picture (image/png)
 };
 
-/// samples: interleaved, right-justified to spec.bits. True when written.
-bool WriteFlac(const QString& path, const std::vector<int32_t>& samples, const FlacSpec& spec);
+/// samples: interleaved, right-justified to format.bits. True when written.
+bool WriteFlac(const QString& path, const std::vector<int32_t>& samples, const FlacFormat& format);
 
 /// A sine tone at the given fraction of full scale, the same on every channel.
-std::vector<int32_t> FlacTone(double frequency, const FlacSpec& spec, int64_t frames, double level);
+std::vector<int32_t> FlacTone(double frequency, const FlacFormat& format, int64_t frames, double level);
 
 /// The file with a metadata block of the given type (a reserved one, say) and length put in
 /// right after STREAMINFO.
