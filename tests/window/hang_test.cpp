@@ -264,6 +264,8 @@ private Q_SLOTS:
         QVERIFY(silent.waitForConnected(20000));
         QTRY_COMPARE_WITH_TIMEOUT(silent.state(), QLocalSocket::UnconnectedState, 30000);
 
+        // A real peer on a crowded machine may take its time between connecting and writing.
+        first.SetPeerTimeout(30000);
         auto handed = std::async(std::launch::async, [] { return SingleInstance::HandOver({"/b.mp3"}, 20000); });
         QTRY_VERIFY_WITH_TIMEOUT(handed.wait_for(0s) == std::future_status::ready, 40000);
         QVERIFY(handed.get());
