@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CTranscoder transcoder(CTranscoder::ProgressSink{});
     transcoder.SetDiagnostics(quiet ? quiet : stderr);
     try {
-        transcoder.DecodeMp3ToWav(source, fuzz::Folder() + QStringLiteral("/output.wav"));
+        transcoder.DecodeToWav(source, fuzz::Folder() + QStringLiteral("/output.wav"));
     } catch (const platform::CFileException&) {
     }
     return 0;

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     config.bWriteVBRHeader = size % 2;  // both with and without the Info tag
     CTranscoder transcoder(CTranscoder::ProgressSink{});
     try {
-        transcoder.EncodeWavToMp3(source, fuzz::Folder() + QStringLiteral("/output.mp3"), config);
+        transcoder.EncodeToMp3(source, fuzz::Folder() + QStringLiteral("/output.mp3"), config);
     } catch (const platform::CFileException&) {
     }
     return 0;

@@ -148,21 +148,14 @@ bool CopyTagsWanted(const QCommandLineParser& parser)
     return options.CopyTags() != 0;
 }
 
-int RunConversion(const TerminalServices& services, const QString& verb, const QString& source,
-                  const std::function<bool(CTranscoder&)>& run)
+int RunConversion(const QString& verb, const QString& source, const std::function<RunResult(CTranscoder&)>& run)
 {
     ProgressLine progress(QStringLiteral("%1 %2").arg(verb, QFileInfo(source).fileName()));
     CTranscoder transcoder([&progress](int percent) { progress.Update(percent); });
-    try {
-        const bool ok = run(transcoder);
-        progress.Finish();
-        if (ok)
-            return kExitOk;
-        if (!services.AnyLogLine())
-            PrintError(QStringLiteral("cannot convert %1").arg(source));
-    } catch (const platform::CFileException& e) {
-        progress.Finish();
-        PrintError(e.GetErrorMessage());
-    }
+    const RunResult result = run(transcoder);
+    progress.Finish();
+    if (result)
+        return kExitOk;
+    PrintError(result.Reason());
     return kExitFailed;
 }

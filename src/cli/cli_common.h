@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/run_result.h"
+
 #include <QCommandLineOption>
 #include <QString>
 #include <QStringList>
@@ -73,5 +75,4 @@ public:
 
 /// Runs one conversion of source with a progress line labelled "<verb> <file name>" and
 /// returns the exit status; a failure prints its reason once.
-int RunConversion(const TerminalServices& services, const QString& verb, const QString& source,
-                  const std::function<bool(CTranscoder&)>& run);
+int RunConversion(const QString& verb, const QString& source, const std::function<RunResult(CTranscoder&)>& run);

@@ -4,9 +4,8 @@
 #include "command_line.h"
 #include "encoder_options.h"
 
-#include "engine/batch_job.h"
+#include "engine/batch_model.h"
 #include "engine/batch_progress.h"
-#include "engine/job_messages.h"
 #include "engine/settings.h"
 #include "engine/source_search.h"
 
@@ -25,7 +24,7 @@ namespace {
 
 struct Source {
     QString path;
-    JobKind kind;
+    Conversion conversion;
     QString targetFolder;  // empty: the stored output options decide
 };
 
@@ -35,77 +34,45 @@ struct Counts {
     int skipped = 0;
 };
 
-// Receives one job's events on the main thread: the progress line, a line per failed file, and
-// the sources to delete after the whole batch.
-class BatchReceiver : public QObject {
+// Shows the batch on the terminal as the model tells it: the progress line and a line per file
+// that failed or was skipped.
+class BatchTerminal {
 public:
-    BatchReceiver(BatchProgress& progress, ProgressLine& line, Counts& counts)
-        : m_progress(progress), m_line(line), m_counts(counts)
+    BatchTerminal(BatchModel& model, ProgressLine& line) : m_model(model), m_line(line)
     {
         m_clock.start();
+        QObject::connect(&model, &BatchModel::BatchProgressed, &m_loop, [this] { ShowProgress(); });
+        QObject::connect(&model, &BatchModel::EntryFailed, &m_loop, [this](EntryId id, const QString& reason) {
+            PrintError(QStringLiteral("%1: %2").arg(m_model.Entry(id)->source, reason));
+        });
+        QObject::connect(&model, &BatchModel::EntrySkipped, &m_loop, [](EntryId, const QString& target) {
+            PrintError(QStringLiteral("skipped %1: it exists (--overwrite replaces it)").arg(target));
+        });
+        QObject::connect(&model, &BatchModel::BatchFinished, &m_loop, &QEventLoop::quit);
     }
-
-    std::vector<ConvertedSource> converted;
 
     void Wait() { m_loop.exec(); }
-
-    bool event(QEvent* e) override
-    {
-        switch (int(e->type())) {
-        case WM_JOB_PROGRESS: {
-            const auto* job = static_cast<JobEvent*>(e);
-            m_progress.SetPercent(job->InputRow(), int(job->Percent()));
-            ShowProgress();
-            return true;
-        }
-        case WM_JOB_FILE_START: return true;
-        case WM_JOB_FILE_SKIPPED: {
-            const auto* job = static_cast<JobEvent*>(e);
-            ++m_counts.skipped;
-            m_progress.SetDone(job->InputRow());
-            PrintError(QStringLiteral("skipped %1: it exists (--overwrite replaces it)").arg(job->Target()));
-            ShowProgress();
-            return true;
-        }
-        case WM_JOB_FILE_DONE: {
-            const auto* job = static_cast<JobEvent*>(e);
-            m_progress.SetDone(job->InputRow());
-            if (job->Ok()) {
-                ++m_counts.converted;
-                converted.push_back({job->Source(), job->Target(), job->Written(), job->CheckProblem()});
-            } else {
-                ++m_counts.failed;
-                PrintError(QStringLiteral("%1: %2").arg(job->Source(), job->Reason()));
-            }
-            ShowProgress();
-            return true;
-        }
-        case WM_JOB_COMPLETE: m_loop.quit(); return true;
-        default: return QObject::event(e);
-        }
-    }
 
 private:
     void ShowProgress()
     {
+        const BatchProgress& progress = *m_model.Progress();
         // Ten lines a second are plenty; a finished file shows at once.
-        if (m_progress.FilesDone() == m_shownFilesDone && m_sinceShown.isValid()
-            && m_sinceShown.elapsed() < 100)
+        if (progress.FilesDone() == m_shownFilesDone && m_sinceShown.isValid() && m_sinceShown.elapsed() < 100)
             return;
-        m_shownFilesDone = m_progress.FilesDone();
+        m_shownFilesDone = progress.FilesDone();
         m_sinceShown.start();
         QString text = QStringLiteral("%1/%2 files, %3%")
-                           .arg(m_progress.FilesDone())
-                           .arg(m_progress.FileCount())
-                           .arg(m_progress.Percent());
-        if (const auto left = m_progress.SecondsLeft(double(m_clock.elapsed()) / 1000.0))
+                           .arg(progress.FilesDone())
+                           .arg(progress.FileCount())
+                           .arg(progress.Percent());
+        if (const auto left = progress.SecondsLeft(double(m_clock.elapsed()) / 1000.0))
             text += QStringLiteral(", %1 left").arg(ClockText(*left));
         m_line.Show(text);
     }
 
-    BatchProgress& m_progress;
+    BatchModel& m_model;
     ProgressLine& m_line;
-    Counts& m_counts;
     QElapsedTimer m_clock;
     QElapsedTimer m_sinceShown;
     int m_shownFilesDone = -1;
@@ -294,7 +261,7 @@ int RunConvert(const QStringList& args)
             SourceSearch search = SearchSources(path, direction, out.isEmpty() ? storedOutput : out,
                                                 !out.isEmpty());
             for (FoundSource& found : search.found)
-                sources.push_back({found.path, found.kind, found.targetFolder});
+                sources.push_back({found.path, found.conversion, found.targetFolder});
             for (const SearchProblem& problem : search.problems) {
                 ++counts.failed;
                 PrintError(QStringLiteral("%1: %2").arg(problem.shownPath, problem.reason));
@@ -302,7 +269,7 @@ int RunConvert(const QStringList& args)
         } else if (!info.exists()) {
             ++counts.failed;
             PrintError(QStringLiteral("%1: No such file or directory").arg(path));
-        } else if (const std::optional<JobKind> kind = JobKindFor(path, direction)) {
+        } else if (const std::optional<Conversion> kind = ConversionFor(path, direction)) {
             sources.push_back({path, *kind, out});
         } else {
             ++counts.skipped;
@@ -312,49 +279,39 @@ int RunConvert(const QStringList& args)
 
     // A target never takes the place of a source of this batch (a.mp3 → a.wav beside the a.wav
     // that becomes a.mp3, however either path is spelled): it is skipped, or with --overwrite
-    // gets the next free name instead.
-    ClaimedFiles reserved;
+    // gets the next free name instead. MP3s are decoded first, then the rest encoded.
+    BatchModel model;
+    BatchPlan plan;
+    for (const Conversion conversion : {Conversion::ToWav, Conversion::ToMp3})
+        for (const Source& source : sources)
+            if (source.conversion == conversion)
+                if (const EntryId id = model.Add(source.path))
+                    plan.items.push_back({id, source.path, conversion, source.targetFolder});
     for (const Source& source : sources)
-        reserved.Claim(source.path);
-    std::vector<int64_t> sizes;
-    for (const Source& source : sources)
-        sizes.push_back(QFileInfo(source.path).size());
-    BatchProgress progress(std::move(sizes));
+        plan.reserved.Claim(source.path);
+    plan.options = options;
+    plan.options.SetPromptForOverwrite(parser.isSet(overwrite) ? 0 : 1);
+    plan.options.SetCopyTags(CopyTagsWanted(parser) ? 1 : 0);
+    plan.options.SetDeleteOriginal(removeOriginals ? 1 : 0);  // targets checked
+    plan.config = config;
+    plan.workers = workers;
+    plan.diagnostics = parser.isSet(verbose) ? stderr : nullptr;  // standard output is for the summary
+    // Existing targets are kept unless --overwrite; each is reported as skipped (no question).
     ProgressLine line(QStringLiteral("Converting"));
-    std::vector<ConvertedSource> converted;
-    const bool copyTags = CopyTagsWanted(parser);
-    for (const JobKind kind : {kJobMp3ToWav, kJobWavToMp3}) {
-        JobSnapshot snapshot;
-        snapshot.kind = kind;
-        for (int i = 0; i < int(sources.size()); ++i)
-            if (sources[size_t(i)].kind == kind)
-                snapshot.entries.push_back({i, sources[size_t(i)].path, sources[size_t(i)].targetFolder});
-        if (snapshot.entries.empty())
-            continue;
-        snapshot.options = options;
-        snapshot.options.SetPromptForOverwrite(parser.isSet(overwrite) ? 0 : 1);
-        snapshot.options.SetCopyTags(copyTags ? 1 : 0);
-        snapshot.options.SetDeleteOriginal(removeOriginals ? 1 : 0);  // targets checked
-        snapshot.config = config;
-        snapshot.workers = workers;
-        snapshot.reserved = reserved;
-        snapshot.diagnostics =
-            parser.isSet(verbose) ? stderr : nullptr;  // standard output is for the summary
-        BatchReceiver receiver(progress, line, counts);
-        // Existing targets are kept unless --overwrite; each is reported as skipped.
-        JobRunner job(&receiver, std::move(snapshot), [](const QString&) { return false; });
-        receiver.Wait();
-        job.Join();
-        converted.insert(converted.end(), receiver.converted.begin(), receiver.converted.end());
-    }
+    BatchTerminal terminal(model, line);
+    if (model.Start(std::move(plan)))
+        terminal.Wait();
     line.Finish();
+    counts.converted += model.Counts().converted;
+    counts.failed += model.Counts().failed;
+    counts.skipped += model.Counts().skipped;
     std::vector<RemovalResult> removals;
-    if (removeOriginals)
-        for (const ConvertedSource& source : converted) {
-            removals.push_back(DeleteConvertedSource(source, how));
-            if (!removals.back().gone)
-                PrintError(QStringLiteral("kept %1: %2").arg(source.source, removals.back().keptBecause));
-        }
+    if (removeOriginals) {
+        removals = model.RemoveConvertedSources(how);
+        for (size_t i = 0; i < removals.size(); ++i)
+            if (!removals[i].gone)
+                PrintError(QStringLiteral("kept %1: %2").arg(model.ConvertedSources()[i].source, removals[i].keptBecause));
+    }
     std::printf("%d converted, %d failed, %d skipped\n", counts.converted, counts.failed, counts.skipped);
     std::fflush(stdout);
     if (const QString kept = KeptOriginalsText(removals); !kept.isEmpty())

@@ -23,12 +23,13 @@ int RunDecode(const QStringList& args)
     if (files.size() != 2)
         return command.UsageError(QStringLiteral("decode takes one MP3 file and one WAV file"));
 
-    TerminalServices services;
+    // The run hands back why it failed; the log file keeps the details.
+    const TerminalServices services(false);
     const bool copyTags = CopyTagsWanted(parser);
-    return RunConversion(services, QStringLiteral("Decoding"), files[0], [&](CTranscoder& transcoder) {
+    return RunConversion(QStringLiteral("Decoding"), files[0], [&](CTranscoder& transcoder) {
         // Standard output is for results (or the WAV itself): diagnostics only when asked for.
         transcoder.SetDiagnostics(parser.isSet(verbose) ? stderr : nullptr);
         transcoder.SetCopyTags(copyTags);
-        return transcoder.DecodeMp3ToWav(files[0], OutputPath(files[1]));
+        return transcoder.DecodeToWav(files[0], OutputPath(files[1]));
     });
 }

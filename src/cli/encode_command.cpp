@@ -25,7 +25,8 @@ int RunEncode(const QStringList& args)
     if (const auto done = command.Parse(args))
         return *done;
 
-    TerminalServices services;
+    // The run hands back why it failed; the log file keeps the details.
+    const TerminalServices services(false);
     CreateSettingsKey();
     platform::BE_CONFIG config;
     std::memset(&config, 0, sizeof config);
@@ -37,8 +38,8 @@ int RunEncode(const QStringList& args)
         return command.UsageError(QStringLiteral("encode takes one WAV file and one MP3 file"));
 
     const bool copyTags = CopyTagsWanted(parser);
-    return RunConversion(services, QStringLiteral("Encoding"), files[0], [&](CTranscoder& transcoder) {
+    return RunConversion(QStringLiteral("Encoding"), files[0], [&](CTranscoder& transcoder) {
         transcoder.SetCopyTags(copyTags);
-        return transcoder.EncodeWavToMp3(files[0], OutputPath(files[1]), config);
+        return transcoder.EncodeToMp3(files[0], OutputPath(files[1]), config);
     });
 }

@@ -4,7 +4,7 @@
 
 #include "mpeg/mp3_facts.h"
 #include "mpeg/mpa_exception.h"
-#include "platform/wav_reader.h"
+#include "platform/audio_source_reader.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -55,12 +55,12 @@ QJsonObject Mp3Object(const Mp3Facts& f)
             {QStringLiteral("tags"), tags}};
 }
 
-double Seconds(const platform::WavReader& wav)
+double Seconds(const platform::AudioSourceReader& wav)
 {
     return wav.SampleRate() > 0 ? double(wav.Frames()) / wav.SampleRate() : 0.0;
 }
 
-QJsonObject WavObject(const platform::WavReader& wav)
+QJsonObject WavObject(const platform::AudioSourceReader& wav)
 {
     const QJsonObject details{{QStringLiteral("format"), wav.FormatName()},
                               {QStringLiteral("sample_rate"), wav.SampleRate()},
@@ -104,7 +104,7 @@ void PrintMp3(const QString& path, const Mp3Facts& f)
                 f.estimatedSeconds);
 }
 
-void PrintWav(const QString& path, const platform::WavReader& wav)
+void PrintWav(const QString& path, const platform::AudioSourceReader& wav)
 {
     std::printf("%s\n", qPrintable(path));
     std::printf("  Kind: %s, %s, %d Hz, %d channel%s, %d bits\n", qPrintable(wav.Kind()),
@@ -124,7 +124,7 @@ void Merge(QJsonObject& into, const QJsonObject& from)
 QJsonObject Describe(const QString& path, bool printText)
 {
     QJsonObject result{{QStringLiteral("path"), path}};
-    platform::WavReader wav;
+    platform::AudioSourceReader wav;
     if (wav.Open(path)) {
         if (printText)
             PrintWav(path, wav);

@@ -9,12 +9,12 @@
 
 #include <algorithm>
 
-std::optional<JobKind> JobKindFor(const QString& path, ConvertTo to)
+std::optional<Conversion> ConversionFor(const QString& path, ConvertTo to)
 {
     if (platform::IsMp3Name(path) && to != ConvertTo::Mp3)
-        return kJobMp3ToWav;
+        return Conversion::ToWav;
     if (platform::IsPcmSourceName(path) && to != ConvertTo::Wav)
-        return kJobWavToMp3;
+        return Conversion::ToMp3;
     return std::nullopt;
 }
 
@@ -45,7 +45,7 @@ SourceSearch SearchSources(const QString& folder, ConvertTo to, const QString& o
             if (entry.isDir()) {
                 if (!entry.isSymLink() && !isOutput(path))
                     pending.push_back(path);
-            } else if (const std::optional<JobKind> kind = JobKindFor(path, to)) {
+            } else if (const std::optional<Conversion> kind = ConversionFor(path, to)) {
                 search.found.push_back(
                     {path, *kind, outputDir.isEmpty() || !keepTree ? QString() : KeptTreeFolder(root, path, outputDir)});
             }
@@ -54,7 +54,7 @@ SourceSearch SearchSources(const QString& folder, ConvertTo to, const QString& o
             if (entry.folder)
                 search.problems.push_back(
                     {entry.shownPath, QStringLiteral("a folder whose name is not UTF-8 is not searched")});
-            else if (JobKindFor(entry.shownPath, to))
+            else if (ConversionFor(entry.shownPath, to))
                 search.problems.push_back(
                     {entry.shownPath, QStringLiteral("a file whose name is not UTF-8 cannot be converted; "
                                                      "rename it")});

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/batch_job.h"
+#include "engine/conversion.h"
 
 #include <QString>
 
@@ -10,16 +10,16 @@
 /// What a batch is asked to make: MP3s, WAVs, or of each file the other kind.
 enum class ConvertTo { Auto, Mp3, Wav };
 
-/// The job a source takes under a direction, by its name: an MP3 becomes a WAV, a WAV (or FLAC,
+/// The conversion a source takes under a direction, by its name: an MP3 becomes a WAV, a WAV (or FLAC,
 /// AIFF, Ogg) an MP3.
 /// nullopt when the direction does not take it (an MP3 asked to become an MP3) or it is of no
 /// kind we read.
-std::optional<JobKind> JobKindFor(const QString& path, ConvertTo to);
+std::optional<Conversion> ConversionFor(const QString& path, ConvertTo to);
 
 /// A source found below a folder and where its target goes.
 struct FoundSource {
     QString path;
-    JobKind kind;
+    Conversion conversion;
     QString targetFolder;  // empty: the output options decide
 };
 

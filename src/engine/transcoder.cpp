@@ -1,22 +1,45 @@
 #include "transcoder.h"
 
-#include "engine/job_messages.h"
 #include "engine/log.h"
 #include "platform/file.h"
-#include "platform/wav_reader.h"
+#include "platform/audio_source_reader.h"
 
-#include <QCoreApplication>
-#include <QPointer>
+#include <new>
 
-CTranscoder::CTranscoder(QObject* owner)
-    : m_progress([owner](int percent) {
-          if (owner)
-              QCoreApplication::postEvent(owner, new JobEvent(WM_JOB_PROGRESS, percent, 0));
-      })
-{
-}
+namespace {
+
+constexpr qsizetype kLoggedErrorLength = 254;
+
+}  // namespace
 
 CTranscoder::CTranscoder(ProgressSink sink) : m_progress(std::move(sink)) {}
+
+template <class Run>
+RunResult CTranscoder::Guarded(Run run)
+{
+    m_lastError.clear();
+    try {
+        if (run())
+            return RunResult::Done();
+    } catch (const platform::CFileException& e) {
+        m_lastError = e.GetErrorMessage().left(kLoggedErrorLength);
+        WriteLog(m_lastError);
+    } catch (const std::bad_alloc&) {
+        m_lastError = QStringLiteral("Out of memory");
+        WriteLog(m_lastError);
+    }
+    return RunResult::Failed(m_lastError);
+}
+
+RunResult CTranscoder::EncodeToMp3(const QString& source, const QString& target, platform::BE_CONFIG config)
+{
+    return Guarded([&] { return Encode(source, target, config); });
+}
+
+RunResult CTranscoder::DecodeToWav(const QString& source, const QString& target)
+{
+    return Guarded([&] { return Decode(source, target); });
+}
 
 void CTranscoder::Progress(int percent) const
 {
@@ -30,10 +53,10 @@ bool CTranscoder::Fail(const char* format, const QString& first, const QString& 
     return false;
 }
 
-uint32_t ReadWavSampleRate(const QString& path)
+uint32_t ReadSourceSampleRate(const QString& path)
 {
     platform::CFile probe(path, platform::CFile::modeRead);  // throws when it cannot be opened
     probe.Close();
-    platform::WavReader reader;
+    platform::AudioSourceReader reader;
     return reader.Open(path) ? uint32_t(reader.SampleRate()) : 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/run_result.h"
 #include "platform/be_config.h"
 
 #include <QString>
@@ -9,22 +10,18 @@
 #include <cstdio>
 #include <functional>
 
-class QObject;
-
-/// The sample rate of a WAV file, or 0 when it is no WAV file that can be read.
+/// The sample rate of an encoder source, or 0 when it is no source that can be read.
 /// Throws CFileException when the file cannot be opened at all.
-uint32_t ReadWavSampleRate(const QString& path);
+uint32_t ReadSourceSampleRate(const QString& path);
 
-/// One job's conversion object. Its runs execute on the job's worker thread and touch only
-/// their arguments and their own resources; progress leaves them as posted events or through
-/// the sink, never by waiting on the UI.
+/// One worker's conversion object. Its runs execute on the worker's thread and touch only their
+/// arguments and their own resources; progress leaves them through the sink, never by waiting
+/// on the UI.
 class CTranscoder {
 public:
     using ProgressSink = std::function<void(int percent)>;
 
-    /// Posts WM_JOB_PROGRESS events to owner (which must outlive the runs).
-    explicit CTranscoder(QObject* owner);
-    /// Calls the sink on the running thread instead (the command-line tool).
+    /// The sink is called on the running thread with each new percent.
     explicit CTranscoder(ProgressSink sink);
 
     /// A flag another thread may set to stop a run at its next chunk; the partial target is
@@ -37,18 +34,19 @@ public:
     void SetCopyTags(bool copy) { m_copyTags = copy; }
 
     /// Runs write their target under a temporary name and put it in place only on success; they
-    /// refuse a target that is their own source.
-    /// Encodes a WAV file into an MP3 file with the given encoder settings.
-    /// Throws CFileException when the source cannot be opened.
-    bool EncodeWavToMp3(const QString& source, const QString& target, platform::BE_CONFIG config);
+    /// refuse a target that is their own source. Every failure is logged and returned with its
+    /// reason; none is thrown.
+    /// Encodes an encoder source (WAV, FLAC, AIFF, Ogg, Opus) into an MP3 file.
+    RunResult EncodeToMp3(const QString& source, const QString& target, platform::BE_CONFIG config);
     /// Decodes an MP3 file into a 16-bit stereo WAV file.
-    /// Throws CFileException when the target cannot be written.
-    bool DecodeMp3ToWav(const QString& source, const QString& target);
-
-    /// Why the last run failed, as the log says it; empty after a success.
-    const QString& LastError() const { return m_lastError; }
+    RunResult DecodeToWav(const QString& source, const QString& target);
 
 private:
+    bool Encode(const QString& source, const QString& target, platform::BE_CONFIG config);
+    bool Decode(const QString& source, const QString& target);
+    /// The result of a run that returns false with m_lastError set, or throws CFileException.
+    template <class Run>
+    RunResult Guarded(Run run);
     void Progress(int percent) const;
     /// Logs why the run fails, keeps it for LastError() and returns false.
     bool Fail(const char* format, const QString& first, const QString& second = {});

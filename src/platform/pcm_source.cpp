@@ -1,7 +1,7 @@
 #include "pcm_source.h"
 
 #include "audio_kinds.h"
-#include "wav_reader.h"
+#include "audio_source_reader.h"
 
 #include <QFile>
 
@@ -30,7 +30,7 @@ public:
     bool Rewind() override { return m_reader.SeekFrame(0); }
 
 private:
-    WavReader m_reader;
+    AudioSourceReader m_reader;
 };
 
 class Mp3Source : public PcmSource {

@@ -10,7 +10,7 @@ namespace platform {
 
 /// A decoded audio file as 16-bit interleaved samples: an MP3 through libmpg123 (gapless, so its
 /// length is the encoder's samples without its delay and padding), any other source through
-/// WavReader.
+/// AudioSourceReader.
 class PcmSource {
 public:
     virtual ~PcmSource() = default;

@@ -19,12 +19,12 @@ class Upsampler;
 /// through libFLAC, Opus through libopusfile; delivered as interleaved samples at the precision
 /// asked for. More than two channels are mixed down to stereo by their layout. Closes on
 /// destruction.
-class WavReader {
+class AudioSourceReader {
 public:
-    WavReader();
-    ~WavReader();
-    WavReader(const WavReader&) = delete;
-    WavReader& operator=(const WavReader&) = delete;
+    AudioSourceReader();
+    ~AudioSourceReader();
+    AudioSourceReader(const AudioSourceReader&) = delete;
+    AudioSourceReader& operator=(const AudioSourceReader&) = delete;
 
     /// Opens a source; on failure ErrorText() says why and KindName() what it is.
     bool Open(const QString& path);

@@ -1,4 +1,4 @@
-#include "wav_reader.h"
+#include "audio_source_reader.h"
 
 #include "channel_layout.h"
 #include "resampler.h"
@@ -39,10 +39,10 @@ std::unique_ptr<SourceDecoder> OpenDecoder(SourceType type, const QString& path,
 
 }  // namespace
 
-WavReader::WavReader() = default;
-WavReader::~WavReader() = default;
+AudioSourceReader::AudioSourceReader() = default;
+AudioSourceReader::~AudioSourceReader() = default;
 
-bool WavReader::Open(const QString& path)
+bool AudioSourceReader::Open(const QString& path)
 {
     m_mix.reset();
     m_upsampler.reset();
@@ -64,32 +64,32 @@ bool WavReader::Open(const QString& path)
     return true;
 }
 
-QString WavReader::Kind() const
+QString AudioSourceReader::Kind() const
 {
     return m_decoder ? m_decoder->Facts().kind : QString();
 }
 
-int WavReader::FileChannels() const
+int AudioSourceReader::FileChannels() const
 {
     return m_decoder ? m_decoder->Facts().channels : 0;
 }
 
-bool WavReader::LayoutKnown() const
+bool AudioSourceReader::LayoutKnown() const
 {
     return !m_mix || m_mix->LayoutKnown();
 }
 
-int WavReader::FileSampleRate() const
+int AudioSourceReader::FileSampleRate() const
 {
     return m_decoder ? m_decoder->Facts().rate : 0;
 }
 
-bool WavReader::FramesStated() const
+bool AudioSourceReader::FramesStated() const
 {
     return m_decoder && m_decoder->Facts().frames >= 0;
 }
 
-int64_t WavReader::Frames() const
+int64_t AudioSourceReader::Frames() const
 {
     if (!FramesStated())
         return 0;
@@ -97,22 +97,22 @@ int64_t WavReader::Frames() const
     return m_upsampler ? Upsampler::OutputFrames(frames, FileSampleRate(), m_rate) : frames;
 }
 
-QString WavReader::FormatName() const
+QString AudioSourceReader::FormatName() const
 {
     return m_decoder ? m_decoder->Facts().formatName : QString();
 }
 
-int WavReader::BitsPerSample() const
+int AudioSourceReader::BitsPerSample() const
 {
     return m_decoder ? m_decoder->Facts().bits : 0;
 }
 
-int64_t WavReader::LengthMs() const
+int64_t AudioSourceReader::LengthMs() const
 {
     return m_rate > 0 ? Frames() * 1000 / m_rate : 0;
 }
 
-WavReader::Precision WavReader::SourcePrecision() const
+AudioSourceReader::Precision AudioSourceReader::SourcePrecision() const
 {
     if (!m_decoder)
         return Precision::Int16;
@@ -120,7 +120,7 @@ WavReader::Precision WavReader::SourcePrecision() const
     return m_mix || m_upsampler ? Precision::Float : m_decoder->Facts().precision;
 }
 
-void WavReader::ResampleTo(int rate)
+void AudioSourceReader::ResampleTo(int rate)
 {
     if (m_decoder && rate > FileSampleRate()) {
         m_upsampler = std::make_unique<Upsampler>(FileSampleRate(), rate, m_channels);
@@ -131,7 +131,7 @@ void WavReader::ResampleTo(int rate)
 // A float source read as integers: its own level (never scaled by the file's peak), clipped at
 // full scale (never wrapped).
 template <typename Sample>
-int64_t WavReader::ReadFloatAs(Sample* buffer, int64_t frameCount)
+int64_t AudioSourceReader::ReadFloatAs(Sample* buffer, int64_t frameCount)
 {
     m_scratch.resize(size_t(frameCount * m_channels));
     const int64_t n = ReadFrames(m_scratch.data(), frameCount);
@@ -141,7 +141,7 @@ int64_t WavReader::ReadFloatAs(Sample* buffer, int64_t frameCount)
     return n;
 }
 
-int64_t WavReader::ReadFrames(int16_t* buffer, int64_t frameCount)
+int64_t AudioSourceReader::ReadFrames(int16_t* buffer, int64_t frameCount)
 {
     if (SourcePrecision() == Precision::Float)
         return ReadFloatAs(buffer, frameCount);
@@ -152,7 +152,7 @@ int64_t WavReader::ReadFrames(int16_t* buffer, int64_t frameCount)
     return n;
 }
 
-int64_t WavReader::ReadFrames(int32_t* buffer, int64_t frameCount)
+int64_t AudioSourceReader::ReadFrames(int32_t* buffer, int64_t frameCount)
 {
     if (!m_decoder)
         return -1;
@@ -164,7 +164,7 @@ int64_t WavReader::ReadFrames(int32_t* buffer, int64_t frameCount)
     return n;
 }
 
-int64_t WavReader::ReadFrames(float* buffer, int64_t frameCount)
+int64_t AudioSourceReader::ReadFrames(float* buffer, int64_t frameCount)
 {
     if (!m_decoder)
         return -1;
@@ -177,7 +177,7 @@ int64_t WavReader::ReadFrames(float* buffer, int64_t frameCount)
 }
 
 // The file's frames, mixed down to stereo where it has more channels.
-int64_t WavReader::ReadMixed(float* buffer, int64_t frameCount)
+int64_t AudioSourceReader::ReadMixed(float* buffer, int64_t frameCount)
 {
     float* target = buffer;
     if (m_mix) {
@@ -194,7 +194,7 @@ int64_t WavReader::ReadMixed(float* buffer, int64_t frameCount)
     return n;
 }
 
-int64_t WavReader::ReadResampled(float* buffer, int64_t frameCount)
+int64_t AudioSourceReader::ReadResampled(float* buffer, int64_t frameCount)
 {
     constexpr int64_t kInputChunk = 1024;
     std::vector<float> input;
@@ -221,7 +221,7 @@ int64_t WavReader::ReadResampled(float* buffer, int64_t frameCount)
     return int64_t(take) / m_channels;
 }
 
-bool WavReader::SeekFrame(int64_t frame)
+bool AudioSourceReader::SeekFrame(int64_t frame)
 {
     if (!m_decoder || frame != 0 || !m_decoder->Rewind())
         return false;

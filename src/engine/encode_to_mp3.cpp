@@ -6,7 +6,7 @@
 #include "platform/lame_enc.h"
 #include "platform/ogg_chain.h"
 #include "platform/output_file.h"
-#include "platform/wav_reader.h"
+#include "platform/audio_source_reader.h"
 
 #include <functional>
 #include <optional>
@@ -26,7 +26,7 @@ QString MinutesSeconds(int64_t frames, int rate)
 
 // Reads the source chunk by chunk in one sample type and encodes it into the output.
 struct EncodeLoop {
-    platform::WavReader& wav;
+    platform::AudioSourceReader& wav;
     platform::HBE_STREAM stream;
     platform::OutputFile& out;
     uint32_t chunkSamples;
@@ -72,21 +72,20 @@ struct EncodeLoop {
 
 }  // namespace
 
-bool CTranscoder::EncodeWavToMp3(const QString& source, const QString& target, platform::BE_CONFIG config)
+bool CTranscoder::Encode(const QString& source, const QString& target, platform::BE_CONFIG config)
 {
-    m_lastError.clear();
     if (platform::IsSameFile(source, target))
         return Fail("Refused to convert %s: the target %s is the source file itself", source, target);
 
     // Throws when the source cannot be opened; the job logs it.
-    const uint32_t sampleRate = ReadWavSampleRate(source);
+    const uint32_t sampleRate = ReadSourceSampleRate(source);
 
     platform::BE_VERSION version{};
     platform::beVersion(&version);
 
     // A file rewritten while it is read is no source to trust: its size and time tell.
     const std::optional<platform::FileIdentity> before = platform::IdentityOf(source);
-    platform::WavReader wav;
+    platform::AudioSourceReader wav;
     const bool opened = wav.Open(source);
     const QString named = QStringLiteral("the %1 file %2").arg(wav.KindName(), source);  // "the FLAC file …"
     if (!opened)
@@ -166,9 +165,9 @@ bool CTranscoder::EncodeWavToMp3(const QString& source, const QString& target, p
     const char* failure = nullptr;
     int64_t framesRead = 0;
     switch (wav.SourcePrecision()) {
-    case platform::WavReader::Precision::Int16: failure = loop.Run<int16_t>(problem, framesRead); break;
-    case platform::WavReader::Precision::Int32: failure = loop.Run<int32_t>(problem, framesRead); break;
-    case platform::WavReader::Precision::Float: failure = loop.Run<float>(problem, framesRead); break;
+    case platform::AudioSourceReader::Precision::Int16: failure = loop.Run<int16_t>(problem, framesRead); break;
+    case platform::AudioSourceReader::Precision::Int32: failure = loop.Run<int32_t>(problem, framesRead); break;
+    case platform::AudioSourceReader::Precision::Float: failure = loop.Run<float>(problem, framesRead); break;
     }
     if (failure)
         return Fail(failure, failure == kWriteFailed ? target : failure == kReadFailed ? named : source, problem);

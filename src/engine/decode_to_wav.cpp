@@ -119,9 +119,8 @@ void CTranscoder::Diagnose(const char* line) const
         std::fprintf(m_diagnostics, "%s\n", line);
 }
 
-bool CTranscoder::DecodeMp3ToWav(const QString& source, const QString& target)
+bool CTranscoder::Decode(const QString& source, const QString& target)
 {
-    m_lastError.clear();
     if (platform::IsSameFile(source, target))
         return Fail("Refused to convert %s: the target %s is the source file itself", source, target);
 

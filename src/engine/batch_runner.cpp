@@ -1,0 +1,148 @@
+#include "batch_runner.h"
+
+#include "engine/log.h"
+#include "engine/target_check.h"
+#include "engine/targets.h"
+#include "engine/transcoder.h"
+#include "platform/file.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+
+BatchRunner::BatchRunner(BatchReports& reports, BatchPlan plan, AskOverwrite askOverwrite)
+    : m_reports(reports), m_plan(std::move(plan)), m_askOverwrite(std::move(askOverwrite))
+{
+    m_claimed = m_plan.reserved;
+    m_worker = std::thread([this] { Run(); });
+}
+
+BatchRunner::~BatchRunner()
+{
+    Cancel();
+    Join();
+}
+
+void BatchRunner::Join()
+{
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+void BatchRunner::Run()
+{
+    const size_t count = std::clamp<size_t>(size_t(std::max(m_plan.workers, 1)), 1,
+                                            std::max<size_t>(m_plan.items.size(), 1));
+    std::vector<std::thread> workers;
+    workers.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        workers.emplace_back([this] { Work(); });
+    for (std::thread& worker : workers)
+        worker.join();
+    m_finished = true;
+    m_reports.Finished();
+}
+
+std::optional<BatchRunner::Planned> BatchRunner::NextFile()
+{
+    std::lock_guard lock(m_planMutex);
+    while (!m_cancel && m_next < m_plan.items.size()) {
+        const BatchPlan::Item& item = m_plan.items[m_next++];
+        const QString& source = item.source;
+        if (!m_plan.playerFile.isEmpty() && source == m_plan.playerFile) {
+            m_reports.Skipped(item.id, QString(), SkipReason::BeingPlayed);
+            continue;
+        }
+        if (item.conversion == Conversion::ToWav) {
+            WriteLogStrings("Path finding file name %s", source, QString());
+            WriteLogStrings("Getting target file name %s", QFileInfo(source).fileName(), QString());
+        }
+        const bool keptTree = !item.targetFolder.isEmpty();
+        const QString folder = keptTree ? item.targetFolder : TargetFolder(source, m_plan.options);
+        if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+            errno = 0;
+            // The options' folder is created one level deep, a kept tree with its parents.
+            const bool made = !folder.isEmpty() && (keptTree ? QDir().mkpath(folder) : QDir().mkdir(folder));
+            if (!made) {
+                const int error = folder.isEmpty() ? ENOENT : (errno ? errno : EACCES);
+                WriteLogStrings("Failed to create path %s %s", folder, QString());
+                WriteLogInt("Failed to create path, Error is %d", error);
+                m_reports.Ended({item.id, QString(),
+                                 RunResult::Failed(QStringLiteral("the folder %1 cannot be created").arg(folder)),
+                                 std::nullopt, std::nullopt});
+                continue;
+            }
+        }
+        const QString wanted = QDir::cleanPath(QDir(folder).filePath(TargetName(source, item.conversion)));
+        if (m_plan.options.PromptForOverwrite() != 0 && m_plan.reserved.Holds(wanted) && QFileInfo::exists(wanted)) {
+            // Never replaced, and no question asked: a second run over the same files skips
+            // what the first one made instead of adding "(2)" copies.
+            m_reports.Skipped(item.id, wanted, SkipReason::TargetExists);
+            continue;
+        }
+        const QString target = FreeTarget(wanted, m_claimed);
+        m_claimed.Claim(target);
+        if (item.conversion == Conversion::ToWav)
+            WriteLogStrings("Convert %s to %s", source, target);
+        return Planned{&item, target};
+    }
+    return std::nullopt;
+}
+
+// A worker: reads only the plan, writes only files and the log, talks only through the reports.
+// A failure, whatever raised it, is that file's alone: the batch goes on with the next one.
+void BatchRunner::Work()
+{
+    EntryId id = 0;
+    int shownPercent = -1;
+    // Only a change is told: a chunk-by-chunk stream of equal values would keep the receiving
+    // thread busy for nothing while the workers want every core.
+    CTranscoder transcoder([this, &id, &shownPercent](int percent) {
+        if (percent != shownPercent) {
+            shownPercent = percent;
+            m_reports.Progressed(id, percent);
+        }
+    });
+    transcoder.SetCancelFlag(&m_cancel);
+    transcoder.SetDiagnostics(m_plan.diagnostics);
+    transcoder.SetCopyTags(m_plan.options.CopyTags() != 0);
+    while (const std::optional<Planned> planned = NextFile()) {
+        const BatchPlan::Item& item = *planned->item;
+        const QString& source = item.source;
+        const QString& target = planned->target;
+        id = item.id;
+        shownPercent = -1;
+        if (QFileInfo::exists(target) && m_plan.options.PromptForOverwrite() != 0) {
+            // Asked one at a time; the other workers go on meanwhile.
+            std::lock_guard lock(m_questionMutex);
+            if (m_cancel || !m_askOverwrite || !m_askOverwrite(target)) {
+                m_reports.Skipped(id, target, SkipReason::TargetExists);
+                continue;
+            }
+        }
+
+        m_reports.Started(id);
+        RunResult result = RunResult::Done();
+        if (const QString special = platform::SpecialFileKind(source); !special.isEmpty()) {
+            // Replaced since it was listed: opening a FIFO would hold this worker past any cancel.
+            result = RunResult::Failed(
+                QStringLiteral("Cannot convert %1: it is not a regular file but %2").arg(source, special));
+            WriteLog(result.Reason());
+        } else {
+            result = item.conversion == Conversion::ToMp3 ? transcoder.EncodeToMp3(source, target, m_plan.config)
+                                                          : transcoder.DecodeToWav(source, target);
+        }
+        if (m_cancel && !result)
+            break;  // stopped, not failed
+        RunOutcome outcome{id, target, result, std::nullopt, std::nullopt};
+        if (result) {
+            outcome.written = platform::IdentityOf(target);
+            // A source to be removed after the batch has its target checked here, on the worker.
+            if (m_plan.options.DeleteOriginal() != 0)
+                outcome.checkProblem = TargetCheckProblem(source, target);
+        }
+        m_reports.Ended(std::move(outcome));
+    }
+}

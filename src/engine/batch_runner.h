@@ -1,0 +1,118 @@
+#pragma once
+
+#include "engine/batch_entry.h"
+#include "engine/claimed_files.h"
+#include "engine/conversion.h"
+#include "engine/output_options.h"
+#include "engine/run_result.h"
+#include "platform/be_config.h"
+
+#include <QString>
+
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+/// Everything a batch's workers read, copied before they start, so that drops, selection changes
+/// and the options sheet can never disturb a running batch.
+struct BatchPlan {
+    struct Item {
+        EntryId id = 0;
+        QString source;
+        Conversion conversion = Conversion::ToMp3;
+        /// When set, the folder the target goes to (created with its parents) instead of the
+        /// options' choice: a tree kept below an output folder.
+        QString targetFolder = {};
+    };
+    std::vector<Item> items;  // started in this order
+    QString playerFile;       // skipped: it is being played
+    COutputOptions options;
+    platform::BE_CONFIG config{};
+    int workers = 1;  // files converted at once
+    /// Files no target may take: the sources of a batch that runs both directions, so that
+    /// Song.mp3 → Song.wav cannot replace the Song.wav it also converts, however either is
+    /// reached. Such a target that exists is skipped while replacing is not allowed (it is most
+    /// likely an earlier run's output), and given a free name when it is.
+    ClaimedFiles reserved;
+    std::FILE* diagnostics = stdout;  // where the decoder's diagnostic lines go; null drops them
+};
+
+/// Why a batch left a file.
+enum class SkipReason {
+    BeingPlayed,   // the player has it
+    TargetExists,  // its target exists and is not to be replaced (declined, or not allowed)
+};
+
+/// How one file's run ended.
+struct RunOutcome {
+    EntryId id = 0;
+    QString target;
+    RunResult result = RunResult::Done();
+    std::optional<platform::FileIdentity> written;  // the target as the run left it, on success
+    /// The check of the target that its source's removal waits for (empty when it passed);
+    /// nothing when none was made.
+    std::optional<QString> checkProblem;
+};
+
+/// What a batch's workers tell, each call on a worker thread, in the order things happen for a
+/// file. The receiver moves what it is told to its own thread.
+class BatchReports {
+public:
+    virtual ~BatchReports() = default;
+    virtual void Started(EntryId id) = 0;
+    virtual void Progressed(EntryId id, int percent) = 0;
+    virtual void Ended(RunOutcome outcome) = 0;
+    virtual void Skipped(EntryId id, QString target, SkipReason why) = 0;
+    /// Last: every worker is through.
+    virtual void Finished() = 0;
+};
+
+/// Runs one batch on worker threads, up to plan.workers files at once, each with its own
+/// encoder or decoder. Files are started in the plan's order and their targets named in that
+/// order, so the outputs do not depend on the number of workers. askOverwrite is called on a
+/// worker thread, one question at a time, and returns whether to replace.
+class BatchRunner {
+public:
+    using AskOverwrite = std::function<bool(const QString& target)>;
+
+    BatchRunner(BatchReports& reports, BatchPlan plan, AskOverwrite askOverwrite);
+    /// Stops the batch at its next chunk and waits for the workers.
+    ~BatchRunner();
+    BatchRunner(const BatchRunner&) = delete;
+    BatchRunner& operator=(const BatchRunner&) = delete;
+
+    /// Asks the run in progress to stop at its next chunk (its partial target is removed) and
+    /// the batch to take no further file.
+    void Cancel() { m_cancel = true; }
+    bool Cancelled() const { return m_cancel; }
+    /// Whether every worker is through and Finished was told.
+    bool Finished() const { return m_finished; }
+    /// Waits until the workers have ended.
+    void Join();
+
+private:
+    struct Planned {
+        const BatchPlan::Item* item;
+        QString target;
+    };
+    /// The next file to convert and its target, planned in the plan's order; nullopt when none
+    /// is left or the batch was cancelled.
+    std::optional<Planned> NextFile();
+    void Run();
+    void Work();
+
+    BatchReports& m_reports;
+    BatchPlan m_plan;
+    AskOverwrite m_askOverwrite;
+    std::atomic_bool m_cancel{false};
+    std::atomic_bool m_finished{false};
+    std::mutex m_planMutex;
+    size_t m_next = 0;            // guarded by m_planMutex
+    ClaimedFiles m_claimed;       // targets of this batch so far; guarded by m_planMutex
+    std::mutex m_questionMutex;   // one overwrite question at a time
+    std::thread m_worker;         // starts the workers, waits for them, tells the end
+};

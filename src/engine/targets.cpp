@@ -1,0 +1,40 @@
+#include "targets.h"
+
+#include "engine/log.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+QString FreeTarget(const QString& target, const ClaimedFiles& claimed)
+{
+    if (!claimed.Holds(target))
+        return target;
+    const QFileInfo info(target);
+    const QString stem = QDir(info.path()).filePath(info.completeBaseName());
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    for (int n = 2;; ++n) {
+        const QString candidate = QStringLiteral("%1 (%2)").arg(stem).arg(n) + suffix;
+        if (!claimed.Holds(candidate) && !QFileInfo::exists(candidate)) {
+            WriteLogStrings("%s is written by an earlier file of this batch; writing %s instead", target,
+                            candidate);
+            return candidate;
+        }
+    }
+}
+
+QString TargetFolder(const QString& source, const COutputOptions& options)
+{
+    if (options.OutputOpt() != kOutputBesideSource)
+        return options.OutputPath();
+    const QFileInfo info(source);
+    return info.exists() ? info.absolutePath() : QString();
+}
+
+QString TargetName(const QString& source, Conversion conversion)
+{
+    // The last extension gives way: Song.flac becomes Song.mp3, Song.live.wav Song.live.mp3.
+    const QString name = QFileInfo(source).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return (dot > 0 ? name.left(dot) : name)
+           + (conversion == Conversion::ToMp3 ? QStringLiteral(".mp3") : QStringLiteral(".wav"));
+}
