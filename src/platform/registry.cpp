@@ -8,8 +8,13 @@
 #include <QLockFile>
 #include <QSaveFile>
 
+#include <sys/stat.h>
+
+#include <atomic>
 #include <cstring>
 #include <functional>
+#include <mutex>
+#include <optional>
 
 namespace platform {
 namespace {
@@ -27,8 +32,52 @@ struct LoadedStore {
     RegHive hive;
 };
 
-LoadedStore LoadStore(const QString& file)
+// What tells one state of the store's file from another: every save replaces the file (a new
+// inode), and a change in place moves its size or its change time.
+struct FileState {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    bool operator==(const FileState& other) const
+    {
+        auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+        return device == other.device && inode == other.inode && size == other.size
+               && same(modified, other.modified) && same(changed, other.changed);
+    }
+};
+
+std::optional<FileState> StateOf(const QString& file)
 {
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return FileState{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+// The store as last parsed, kept while its file stays as it was: reading a setting costs a
+// stat, not a parse, and another process's save is still seen at the next read.
+struct StoreCache {
+    std::mutex mutex;
+    QString file;
+    FileState state;
+    RegHive hive;
+    bool valid = false;
+};
+
+StoreCache& Cache()
+{
+    static StoreCache cache;
+    return cache;
+}
+
+std::atomic<uint64_t> g_parses{0};
+
+LoadedStore ParseStore(const QString& file)
+{
+    ++g_parses;
     QFile f(file);
     if (!f.exists())
         return {};
@@ -46,6 +95,27 @@ LoadedStore LoadStore(const QString& file)
     if (!hive)
         return {true, {}};
     return {false, std::move(*hive)};
+}
+
+LoadedStore LoadStore(const QString& file)
+{
+    const std::optional<FileState> before = StateOf(file);
+    StoreCache& cache = Cache();
+    if (before) {
+        std::lock_guard lock(cache.mutex);
+        if (cache.valid && cache.file == file && cache.state == *before)
+            return {false, cache.hive};
+    }
+    LoadedStore store = ParseStore(file);
+    // Kept only when the file did not change while it was read.
+    if (const std::optional<FileState> after = StateOf(file); !store.damaged && before && after && *after == *before) {
+        std::lock_guard lock(cache.mutex);
+        cache.file = file;
+        cache.state = *after;
+        cache.hive = store.hive;
+        cache.valid = true;
+    }
+    return store;
 }
 
 // Keeps a damaged store for the user to look at, never overwriting an earlier one.
@@ -92,10 +162,24 @@ LONG Modify(const std::function<bool(RegHive&)>& change)
         return ERROR_ACCESS_DENIED;
     if (out.write(text) != text.size() || !out.commit())
         return ERROR_ACCESS_DENIED;
+    // What was just written is what the next read would parse; the lock keeps other writers out.
+    if (const std::optional<FileState> state = StateOf(file)) {
+        StoreCache& cache = Cache();
+        std::lock_guard cacheLock(cache.mutex);
+        cache.file = file;
+        cache.state = *state;
+        cache.hive = std::move(store.hive);
+        cache.valid = true;
+    }
     return ERROR_SUCCESS;
 }
 
 }  // namespace
+
+uint64_t RegistryStoreParses()
+{
+    return g_parses;
+}
 
 QString RegistryFilePath()
 {

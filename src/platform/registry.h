@@ -24,9 +24,12 @@ constexpr uint32_t KEY_READ = 0x20019;
 constexpr uint32_t KEY_WRITE = 0x20006;
 constexpr uint32_t KEY_ALL_ACCESS = 0xF003F;
 
-/// The current user's store: <config>/Quorbel/Wendrake.reg, read on every call so that
-/// another running copy's writes are seen.
+/// The current user's store: <config>/Quorbel/Wendrake.reg. It is parsed once and kept while
+/// the file stays as it was; a file replaced or changed since (another running copy's save) is
+/// parsed again at the next read, so that copy's values are seen.
 QString RegistryFilePath();
+/// How many times a store was parsed in this process (for tests and the benchmark).
+uint64_t RegistryStoreParses();
 
 /// An open key under HKEY_CURRENT_USER. Every write is a locked read-modify-write of the
 /// whole store followed by an atomic replace, so two processes never lose each other's values.

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -17,12 +18,25 @@ namespace {
 
 const QString kKey = QStringLiteral("Software\\Quorbel\\Wendrake");
 
+// Another program's save: a new file put in place, as every saver that cannot lose the old
+// file on a crash does.
 void WriteStore(const QByteArray& text)
 {
     QDir().mkpath(QFileInfo(RegistryFilePath()).absolutePath());
-    QFile f(RegistryFilePath());
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QSaveFile f(RegistryFilePath());
+    QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(text);
+    QVERIFY(f.commit());
+}
+
+uint32_t ReadDword(const QString& name)
+{
+    RegKey key;
+    uint32_t value = 0;
+    uint32_t size = sizeof value;
+    if (key.Open(kKey, KEY_READ) != ERROR_SUCCESS || key.QueryValue(name, nullptr, &value, &size) != ERROR_SUCCESS)
+        return 0;
+    return value;
 }
 
 QByteArray ReadFile(const QString& path)
@@ -111,6 +125,39 @@ private Q_SLOTS:
         QVERIFY(text.contains("[HKEY_CURRENT_USER\\Software\\Quorbel\\Wendrake]\r\n"));
         QVERIFY(text.contains("\"BitRate\"=dword:00000080\r\n"));
         QVERIFY(text.contains("\"OutputPath\"=\"/home/u/Music\"\r\n"));
+    }
+
+    // Reading a setting costs no parse while the file stays as it was; a save by another process
+    // (a new file in place) or a change in place is seen at the next read.
+    void storeIsParsedAgainOnlyWhenItsFileChanged()
+    {
+        {
+            RegKey key;
+            QCOMPARE(key.Create(kKey, KEY_ALL_ACCESS), ERROR_SUCCESS);
+            const uint32_t bitRate = 128;
+            QCOMPARE(key.SetValue("BitRate", REG_DWORD, &bitRate, 4), ERROR_SUCCESS);
+        }
+        const uint64_t parses = RegistryStoreParses();
+        for (int i = 0; i < 20; ++i)
+            QCOMPARE(ReadDword("BitRate"), 128u);
+        QCOMPARE(RegistryStoreParses(), parses);
+
+        QByteArray text = ReadFile(RegistryFilePath());
+        text.replace("dword:00000080", "dword:000000c0");
+        WriteStore(text);
+        QCOMPARE(ReadDword("BitRate"), 192u);
+        QCOMPARE(ReadDword("BitRate"), 192u);
+        QCOMPARE(RegistryStoreParses(), parses + 1);
+
+        // An editor that rewrites in place changes the file's size here.
+        text.replace("dword:000000c0", "dword:00000040");
+        {
+            QFile f(RegistryFilePath());
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QVERIFY(f.write(text + "\r\n") > 0);
+        }
+        QCOMPARE(ReadDword("BitRate"), 64u);
+        QCOMPARE(RegistryStoreParses(), parses + 2);
     }
 
     void damagedStoreReadsAsMissingAndIsKeptAside()
