@@ -2,7 +2,6 @@
 // writer) over arbitrary file contents.
 #include "engine/transcoder.h"
 #include "fuzz_input.h"
-#include "platform/file.h"
 
 #include <cstdio>
 
@@ -15,9 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     CTranscoder transcoder(CTranscoder::ProgressSink{});
     transcoder.SetDiagnostics(quiet ? quiet : stderr);
-    try {
-        transcoder.DecodeToWav(source, fuzz::Folder() + QStringLiteral("/output.wav"));
-    } catch (const platform::CFileException&) {
-    }
+    // A failure is an ordinary outcome here; only crashes and sanitizer reports count.
+    (void)transcoder.DecodeToWav(source, fuzz::Folder() + QStringLiteral("/output.wav"));
     return 0;
 }

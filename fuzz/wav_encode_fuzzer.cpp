@@ -2,7 +2,6 @@
 // arbitrary file contents.
 #include "engine/transcoder.h"
 #include "fuzz_input.h"
-#include "platform/file.h"
 
 #include <cstring>
 
@@ -18,9 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     config.dwMaxBitrate = 128;
     config.bWriteVBRHeader = size % 2;  // both with and without the Info tag
     CTranscoder transcoder(CTranscoder::ProgressSink{});
-    try {
-        transcoder.EncodeToMp3(source, fuzz::Folder() + QStringLiteral("/output.mp3"), config);
-    } catch (const platform::CFileException&) {
-    }
+    // A failure is an ordinary outcome here; only crashes and sanitizer reports count.
+    (void)transcoder.EncodeToMp3(source, fuzz::Folder() + QStringLiteral("/output.mp3"), config);
     return 0;
 }

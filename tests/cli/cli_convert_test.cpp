@@ -101,6 +101,24 @@ private Q_SLOTS:
                  (QStringList{"top.mp3", "two.mp3"}));  // named files go to DIR itself
     }
 
+    // One file is one entry of the batch, however often it is named.
+    void aFileNamedTwiceIsConvertedOnce_data()
+    {
+        QTest::addColumn<QString>("again");
+        QTest::newRow("same path") << Root() + "/in/top.wav";
+        QTest::newRow("other spelling") << Root() + "/in/a/../top.wav";
+    }
+    void aFileNamedTwiceIsConvertedOnce()
+    {
+        QFETCH(QString, again);
+        const CliResult r = Cli({"convert", "--output-dir", Root() + "/out", Root() + "/in/top.wav", again});
+        QCOMPARE(r.exitCode, 0);
+        // Not yet: the list tells its entries apart by the path as given, not by the file.
+        QEXPECT_FAIL("other spelling", "entries are keyed by the path as given", Abort);
+        QCOMPARE(r.out, QByteArray("1 converted, 0 failed, 0 skipped\n"));
+        QCOMPARE(Tree(Root() + "/out"), QStringList{"top.mp3"});
+    }
+
     void existingTargetsAreSkippedUnlessOverwrite()
     {
         QDir().mkpath(Root() + "/out");

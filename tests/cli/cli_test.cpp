@@ -5,6 +5,7 @@
 #include "support/test_main.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTest>
 
 using namespace test;
@@ -83,6 +84,41 @@ private Q_SLOTS:
         const CliResult r = Cli({"decode", Path("rt.mp3"), Path("rt.wav")});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(ReadWav(Path("rt.wav")).Frames(), 44100);
+    }
+
+    // A run that fails says so in one line, its reason naming the file it stumbled on, and
+    // leaves no target.
+    void failedRunIsOneLineWithItsReason_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("encode: no source") << QStringList{"encode", Path("missing.wav"), Path("missing.mp3")}
+                                           << Path("missing.wav");
+        QTest::newRow("encode: no target folder")
+            << QStringList{"encode", Path("tone.wav"), Path("no/such/x.mp3")} << Path("no/such/x.mp3");
+        QTest::newRow("decode: no source") << QStringList{"decode", Path("missing.mp3"), Path("missing.wav")}
+                                           << Path("missing.mp3");
+        QTest::newRow("decode: not an MP3") << QStringList{"decode", Path("junk.mp3"), Path("junk.wav")}
+                                            << Path("junk.mp3");
+        QTest::newRow("decode: no target folder")
+            << QStringList{"decode", Path("fail.mp3"), Path("no/such/x.wav")} << Path("no/such/x.wav");
+    }
+    void failedRunIsOneLineWithItsReason()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, named);
+        QVERIFY(WriteBytes(Path("junk.mp3"), QByteArray("not audio at all").repeated(64)));
+        if (!QFile::exists(Path("fail.mp3")))
+            QCOMPARE(Cli({"encode", Path("tone.wav"), Path("fail.mp3")}).exitCode, 0);
+        const QString target = args.last();
+        QFile::remove(target);
+        const CliResult r = Cli(args);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(r.out.isEmpty());
+        QVERIFY2(r.err.startsWith("wendrake-cli: "), r.err.constData());
+        QVERIFY2(r.err.endsWith('\n') && r.err.count('\n') == 1, r.err.constData());
+        QVERIFY2(r.err.contains(QFile::encodeName(named)), r.err.constData());
+        QVERIFY(!QFile::exists(target));
     }
 
     void lengthPrintsOneLinePerFile()

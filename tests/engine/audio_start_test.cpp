@@ -89,7 +89,7 @@ private Q_SLOTS:
         QVERIFY(EncodeToMp3(Tone(440, 44100, 2, 2.0), Path("plain.mp3"), gapless));
         QVERIFY(EncodeToMp3(Tone(1000, 44100, 2, 0.5), Path("embedded.mp3"), DefaultEncoderConfig()));
         CTranscoder transcoder(CTranscoder::ProgressSink{});
-        QVERIFY(transcoder.DecodeMp3ToWav(Path("plain.mp3"), Path("plain.wav")));
+        QVERIFY(transcoder.DecodeToWav(Path("plain.mp3"), Path("plain.wav")));
     }
 
     void everyReaderFindsTheSameStart_data()
@@ -130,7 +130,7 @@ private Q_SLOTS:
         file.close();
 
         CTranscoder transcoder(CTranscoder::ProgressSink{});
-        QVERIFY(transcoder.DecodeMp3ToWav(mp3, Path("tagged.wav")));
+        QVERIFY(transcoder.DecodeToWav(mp3, Path("tagged.wav")));
         const Pcm decoded = ReadWav(Path("tagged.wav"));
         QCOMPARE(decoded.Frames(), ReadWav(Path("plain.wav")).Frames());
         QCOMPARE(decoded.samples, ReadWav(Path("plain.wav")).samples);

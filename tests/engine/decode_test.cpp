@@ -64,7 +64,7 @@ private Q_SLOTS:
         QVERIFY(EncodeToMp3(tone, Path("tone.mp3"), GaplessConfig()));
         QList<int> progress;
         CTranscoder transcoder([&progress](int p) { progress << p; });
-        QVERIFY(transcoder.DecodeMp3ToWav(Path("tone.mp3"), Path("tone.wav")));
+        QVERIFY(transcoder.DecodeToWav(Path("tone.mp3"), Path("tone.wav")));
         const Pcm back = ReadWav(Path("tone.wav"));
         QCOMPARE(back.rate, 44100);
         QCOMPARE(back.channels, 2);
@@ -100,7 +100,7 @@ private Q_SLOTS:
         QCOMPARE(DecodeMp3(mp3).rate, rate);  // the stream really is at that rate
 
         CTranscoder transcoder(CTranscoder::ProgressSink{});
-        QVERIFY(transcoder.DecodeMp3ToWav(mp3, mp3 + ".wav"));
+        QVERIFY(transcoder.DecodeToWav(mp3, mp3 + ".wav"));
         const QByteArray wav = ReadBytes(mp3 + ".wav");
         QVERIFY(wav.size() > 44);
         const auto data = uint32_t(wav.size() - 44);
@@ -154,8 +154,8 @@ private Q_SLOTS:
         QCOMPARE(GetEstimatedLength(Path("plain.mp3")), 3u);
         QCOMPARE(GetEstimatedLength(Path("tagged.mp3")), 3u);
         CTranscoder transcoder([](int) {});
-        QVERIFY(transcoder.DecodeMp3ToWav(Path("tagged.mp3"), Path("tagged.wav")));
-        QVERIFY(transcoder.DecodeMp3ToWav(Path("plain.mp3"), Path("plain.wav")));
+        QVERIFY(transcoder.DecodeToWav(Path("tagged.mp3"), Path("tagged.wav")));
+        QVERIFY(transcoder.DecodeToWav(Path("plain.mp3"), Path("plain.wav")));
         QCOMPARE(ReadWav(Path("tagged.wav")).samples, ReadWav(Path("plain.wav")).samples);
         QCOMPARE(ReadWav(Path("tagged.wav")).Frames(), tone.Frames());
     }
@@ -167,7 +167,7 @@ private Q_SLOTS:
         const QByteArray whole = ReadBytes(Path("whole.mp3"));
         QVERIFY(WriteBytes(Path("half.mp3"), whole.left(whole.size() / 2 + 77)));
         CTranscoder transcoder(CTranscoder::ProgressSink{});
-        QVERIFY(transcoder.DecodeMp3ToWav(Path("half.mp3"), Path("half.wav")));
+        QVERIFY(transcoder.DecodeToWav(Path("half.mp3"), Path("half.wav")));
         const Pcm back = ReadWav(Path("half.wav"));
         QVERIFY(back.Frames() > tone.Frames() * 45 / 100);
         QVERIFY(back.Frames() < tone.Frames() * 55 / 100);
@@ -185,7 +185,7 @@ private Q_SLOTS:
         bytes.insert(bytes.size() / 2, garbage);
         QVERIFY(WriteBytes(Path("dirty.mp3"), bytes));
         CTranscoder transcoder(CTranscoder::ProgressSink{});
-        QVERIFY(transcoder.DecodeMp3ToWav(Path("dirty.mp3"), Path("dirty.wav")));
+        QVERIFY(transcoder.DecodeToWav(Path("dirty.mp3"), Path("dirty.wav")));
         const Pcm back = ReadWav(Path("dirty.wav"));
         QVERIFY(back.Frames() > tone.Frames() * 9 / 10);
         QVERIFY(std::abs(DominantFrequency(back) - 440.0) < 440.0 * 0.03);
@@ -204,22 +204,27 @@ private Q_SLOTS:
         QVERIFY(WriteBytes(Path("noaudio.mp3"), bytes));
         QFile::remove(Path("noaudio.wav"));
         CTranscoder transcoder(CTranscoder::ProgressSink{});
-        QVERIFY(!transcoder.DecodeMp3ToWav(Path("noaudio.mp3"), Path("noaudio.wav")));
+        QVERIFY(!transcoder.DecodeToWav(Path("noaudio.mp3"), Path("noaudio.wav")));
         QVERIFY(!QFile::exists(Path("noaudio.wav")));
     }
 
     void missingSourceFails()
     {
         CTranscoder transcoder(CTranscoder::ProgressSink{});
-        QVERIFY(!transcoder.DecodeMp3ToWav(Path("missing.mp3"), Path("missing.wav")));
+        QVERIFY(!transcoder.DecodeToWav(Path("missing.mp3"), Path("missing.wav")));
     }
 
-    void unwritableTargetRaisesAFileError()
+    // Nothing is thrown: the run fails and its reason names the target it could not write.
+    void unwritableTargetFailsNamingIt()
     {
         QVERIFY(EncodeToMp3(Tone(440, 44100, 2, 0.3), Path("short.mp3"), DefaultEncoderConfig()));
+        const QString target = Path("no/such/dir/x.wav");
         CTranscoder transcoder(CTranscoder::ProgressSink{});
-        QVERIFY_THROWS_EXCEPTION(platform::CFileException,
-                                 transcoder.DecodeMp3ToWav(Path("short.mp3"), Path("no/such/dir/x.wav")));
+        const RunResult run = transcoder.DecodeToWav(Path("short.mp3"), target);
+        QVERIFY(!run);
+        QVERIFY2(run.Reason().contains(target), qPrintable(run.Reason()));
+        QVERIFY(!QFile::exists(target));
+        QVERIFY(!QDir(Path("no")).exists());
     }
 
     void cancelledRunLeavesNoTarget()
@@ -228,7 +233,7 @@ private Q_SLOTS:
         std::atomic_bool cancel{true};
         CTranscoder transcoder(CTranscoder::ProgressSink{});
         transcoder.SetCancelFlag(&cancel);
-        QVERIFY(!transcoder.DecodeMp3ToWav(Path("long.mp3"), Path("long.wav")));
+        QVERIFY(!transcoder.DecodeToWav(Path("long.mp3"), Path("long.wav")));
         QVERIFY(!QFile::exists(Path("long.wav")));
     }
 };

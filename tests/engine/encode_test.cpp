@@ -155,7 +155,7 @@ private Q_SLOTS:
         const QString wav = Path("list.wav");
         QVERIFY(WriteBytes(wav, MakeWav(silence, list)));
         CTranscoder transcoder(CTranscoder::ProgressSink{});
-        QVERIFY(transcoder.EncodeWavToMp3(wav, Path("list.mp3"), DefaultEncoderConfig()));
+        QVERIFY(transcoder.EncodeToMp3(wav, Path("list.mp3"), DefaultEncoderConfig()));
         QVERIFY(MaxAmplitude(DecodeMp3(Path("list.mp3"))) < 64);
     }
 
@@ -165,7 +165,7 @@ private Q_SLOTS:
         QVERIFY(WriteBytes(wav, MakeWav(Tone(440, 44100, 2, 1.0))));
         QList<int> values;
         CTranscoder transcoder([&values](int p) { values << p; });
-        QVERIFY(transcoder.EncodeWavToMp3(wav, Path("progress.mp3"), DefaultEncoderConfig()));
+        QVERIFY(transcoder.EncodeToMp3(wav, Path("progress.mp3"), DefaultEncoderConfig()));
         QVERIFY(values.size() > 30);  // one per chunk of 1,152 frames, then 100
         QCOMPARE(values.first(), 2);  // 1152 of 44100 frames
         QCOMPARE(values.last(), 100);
@@ -190,7 +190,7 @@ private Q_SLOTS:
         QVERIFY(WriteBytes(wav, bytes));
         QFile::remove(Path("empty-data.mp3"));
         CTranscoder transcoder(CTranscoder::ProgressSink{});
-        QVERIFY(!transcoder.EncodeWavToMp3(wav, Path("empty-data.mp3"), DefaultEncoderConfig()));
+        QVERIFY(!transcoder.EncodeToMp3(wav, Path("empty-data.mp3"), DefaultEncoderConfig()));
         QVERIFY(!QFile::exists(Path("empty-data.mp3")));
     }
 
@@ -213,15 +213,17 @@ private Q_SLOTS:
         const QString wav = Path("failure.wav");
         QVERIFY(WriteBytes(wav, source));
         CTranscoder transcoder(CTranscoder::ProgressSink{});
-        QVERIFY(!transcoder.EncodeWavToMp3(wav, target, DefaultEncoderConfig()));
+        QVERIFY(!transcoder.EncodeToMp3(wav, target, DefaultEncoderConfig()));
     }
 
-    void missingSourceRaisesAFileError()
+    // Nothing is thrown: the run fails and its reason names the file it could not open.
+    void missingSourceFailsNamingIt()
     {
+        QFile::remove(Path("m.mp3"));
         CTranscoder transcoder(CTranscoder::ProgressSink{});
-        QVERIFY_THROWS_EXCEPTION(
-            platform::CFileException,
-            transcoder.EncodeWavToMp3(Path("missing.wav"), Path("m.mp3"), DefaultEncoderConfig()));
+        const RunResult run = transcoder.EncodeToMp3(Path("missing.wav"), Path("m.mp3"), DefaultEncoderConfig());
+        QVERIFY(!run);
+        QVERIFY2(run.Reason().contains(Path("missing.wav")), qPrintable(run.Reason()));
         QVERIFY(!QFile::exists(Path("m.mp3")));
     }
 
@@ -235,7 +237,7 @@ private Q_SLOTS:
                 cancel = true;
         });
         transcoder.SetCancelFlag(&cancel);
-        QVERIFY(!transcoder.EncodeWavToMp3(wav, Path("cancel.mp3"), DefaultEncoderConfig()));
+        QVERIFY(!transcoder.EncodeToMp3(wav, Path("cancel.mp3"), DefaultEncoderConfig()));
         QVERIFY(!QFile::exists(Path("cancel.mp3")));
     }
 };

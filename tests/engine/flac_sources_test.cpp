@@ -5,7 +5,7 @@
 #include "engine/tag_transfer.h"
 #include "engine/target_check.h"
 #include "engine/transcoder.h"
-#include "platform/wav_reader.h"
+#include "platform/audio_source_reader.h"
 #include "support/audio.h"
 #include "support/flac_writer.h"
 #include "support/test_main.h"
@@ -37,10 +37,10 @@ QByteArray LogSince(qsizetype from)
 bool Encode(const QString& source, const QString& target, QString* error = nullptr)
 {
     CTranscoder transcoder([](int) {});
-    const bool ok = transcoder.EncodeWavToMp3(source, target, DefaultEncoderConfig());
+    const RunResult run = transcoder.EncodeToMp3(source, target, DefaultEncoderConfig());
     if (error)
-        *error = transcoder.LastError();
-    return ok;
+        *error = run.Reason();
+    return run.Ok();
 }
 
 double Mp3Seconds(const QString& path)
@@ -92,12 +92,12 @@ private Q_SLOTS:
         const QString flac = Path(QStringLiteral("depth%1.flac").arg(bits));
         QVERIFY(WriteFlac(flac, samples, format));
 
-        platform::WavReader reader;
+        platform::AudioSourceReader reader;
         QVERIFY2(reader.Open(flac), qPrintable(reader.ErrorText()));
         QCOMPARE(reader.BitsPerSample(), bits);
         QCOMPARE(reader.Frames(), kFrames);
-        QCOMPARE(reader.SourcePrecision(), bits <= 16 ? platform::WavReader::Precision::Int16
-                                                      : platform::WavReader::Precision::Int32);
+        QCOMPARE(reader.SourcePrecision(), bits <= 16 ? platform::AudioSourceReader::Precision::Int16
+                                                      : platform::AudioSourceReader::Precision::Int32);
         std::vector<int32_t> read(size_t(kFrames + 100) * 2);
         int64_t total = 0;
         for (int64_t n; (n = reader.ReadFrames(read.data() + total * 2, 4096)) > 0;)
@@ -123,7 +123,7 @@ private Q_SLOTS:
         format.stateLength = false;
         const QString flac = Path("unstated.flac");
         QVERIFY(WriteFlac(flac, FlacTone(440, format, 2 * 44100, 0.5), format));
-        platform::WavReader reader;
+        platform::AudioSourceReader reader;
         QVERIFY(reader.Open(flac));
         QVERIFY(!reader.FramesStated());
         const qsizetype from = LogSize();

@@ -1,7 +1,7 @@
 // What a run must never do to the files it was given: write onto its source, leave a cut file
 // under the target's name, harm a file that was there before, or call noise a success.
-#include "engine/batch_job.h"
 #include "engine/log.h"
+#include "engine/targets.h"
 #include "engine/transcoder.h"
 #include "mpeg/frame_header.h"
 #include "platform/lame_enc.h"
@@ -44,11 +44,11 @@ QByteArray RandomBytes(int size, quint32 seed)
     return bytes;
 }
 
-bool Convert(bool encode, const QString& source, const QString& target)
+RunResult Convert(bool encode, const QString& source, const QString& target)
 {
     CTranscoder transcoder(CTranscoder::ProgressSink{});
-    return encode ? transcoder.EncodeWavToMp3(source, target, DefaultEncoderConfig())
-                  : transcoder.DecodeMp3ToWav(source, target);
+    return encode ? transcoder.EncodeToMp3(source, target, DefaultEncoderConfig())
+                  : transcoder.DecodeToWav(source, target);
 }
 
 // Rewrites every frame header of a CBR stream as free format: the same frames, their length
@@ -126,7 +126,7 @@ private Q_SLOTS:
                 cancel = true;
         });
         transcoder.SetCancelFlag(&cancel);
-        QVERIFY(!transcoder.EncodeWavToMp3(source, target, DefaultEncoderConfig()));
+        QVERIFY(!transcoder.EncodeToMp3(source, target, DefaultEncoderConfig()));
         QVERIFY(sawTemporary);  // it was writing, under another name
         QCOMPARE(ReadBytes(target), QByteArray("the user's earlier file"));
     }
@@ -141,11 +141,11 @@ private Q_SLOTS:
         std::atomic_bool cancel{false};
         CTranscoder transcoder([&](int percent) { cancel = percent >= 20; });
         transcoder.SetCancelFlag(&cancel);
-        QVERIFY(!transcoder.EncodeWavToMp3(source, Path("vbr.mp3"), config));
+        QVERIFY(!transcoder.EncodeToMp3(source, Path("vbr.mp3"), config));
         QCOMPARE(platform::beStreamsInUse(), size_t(0));
         cancel = false;
         CTranscoder whole(CTranscoder::ProgressSink{});
-        QVERIFY(whole.EncodeWavToMp3(source, Path("vbr.mp3"), config));
+        QVERIFY(whole.EncodeToMp3(source, Path("vbr.mp3"), config));
         QCOMPARE(platform::beStreamsInUse(), size_t(0));
     }
 

@@ -2,7 +2,7 @@
 // sources keep their level, and what cannot be read is a failure.
 #include "engine/log.h"
 #include "engine/transcoder.h"
-#include "platform/wav_reader.h"
+#include "platform/audio_source_reader.h"
 #include "support/audio.h"
 #include "support/test_main.h"
 
@@ -76,7 +76,7 @@ double RoundTripSnr(const QString& wav, const std::vector<double>& signal)
     platform::BE_CONFIG config = DefaultEncoderConfig();
     config.bWriteVBRHeader = 1;  // gapless: the decoded samples line up with the source
     CTranscoder transcoder(CTranscoder::ProgressSink{});
-    if (!transcoder.EncodeWavToMp3(wav, mp3, config))
+    if (!transcoder.EncodeToMp3(wav, mp3, config))
         return -1000;
     const Pcm back = DecodeMp3(mp3);
     if (back.samples.size() != signal.size())
@@ -110,10 +110,10 @@ private Q_SLOTS:
         for (int32_t s : samples)
             bytes.append(char(s & 0xFF)).append(char((s >> 8) & 0xFF)).append(char((s >> 16) & 0xFF));
         QVERIFY(WriteBytes(Path("low-bits.wav"), MakeWavOf(kRate, 2, kWavePcm, 24, bytes)));
-        platform::WavReader reader;
+        platform::AudioSourceReader reader;
         QVERIFY(reader.Open(Path("low-bits.wav")));
         QCOMPARE(reader.SourcePrecision(),
-                 platform::WavReader::Precision::Int32);  // the run encodes 32-bit samples
+                 platform::AudioSourceReader::Precision::Int32);  // the run encodes 32-bit samples
         std::vector<int32_t> read(samples.size());
         QCOMPARE(reader.ReadFrames(read.data(), 3), int64_t(3));
         for (size_t i = 0; i < samples.size(); ++i)
@@ -127,9 +127,9 @@ private Q_SLOTS:
         const std::vector<float> samples = {0.5f, -0.25f, 1.5f, -3.0f, 0.999f, std::nanf("")};
         QByteArray bytes(reinterpret_cast<const char*>(samples.data()), qsizetype(samples.size() * 4));
         QVERIFY(WriteBytes(Path("float.wav"), MakeWavOf(kRate, 1, kWaveFloat, 32, bytes)));
-        platform::WavReader reader;
+        platform::AudioSourceReader reader;
         QVERIFY(reader.Open(Path("float.wav")));
-        QCOMPARE(reader.SourcePrecision(), platform::WavReader::Precision::Float);
+        QCOMPARE(reader.SourcePrecision(), platform::AudioSourceReader::Precision::Float);
         std::vector<float> asFloat(samples.size());
         QCOMPARE(reader.ReadFrames(asFloat.data(), 6), int64_t(6));
         const std::vector<float> expected = {0.5f, -0.25f, 1.0f, -1.0f, 0.999f, 0.0f};
@@ -171,7 +171,7 @@ private Q_SLOTS:
             if (percent >= 20 && !cut)
                 cut = QFile::resize(source, 44 + 4 * kRate / 2);
         });
-        QVERIFY(!transcoder.EncodeWavToMp3(source, Path("cut.mp3"), DefaultEncoderConfig()));
+        QVERIFY(!transcoder.EncodeToMp3(source, Path("cut.mp3"), DefaultEncoderConfig()));
         QVERIFY(cut);
         QVERIFY(!QFile::exists(Path("cut.mp3")));
     }

@@ -1,13 +1,13 @@
 // Sources beyond WAV: FLAC, AIFF, Ogg Vorbis and Opus become MP3s of the right length and
 // channels; rates an MP3 cannot carry are resampled and more than two channels mixed down, and
 // the log says so; targets are named by dropping the last extension.
-#include "engine/batch_job.h"
 #include "engine/log.h"
 #include "engine/source_search.h"
 #include "engine/target_check.h"
+#include "engine/targets.h"
 #include "engine/transcoder.h"
 #include "platform/ogg_chain.h"
-#include "platform/wav_reader.h"
+#include "platform/audio_source_reader.h"
 #include "support/audio.h"
 #include "support/test_main.h"
 
@@ -39,7 +39,7 @@ QByteArray LogText()
 // Every frame of a source as the program's reader delivers it, as floats.
 std::vector<float> ReadAll(const QString& path, int& rate, int& channels)
 {
-    platform::WavReader reader;
+    platform::AudioSourceReader reader;
     if (!reader.Open(path))
         return {};
     rate = reader.SampleRate();
@@ -82,11 +82,11 @@ private Q_SLOTS:
         QFETCH(int, rate);
         QFETCH(int, channels);
         QVERIFY(WriteSoundFile(Path(name), Tone(440, rate, channels, 1.5), kind));
-        const QString target = Path(TargetName(name, kJobWavToMp3));
+        const QString target = Path(TargetName(name, Conversion::ToMp3));
         QCOMPARE(QFileInfo(target).fileName(), QFileInfo(name).completeBaseName() + ".mp3");
         CTranscoder transcoder([](int) {});
-        QVERIFY2(transcoder.EncodeWavToMp3(Path(name), target, DefaultEncoderConfig()),
-                 qPrintable(transcoder.LastError()));
+        const RunResult run = transcoder.EncodeToMp3(Path(name), target, DefaultEncoderConfig());
+        QVERIFY2(run, qPrintable(run.Reason()));
         const Pcm mp3 = DecodeMp3(target);
         QCOMPARE(mp3.rate, rate);
         QCOMPARE(mp3.channels, channels);
@@ -100,7 +100,7 @@ private Q_SLOTS:
         QVERIFY(WriteSoundFile(Path("hi.flac"), Tone(1000, 96000, 2, 1.0), SoundFileKind::Flac24));
         const qsizetype before = LogText().size();
         CTranscoder transcoder([](int) {});
-        QVERIFY(transcoder.EncodeWavToMp3(Path("hi.flac"), Path("hi.mp3"), DefaultEncoderConfig()));
+        QVERIFY(transcoder.EncodeToMp3(Path("hi.flac"), Path("hi.mp3"), DefaultEncoderConfig()));
         const Pcm mp3 = DecodeMp3(Path("hi.mp3"));
         QCOMPARE(mp3.rate, 48000);
         QVERIFY(std::abs(double(mp3.Frames()) / 48000 - 1.0) < 0.1);
@@ -121,8 +121,8 @@ private Q_SLOTS:
         QVERIFY(WriteBytes(Path("six.wav"), MakeWav(six)));
         const qsizetype before = LogText().size();
         CTranscoder transcoder([](int) {});
-        QVERIFY2(transcoder.EncodeWavToMp3(Path("six.wav"), Path("six.mp3"), DefaultEncoderConfig()),
-                 qPrintable(transcoder.LastError()));
+        const RunResult run = transcoder.EncodeToMp3(Path("six.wav"), Path("six.mp3"), DefaultEncoderConfig());
+        QVERIFY2(run, qPrintable(run.Reason()));
         const Pcm mp3 = DecodeMp3(Path("six.mp3"));
         QCOMPARE(mp3.channels, 2);
         int left = 0;
@@ -154,8 +154,8 @@ private Q_SLOTS:
         QVERIFY(WriteBytes(Path("low.wav"), MakeWav(source)));
         const qsizetype before = LogText().size();
         CTranscoder transcoder([](int) {});
-        QVERIFY2(transcoder.EncodeWavToMp3(Path("low.wav"), Path("low.mp3"), DefaultEncoderConfig()),
-                 qPrintable(transcoder.LastError()));
+        const RunResult run = transcoder.EncodeToMp3(Path("low.wav"), Path("low.mp3"), DefaultEncoderConfig());
+        QVERIFY2(run, qPrintable(run.Reason()));
         const Pcm mp3 = DecodeMp3(Path("low.mp3"));
         QCOMPARE(mp3.rate, 8000);
         // Without an encoder header the decoder keeps the encoder's delay and padding: up to
@@ -197,7 +197,7 @@ private Q_SLOTS:
                     QFAIL(qPrintable(QStringLiteral("sample %1: %2, opusdec %3").arg(at).arg(ours[at]).arg(theirs[at])));
         }
         CTranscoder transcoder([](int) {});
-        QVERIFY(transcoder.EncodeWavToMp3(Path("16k.opus"), Path("16k.mp3"), DefaultEncoderConfig()));
+        QVERIFY(transcoder.EncodeToMp3(Path("16k.opus"), Path("16k.mp3"), DefaultEncoderConfig()));
         QCOMPARE(DecodeMp3(Path("16k.mp3")).rate, 48000);
     }
 
@@ -208,8 +208,8 @@ private Q_SLOTS:
         const QByteArray whole = ReadBytes(Path("whole.ogg"));
         QVERIFY(WriteBytes(Path("cut.ogg"), whole.left(whole.size() * 6 / 10)));
         CTranscoder transcoder([](int) {});
-        QVERIFY2(transcoder.EncodeWavToMp3(Path("cut.ogg"), Path("cut.mp3"), DefaultEncoderConfig()),
-                 qPrintable(transcoder.LastError()));
+        const RunResult run = transcoder.EncodeToMp3(Path("cut.ogg"), Path("cut.mp3"), DefaultEncoderConfig());
+        QVERIFY2(run, qPrintable(run.Reason()));
         QString error;
         const std::optional<double> decoded = platform::DecodedOggSeconds(Path("cut.ogg"), error);
         QVERIFY2(decoded, qPrintable(error));
@@ -227,9 +227,10 @@ private Q_SLOTS:
         page.append("Speex   1.2").append(QByteArray(80 - 11, '\0'));
         QVERIFY(WriteBytes(Path("voice.spx"), page));
         CTranscoder transcoder([](int) {});
-        QVERIFY(!transcoder.EncodeWavToMp3(Path("voice.spx"), Path("voice.mp3"), DefaultEncoderConfig()));
-        QVERIFY2(transcoder.LastError().startsWith("Cannot read the Speex file " + Path("voice.spx") + ": it holds Speex audio"),
-                 qPrintable(transcoder.LastError()));
+        const RunResult run = transcoder.EncodeToMp3(Path("voice.spx"), Path("voice.mp3"), DefaultEncoderConfig());
+        QVERIFY(!run);
+        QVERIFY2(run.Reason().startsWith("Cannot read the Speex file " + Path("voice.spx") + ": it holds Speex audio"),
+                 qPrintable(run.Reason()));
     }
 
     void kindsByName_data()
@@ -238,11 +239,11 @@ private Q_SLOTS:
         QTest::addColumn<int>("automatic");  // -1: not taken
         QTest::addColumn<int>("toMp3");
         QTest::addColumn<int>("toWav");
-        QTest::newRow("mp3") << "a.MP3" << int(kJobMp3ToWav) << -1 << int(kJobMp3ToWav);
-        QTest::newRow("wav") << "a.wav" << int(kJobWavToMp3) << int(kJobWavToMp3) << -1;
-        QTest::newRow("flac") << "a.flac" << int(kJobWavToMp3) << int(kJobWavToMp3) << -1;
-        QTest::newRow("aifc") << "a.AIFC" << int(kJobWavToMp3) << int(kJobWavToMp3) << -1;
-        QTest::newRow("opus") << "a.opus" << int(kJobWavToMp3) << int(kJobWavToMp3) << -1;
+        QTest::newRow("mp3") << "a.MP3" << int(Conversion::ToWav) << -1 << int(Conversion::ToWav);
+        QTest::newRow("wav") << "a.wav" << int(Conversion::ToMp3) << int(Conversion::ToMp3) << -1;
+        QTest::newRow("flac") << "a.flac" << int(Conversion::ToMp3) << int(Conversion::ToMp3) << -1;
+        QTest::newRow("aifc") << "a.AIFC" << int(Conversion::ToMp3) << int(Conversion::ToMp3) << -1;
+        QTest::newRow("opus") << "a.opus" << int(Conversion::ToMp3) << int(Conversion::ToMp3) << -1;
         QTest::newRow("text") << "a.txt" << -1 << -1 << -1;
         QTest::newRow("no extension") << "flac" << -1 << -1 << -1;
     }
@@ -252,10 +253,10 @@ private Q_SLOTS:
         QFETCH(int, automatic);
         QFETCH(int, toMp3);
         QFETCH(int, toWav);
-        auto value = [](std::optional<JobKind> kind) { return kind ? int(*kind) : -1; };
-        QCOMPARE(value(JobKindFor(name, ConvertTo::Auto)), automatic);
-        QCOMPARE(value(JobKindFor(name, ConvertTo::Mp3)), toMp3);
-        QCOMPARE(value(JobKindFor(name, ConvertTo::Wav)), toWav);
+        auto value = [](std::optional<Conversion> kind) { return kind ? int(*kind) : -1; };
+        QCOMPARE(value(ConversionFor(name, ConvertTo::Auto)), automatic);
+        QCOMPARE(value(ConversionFor(name, ConvertTo::Mp3)), toMp3);
+        QCOMPARE(value(ConversionFor(name, ConvertTo::Wav)), toWav);
     }
 
     void targetNamesDropTheLastExtension_data()
@@ -273,7 +274,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, source);
         QFETCH(QString, target);
-        QCOMPARE(TargetName(source, kJobWavToMp3), target);
+        QCOMPARE(TargetName(source, Conversion::ToMp3), target);
     }
 
     // A second run over a folder that holds its output folder must not take the first run's

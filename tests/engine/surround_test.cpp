@@ -2,7 +2,7 @@
 // its own tone, which must reach its own side (or both) at its own level, the LFE neither.
 #include "engine/log.h"
 #include "engine/transcoder.h"
-#include "platform/wav_reader.h"
+#include "platform/audio_source_reader.h"
 #include "support/audio.h"
 #include "support/flac_writer.h"
 #include "support/test_main.h"
@@ -138,7 +138,7 @@ private Q_SLOTS:
         } else {
             QVERIFY(WriteBytes(path, ExtensibleWav(channels, mask, tones)));
         }
-        platform::WavReader reader;
+        platform::AudioSourceReader reader;
         QVERIFY2(reader.Open(path), qPrintable(reader.ErrorText()));
         QCOMPARE(reader.Channels(), 2);
         QCOMPARE(reader.LayoutKnown(), known);
@@ -173,7 +173,7 @@ private Q_SLOTS:
         format.rate = kRate;
         format.channels = 8;
         QVERIFY(WriteFlac(Path("loud.flac"), loud, format));
-        platform::WavReader reader;
+        platform::AudioSourceReader reader;
         QVERIFY(reader.Open(Path("loud.flac")));
         std::vector<float> stereo(2 * 4800);
         QCOMPARE(reader.ReadFrames(stereo.data(), 4800), int64_t(4800));
@@ -188,11 +188,11 @@ private Q_SLOTS:
         QVERIFY(WriteBytes(Path("plain8.wav"), MakeWavOf(kRate, 8, kWavePcm, 16, data)));
         const qsizetype from = ReadBytes(LogPath()).size();
         CTranscoder transcoder([](int) {});
-        QVERIFY(transcoder.EncodeWavToMp3(Path("plain8.wav"), Path("plain8.mp3"), DefaultEncoderConfig()));
+        QVERIFY(transcoder.EncodeToMp3(Path("plain8.wav"), Path("plain8.mp3"), DefaultEncoderConfig()));
         QVERIFY(ReadBytes(LogPath()).mid(from).contains("does not say where its 8 channels belong"));
         QVERIFY(WriteBytes(Path("mask8.wav"), ExtensibleWav(8, 0x63F, tones)));
         const qsizetype again = ReadBytes(LogPath()).size();
-        QVERIFY(transcoder.EncodeWavToMp3(Path("mask8.wav"), Path("mask8.mp3"), DefaultEncoderConfig()));
+        QVERIFY(transcoder.EncodeToMp3(Path("mask8.wav"), Path("mask8.mp3"), DefaultEncoderConfig()));
         QVERIFY(!ReadBytes(LogPath()).mid(again).contains("does not say where"));
     }
 };

@@ -172,7 +172,7 @@ QString TaggedMp3()
     if (!QFile::exists(mp3)) {
         CTranscoder transcoder([](int) {});
         if (!WriteTaggedSource(Path("for-mp3.flac"), Source::Flac)
-            || !transcoder.EncodeWavToMp3(Path("for-mp3.flac"), mp3, DefaultEncoderConfig()))
+            || !transcoder.EncodeToMp3(Path("for-mp3.flac"), mp3, DefaultEncoderConfig()))
             return {};
     }
     return mp3;
@@ -210,8 +210,8 @@ private Q_SLOTS:
         QVERIFY(WriteTaggedSource(Path(name), source));
         const QString target = Path(name + ".mp3");
         CTranscoder transcoder([](int) {});
-        QVERIFY2(transcoder.EncodeWavToMp3(Path(name), target, DefaultEncoderConfig()),
-                 qPrintable(transcoder.LastError()));
+        const RunResult run = transcoder.EncodeToMp3(Path(name), target, DefaultEncoderConfig());
+        QVERIFY2(run, qPrintable(run.Reason()));
 
         const QByteArray targetName = QFile::encodeName(target);
         TagLib::MPEG::File mp3(targetName.constData());
@@ -247,7 +247,7 @@ private Q_SLOTS:
         // The tagged MP3 times and decodes as the same file without tags does.
         const QString plain = Path(name + ".plain.mp3");
         transcoder.SetCopyTags(false);
-        QVERIFY(transcoder.EncodeWavToMp3(Path(name), plain, DefaultEncoderConfig()));
+        QVERIFY(transcoder.EncodeToMp3(Path(name), plain, DefaultEncoderConfig()));
         QCOMPARE(GetEstimatedLength(target), GetEstimatedLength(plain));
         const Pcm decoded = DecodeMp3(target);
         QCOMPARE(decoded.samples, DecodeMp3(plain).samples);
@@ -262,7 +262,8 @@ private Q_SLOTS:
         const QString wav = Path("from-tagged.wav");
         CTranscoder transcoder([](int) {});
         transcoder.SetDiagnostics(nullptr);
-        QVERIFY2(transcoder.DecodeMp3ToWav(mp3, wav), qPrintable(transcoder.LastError()));
+        const RunResult run = transcoder.DecodeToWav(mp3, wav);
+        QVERIFY2(run, qPrintable(run.Reason()));
 
         const QByteArray bytes = ReadBytes(wav);
         const Pcm decoded = DecodeMp3(mp3);
@@ -301,7 +302,7 @@ private Q_SLOTS:
         config.bWriteVBRHeader = 1;
         config.nVBRQuality = 4;
         CTranscoder transcoder([](int) {});
-        QVERIFY(transcoder.EncodeWavToMp3(Path("vbr.flac"), Path("vbr.mp3"), config));
+        QVERIFY(transcoder.EncodeToMp3(Path("vbr.flac"), Path("vbr.mp3"), config));
         const QByteArray bytes = ReadBytes(Path("vbr.mp3"));
         QVERIFY(bytes.startsWith("ID3"));
         const qsizetype audio = 10
@@ -345,14 +346,14 @@ private Q_SLOTS:
         transcoder.SetCopyTags(copy);
         transcoder.SetDiagnostics(nullptr);
         const QString mp3 = flac + ".mp3";
-        QVERIFY(transcoder.EncodeWavToMp3(flac, mp3, DefaultEncoderConfig()));
+        QVERIFY(transcoder.EncodeToMp3(flac, mp3, DefaultEncoderConfig()));
         const QByteArray mp3Bytes = ReadBytes(mp3);
         QVERIFY(!mp3Bytes.startsWith("ID3"));
         QVERIFY(!mp3Bytes.right(128).startsWith("TAG"));
 
         const QString source = tagged ? TaggedMp3() : mp3;
         const QString wav = flac + ".wav";
-        QVERIFY(transcoder.DecodeMp3ToWav(source, wav));
+        QVERIFY(transcoder.DecodeToWav(source, wav));
         const QByteArray wavBytes = ReadBytes(wav);
         QCOMPARE(qFromLittleEndian<uint32_t>(wavBytes.constData() + 40), uint32_t(wavBytes.size() - 44));
         QCOMPARE(qFromLittleEndian<uint32_t>(wavBytes.constData() + 4), uint32_t(wavBytes.size() - 8));

@@ -1,9 +1,9 @@
 // A source goes only after its target is checked (it exists, opens, and plays as long as the
 // source within 0.1 s, the source measured by a decoder of its own), and then to the Trash; where
 // there is no Trash it stays, unless deleting it for good was asked for.
-#include "engine/target_check.h"
-#include "engine/batch_job.h"
 #include "engine/log.h"
+#include "engine/original_removal.h"
+#include "engine/target_check.h"
 #include "engine/transcoder.h"
 #include "platform/audio_kinds.h"
 #include "platform/file.h"
@@ -37,9 +37,9 @@ ConvertedSource Convert(const QString& source, const QString& target)
 {
     CTranscoder transcoder([](int) {});
     transcoder.SetDiagnostics(nullptr);
-    const bool ok = platform::IsMp3Name(source)
-                        ? transcoder.DecodeMp3ToWav(source, target)
-                        : transcoder.EncodeWavToMp3(source, target, DefaultEncoderConfig());
+    const RunResult ok = platform::IsMp3Name(source)
+                        ? transcoder.DecodeToWav(source, target)
+                        : transcoder.EncodeToMp3(source, target, DefaultEncoderConfig());
     if (!ok)
         return {};
     return {source, target, platform::IdentityOf(target), std::nullopt};
@@ -272,9 +272,9 @@ private Q_SLOTS:
         QVERIFY2(std::abs(*seconds - 7.0) < 0.05, qPrintable(QString::number(*seconds)));
 
         CTranscoder transcoder([](int) {});
-        QVERIFY(!transcoder.EncodeWavToMp3(chained, Path("chained.mp3"), DefaultEncoderConfig()));
-        QVERIFY2(transcoder.LastError().contains("chained Ogg file, 2 streams"),
-                 qPrintable(transcoder.LastError()));
+        const RunResult run = transcoder.EncodeToMp3(chained, Path("chained.mp3"), DefaultEncoderConfig());
+        QVERIFY(!run);
+        QVERIFY2(run.Reason().contains("chained Ogg file, 2 streams"), qPrintable(run.Reason()));
         QVERIFY(!QFile::exists(Path("chained.mp3")));
 
         // The first stream alone converts and passes; standing in for the whole chain, it fails.

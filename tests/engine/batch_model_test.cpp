@@ -1,0 +1,590 @@
+// The batch model without any widget: entries that keep their ids and show what became of them,
+// batches run by several workers that write the same files as one at a time, runs that really
+// overlap, failures and questions that stay their file's own, and a cancel that keeps what was
+// finished.
+#include "engine/batch_model.h"
+#include "engine/batch_progress.h"
+#include "engine/output_options.h"
+#include "platform/output_file.h"
+#include "support/audio.h"
+#include "support/test_main.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <iterator>
+#include <map>
+#include <thread>
+
+using namespace test;
+
+namespace {
+
+// Only bounds a hang: a crowded machine may take long, a right answer never depends on it.
+constexpr int kBatchDeadline = 120000;
+
+// What the model tells, in the order it arrives on the test's thread.
+struct Recorder {
+    enum Kind { Started, Converted, Failed, Skipped, Finished };
+    struct Seen {
+        Kind kind;
+        EntryId id;
+        QString text;  // the target, or the failure's reason
+        EntryStatus status;  // the entry's status as the signal went out
+        SkipReason why;  // for Skipped
+    };
+    std::vector<Seen> seen;
+
+    explicit Recorder(BatchModel& model) : m_model(model)
+    {
+        QObject::connect(&model, &BatchModel::EntryStarted, &model,
+                         [this](EntryId id) { Add(Started, id, {}); });
+        QObject::connect(&model, &BatchModel::EntryConverted, &model,
+                         [this](EntryId id, const QString& target) { Add(Converted, id, target); });
+        QObject::connect(&model, &BatchModel::EntryFailed, &model,
+                         [this](EntryId id, const QString& reason) { Add(Failed, id, reason); });
+        QObject::connect(&model, &BatchModel::EntrySkipped, &model,
+                         [this](EntryId id, const QString& target, SkipReason why) {
+                             Add(Skipped, id, target);
+                             seen.back().why = why;
+                         });
+        QObject::connect(&model, &BatchModel::BatchFinished, &model, [this] { Add(Finished, 0, {}); });
+    }
+    int Count(Kind kind) const
+    {
+        return int(std::count_if(seen.begin(), seen.end(), [&](const Seen& s) { return s.kind == kind; }));
+    }
+    std::vector<Seen> Of(Kind kind) const
+    {
+        std::vector<Seen> found;
+        std::copy_if(seen.begin(), seen.end(), std::back_inserter(found),
+                     [&](const Seen& s) { return s.kind == kind; });
+        return found;
+    }
+
+private:
+    void Add(Kind kind, EntryId id, const QString& text)
+    {
+        const BatchEntry* entry = m_model.Entry(id);
+        seen.push_back({kind, id, text, entry ? entry->status : EntryStatus::Listed, SkipReason::BeingPlayed});
+    }
+
+    BatchModel& m_model;
+};
+
+QString Folder(const QString& name)
+{
+    const QString path = TestHome() + "/batch/" + name;
+    QDir(path).removeRecursively();
+    QDir().mkpath(path);
+    return path;
+}
+
+// Lists the sources; their ids in the same order.
+std::vector<EntryId> AddAll(BatchModel& model, const QStringList& sources)
+{
+    std::vector<EntryId> ids;
+    for (const QString& source : sources)
+        ids.push_back(model.Add(source));
+    return ids;
+}
+
+// Every listed entry, in row order, into the output folder.
+BatchPlan Plan(const BatchModel& model, Conversion conversion, const QString& out, int workers)
+{
+    BatchPlan plan;
+    for (int row = 0; row < model.Count(); ++row)
+        plan.items.push_back({model.IdAt(row), QString(), conversion, QString()});
+    plan.options.SetOutputOpt(kOutputToFolder);
+    plan.options.SetOutputPath(out);
+    plan.options.SetPromptForOverwrite(0);
+    plan.config = DefaultEncoderConfig();
+    plan.workers = workers;
+    plan.diagnostics = nullptr;
+    return plan;
+}
+
+// Starts the batch and waits for its end; false when it would not start or never ended.
+bool RunToTheEnd(BatchModel& model, BatchPlan plan)
+{
+    QSignalSpy finished(&model, &BatchModel::BatchFinished);
+    if (!model.Start(std::move(plan)))
+        return false;
+    // BatchFinished arrives as a queued call, so it cannot have gone out before the wait.
+    return finished.wait(kBatchDeadline) && !model.Running();
+}
+
+QStringList WriteWavs(const QString& folder, const QList<double>& seconds)
+{
+    QStringList paths;
+    for (int i = 0; i < seconds.size(); ++i) {
+        const QString path = folder + QStringLiteral("/song%1.wav").arg(i);
+        WriteBytes(path, MakeWav(Tone(220.0 * (i + 1), 44100, 2, seconds[i])));
+        paths << path;
+    }
+    return paths;
+}
+
+EntryStatus StatusOf(const BatchModel& model, EntryId id)
+{
+    const BatchEntry* entry = model.Entry(id);
+    return entry ? entry->status : EntryStatus::Listed;
+}
+
+}  // namespace
+
+class BatchModelTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void twoWorkersWriteTheSameFilesAsOne_data()
+    {
+        QTest::addColumn<Conversion>("conversion");
+        QTest::newRow("to mp3") << Conversion::ToMp3;
+        QTest::newRow("to wav") << Conversion::ToWav;
+    }
+    void twoWorkersWriteTheSameFilesAsOne()
+    {
+        QFETCH(Conversion, conversion);
+        const QString in = Folder("same-in");
+        QStringList sources = WriteWavs(in, {1.5, 0.3, 2.0, 0.1, 0.8, 1.1});
+        // Another file of the same name: "song1 (2)" whatever the order of finishing.
+        QVERIFY(QDir().mkpath(in + "/again"));
+        QVERIFY(QFile::copy(sources[1], in + "/again/song1.wav"));
+        sources << in + "/again/song1.wav";
+        if (conversion == Conversion::ToWav) {
+            BatchModel encoder;
+            AddAll(encoder, sources.mid(0, 6));
+            QVERIFY(RunToTheEnd(encoder, Plan(encoder, Conversion::ToMp3, in, 2)));
+            QCOMPARE(encoder.Counts().converted, 6);
+            QVERIFY(QFile::copy(in + "/song1.mp3", in + "/again/song1.mp3"));
+            for (QString& source : sources)
+                source.replace(".wav", ".mp3");
+        }
+        const QString outOne = Folder("same-1");
+        const QString outTwo = Folder("same-2");
+        BatchModel one;
+        BatchModel two;
+        AddAll(one, sources);
+        AddAll(two, sources);
+        QVERIFY(RunToTheEnd(one, Plan(one, conversion, outOne, 1)));
+        QVERIFY(RunToTheEnd(two, Plan(two, conversion, outTwo, 2)));
+        QCOMPARE(one.Counts().converted, 7);
+        QCOMPARE(two.Counts().converted, 7);
+        QCOMPARE(two.Counts().failed, 0);
+        const QStringList names = QDir(outOne).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(names.size(), 7);
+        QCOMPARE(QDir(outTwo).entryList(QDir::Files | QDir::Hidden), names);
+        for (const QString& name : names)
+            QVERIFY2(ReadBytes(outOne + "/" + name) == ReadBytes(outTwo + "/" + name), qPrintable(name));
+        const QString second = conversion == Conversion::ToMp3 ? "song1 (2).mp3" : "song1 (2).wav";
+        QVERIFY(names.contains(second));
+        // Named in the list's order: the later entry has the "(2)".
+        QCOMPARE(two.Entry(two.IdAt(6))->target, outTwo + "/" + second);
+    }
+
+    // Observed, not assumed: both files are started before either is done.
+    void runsReallyOverlap()
+    {
+        const QString in = Folder("overlap-in");
+        BatchModel model;
+        const std::vector<EntryId> ids = AddAll(model, WriteWavs(in, {6.0, 6.0}));
+        Recorder recorder(model);
+        QVERIFY(RunToTheEnd(model, Plan(model, Conversion::ToMp3, Folder("overlap-out"), 2)));
+        QCOMPARE(recorder.seen.size(), size_t(5));
+        QCOMPARE(recorder.seen[0].kind, Recorder::Started);
+        QCOMPARE(recorder.seen[1].kind, Recorder::Started);
+        QCOMPARE(recorder.seen[0].id, ids[0]);  // started in the list's order
+        QCOMPARE(recorder.seen[1].id, ids[1]);
+        QCOMPARE(recorder.seen[2].kind, Recorder::Converted);
+        QCOMPARE(recorder.seen[3].kind, Recorder::Converted);
+        QCOMPARE(recorder.seen[4].kind, Recorder::Finished);
+    }
+
+    // What the list shows: every entry of a batch goes Queued, Converting, Converted, and ends
+    // with the target its run wrote and that target's identity.
+    void entriesShowTheirWayThroughTheBatch()
+    {
+        const QString in = Folder("status-in");
+        const QString out = Folder("status-out");
+        BatchModel model;
+        const std::vector<EntryId> ids = AddAll(model, WriteWavs(in, {0.5, 0.3, 0.4}));
+        std::map<EntryId, std::vector<EntryStatus>> shown;
+        for (const EntryId id : ids) {
+            QCOMPARE(StatusOf(model, id), EntryStatus::Listed);
+            shown[id].push_back(EntryStatus::Listed);
+        }
+        connect(&model, &QAbstractItemModel::dataChanged, this,
+                [&](const QModelIndex& from, const QModelIndex& to) {
+                    for (int row = from.row(); row <= to.row(); ++row) {
+                        const QModelIndex index = model.index(row);
+                        const auto id = index.data(BatchModel::IdRole).value<EntryId>();
+                        const auto status = EntryStatus(index.data(BatchModel::StatusRole).toInt());
+                        if (shown[id].back() != status)
+                            shown[id].push_back(status);
+                    }
+                });
+        Recorder recorder(model);
+        QVERIFY(model.Start(Plan(model, Conversion::ToMp3, out, 2)));
+        QVERIFY(model.Running());
+        for (const EntryId id : ids)
+            QCOMPARE(StatusOf(model, id), EntryStatus::Queued);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.Count(Recorder::Finished) == 1, kBatchDeadline);
+        QVERIFY(!model.Running());
+        QVERIFY(!model.Cancelled());
+        const std::vector<EntryStatus> way = {EntryStatus::Listed, EntryStatus::Queued,
+                                              EntryStatus::Converting, EntryStatus::Converted};
+        for (size_t i = 0; i < ids.size(); ++i) {
+            QCOMPARE(shown[ids[i]], way);
+            const BatchEntry& entry = *model.Entry(ids[i]);
+            const QString target = out + QStringLiteral("/song%1.mp3").arg(i);
+            QCOMPARE(entry.target, target);
+            QCOMPARE(entry.percent, -1);
+            QVERIFY(entry.reason.isEmpty());
+            QVERIFY(entry.written.has_value());
+            QCOMPARE(entry.written, platform::IdentityOf(target));
+            QCOMPARE(model.data(model.index(model.Row(ids[i])), BatchModel::TargetRole).toString(), target);
+        }
+        for (const Recorder::Seen& s : recorder.Of(Recorder::Started))
+            QCOMPARE(s.status, EntryStatus::Converting);
+        for (const Recorder::Seen& s : recorder.Of(Recorder::Converted)) {
+            QCOMPARE(s.status, EntryStatus::Converted);
+            QCOMPARE(s.text, model.Entry(s.id)->target);
+        }
+        QCOMPARE(model.Counts().converted, 3);
+        QCOMPARE(model.ConvertedSources().size(), size_t(3));
+        QCOMPARE(model.Progress()->Percent(), 100);
+    }
+
+    // The broken file fails with its reason on its own entry; the others convert whole.
+    void failureIsThatFilesAlone()
+    {
+        const QString in = Folder("failure-in");
+        QStringList sources = WriteWavs(in, {1.0, 1.0, 1.0});
+        QVERIFY(WriteBytes(in + "/broken.wav", QByteArray("RIFF....WAVEjunk").repeated(50)));
+        sources.insert(1, in + "/broken.wav");
+        const QString out = Folder("failure-out");
+        BatchModel model;
+        const std::vector<EntryId> ids = AddAll(model, sources);
+        Recorder recorder(model);
+        QVERIFY(RunToTheEnd(model, Plan(model, Conversion::ToMp3, out, 2)));
+        QCOMPARE(model.Counts().converted, 3);
+        QCOMPARE(model.Counts().failed, 1);
+        QCOMPARE(model.Counts().skipped, 0);
+        const std::vector<Recorder::Seen> failed = recorder.Of(Recorder::Failed);
+        QCOMPARE(failed.size(), size_t(1));
+        QCOMPARE(failed[0].id, ids[1]);
+        const BatchEntry& broken = *model.Entry(ids[1]);
+        QCOMPARE(broken.status, EntryStatus::Failed);
+        QVERIFY(!broken.reason.isEmpty());
+        QCOMPARE(failed[0].text, broken.reason);
+        QVERIFY2(broken.reason.contains(sources[1]), qPrintable(broken.reason));
+        QVERIFY(!broken.written);
+        QCOMPARE(model.data(model.index(1), BatchModel::ReasonRole).toString(), broken.reason);
+        for (const EntryId id : {ids[0], ids[2], ids[3]})
+            QCOMPARE(StatusOf(model, id), EntryStatus::Converted);
+        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"song0.mp3", "song1.mp3", "song2.mp3"}));
+        for (const char* name : {"song0.mp3", "song1.mp3", "song2.mp3"})
+            QVERIFY(std::abs(double(DecodeMp3(out + "/" + name).Frames()) / 44100 - 1.0) < 0.1);
+    }
+
+    // A listed source replaced by a FIFO before its turn is refused unopened: opening it would
+    // hold the worker until a writer came, past any cancel.
+    void sourceThatBecameAFifoFailsWithoutBlocking()
+    {
+        const QString in = Folder("fifo-in");
+        QStringList sources = WriteWavs(in, {0.3, 0.3});
+        const QString fifo = in + "/was a file.wav";
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        sources.insert(1, fifo);
+        BatchModel model;
+        const std::vector<EntryId> ids = AddAll(model, sources);
+        QVERIFY(RunToTheEnd(model, Plan(model, Conversion::ToMp3, Folder("fifo-out"), 2)));
+        QCOMPARE(model.Counts().converted, 2);
+        QCOMPARE(model.Counts().failed, 1);
+        const BatchEntry& entry = *model.Entry(ids[1]);
+        QCOMPARE(entry.status, EntryStatus::Failed);
+        QVERIFY2(entry.reason.contains("not a regular file"), qPrintable(entry.reason));
+    }
+
+    // Cancel leaves the finished targets and every source, nothing half written, and the
+    // entries it did not convert Stopped.
+    void cancelKeepsWhatWasFinished()
+    {
+        const QString in = Folder("cancel-in");
+        // The long files take the workers far longer than the test takes to react to the first.
+        const QStringList sources = WriteWavs(in, {0.2, 150.0, 150.0, 150.0, 150.0});
+        const QString out = Folder("cancel-out");
+        BatchModel model;
+        const std::vector<EntryId> ids = AddAll(model, sources);
+        Recorder recorder(model);
+        QVERIFY(model.Start(Plan(model, Conversion::ToMp3, out, 2)));
+        QTRY_VERIFY_WITH_TIMEOUT(model.Counts().converted >= 1, kBatchDeadline);
+        model.Cancel();
+        QVERIFY(model.Cancelled());
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.Count(Recorder::Finished) == 1, kBatchDeadline);
+        QVERIFY(!model.Running());
+        QVERIFY(model.Cancelled());
+        QCOMPARE(recorder.Count(Recorder::Failed), 0);  // stopped, not failed
+        QStringList finished;
+        int stopped = 0;
+        for (const EntryId id : ids) {
+            const BatchEntry& entry = *model.Entry(id);
+            if (entry.status == EntryStatus::Converted) {
+                finished << QFileInfo(entry.target).fileName();
+            } else {
+                QCOMPARE(entry.status, EntryStatus::Stopped);
+                QVERIFY(!entry.reason.isEmpty());
+                QCOMPARE(entry.percent, -1);
+                ++stopped;
+            }
+        }
+        QCOMPARE(StatusOf(model, ids[0]), EntryStatus::Converted);
+        QVERIFY(stopped >= 1);
+        QCOMPARE(model.Counts().converted, int(finished.size()));
+        finished.sort();
+        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), finished);  // no partial, no temporary
+        for (const QString& source : sources)
+            QVERIFY(QFile::exists(source));
+    }
+
+    // Questions come one at a time, and a worker waiting for its answer holds no other file back.
+    // A declined target leaves its entry Skipped, saying so.
+    void overwriteQuestionsOneAtATime()
+    {
+        const QString in = Folder("ask-in");
+        const QStringList sources = WriteWavs(in, {0.5, 0.5, 0.5, 0.5});
+        const QString out = Folder("ask-out");
+        for (const char* name : {"song0.mp3", "song1.mp3"})
+            QVERIFY(WriteBytes(out + "/" + name, "old"));
+        BatchModel model;
+        const std::vector<EntryId> ids = AddAll(model, sources);
+        BatchPlan plan = Plan(model, Conversion::ToMp3, out, 2);
+        plan.options.SetPromptForOverwrite(1);
+        std::atomic_int asking{0};
+        std::atomic_int mostAtOnce{0};
+        std::atomic_int asked{0};
+        model.SetOverwriteQuestion([&](const QString& target) {
+            mostAtOnce = std::max(mostAtOnce.load(), ++asking);
+            ++asked;
+            // Held open a while, so that a second question, were one let through, would overlap
+            // this one; nothing waits on the time, and a right answer never depends on it.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            --asking;
+            return target.endsWith("song0.mp3");  // replace the first, keep the second
+        });
+        Recorder recorder(model);
+        QVERIFY(RunToTheEnd(model, std::move(plan)));
+        QCOMPARE(asked.load(), 2);
+        QCOMPARE(mostAtOnce.load(), 1);
+        QCOMPARE(model.Counts().converted, 3);
+        QCOMPARE(model.Counts().skipped, 1);
+        QVERIFY(ReadBytes(out + "/song0.mp3") != "old");
+        QCOMPARE(ReadBytes(out + "/song1.mp3"), QByteArray("old"));
+        QVERIFY(QFile::exists(out + "/song2.mp3") && QFile::exists(out + "/song3.mp3"));
+
+        const std::vector<Recorder::Seen> skipped = recorder.Of(Recorder::Skipped);
+        QCOMPARE(skipped.size(), size_t(1));
+        QCOMPARE(skipped[0].id, ids[1]);
+        QCOMPARE(skipped[0].why, SkipReason::TargetExists);
+        QCOMPARE(skipped[0].text, out + "/song1.mp3");
+        const BatchEntry& entry = *model.Entry(ids[1]);
+        QCOMPARE(entry.status, EntryStatus::Skipped);
+        QCOMPARE(entry.target, out + "/song1.mp3");
+        QVERIFY2(entry.reason.contains(out + "/song1.mp3"), qPrintable(entry.reason));
+        QCOMPARE(recorder.Count(Recorder::Started), 3);  // never started
+        QCOMPARE(StatusOf(model, ids[0]), EntryStatus::Converted);
+    }
+
+    // The player's file is left alone, and its entry says why.
+    void playersFileIsSkipped()
+    {
+        const QString in = Folder("player-in");
+        const QString out = Folder("player-out");
+        const QStringList sources = WriteWavs(in, {0.3, 0.3});
+        BatchModel model;
+        const std::vector<EntryId> ids = AddAll(model, sources);
+        BatchPlan plan = Plan(model, Conversion::ToMp3, out, 2);
+        plan.playerFile = sources[1];
+        Recorder recorder(model);
+        QVERIFY(RunToTheEnd(model, std::move(plan)));
+        QCOMPARE(model.Counts().converted, 1);
+        QCOMPARE(model.Counts().skipped, 1);
+        const std::vector<Recorder::Seen> skipped = recorder.Of(Recorder::Skipped);
+        QCOMPARE(skipped.size(), size_t(1));
+        QCOMPARE(skipped[0].id, ids[1]);
+        QCOMPARE(skipped[0].why, SkipReason::BeingPlayed);
+        const BatchEntry& entry = *model.Entry(ids[1]);
+        QCOMPARE(entry.status, EntryStatus::Skipped);
+        QVERIFY2(entry.reason.contains("played"), qPrintable(entry.reason));
+        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{"song0.mp3"});
+        QCOMPARE(StatusOf(model, ids[0]), EntryStatus::Converted);
+    }
+
+    // An id names its entry for the list's life: removing entries before it changes its row,
+    // never its id, and a removed id is not given again.
+    void idsStayWhileRowsChange()
+    {
+        BatchModel model;
+        const EntryId a = model.Add("/music/a.wav");
+        const EntryId b = model.Add("/music/b.wav");
+        const EntryId c = model.Add("/music/c.wav");
+        QVERIFY(a && b && c);
+        QVERIFY(a != b && b != c && a != c);
+        QCOMPARE(model.Row(c), 2);
+        QCOMPARE(model.Remove({a}), 1);
+        QCOMPARE(model.Count(), 2);
+        QCOMPARE(model.Row(a), -1);
+        QVERIFY(!model.Entry(a));
+        QCOMPARE(model.Row(b), 0);
+        QCOMPARE(model.Row(c), 1);
+        QCOMPARE(model.IdAt(1), c);
+        QCOMPARE(model.Entry(c)->source, QString("/music/c.wav"));
+        QCOMPARE(model.Find("/music/c.wav"), c);
+        QCOMPARE(model.data(model.index(1), BatchModel::IdRole).value<EntryId>(), c);
+        const EntryId again = model.Add("/music/a.wav");
+        QVERIFY(again != 0);
+        QVERIFY(again != a && again != b && again != c);
+        QCOMPARE(model.Row(again), 2);
+        QCOMPARE(model.Remove({b, c, b}), 2);
+        QCOMPARE(model.Row(again), 0);
+        QCOMPARE(model.IdAt(1), EntryId(0));
+    }
+
+    void addingAListedSourceGivesNoEntry()
+    {
+        BatchModel model;
+        const EntryId id = model.Add("/music/song.wav");
+        QVERIFY(id != 0);
+        QCOMPARE(model.Add("/music/song.wav"), EntryId(0));
+        QCOMPARE(model.Add("/music/song.wav", "/music"), EntryId(0));
+        QCOMPARE(model.Count(), 1);
+        QCOMPARE(model.Find("/music/song.wav"), id);
+        QCOMPARE(model.Find("/music/other.wav"), EntryId(0));
+    }
+
+    // The running batch's entries stay however they are asked to go; others may go meanwhile.
+    void removeKeepsTheRunningBatchsEntries()
+    {
+        const QString in = Folder("remove-in");
+        BatchModel model;
+        const std::vector<EntryId> ids = AddAll(model, WriteWavs(in, {0.3, 0.3, 0.3}));
+        BatchPlan plan = Plan(model, Conversion::ToMp3, Folder("remove-out"), 2);
+        plan.items.pop_back();  // the last one stays out of the batch
+        QSignalSpy finished(&model, &BatchModel::BatchFinished);
+        QVERIFY(model.Start(std::move(plan)));
+        // Running until BatchFinished reaches this thread, however quick the workers are.
+        QVERIFY(model.Running());
+        QCOMPARE(model.Remove({ids[0], ids[1]}), 0);
+        QCOMPARE(model.Count(), 3);
+        QCOMPARE(StatusOf(model, ids[2]), EntryStatus::Listed);
+        QCOMPARE(model.Remove({ids[1], ids[2]}), 1);
+        QCOMPARE(model.Row(ids[2]), -1);
+        QCOMPARE(model.Row(ids[1]), 1);
+        QVERIFY(!model.Start(Plan(model, Conversion::ToMp3, Folder("remove-out2"), 1)));  // one at a time
+        QVERIFY(finished.wait(kBatchDeadline));
+        QVERIFY(!model.Running());
+        QCOMPARE(model.Counts().converted, 2);
+        QCOMPARE(model.Remove({ids[0]}), 1);
+        QCOMPARE(model.Row(ids[1]), 0);
+    }
+
+    // After the batch, a source goes only while its target is still the file its run wrote: one
+    // replaced since keeps its source and its entry.
+    void removingConvertedSourcesChecksTheirTargets()
+    {
+        const QString in = Folder("originals-in");
+        const QString out = Folder("originals-out");
+        const QStringList sources = WriteWavs(in, {0.5, 0.5});
+        BatchModel model;
+        const std::vector<EntryId> ids = AddAll(model, sources);
+        QVERIFY(RunToTheEnd(model, Plan(model, Conversion::ToMp3, out, 2)));
+        QCOMPARE(model.ConvertedSources().size(), size_t(2));
+        const QString replaced = model.Entry(ids[1])->target;
+        QVERIFY(QFile::remove(replaced));
+        QVERIFY(WriteBytes(replaced, "another file since"));  // another size: another identity
+        QVERIFY(platform::IdentityOf(replaced) != model.Entry(ids[1])->written);
+
+        const std::vector<RemovalResult> results = model.RemoveConvertedSources(OriginalRemoval::Permanently);
+        QCOMPARE(results.size(), size_t(2));
+        for (size_t i = 0; i < results.size(); ++i) {
+            const bool isReplaced = model.ConvertedSources()[i].source == sources[1];
+            QCOMPARE(results[i].gone, !isReplaced);
+            QCOMPARE(results[i].keptBecause.isEmpty(), !isReplaced);
+        }
+        QVERIFY(!QFile::exists(sources[0]));
+        QVERIFY(QFile::exists(sources[1]));
+        QCOMPARE(model.Count(), 1);
+        QCOMPARE(model.Row(ids[0]), -1);
+        QCOMPARE(model.Row(ids[1]), 0);
+        QCOMPARE(model.Find(sources[1]), ids[1]);
+        QCOMPARE(ReadBytes(replaced), QByteArray("another file since"));
+    }
+
+    void workerCount_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("expected");
+        const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+        QTest::newRow("0: one per core") << 0 << std::min(cores, int(kMaxSimultaneousJobs));
+        QTest::newRow("negative: as 0") << -3 << std::min(cores, int(kMaxSimultaneousJobs));
+        QTest::newRow("1") << 1 << 1;
+        QTest::newRow("5") << 5 << 5;
+        QTest::newRow("too many") << 1000 << int(kMaxSimultaneousJobs);
+    }
+    void workerCount()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, expected);
+        QCOMPARE(WorkerCountFor(stored), expected);
+    }
+
+    void batchProgressWeighsBySize()
+    {
+        BatchProgress progress({100, 300, 0});
+        QCOMPARE(progress.Percent(), 0);
+        progress.SetPercent(1, 50);  // 150 of 401
+        QCOMPARE(progress.Percent(), 37);
+        progress.SetDone(0);
+        progress.SetDone(0);  // once only
+        QCOMPARE(progress.FilesDone(), 1);
+        QCOMPARE(progress.Percent(), 62);
+        QVERIFY(!progress.SecondsLeft(0.5));                // too early to tell
+        QCOMPARE(*progress.SecondsLeft(10.0), int64_t(6));  // 0.626 done in 10 s
+        progress.SetAllDone();
+        QCOMPARE(progress.Percent(), 100);
+        QCOMPARE(progress.FilesDone(), 3);
+        BatchProgress one({1000});
+        for (int p : {1, 57, 58, 99}) {  // one file: its own percent
+            one.SetPercent(0, p);
+            QCOMPARE(one.Percent(), p);
+        }
+    }
+
+    void clockText_data()
+    {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0") << qint64(0) << "0:00";
+        QTest::newRow("70") << qint64(70) << "1:10";
+        QTest::newRow("3723") << qint64(3723) << "1:02:03";
+    }
+    void clockText()
+    {
+        QFETCH(qint64, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(ClockText(seconds), text);
+    }
+};
+
+WENDRAKE_TEST(BatchModelTest)
+#include "batch_model_test.moc"
