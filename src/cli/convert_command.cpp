@@ -280,13 +280,18 @@ int RunConvert(const QStringList& args)
     // A target never takes the place of a source of this batch (a.mp3 → a.wav beside the a.wav
     // that becomes a.mp3, however either path is spelled): it is skipped, or with --overwrite
     // gets the next free name instead. MP3s are decoded first, then the rest encoded.
+    // A file named twice, however spelled, is converted once.
     BatchModel model;
     BatchPlan plan;
+    ClaimedFiles listed;
     for (const Conversion conversion : {Conversion::ToWav, Conversion::ToMp3})
-        for (const Source& source : sources)
-            if (source.conversion == conversion)
-                if (const EntryId id = model.Add(source.path))
-                    plan.items.push_back({id, source.path, conversion, source.targetFolder});
+        for (const Source& source : sources) {
+            if (source.conversion != conversion || listed.Holds(source.path))
+                continue;
+            listed.Claim(source.path);
+            if (const EntryId id = model.Add(source.path))
+                plan.items.push_back({id, source.path, conversion, source.targetFolder});
+        }
     for (const Source& source : sources)
         plan.reserved.Claim(source.path);
     plan.options = options;

@@ -44,11 +44,12 @@ public:
 private:
     bool Encode(const QString& source, const QString& target, platform::BE_CONFIG config);
     bool Decode(const QString& source, const QString& target);
-    /// The result of a run that returns false with m_lastError set, or throws CFileException.
+    /// The result of an inner run, which returns false with m_lastError set or throws
+    /// CFileException; nothing thrown gets past it.
     template <class Run>
     RunResult Guarded(Run run);
     void Progress(int percent) const;
-    /// Logs why the run fails, keeps it for LastError() and returns false.
+    /// Logs why the run fails, keeps it for the run's result and returns false.
     bool Fail(const char* format, const QString& first, const QString& second = {});
     void Diagnose(const char* line) const;
     bool Cancelled() const { return m_cancel && m_cancel->load(std::memory_order_relaxed); }

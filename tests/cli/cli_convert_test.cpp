@@ -113,8 +113,6 @@ private Q_SLOTS:
         QFETCH(QString, again);
         const CliResult r = Cli({"convert", "--output-dir", Root() + "/out", Root() + "/in/top.wav", again});
         QCOMPARE(r.exitCode, 0);
-        // Not yet: the list tells its entries apart by the path as given, not by the file.
-        QEXPECT_FAIL("other spelling", "entries are keyed by the path as given", Abort);
         QCOMPARE(r.out, QByteArray("1 converted, 0 failed, 0 skipped\n"));
         QCOMPARE(Tree(Root() + "/out"), QStringList{"top.mp3"});
     }
