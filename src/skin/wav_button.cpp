@@ -1,6 +1,9 @@
 #include "wav_button.h"
 
+#include "focus_ring.h"
+
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -48,7 +51,10 @@ QImage CompositeFace(const QImage& background, const QImage& bitmap, const QRect
     return face;
 }
 
-CWavButton::CWavButton(QWidget* parent) : QAbstractButton(parent) {}
+CWavButton::CWavButton(QWidget* parent) : QAbstractButton(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+}
 
 void CWavButton::SetBitmaps(const QString& normal, const QString& hover, const QString& pressed,
                             const QString& disabled, const CBitmapRegion* background, QRgb transparent,
@@ -109,6 +115,22 @@ void CWavButton::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     painter.drawImage(QPoint(0, 0), *face);
+    if (hasFocus())
+        DrawFocusRing(painter, mask().isEmpty() ? QRegion(rect()) : mask());
+}
+
+void CWavButton::keyPressEvent(QKeyEvent* event)
+{
+    // Space presses through QAbstractButton (down on press, click on release); Enter and Return
+    // click at once and stay here, so that no dialog takes them for its default button.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && event->modifiers() == Qt::NoModifier) {
+        if (!event->isAutoRepeat() && isEnabled())
+            click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void CWavButton::enterEvent(QEnterEvent*)

@@ -25,6 +25,8 @@ QImage CompositeFace(const QImage& background, const QImage& bitmap, const QRect
                      const ColourRange& range);
 
 /// The skinned push button: four bitmap faces composited over the skin, shaped by its normal face.
+/// Tab reaches it; with the keyboard focus it shows the focus ring along its outline, and Space,
+/// Enter or Return press it.
 class CWavButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -47,6 +49,7 @@ protected:
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     const CBitmapRegion* m_background = nullptr;  // not owned

@@ -99,6 +99,14 @@ void CWavHeaderCtrl::InsertItem(int index, const QString& text, int width)
     update();
 }
 
+void CWavHeaderCtrl::Clear()
+{
+    m_texts.clear();
+    m_widths.clear();
+    m_resizing = -1;
+    update();
+}
+
 void CWavHeaderCtrl::SetItemWidth(int index, int width)
 {
     if (index < 0 || index >= m_widths.size())

@@ -35,6 +35,8 @@ public:
     const CBitmapRegion* Background() const { return m_background; }
 
     void InsertItem(int index, const QString& text, int width);
+    /// Removes every heading.
+    void Clear();
     int ItemCount() const { return int(m_texts.size()); }
     int ItemWidth(int index) const { return m_widths.value(index); }
     void SetItemWidth(int index, int width);

@@ -12,10 +12,11 @@
 
 #include <algorithm>
 
-const QColor CWavListCtrl::kSelectedColour(255, 165, 0);
-const QColor CWavListCtrl::kCurrentColour(142, 160, 220);
-const QColor CWavListCtrl::kProblemColour(255, 128, 112);
-const QColor CWavListCtrl::kPlayingColour(110, 230, 160);
+// The colours have their home in ListLook, which the item view's delegate paints with too.
+const QColor CWavListCtrl::kSelectedColour = ListLook().selected;
+const QColor CWavListCtrl::kCurrentColour = ListLook().current;
+const QColor CWavListCtrl::kProblemColour = ListLook().problemText;
+const QColor CWavListCtrl::kPlayingColour = ListLook().playingText;
 
 CWavListCtrl::CWavListCtrl(QWidget* parent) : QWidget(parent), m_header(new CWavHeaderCtrl(this))
 {
@@ -67,10 +68,7 @@ void CWavListCtrl::PlaceScrollBar()
 {
     if (!m_scrollBar)
         return;
-    const QRect r = geometry();
-    const int top = r.top() + kHeaderHeight / 2;
-    const int bottom = r.top() + r.height();
-    m_scrollBar->setGeometry(r.left() - 5, top, 5, (bottom - 4) - top);
+    m_scrollBar->setGeometry(ScrollBarBeside(geometry(), kHeaderHeight));
     m_scrollBar->RedrawBar();
 }
 

@@ -1,13 +1,11 @@
 // The list's answers to the mouse, the keyboard and drops.
 #include "wav_list_ctrl.h"
 
+#include "wav_list_view.h"
 #include "wav_verticle_scrollbar.h"
-
-#include "platform/audio_kinds.h"
 
 #include <QCoreApplication>
 #include <QDragEnterEvent>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMimeData>
 
@@ -137,15 +135,12 @@ void CWavListCtrl::wheelEvent(QWheelEvent* event)
 
 bool CWavListCtrl::AcceptsName(const QString& path)
 {
-    return platform::IsAudioName(path);
+    return CWavListView::AcceptsName(path);
 }
 
 int CWavListCtrl::AcceptDroppedFiles(const QStringList& paths)
 {
-    m_droppedFiles.clear();
-    for (const QString& path : paths)
-        if (AcceptsName(path) || QFileInfo(path).isDir())  // a folder brings the audio files below it
-            m_droppedFiles.append(path);
+    m_droppedFiles = ListablePaths(paths);
     if (!m_droppedFiles.isEmpty() && parentWidget()) {
         FilesDroppedEvent dropped(this, int(m_droppedFiles.size()));
         QCoreApplication::sendEvent(parentWidget(), &dropped);

@@ -2,24 +2,89 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 
-constexpr QChar kProblemMark(0x2717);  // ✗
-constexpr QChar kPlayingMark(0x25B6);  // ▶
-constexpr QChar kPausedMark(0x2016);   // ‖, in more fonts than the pause symbol
-constexpr QChar kEndedMark(0x25A0);    // ■
-
-QChar PlayingGlyph(PlayingMark mark)
-{
-    switch (mark) {
-    case PlayingMark::Paused: return kPausedMark;
-    case PlayingMark::Ended: return kEndedMark;
-    case PlayingMark::Playing: break;
-    }
-    return kPlayingMark;
-}
+constexpr auto kTextFlags = Qt::AlignVCenter | Qt::TextSingleLine | Qt::AlignLeft;
 
 }  // namespace
+
+RowMark MarkOf(const ListRowLook& row)
+{
+    if (row.problem)
+        return RowMark::Failed;
+    return row.playing ? ToRowMark(row.playingMark) : RowMark::None;
+}
+
+QString RowMarkGlyph(RowMark mark)
+{
+    QChar glyph;
+    switch (mark) {
+    case RowMark::Queued: glyph = QChar(0x2026); break;     // …
+    case RowMark::Converted: glyph = QChar(0x2713); break;  // ✓
+    case RowMark::Failed: glyph = QChar(0x2717); break;     // ✗
+    case RowMark::Skipped:
+    case RowMark::Stopped: glyph = QChar(0x2013); break;  // –
+    case RowMark::Playing: glyph = QChar(0x25B6); break;  // ▶
+    case RowMark::Paused: glyph = QChar(0x2016); break;   // ‖, in more fonts than the pause symbol
+    case RowMark::Ended: glyph = QChar(0x25A0); break;    // ■
+    case RowMark::None:
+    case RowMark::Converting: return {};
+    }
+    return glyph.isNull() ? QString() : QString(glyph) + QLatin1Char(' ');
+}
+
+QString RowLabelText(RowMark mark, const QString& text, const QFontMetrics& metrics, int width)
+{
+    const QString glyph = RowMarkGlyph(mark);
+    return glyph + ElideFileText(text, metrics, width - metrics.horizontalAdvance(glyph));
+}
+
+QColor RowTextColour(const ListLook& look, RowMark mark, bool highlighted)
+{
+    // On a highlighted row the light mark colours would vanish; darker ones stay legible.
+    switch (mark) {
+    case RowMark::Failed: return highlighted ? look.problemText.darker(300) : look.problemText;
+    case RowMark::Playing:
+    case RowMark::Paused:
+    case RowMark::Ended: return highlighted ? look.playingText.darker(250) : look.playingText;
+    case RowMark::Queued:
+    case RowMark::Skipped:
+    case RowMark::Stopped: return highlighted ? look.dimmedText.darker(200) : look.dimmedText;
+    case RowMark::None:
+    case RowMark::Converting:
+    case RowMark::Converted: break;
+    }
+    return Qt::white;
+}
+
+void PaintRowFill(QPainter& p, const QRect& row, const QRect& part, const ListLook& look, bool selected,
+                  int progress)
+{
+    const QRegion shown = look.skin.intersected(part);
+    const bool inWork = progress >= 0;
+    if (selected || inWork) {
+        for (const QRect& r : shown)
+            p.fillRect(r, inWork ? look.current : look.selected);
+    }
+    if (progress > 0) {  // a thin bar along the row's foot: how far its conversion is
+        const QRect bar(row.left(), row.bottom() - 1, row.width() * progress / 100, 2);
+        for (const QRect& r : shown.intersected(bar))
+            p.fillRect(r, look.progressBar);
+    }
+}
+
+void PaintFirstCell(QPainter& p, const QRect& label, RowMark mark, const QString& text)
+{
+    p.drawText(label, kTextFlags, RowLabelText(mark, text, p.fontMetrics(), label.width()));
+}
+
+void PaintCell(QPainter& p, const QRect& cell, const QString& text)
+{
+    if (!text.isEmpty())
+        p.drawText(cell, kTextFlags, p.fontMetrics().elidedText(text, Qt::ElideRight, cell.width()));
+}
 
 QString ElideFileText(const QString& text, const QFontMetrics& metrics, int width)
 {
@@ -57,44 +122,17 @@ QImage RenderListRows(const QImage& background, const ListLook& look, const std:
     p.setFont(look.font);
     const QFontMetrics metrics = p.fontMetrics();
     const int firstWidth = look.columnWidths.isEmpty() ? image.width() : look.columnWidths[0];
-    const auto flags = Qt::AlignVCenter | Qt::TextSingleLine | Qt::AlignLeft;
     for (size_t row = 0; row < rows.size(); ++row) {
         const ListRowLook& r = rows[row];
         const QRect bounds(0, look.headerHeight + int(row) * look.rowHeight, image.width(), look.rowHeight);
-        if (r.selected || r.current) {
-            for (const QRect& part : QRegion(bounds).intersected(look.skin))
-                p.fillRect(part, r.current ? look.current : look.selected);
-        }
-        if (r.progress > 0) {  // a thin bar along the row's foot: how far its conversion is
-            const QRect bar(bounds.left(), bounds.bottom() - 1, bounds.width() * r.progress / 100, 2);
-            for (const QRect& part : QRegion(bar).intersected(look.skin))
-                p.fillRect(part, look.progressBar);
-        }
-        // On a highlighted row the light problem and playing colours would vanish; darker ones stay
-        // legible.
-        const bool highlighted = r.selected || r.current;
-        QColor text(Qt::white);
-        if (r.problem)
-            text = highlighted ? look.problemText.darker(300) : look.problemText;
-        else if (r.playing)
-            text = highlighted ? look.playingText.darker(250) : look.playingText;
-        p.setPen(text);
-        QString mark;
-        if (r.problem)
-            mark = QString(kProblemMark) + QLatin1Char(' ');
-        else if (r.playing)
-            mark = QString(PlayingGlyph(r.playingMark)) + QLatin1Char(' ');
-        const QRect label = FirstCellRect(bounds, look, metrics);
-        const int markWidth = metrics.horizontalAdvance(mark);
-        p.drawText(label, flags, mark + ElideFileText(r.texts.value(0), metrics, label.width() - markWidth));
+        PaintRowFill(p, bounds, bounds, look, r.selected, r.current ? std::max(r.progress, 0) : -1);
+        const RowMark mark = MarkOf(r);
+        p.setPen(RowTextColour(look, mark, r.selected || r.current));
+        PaintFirstCell(p, FirstCellRect(bounds, look, metrics), mark, r.texts.value(0));
         int x = bounds.left() + firstWidth;
         for (qsizetype c = 1; c < look.columnWidths.size(); ++c) {
             const int w = look.columnWidths[c];
-            const QString cellText = r.texts.value(c);
-            if (!cellText.isEmpty()) {
-                const QRect cell = CellRect(bounds, x, w, metrics);
-                p.drawText(cell, flags, metrics.elidedText(cellText, Qt::ElideRight, cell.width()));
-            }
+            PaintCell(p, CellRect(bounds, x, w, metrics), r.texts.value(c));
             x += w;
         }
     }

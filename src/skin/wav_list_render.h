@@ -1,5 +1,7 @@
 #pragma once
 
+#include "list_roles.h"
+
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
@@ -11,9 +13,21 @@
 
 #include <vector>
 
+class QPainter;
+
 /// What the now-playing mark shows of the player: a file that has played to its end stays the
-/// player's file, so the mark stays, drawn apart from one that sounds.
-enum class PlayingMark { Playing, Paused, Ended };
+/// player's file, so the mark stays, drawn apart from one that sounds. The player's part of
+/// RowMark, so that a row shows it with the same glyph.
+enum class PlayingMark {
+    Playing = int(RowMark::Playing),
+    Paused = int(RowMark::Paused),
+    Ended = int(RowMark::Ended)
+};
+
+constexpr RowMark ToRowMark(PlayingMark mark)
+{
+    return RowMark(int(mark));
+}
 
 /// What one shown row of a skinned list looks like.
 struct ListRowLook {
@@ -26,6 +40,9 @@ struct ListRowLook {
     PlayingMark playingMark = PlayingMark::Playing;  // with playing: which glyph
 };
 
+/// The mark a row of the old list shows: a failure before the player's mark.
+RowMark MarkOf(const ListRowLook& row);
+
 /// The list's frame for painting: its skin, font, columns and colours.
 struct ListLook {
     QRegion skin;  // where the list's bitmap is opaque
@@ -33,10 +50,11 @@ struct ListLook {
     QVector<int> columnWidths;  // from the header
     int headerHeight = 20;
     int rowHeight = 12;
-    QColor selected;
-    QColor current;
-    QColor problemText;
-    QColor playingText;
+    QColor selected = QColor(255, 165, 0);
+    QColor current = QColor(142, 160, 220);  // rows in work
+    QColor problemText = QColor(255, 128, 112);
+    QColor playingText = QColor(110, 230, 160);
+    QColor dimmedText = QColor(176, 176, 176);  // queued, skipped and stopped rows
     QColor progressBar = QColor(255, 255, 255);
 };
 
@@ -46,6 +64,20 @@ QString ElideFileText(const QString& text, const QFontMetrics& metrics, int widt
 /// The first column's text box of a row and the box of any other cell.
 QRect FirstCellRect(const QRect& row, const ListLook& look, const QFontMetrics& metrics);
 QRect CellRect(const QRect& row, int left, int width, const QFontMetrics& metrics);
+
+/// The glyph before a row's first text, with its space; empty for a mark without one.
+QString RowMarkGlyph(RowMark mark);
+/// The first column's text as shown: the mark's glyph, then text elided to fit width with it.
+QString RowLabelText(RowMark mark, const QString& text, const QFontMetrics& metrics, int width);
+/// The colour of a row's texts; on a highlighted row the light mark colours get darker.
+QColor RowTextColour(const ListLook& look, RowMark mark, bool highlighted);
+/// Paints the part of a row's highlight (selected or in work) and progress bar that lies in
+/// part, within the skin; row is the whole row, which the bar's length is measured on.
+void PaintRowFill(QPainter& painter, const QRect& row, const QRect& part, const ListLook& look, bool selected,
+                  int progress);
+/// Paints the first column's text (label: FirstCellRect) and another column's text (cell: CellRect).
+void PaintFirstCell(QPainter& painter, const QRect& label, RowMark mark, const QString& text);
+void PaintCell(QPainter& painter, const QRect& cell, const QString& text);
 
 /// Paints the rows (the shown window, top first) over background, the skin under the list.
 QImage RenderListRows(const QImage& background, const ListLook& look, const std::vector<ListRowLook>& rows);

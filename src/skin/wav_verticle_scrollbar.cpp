@@ -6,7 +6,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 
+#include <algorithm>
 #include <cmath>
 
 ThumbGeometry ComputeThumbGeometry(QSize size, int items, int visibleRows, int top)
@@ -26,6 +28,13 @@ ThumbGeometry ComputeThumbGeometry(QSize size, int items, int visibleRows, int t
     }
     g.thumb = QRect(g.track.left(), thumbTop, g.track.width(), thumbBottom - thumbTop);
     return g;
+}
+
+QRect ScrollBarBeside(const QRect& list, int headerHeight)
+{
+    const int top = list.top() + headerHeight / 2;
+    const int bottom = list.top() + list.height();
+    return {list.left() - 5, top, 5, (bottom - 4) - top};
 }
 
 QImage RenderScrollbar(const QImage& background, const ThumbGeometry& g)
@@ -51,8 +60,37 @@ void CWavVerticleScrollbar::SetList(CWavListCtrl* list, const CBitmapRegion* bac
     m_background = background;
 }
 
+void CWavVerticleScrollbar::SetScrollBar(QScrollBar* bar, const CBitmapRegion* background)
+{
+    m_bar = bar;
+    m_background = background;
+    connect(bar, &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(bar, &QScrollBar::rangeChanged, this, qOverload<>(&QWidget::update));
+}
+
+void CWavVerticleScrollbar::Scroll(int code, int rows)
+{
+    if (m_list) {
+        m_list->OnVScroll(code, rows);
+    } else if (m_bar) {
+        // A page keeps one row of the last page in sight, as the list always did.
+        const int page = std::max(m_bar->pageStep() - 1, 1);
+        switch (code) {
+        case CWavListCtrl::SB_PAGEUP: m_bar->setValue(m_bar->value() - page); break;
+        case CWavListCtrl::SB_PAGEDOWN: m_bar->setValue(m_bar->value() + page); break;
+        case CWavListCtrl::SB_THUMBTRACK: m_bar->setValue(m_bar->value() - rows); break;
+        default: m_bar->setValue(m_bar->value() + rows); break;
+        }
+    }
+}
+
 ThumbGeometry CWavVerticleScrollbar::Geometry() const
 {
+    if (m_bar) {
+        const int shown = m_bar->pageStep();
+        return ComputeThumbGeometry(size(), m_bar->maximum() - m_bar->minimum() + shown, shown,
+                                    m_bar->value() - m_bar->minimum());
+    }
     if (!m_list)
         return ComputeThumbGeometry(size(), 0, 1, 0);
     return ComputeThumbGeometry(size(), m_list->GetItemCount(), m_list->VisibleRows(), m_list->Top());
@@ -82,7 +120,7 @@ void CWavVerticleScrollbar::mousePressEvent(QMouseEvent* event)
 
 void CWavVerticleScrollbar::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!m_dragging || !m_list)
+    if (!m_dragging || (!m_list && !m_bar))
         return;
     m_step = Geometry().step;
     const int dy = event->position().toPoint().y() - m_referenceY;
@@ -93,9 +131,9 @@ void CWavVerticleScrollbar::mouseMoveEvent(QMouseEvent* event)
         return;
     m_referenceY = int(float(n) * m_step + float(m_referenceY));
     if (n > 0)
-        m_list->OnVScroll(CWavListCtrl::SB_THUMBPOSITION, n);
+        Scroll(CWavListCtrl::SB_THUMBPOSITION, n);
     else
-        m_list->OnVScroll(CWavListCtrl::SB_THUMBTRACK, -n);
+        Scroll(CWavListCtrl::SB_THUMBTRACK, -n);
     RedrawBar();
 }
 
@@ -103,8 +141,8 @@ void CWavVerticleScrollbar::mouseReleaseEvent(QMouseEvent* event)
 {
     const ThumbGeometry g = Geometry();
     const QPoint at = event->position().toPoint();
-    if (m_list && g.hasThumb && !g.thumb.contains(at) && !m_dragging) {
-        m_list->OnVScroll(at.y() > g.thumb.bottom() ? CWavListCtrl::SB_PAGEDOWN : CWavListCtrl::SB_PAGEUP, 0);
+    if (g.hasThumb && !g.thumb.contains(at) && !m_dragging) {
+        Scroll(at.y() > g.thumb.bottom() ? CWavListCtrl::SB_PAGEDOWN : CWavListCtrl::SB_PAGEUP, 0);
         RedrawBar();
     }
     m_dragging = false;

@@ -6,6 +6,7 @@
 
 class CBitmapRegion;
 class CWavListCtrl;
+class QScrollBar;
 
 /// The thumb's place for a list state in a bar of some size.
 struct ThumbGeometry {
@@ -16,15 +17,22 @@ struct ThumbGeometry {
 };
 
 ThumbGeometry ComputeThumbGeometry(QSize size, int items, int visibleRows, int top);
+/// Where the bar stands beside a list of this geometry (in their parent): left of it, from the
+/// middle of its header to a little above its foot.
+QRect ScrollBarBeside(const QRect& list, int headerHeight);
 QImage RenderScrollbar(const QImage& background, const ThumbGeometry& geometry);
 
-/// The 5-pixel bar beside a skinned list. It drives the list with relative row counts.
+/// The 5-pixel bar beside a skinned list. It drives the old list with relative row counts, or
+/// an item view through its (hidden) scroll bar, counted in rows.
 class CWavVerticleScrollbar : public QWidget {
     Q_OBJECT
 public:
     explicit CWavVerticleScrollbar(QWidget* parent = nullptr);
 
     void SetList(CWavListCtrl* list, const CBitmapRegion* background);
+    /// Drives bar (an item view's vertical scroll bar, scrolling per item) and redraws when
+    /// its value or range changes.
+    void SetScrollBar(QScrollBar* bar, const CBitmapRegion* background);
     /// Draws the bar at once.
     void RedrawBar();
     ThumbGeometry Geometry() const;
@@ -36,7 +44,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    /// Moves by rows (down when positive), as a line, a page or a drag asks.
+    void Scroll(int code, int rows);
+
     CWavListCtrl* m_list = nullptr;               // not owned
+    QScrollBar* m_bar = nullptr;                  // not owned
     const CBitmapRegion* m_background = nullptr;  // not owned
     bool m_dragging = false;
     float m_step = 0;

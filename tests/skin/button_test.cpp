@@ -1,9 +1,28 @@
+#include "skin/focus_ring.h"
 #include "skin/wav_button.h"
 #include "support/test_main.h"
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QSignalSpy>
 #include <QTest>
+
+namespace {
+
+// A face bitmap of 14 × 12 pixels: a 10 × 8 block of colour in magenta.
+QString FaceFile(const QString& name, QRgb colour)
+{
+    QImage image(14, 12, QImage::Format_RGB32);
+    image.fill(qRgb(255, 0, 255));
+    for (int y = 2; y < 10; ++y)
+        for (int x = 2; x < 12; ++x)
+            image.setPixel(x, y, colour);
+    const QString path = test::TestHome() + "/" + name;
+    image.save(path, "BMP");
+    return path;
+}
+
+}  // namespace
 
 class ButtonTest : public QObject {
     Q_OBJECT
@@ -106,6 +125,40 @@ private Q_SLOTS:
         QCOMPARE(int(button.State()), int(ButtonState::Pressed));
         QTest::mouseRelease(&button, Qt::LeftButton, {}, QPoint(40, 40));
         QCOMPARE(int(button.State()), int(ButtonState::Normal));
+    }
+
+    void keyboardReachesAndPressesButtons()
+    {
+        CBitmapRegion skin;
+        QWidget parent;
+        CWavButton first(&parent);
+        CWavButton second(&parent);
+        for (CWavButton* button : {&first, &second})
+            button->SetBitmaps(FaceFile("kn.bmp", qRgb(10, 10, 10)), FaceFile("kh.bmp", qRgb(20, 20, 20)),
+                               FaceFile("kp.bmp", qRgb(30, 30, 30)), FaceFile("kd.bmp", qRgb(40, 40, 40)),
+                               &skin);
+        second.move(20, 0);
+        parent.show();
+        parent.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&parent));
+        first.setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(first.hasFocus());
+        QTest::keyClick(&first, Qt::Key_Tab);
+        QVERIFY(second.hasFocus());
+
+        // The ring runs along the focused button's outline only.
+        QCOMPARE(QColor(second.grab().toImage().pixel(0, 0)), kFocusRingColour);
+        QCOMPARE(second.grab().toImage().pixel(5, 4), qRgb(10, 10, 10));
+        QCOMPARE(first.grab().toImage().pixel(0, 0), qRgb(10, 10, 10));
+
+        QSignalSpy clicked(&second, &QAbstractButton::clicked);
+        QTest::keyClick(&second, Qt::Key_Space);
+        QCOMPARE(clicked.count(), 1);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        enter.ignore();
+        QCoreApplication::sendEvent(&second, &enter);
+        QVERIFY(enter.isAccepted());  // no dialog's default button takes it
+        QCOMPARE(clicked.count(), 2);
     }
 };
 

@@ -1,0 +1,204 @@
+#include "wav_list_view.h"
+
+#include "focus_ring.h"
+#include "wav_header_ctrl.h"
+#include "wav_row_delegate.h"
+#include "wav_verticle_scrollbar.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QPainter>
+#include <QScrollBar>
+
+CWavListView::CWavListView(QWidget* parent)
+    : QTableView(parent), m_header(new CWavHeaderCtrl(this)), m_delegate(new CWavRowDelegate(this))
+{
+    setItemDelegate(m_delegate);
+    setFocusPolicy(Qt::StrongFocus);
+    setTabKeyNavigation(false);  // Tab goes on to the next control, as in the rest of the window
+    setSelectionMode(ExtendedSelection);
+    setSelectionBehavior(SelectRows);
+    setVerticalScrollMode(ScrollPerItem);
+    setEditTriggers(NoEditTriggers);
+    setShowGrid(false);
+    setWordWrap(false);
+    setFrameShape(QFrame::NoFrame);
+    setDropIndicatorShown(false);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // the skinned bar beside the list stands in
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // QTableView makes its header's height the viewport's top margin (it would undo a margin of
+    // ours), so its header keeps the skinned header's height and lies hidden under it.
+    horizontalHeader()->setFixedHeight(kHeaderHeight);
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    viewport()->setAutoFillBackground(false);  // the skin shows under the rows
+    m_header->setGeometry(0, 0, width(), kHeaderHeight);
+    connect(m_header, &CWavHeaderCtrl::HeaderItemChanged, this,
+            [this](int column) { setColumnWidth(column, m_header->ItemWidth(column)); });
+    Measure();
+    UpdateOutline();
+}
+
+CWavListView::~CWavListView() = default;
+
+void CWavListView::InitSkin(bool acceptDrops, const QString& skinPath, const CBitmapRegion* background)
+{
+    m_scrollBar = std::make_unique<CWavVerticleScrollbar>(parentWidget());
+    m_scrollBar->SetScrollBar(verticalScrollBar(), background);
+    m_scrollBar->show();
+    m_header->SetBackground(background);
+    m_background = background;
+    m_skin.Load(skinPath);
+    if (m_skin.HasBitmap())
+        resize(m_skin.Box().size());
+    UpdateOutline();
+    PlaceScrollBar();
+    setAcceptDrops(acceptDrops);
+    viewport()->setAcceptDrops(acceptDrops);
+}
+
+void CWavListView::setModel(QAbstractItemModel* model)
+{
+    for (const QMetaObject::Connection& connection : std::as_const(m_modelConnections))
+        disconnect(connection);
+    m_modelConnections.clear();
+    QTableView::setModel(model);
+    if (model) {
+        const auto sync = [this] { SyncHeader(); };
+        m_modelConnections << connect(model, &QAbstractItemModel::columnsInserted, this, sync)
+                           << connect(model, &QAbstractItemModel::columnsRemoved, this, sync)
+                           << connect(model, &QAbstractItemModel::columnsMoved, this, sync)
+                           << connect(model, &QAbstractItemModel::headerDataChanged, this, sync)
+                           << connect(model, &QAbstractItemModel::modelReset, this, sync);
+    }
+    SyncHeader();
+}
+
+void CWavListView::SyncHeader()
+{
+    m_header->Clear();
+    if (!model())
+        return;
+    for (int c = 0; c < model()->columnCount(rootIndex()); ++c)
+        m_header->InsertItem(c, model()->headerData(c, Qt::Horizontal).toString(), columnWidth(c));
+}
+
+void CWavListView::SetColumnWidth(int column, int width)
+{
+    // The header keeps its smallest width; the view takes the header's through HeaderItemChanged.
+    setColumnWidth(column, width);
+    m_header->SetItemWidth(column, width);
+}
+
+int CWavListView::VisibleRows() const
+{
+    // From the view's own height, so that a view resized before it is shown is measured too.
+    return std::max((height() - kHeaderHeight) / m_rowHeight, 1);
+}
+
+void CWavListView::Measure()
+{
+    const QFontMetrics metrics(font());
+    m_rowHeight = metrics.height() + metrics.leading() + 4;
+    // The smallest size first: the style's own could be taller than the skin's rows.
+    verticalHeader()->setMinimumSectionSize(m_rowHeight);
+    verticalHeader()->setDefaultSectionSize(m_rowHeight);
+}
+
+void CWavListView::UpdateOutline()
+{
+    m_header->setGeometry(0, 0, width(), kHeaderHeight);
+    m_header->raise();
+    ListLook look;
+    look.rowHeight = m_rowHeight;
+    look.headerHeight = kHeaderHeight;
+    if (m_skin.HasBitmap()) {
+        const QRegion outline = QRegion(rect()).intersected(m_skin.Region());
+        setMask(outline.united(m_header->geometry()));
+        m_header->setMask(QRegion(m_header->rect()).intersected(m_skin.Region()));
+        look.skin = outline.translated(0, -kHeaderHeight);  // the viewport starts below the header
+    } else {
+        look.skin = QRegion(0, 0, width(), height() - kHeaderHeight);
+    }
+    m_delegate->SetLook(look);
+}
+
+void CWavListView::PlaceScrollBar()
+{
+    if (!m_scrollBar)
+        return;
+    m_scrollBar->setGeometry(ScrollBarBeside(geometry(), kHeaderHeight));
+    m_scrollBar->update();
+}
+
+void CWavListView::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);  // places the viewport first
+    UpdateOutline();
+    PlaceScrollBar();
+}
+
+void CWavListView::moveEvent(QMoveEvent* event)
+{
+    QTableView::moveEvent(event);
+    PlaceScrollBar();
+}
+
+void CWavListView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange) {
+        Measure();
+        UpdateOutline();
+    }
+    QTableView::changeEvent(event);
+}
+
+QRect CWavListView::CurrentRowRect() const
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return {};
+    return {0, rowViewportPosition(current.row()), viewport()->width(), rowHeight(current.row())};
+}
+
+void CWavListView::paintEvent(QPaintEvent* event)
+{
+    {
+        QPainter background(viewport());
+        background.drawImage(QPoint(0, 0), BackgroundUnder(viewport(), parentWidget(), m_background));
+    }
+    QTableView::paintEvent(event);
+    if (!hasFocus())
+        return;
+    // Keyboard users see where the list's keys act: the ring says the list has them, the
+    // dotted outline which row they move from.
+    QPainter painter(viewport());
+    if (const QRect row = CurrentRowRect(); !row.isEmpty()) {
+        painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
+        painter.drawRect(row.adjusted(kFocusRingWidth, 0, -kFocusRingWidth - 1, -1));
+    }
+    DrawFocusRing(painter, m_delegate->Look().skin.intersected(viewport()->rect()));
+}
+
+void CWavListView::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    viewport()->update();
+}
+
+void CWavListView::focusOutEvent(QFocusEvent* event)
+{
+    QTableView::focusOutEvent(event);
+    viewport()->update();
+}
+
+void CWavListView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (!m_keepAnchor && current.isValid())
+        m_anchor = current.row();
+    viewport()->update();  // the current row's outline spans the row
+}

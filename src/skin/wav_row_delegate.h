@@ -1,0 +1,24 @@
+#pragma once
+
+#include "wav_list_render.h"
+
+#include <QStyledItemDelegate>
+
+/// Paints a cell of a skinned list as the skin shows its rows: the highlight of a selected or
+/// in-work row within the skin, the progress bar along an in-work row's foot, the mark's glyph
+/// and colour (list_roles) and the elided texts. The view hands it the skin's outline.
+class CWavRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit CWavRowDelegate(QObject* parent = nullptr);
+
+    /// The list's colours and its skin outline in the coordinates of the view's viewport.
+    void SetLook(const ListLook& look) { m_look = look; }
+    const ListLook& Look() const { return m_look; }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+
+private:
+    ListLook m_look;
+};
