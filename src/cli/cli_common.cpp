@@ -28,8 +28,9 @@ public:
                                  platform::MessageButtons buttons) override
     {
         std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
-        return buttons == platform::MessageButtons::YesNo ? platform::MessageAnswer::No
-                                                          : platform::MessageAnswer::Ok;
+        const bool question =
+            buttons == platform::MessageButtons::YesNo || buttons == platform::MessageButtons::YesNoAll;
+        return question ? platform::MessageAnswer::No : platform::MessageAnswer::Ok;
     }
 };
 

@@ -135,6 +135,7 @@ bool BatchModel::Start(BatchPlan plan)
         return false;
     m_batchIndex.clear();
     m_converted.clear();
+    m_failures.clear();
     m_counts = {};
     m_cancelled = false;
     std::vector<int64_t> sizes;
@@ -264,6 +265,7 @@ void BatchModel::OnEnded(const RunOutcome& outcome)
         m_converted.push_back({source, outcome.target, outcome.written, outcome.checkProblem});
     } else {
         ++m_counts.failed;
+        m_failures.push_back({source, outcome.result.Reason()});
     }
     Done(outcome.id);
     if (outcome.result)

@@ -22,6 +22,12 @@ struct BatchCounts {
     int skipped = 0;
 };
 
+/// A run of a batch that failed, and why.
+struct FailedRun {
+    QString source;
+    QString reason;
+};
+
 /// The files of a list and the batch that converts them: the one model the window's input list
 /// and `wendrake-cli convert` both drive. Entries keep a stable id whatever happens around them.
 /// A batch runs on worker threads that read only their plan; what they tell reaches this
@@ -70,7 +76,8 @@ public:
 
     // The batch.
     /// Called on a worker thread, one question at a time, when a target exists and may be
-    /// replaced; returns whether to replace. Without one, existing targets are kept.
+    /// replaced; "to all" answers it for the rest of the batch. Without one, existing targets
+    /// are kept.
     void SetOverwriteQuestion(AskOverwrite ask) { m_askOverwrite = std::move(ask); }
     /// Starts converting the plan's items (their sources are taken from the entries; an id not
     /// listed is left out); false when a batch runs already or nothing is left to convert.
@@ -90,6 +97,8 @@ public:
     std::optional<int64_t> SecondsLeft() const;
     /// The last batch's counts so far.
     const BatchCounts& Counts() const { return m_counts; }
+    /// The last batch's failed runs, in the order they ended.
+    const std::vector<FailedRun>& Failures() const { return m_failures; }
     /// The last batch's successful runs.
     const std::vector<ConvertedSource>& ConvertedSources() const { return m_converted; }
     /// After a batch: moves the sources its runs converted to the Trash (or deletes them, when
@@ -139,5 +148,6 @@ private:
     QElapsedTimer m_clock;
     BatchCounts m_counts;
     std::vector<ConvertedSource> m_converted;
+    std::vector<FailedRun> m_failures;
     bool m_cancelled = false;
 };

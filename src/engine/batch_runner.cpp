@@ -117,7 +117,17 @@ void BatchRunner::Work()
         if (QFileInfo::exists(target) && m_plan.options.PromptForOverwrite() != 0) {
             // Asked one at a time; the other workers go on meanwhile.
             std::lock_guard lock(m_questionMutex);
-            if (m_cancel || !m_askOverwrite || !m_askOverwrite(target)) {
+            if (!m_cancel && !m_replaceAll && m_askOverwrite) {
+                switch (m_askOverwrite(target)) {
+                case OverwriteAnswer::YesToAll: m_replaceAll = true; break;
+                case OverwriteAnswer::NoToAll: m_replaceAll = false; break;
+                case OverwriteAnswer::Yes: break;
+                case OverwriteAnswer::No:
+                    m_reports.Skipped(id, target, SkipReason::TargetExists);
+                    continue;
+                }
+            }
+            if (m_cancel || !m_askOverwrite || m_replaceAll == false) {
                 m_reports.Skipped(id, target, SkipReason::TargetExists);
                 continue;
             }

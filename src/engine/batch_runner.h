@@ -41,6 +41,10 @@ struct BatchPlan {
     std::FILE* diagnostics = stdout;  // where the decoder's diagnostic lines go; null drops them
 };
 
+/// The answer to whether an existing target is replaced; the "all" answers hold for the rest of
+/// the batch.
+enum class OverwriteAnswer { Yes, No, YesToAll, NoToAll };
+
 /// Why a batch left a file.
 enum class SkipReason {
     BeingPlayed,   // the player has it
@@ -74,10 +78,10 @@ public:
 /// Runs one batch on worker threads, up to plan.workers files at once, each with its own
 /// encoder or decoder. Files are started in the plan's order and their targets named in that
 /// order, so the outputs do not depend on the number of workers. askOverwrite is called on a
-/// worker thread, one question at a time, and returns whether to replace.
+/// worker thread, one question at a time, until it answers for all.
 class BatchRunner {
 public:
-    using AskOverwrite = std::function<bool(const QString& target)>;
+    using AskOverwrite = std::function<OverwriteAnswer(const QString& target)>;
 
     BatchRunner(BatchReports& reports, BatchPlan plan, AskOverwrite askOverwrite);
     /// Stops the batch at its next chunk and waits for the workers.
@@ -114,5 +118,6 @@ private:
     size_t m_next = 0;            // guarded by m_planMutex
     ClaimedFiles m_claimed;       // targets of this batch so far; guarded by m_planMutex
     std::mutex m_questionMutex;   // one overwrite question at a time
+    std::optional<bool> m_replaceAll;  // an answer for all; guarded by m_questionMutex
     std::thread m_worker;         // starts the workers, waits for them, tells the end
 };

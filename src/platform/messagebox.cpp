@@ -32,7 +32,8 @@ MessageAnswer ShowMessage(const QString& text, const QString& caption, MessageBu
     if (handler)
         return handler->Show(text, caption, buttons);
     std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
-    return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
+    return buttons == MessageButtons::YesNo || buttons == MessageButtons::YesNoAll ? MessageAnswer::No
+                                                                                   : MessageAnswer::Ok;
 }
 
 QString ListForMessage(const QStringList& lines, int maxShown)

@@ -7,8 +7,10 @@
 
 namespace platform {
 
-enum class MessageButtons { Ok, YesNo };
-enum class MessageAnswer { Ok, Yes, No };
+/// OkOpenLog: OK and an "Open log" button, for a report whose details are in the log.
+/// YesNoAll: Yes, "Yes to all", No and "No to all", for a question a batch may ask many times.
+enum class MessageButtons { Ok, YesNo, OkOpenLog, YesNoAll };
+enum class MessageAnswer { Ok, Yes, No, OpenLog, YesToAll, NoToAll };
 
 /// Shows a message and returns the user's answer. The GUI installs one that shows a dialog
 /// (carried to the UI thread when called from a worker), the CLI one for the terminal, and

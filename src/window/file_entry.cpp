@@ -6,7 +6,7 @@
 #include "mpeg/mp3_facts.h"
 #include "mpeg/mpa_exception.h"
 #include "platform/audio_kinds.h"
-#include "platform/wav_reader.h"
+#include "platform/audio_source_reader.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -29,7 +29,7 @@ QString SizeText(const QString& path)
 
 QString GetWavLengthText(const QString& path)
 {
-    platform::WavReader reader;
+    platform::AudioSourceReader reader;
     if (!reader.Open(path)) {
         WriteLogStrings("Cannot read the length of %s: %s", path, reader.ErrorText());
         return QStringLiteral("0:00");
@@ -85,7 +85,7 @@ QString AudioDetails(const QString& path)
         }
     }
     if (platform::IsPcmSourceName(path)) {
-        platform::WavReader reader;
+        platform::AudioSourceReader reader;
         if (!reader.Open(path))
             return {};
         QString text = QStringLiteral("Time: %1\n%2: %3 Hz, %4")

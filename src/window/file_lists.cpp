@@ -1,4 +1,5 @@
 // The input and output lists' commands: adding, dropping, deleting, opening a converted file's folder.
+#include "engine/batch_model.h"
 #include "engine/log.h"
 #include "engine/settings.h"
 #include "file_entry.h"
@@ -8,8 +9,11 @@
 #include "platform/dialogs.h"
 #include "platform/messagebox.h"
 #include "platform/shell.h"
+#include "input_list_model.h"
+#include "list_selection.h"
+#include "output_list_model.h"
 #include "quillet_dlg.h"
-#include "skin/wav_list_ctrl.h"
+#include "skin/wav_list_view.h"
 #include "wav_player.h"
 
 #include <QDir>
@@ -18,28 +22,25 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-int CQuilletDlg::SelectedEntry(const CWavListCtrl* list)
+FileTableModel& CQuilletDlg::ModelOf(const CWavListView* list) const
 {
-    return list->GetLastSelected();
+    if (list == m_inputList)
+        return *m_inputModel;
+    return *m_outputModel;
 }
 
-int CQuilletDlg::AddFileEntry(const QString& path, QStringList* tagErrors)
+int CQuilletDlg::AddFileEntry(const QString& path, QStringList* tagErrors, const QString& root)
 {
-    for (int i = 0; i < m_inputList->GetItemCount(); ++i) {
-        if (m_inputList->GetItemData(i) == path) {
-            platform::ShowMessage(QStringLiteral("The file %1 is already in the list.").arg(path), m_title);
-            return -1;
-        }
+    if (m_batch->Find(path)) {
+        platform::ShowMessage(QStringLiteral("The file %1 is already in the list.").arg(path), m_title);
+        return -1;
     }
-    m_entryRoots.erase(path);  // added on its own: its own folder or the output folder decides
-    const int item = m_inputList->InsertItem(m_inputList->GetItemCount(), QFileInfo(path).fileName());
-    m_inputList->SetItemText(item, 1, SizeText(path));
     QStringList ownTagErrors;
-    m_inputList->SetItemText(item, 2, TimeText(path, tagErrors ? tagErrors : &ownTagErrors));
-    m_inputList->SetItemData(item, path);
-    m_inputList->EnsureVisible(item);  // a new entry below the visible rows would seem lost
+    const int row = m_inputModel->Add(path, root, tagErrors ? tagErrors : &ownTagErrors);
+    // A new entry below the visible rows would seem lost.
+    m_inputList->scrollTo(m_inputModel->index(row, 0));
     ShowTagErrors(ownTagErrors);
-    return item;
+    return row;
 }
 
 void CQuilletDlg::ShowTagErrors(const QStringList& reports)
@@ -100,8 +101,7 @@ void CQuilletDlg::OnAddFiles()
         WriteLog(QStringLiteral("Add dialog canceled."));
         return;
     }
-    for (int i = m_inputList->GetLastSelected(); i >= 0; i = m_inputList->GetPrevSelected(i))
-        m_inputList->SetItemSelected(i, false);
+    m_inputList->clearSelection();
     const int chosen =
         answer.filterIndex >= 1 && answer.filterIndex <= filters.size() ? answer.filterIndex - 1 : 0;
     m_filterIndex = filters[chosen].stored;
@@ -115,7 +115,7 @@ void CQuilletDlg::OnAddFiles()
     QStringList tagErrors;
     for (const QString& path : answer.files) {
         // A name typed in the dialog passes whatever filter was shown; only kinds we convert stay.
-        if (!CWavListCtrl::AcceptsName(path)) {
+        if (!CWavListView::AcceptsName(path)) {
             refused << QFileInfo(path).fileName();
             continue;
         }
@@ -130,7 +130,8 @@ void CQuilletDlg::OnAddFiles()
         }
     }
     if (lastAdded >= 0)
-        m_inputList->SetItemSelected(lastAdded, true);
+        m_inputList->selectionModel()->select(m_inputModel->index(lastAdded, 0),
+                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
     if (!refused.isEmpty())
         platform::ShowMessage(
             QStringLiteral("Only audio files (WAV, MP3, FLAC, AIFF, Ogg, Opus) can be added:\n%1")
@@ -139,36 +140,28 @@ void CQuilletDlg::OnAddFiles()
     ShowTagErrors(tagErrors);
 }
 
-int CQuilletDlg::OnFilesDropped(int count)
-{
-    if (count <= 0)
-        return 0;
-    QStringList paths;
-    for (int k = 0; k < count; ++k)
-        if (QString path; m_inputList->GetDroppedFile(k, path))
-            paths << path;
-    OpenFiles(paths);
-    return 0;
-}
-
 void CQuilletDlg::OnDeleteFiles()
 {
-    CWavListCtrl* list = m_inputList->GetLastSelected() >= 0    ? m_inputList
-                         : m_outputList->GetLastSelected() >= 0 ? m_outputList
+    CWavListView* list = !SelectedRows(*m_inputList).empty()    ? m_inputList
+                         : !SelectedRows(*m_outputList).empty() ? m_outputList
                                                                 : nullptr;
     if (list)
         DeleteSelectedEntries(list);
 }
 
-void CQuilletDlg::DeleteSelectedEntries(CWavListCtrl* list)
+void CQuilletDlg::DeleteSelectedEntries(CWavListView* list)
 {
+    const std::vector<int> rows = SelectedRows(*list);
     QStringList paths;
-    for (int i = list->GetLastSelected(); i >= 0; i = list->GetPrevSelected(i))
-        paths << list->GetItemData(i);
-    for (const QString& path : paths) {
-        const int item = list->FindItemByData(path);
-        if (item >= 0)
-            list->DeleteItem(item);
+    for (const int row : rows)
+        paths << ModelOf(list).PathAt(row);
+    if (list == m_inputList) {
+        std::vector<EntryId> ids;
+        for (const int row : rows)
+            ids.push_back(m_inputModel->IdAt(row));
+        m_batch->Remove(ids);
+    } else {
+        m_outputModel->RemoveRows(rows);
     }
     // A removed entry can no longer be stopped, paused or stepped from: the player lets it go.
     if (m_player->GetState() != CWavPlayer::PlayerStopped && paths.contains(m_player->GetFile()))
@@ -177,10 +170,10 @@ void CQuilletDlg::DeleteSelectedEntries(CWavListCtrl* list)
 
 int CQuilletDlg::OnOutputDoubleClick()
 {
-    const int item = SelectedEntry(m_outputList);
-    if (item < 0)
+    const int row = LastSelectedRow(*m_outputList);
+    if (row < 0)
         return 0;
-    const QString path = m_outputList->GetItemData(item);
+    const QString path = m_outputModel->PathAt(row);
     if (const QString kind = platform::SpecialFileKind(path); !kind.isEmpty()) {
         platform::ShowMessage(QStringLiteral("%1 is no longer a regular file but %2.").arg(path, kind), m_title);
         return 0;

@@ -2,6 +2,7 @@
 // menu. Folders add the audio files below them, and remember where they came from so that a batch
 // into an output folder keeps their tree.
 #include "desktop_notifier.h"
+#include "engine/batch_model.h"
 #include "engine/source_search.h"
 #include "given_paths.h"
 #include "platform/audio_kinds.h"
@@ -9,7 +10,9 @@
 #include "platform/messagebox.h"
 #include "platform/shell.h"
 #include "quillet_dlg.h"
-#include "skin/wav_list_ctrl.h"
+#include "input_list_model.h"
+#include "list_selection.h"
+#include "skin/wav_list_view.h"
 
 #include <QFileInfo>
 #include <QMenu>
@@ -26,7 +29,7 @@ void CQuilletDlg::OpenFiles(const QStringList& paths)
             item = AddFolderEntries(path, refused, tagErrors);
         else if (given.kind == GivenPath::kRefused)
             refused << path + QStringLiteral(": ") + given.reason;
-        else if (m_inputList->FindItemByData(path) >= 0)
+        else if (m_batch->Find(path))
             refused << path + QStringLiteral(": already in the list");  // one box for them all
         else
             item = AddFileEntry(path, &tagErrors);
@@ -53,25 +56,16 @@ int CQuilletDlg::AddFolderEntries(const QString& folder, QStringList& refused, Q
     for (const SearchProblem& problem : search.problems)
         refused << problem.shownPath + QStringLiteral(": ") + problem.reason;
     for (const FoundSource& found : search.found) {
-        if (m_inputList->FindItemByData(found.path) >= 0) {
+        if (m_batch->Find(found.path)) {
             ++already;  // one box for them all, not one each
             continue;
         }
-        lastAdded = AddFileEntry(found.path, &tagErrors);
-        m_entryRoots[found.path] = root;
+        lastAdded = AddFileEntry(found.path, &tagErrors, root);
     }
     if (already > 0)
         platform::ShowMessage(
             QStringLiteral("%1 file(s) of %2 were already in the list.").arg(already).arg(root), m_title);
     return lastAdded;
-}
-
-QString CQuilletDlg::KeptTreeTarget(const QString& path) const
-{
-    const auto root = m_entryRoots.find(path);
-    if (root == m_entryRoots.end() || m_outputOptions->OutputOpt() != kOutputToFolder)
-        return {};
-    return KeptTreeFolder(root->second, path, m_outputOptions->OutputPath());
 }
 
 void CQuilletDlg::OnAddFolder()
@@ -84,10 +78,10 @@ void CQuilletDlg::OnAddFolder()
 
 void CQuilletDlg::OnOpenContainingFolder()
 {
-    const int item = m_inputList->GetLastSelected();
-    if (item < 0)
+    const int row = LastSelectedRow(*m_inputList);
+    if (row < 0)
         return;
-    const QString folder = QFileInfo(m_inputList->GetItemData(item)).absolutePath();
+    const QString folder = QFileInfo(m_inputModel->PathAt(row)).absolutePath();
     if (!platform::ExploreFolder(folder))
         platform::ShowMessage(QStringLiteral("No file manager could be started to show %1.").arg(folder),
                               m_title);
@@ -97,7 +91,7 @@ std::unique_ptr<QMenu> CQuilletDlg::InputMenu()
 {
     auto menu = std::make_unique<QMenu>();
     const bool idle = !JobRunning();
-    const bool any = m_inputList->GetLastSelected() >= 0;
+    const bool any = LastSelectedRow(*m_inputList) >= 0;
     auto add = [&menu](const QString& text, bool enabled, auto handler) {
         QAction* action = menu->addAction(text);
         action->setEnabled(enabled);
@@ -107,29 +101,26 @@ std::unique_ptr<QMenu> CQuilletDlg::InputMenu()
     add(QStringLiteral("Add folder…"), idle, [this] { OnAddFolder(); });
     menu->addSeparator();
     add(QStringLiteral("Play"), idle && any,
-        [this] { PlayEntry(m_inputList, m_inputList->GetLastSelected()); });
+        [this] { PlayEntry(m_inputList, LastSelectedRow(*m_inputList)); });
     add(QStringLiteral("Tag editor"), idle && any, [this] { OnTagEditor(); });
     add(QStringLiteral("Open containing folder"), any, [this] { OnOpenContainingFolder(); });
     menu->addSeparator();
-    add(QStringLiteral("Select all"), m_inputList->GetItemCount() > 0, [this] { m_inputList->SelectAll(); });
+    add(QStringLiteral("Select all"), m_inputModel->rowCount() > 0, [this] { m_inputList->selectAll(); });
     add(QStringLiteral("Delete"), idle && any, [this] { DeleteSelectedEntries(m_inputList); });
     return menu;
 }
 
 void CQuilletDlg::ShowInputMenu(const QPoint& position)
 {
-    // The list's own right-click handling has already added the entry under the mouse to the
-    // selection; the menu acts on the selection as it stands.
+    // The list's own right-click handling has already made the entry under the mouse the
+    // selection (unless it was selected); the menu acts on the selection as it stands.
     const std::unique_ptr<QMenu> menu = InputMenu();
-    menu->exec(m_inputList->mapToGlobal(position));
+    menu->exec(m_inputList->viewport()->mapToGlobal(position));
 }
 
-void CQuilletDlg::SelectOnly(int item)
+void CQuilletDlg::SelectOnly(int row)
 {
-    for (int i = m_inputList->GetLastSelected(); i >= 0; i = m_inputList->GetPrevSelected(i))
-        if (i != item)
-            m_inputList->SetItemSelected(i, false);
-    m_inputList->SetItemSelected(item, true);
+    ::SelectOnly(*m_inputList, row);
 }
 
 void CQuilletDlg::SetDesktopNotifier(std::unique_ptr<DesktopNotifier> notifier)

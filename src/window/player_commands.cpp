@@ -1,30 +1,32 @@
 // The player commands and the position timer.
+#include "file_table_model.h"
+#include "input_list_model.h"
+#include "list_selection.h"
+#include "output_list_model.h"
 #include "quillet_dlg.h"
-#include "skin/wav_list_ctrl.h"
+#include "skin/wav_list_view.h"
 #include "skin/wav_progress_ctrl.h"
 #include "wav_player.h"
 
 namespace {
 
 // Plays the neighbour (step -1 or +1) of the current file in the first list that holds it.
-void PlayNeighbour(CWavPlayer& player, CWavListCtrl* lists[2], int step)
+void PlayNeighbour(CWavPlayer& player, const FileTableModel* lists[2], int step)
 {
     const QString file = player.GetFile();
     if (file.isEmpty())
         return;
     for (int l = 0; l < 2; ++l) {
-        CWavListCtrl* list = lists[l];
-        for (int i = 0; i < list->GetItemCount(); ++i) {
-            if (list->GetItemData(i) != file)
-                continue;
-            const int next = i + step;
-            if (next >= 0 && next < list->GetItemCount()) {
-                player.Stop();
-                player.SetFile(list->GetItemData(next));
-                player.Play();
-            }
-            return;
+        const int row = lists[l]->RowOf(file);
+        if (row < 0)
+            continue;
+        const int next = row + step;
+        if (next >= 0 && next < lists[l]->rowCount()) {
+            player.Stop();
+            player.SetFile(lists[l]->PathAt(next));
+            player.Play();
         }
+        return;
     }
 }
 
@@ -37,23 +39,23 @@ void CQuilletDlg::OnPlay()
         ShowNowPlaying();
         return;
     }
-    CWavListCtrl* list = m_inputList;
-    int item = SelectedEntry(m_inputList);
-    if (item < 0) {
+    CWavListView* list = m_inputList;
+    int row = LastSelectedRow(*m_inputList);
+    if (row < 0) {
         list = m_outputList;
-        item = SelectedEntry(m_outputList);
+        row = LastSelectedRow(*m_outputList);
     }
-    if (item >= 0)
-        PlayEntry(list, item);
+    if (row >= 0)
+        PlayEntry(list, row);
 }
 
-void CQuilletDlg::PlayEntry(CWavListCtrl* list, int item)
+void CQuilletDlg::PlayEntry(CWavListView* list, int row)
 {
     if (m_player->GetState() != CWavPlayer::PlayerStopped) {
         m_player->Stop();
         m_positionBar->SetPos(0);
     }
-    m_player->SetFile(list->GetItemData(item));
+    m_player->SetFile(ModelOf(list).PathAt(row));
     m_player->Play();
     ShowNowPlaying();
 }
@@ -65,8 +67,8 @@ void CQuilletDlg::ShowNowPlaying()
     const PlayingMark mark = state == CWavPlayer::PlayerPaused ? PlayingMark::Paused
                              : m_player->Finished()            ? PlayingMark::Ended
                                                                : PlayingMark::Playing;
-    m_inputList->SetPlayingPath(file, mark);
-    m_outputList->SetPlayingPath(file, mark);
+    m_inputModel->SetPlaying(file, mark);
+    m_outputModel->SetPlaying(file, mark);
 }
 
 void CQuilletDlg::OnStop()
@@ -84,14 +86,14 @@ void CQuilletDlg::OnPause()
 
 void CQuilletDlg::OnNextFile()
 {
-    CWavListCtrl* lists[2] = {m_inputList, m_outputList};
+    const FileTableModel* lists[2] = {m_inputModel.get(), m_outputModel.get()};
     PlayNeighbour(*m_player, lists, +1);
     ShowNowPlaying();
 }
 
 void CQuilletDlg::OnPreviousFile()
 {
-    CWavListCtrl* lists[2] = {m_inputList, m_outputList};
+    const FileTableModel* lists[2] = {m_inputModel.get(), m_outputModel.get()};
     PlayNeighbour(*m_player, lists, -1);
     ShowNowPlaying();
 }

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QThread>
 
 #include <atomic>
@@ -19,6 +20,19 @@ std::atomic_bool g_suppressQuestions{false};
 
 platform::MessageAnswer ShowBox(const QString& text, const QString& caption, platform::MessageButtons buttons)
 {
+    if (buttons == platform::MessageButtons::YesNoAll) {
+        if (g_suppressQuestions)
+            return platform::MessageAnswer::No;
+        switch (QMessageBox::question(QApplication::activeWindow(), caption, text,
+                                      QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No
+                                          | QMessageBox::NoToAll,
+                                      QMessageBox::No)) {
+        case QMessageBox::Yes: return platform::MessageAnswer::Yes;
+        case QMessageBox::YesToAll: return platform::MessageAnswer::YesToAll;
+        case QMessageBox::NoToAll: return platform::MessageAnswer::NoToAll;
+        default: return platform::MessageAnswer::No;
+        }
+    }
     if (buttons == platform::MessageButtons::YesNo) {
         if (g_suppressQuestions)
             return platform::MessageAnswer::No;
@@ -27,6 +41,13 @@ platform::MessageAnswer ShowBox(const QString& text, const QString& caption, pla
                        == QMessageBox::Yes
                    ? platform::MessageAnswer::Yes
                    : platform::MessageAnswer::No;
+    }
+    if (buttons == platform::MessageButtons::OkOpenLog) {
+        QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, QApplication::activeWindow());
+        const QAbstractButton* openLog = box.addButton(QStringLiteral("Open log"), QMessageBox::ActionRole);
+        box.setDefaultButton(QMessageBox::Ok);
+        box.exec();
+        return box.clickedButton() == openLog ? platform::MessageAnswer::OpenLog : platform::MessageAnswer::Ok;
     }
     QMessageBox::information(QApplication::activeWindow(), caption, text);
     return platform::MessageAnswer::Ok;

@@ -2,19 +2,19 @@
 
 #include "desktop_notifier.h"
 
-#include "engine/batch_job.h"
-#include "engine/job_messages.h"
+#include "engine/batch_model.h"
 #include "engine/log.h"
 #include "engine/settings.h"
-#include "file_entry.h"
+#include "input_list_model.h"
 #include "module_path.h"
+#include "output_list_model.h"
 #include "platform/messagebox.h"
 #include "platform/shell.h"
 #include "qt_services.h"
 #include "skin/meter.h"
 #include "skin/skin_layout.h"
 #include "skin/wav_button.h"
-#include "skin/wav_list_ctrl.h"
+#include "skin/wav_list_view.h"
 #include "skin/wav_progress_ctrl.h"
 #include "skin/wav_verticle_scrollbar.h"
 #include "wav_player.h"
@@ -74,6 +74,9 @@ CQuilletDlg::CQuilletDlg(QWidget* parent)
         setFixedSize(skin_layout::kWindowWidth, skin_layout::kWindowHeight);
         WriteLog(QStringLiteral("The skin bmp/jm.bmp could not be loaded"));
     }
+    m_batch = std::make_unique<BatchModel>();
+    m_inputModel = std::make_unique<InputListModel>(*m_batch);
+    m_outputModel = std::make_unique<OutputListModel>();
     Layout();
     m_player = std::make_unique<CWavPlayer>(
         [this](bool run) {
@@ -90,14 +93,30 @@ CQuilletDlg::CQuilletDlg(QWidget* parent)
     m_title = QStringLiteral("Wendrake");
     setWindowTitle(m_title);
 
+    const QString title = m_title;
+    m_batch->SetOverwriteQuestion([title](const QString& target) {
+        switch (platform::ShowMessage(QStringLiteral("Do you want to overwrite the file %1?").arg(target), title,
+                                      platform::MessageButtons::YesNoAll)) {
+        case platform::MessageAnswer::Yes: return OverwriteAnswer::Yes;
+        case platform::MessageAnswer::YesToAll: return OverwriteAnswer::YesToAll;
+        case platform::MessageAnswer::NoToAll: return OverwriteAnswer::NoToAll;
+        default: return OverwriteAnswer::No;
+        }
+    });
+    connect(m_batch.get(), &BatchModel::BatchProgressed, this, &CQuilletDlg::ShowBatchProgress);
+    connect(m_batch.get(), &BatchModel::EntryConverted, this, [this](EntryId, const QString& target) {
+        m_outputList->scrollTo(m_outputModel->index(m_outputModel->Add(target), 0));
+    });
+    connect(m_batch.get(), &BatchModel::BatchFinished, this, &CQuilletDlg::OnBatchFinished);
+
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
 
 CQuilletDlg::~CQuilletDlg()
 {
-    // A job still running stops at its next chunk; its events die with this window.
-    m_job.reset();
+    // A batch still running stops at its next chunk; what its workers tell dies with this window.
+    m_batch->disconnect(this);
 }
 
 void CQuilletDlg::Layout()
@@ -112,39 +131,41 @@ void CQuilletDlg::Layout()
         connect(button, &QAbstractButton::clicked, this, [this, id] { OnCommand(id); });
     }
 
-    m_inputList = new CWavListCtrl(this);
+    m_inputList = new CWavListView(this);
     m_inputList->move(skin_layout::kInputList.topLeft());
     m_inputList->resize(skin_layout::kInputList.size());
     m_inputList->InitSkin(true, GetModuleRelativePath(QStringLiteral("bmp/x1.bmp")), &m_skin);
+    m_inputList->setModel(m_inputModel.get());
     // Narrower than the traditional 140/80/70, so that the time column fits the list's width.
-    m_inputList->InsertColumn(0, QStringLiteral("File Name"), 118);
-    m_inputList->InsertColumn(1, QStringLiteral("Size"), 66);
-    m_inputList->InsertColumn(2, QStringLiteral("Time"), 51);
+    m_inputList->SetColumnWidth(0, 118);
+    m_inputList->SetColumnWidth(1, 66);
+    m_inputList->SetColumnWidth(2, 51);
 
-    m_outputList = new CWavListCtrl(this);
+    m_outputList = new CWavListView(this);
     m_outputList->move(skin_layout::kOutputList.topLeft());
     m_outputList->resize(skin_layout::kOutputList.size());
     m_outputList->InitSkin(false, GetModuleRelativePath(QStringLiteral("bmp/x2.bmp")), &m_skin);
-    m_outputList->InsertColumn(0, QStringLiteral("Output Directory"), 170);
-    m_outputList->InsertColumn(1, QStringLiteral("Size"), 70);
-    m_outputList->InsertColumn(2, QStringLiteral("Time"), 70);
-    connect(m_outputList, &CWavListCtrl::ItemDoubleClicked, this, [this](int) { OnOutputDoubleClick(); });
+    m_outputList->setModel(m_outputModel.get());
+    m_outputList->SetColumnWidth(0, 170);
+    m_outputList->SetColumnWidth(1, 70);
+    m_outputList->SetColumnWidth(2, 70);
+    connect(m_outputList, &CWavListView::ItemDoubleClicked, this, [this](int) { OnOutputDoubleClick(); });
     m_inputList->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_inputList, &QWidget::customContextMenuRequested, this, &CQuilletDlg::ShowInputMenu);
-    for (CWavListCtrl* list : {m_inputList, m_outputList}) {
-        connect(list, &CWavListCtrl::DeleteRequested, this, [this, list] {
+    connect(m_inputList, &CWavListView::FilesDropped, this, &CQuilletDlg::OpenFiles);
+    for (CWavListView* list : {m_inputList, m_outputList}) {
+        connect(list, &CWavListView::DeleteRequested, this, [this, list] {
             if (!JobRunning())  // as the disabled button
                 DeleteSelectedEntries(list);
         });
-        connect(list, &CWavListCtrl::ItemActivated, this, [this, list](int item) {
+        connect(list, &CWavListView::ItemActivated, this, [this, list](int row) {
             if (!JobRunning())
-                PlayEntry(list, item);
+                PlayEntry(list, row);
         });
-        list->SetDetailsProvider(EntryDetails);
     }
 
     // A list's scroll bar stands beside it as the window's child, so it is named after it.
-    const std::pair<CWavListCtrl*, QString> listNames[] = {{m_inputList, QStringLiteral("Files to convert")},
+    const std::pair<CWavListView*, QString> listNames[] = {{m_inputList, QStringLiteral("Files to convert")},
                                                            {m_outputList, QStringLiteral("Converted files")}};
     for (const auto& [list, name] : listNames) {
         list->setAccessibleName(name);
@@ -163,6 +184,25 @@ void CQuilletDlg::Layout()
     m_positionBar->setGeometry(skin_layout::kPositionBar);
     m_positionBar->SetBackground(&m_skin);
     m_positionBar->SetRange(0, 100);
+    SetTabOrder();
+}
+
+void CQuilletDlg::SetTabOrder()
+{
+    using namespace skin_layout;
+    // The lamp does nothing: the keyboard passes it by.
+    Button(kIdInert)->setFocusPolicy(Qt::NoFocus);
+    std::vector<QWidget*> order{m_inputList};
+    for (const int id : {kIdAdd, kIdDelete, kIdTagEditor, kIdMp3ToWav, kIdWavToMp3})
+        order.push_back(Button(id));
+    order.push_back(m_outputList);
+    for (const int id : {kIdStop, kIdPrevious, kIdPlay, kIdNext, kIdPause, kIdOptions, kIdUpdate, kIdOverviewPage,
+                         kIdHelp, kIdMinimize, kIdClose})
+        order.push_back(Button(id));
+    for (size_t i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+    // The keyboard starts where the work does.
+    m_inputList->setFocus(Qt::OtherFocusReason);
 }
 
 void CQuilletDlg::ShowButtonFaces(int id, bool cancel)
@@ -202,12 +242,12 @@ CWavButton* CQuilletDlg::Button(int id) const
 
 bool CQuilletDlg::JobRunning() const
 {
-    return m_job != nullptr;
+    return m_batch->Running();
 }
 
 bool CQuilletDlg::JobWorkersFinished() const
 {
-    return m_job && m_job->Finished();
+    return m_batch->WorkersFinished();
 }
 
 void CQuilletDlg::EnableCommandButtons(bool enable)
@@ -277,31 +317,6 @@ void CQuilletDlg::OnMinimizeButton()
     showMinimized();
 }
 
-bool CQuilletDlg::event(QEvent* event)
-{
-    switch (int(event->type())) {
-    case WM_FILESDROPPED: OnFilesDropped(static_cast<FilesDroppedEvent*>(event)->Count()); return true;
-    case WM_JOB_FILE_START: {
-        const auto* job = static_cast<JobEvent*>(event);
-        OnJobFileStart(job->Row(), job->Kind());
-        return true;
-    }
-    case WM_JOB_PROGRESS: {
-        const auto* job = static_cast<JobEvent*>(event);
-        OnFileProgress(job->InputRow(), int(job->Percent()));
-        return true;
-    }
-    case WM_JOB_FILE_DONE: OnJobFileDone(*static_cast<JobEvent*>(event)); return true;
-    case WM_JOB_FILE_SKIPPED: OnJobFileSkipped(*static_cast<JobEvent*>(event)); return true;
-    case WM_JOB_COMPLETE:
-        OnJobComplete(*static_cast<JobEvent*>(event));
-        if (std::exchange(m_closeWhenJobEnds, false))
-            close();
-        return true;
-    default: return QDialog::event(event);
-    }
-}
-
 void CQuilletDlg::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -323,6 +338,11 @@ void CQuilletDlg::timerEvent(QTimerEvent* event)
 {
     if (event->timerId() == m_playerTimer)
         PlayerTimer();
+    if (event->timerId() == m_titleTimer) {
+        killTimer(std::exchange(m_titleTimer, 0));
+        if (!JobRunning())
+            setWindowTitle(m_title);
+    }
     QDialog::timerEvent(event);
 }
 
@@ -350,7 +370,7 @@ bool CQuilletDlg::ConfirmClose()
 {
     // A stray Escape or click must not throw away a long batch. A termination signal has already
     // set m_closing and is not asked; nor is a batch that Cancel is already stopping.
-    if (!m_job || m_closing || m_cancelled)
+    if (!JobRunning() || m_closing || m_batch->Cancelled())
         return true;
     return platform::ShowMessage(QStringLiteral("A conversion is running. Stop it and quit?"), m_title,
                                  platform::MessageButtons::YesNo)
@@ -363,14 +383,14 @@ void CQuilletDlg::OnTerminationSignal()
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (widget != this && widget->isModal() && widget->isVisible())
             widget->close();  // an overwrite question closed answers No
-    if (m_job) {
-        // Waiting for the job here could wait for ever: its worker may wait for the answer to a
+    if (JobRunning()) {
+        // Waiting for the batch here could wait for ever: its worker may wait for the answer to a
         // question whose loop runs below us on this stack, and that loop can only end once we
         // return. So the job is only told to stop, and its last message closes the window.
         WriteLog(QStringLiteral("Termination signal: the conversion is canceled, the window closes after it."));
         m_closing = true;
         m_closeWhenJobEnds = true;
-        m_job->Cancel();
+        m_batch->Cancel();
         return;
     }
     close();
@@ -380,14 +400,13 @@ void CQuilletDlg::StopForShutdown()
 {
     // A running job stops at its next chunk and the worker ends before the window goes. An
     // overwrite question it may be waiting on is answered No instead of being shown.
-    if (m_job) {
+    if (JobRunning()) {
         m_closing = true;
         SuppressQuestionsForShutdown();
-        m_job->Cancel();
-        // The job's last message may arrive meanwhile; its handler ends the job itself.
-        while (m_job && !m_job->Finished())
+        m_batch->Cancel();
+        // The batch's end may be handled meanwhile; the workers are through either way.
+        while (JobRunning() && !JobWorkersFinished())
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
-        m_job.reset();
     }
     if (m_player)
         m_player->Stop();

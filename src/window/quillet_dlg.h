@@ -1,37 +1,37 @@
 #pragma once
 
-#include "engine/batch_job.h"
-#include "engine/batch_progress.h"
+#include "engine/conversion.h"
 #include "engine/output_options.h"
 #include "platform/be_config.h"
 #include "platform/output_file.h"
 #include "skin/bitmap_region.h"
 
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QIcon>
 #include <QString>
 #include <QStringList>
 
 #include <array>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
+class BatchModel;
 class CMeter;
 class DesktopNotifier;
+class FileTableModel;
+class InputListModel;
+class OutputListModel;
 class QMenu;
 class CWavButton;
-class CWavListCtrl;
+class CWavListView;
 class CWavPlayer;
 class CWavProgressCtrl;
-class JobEvent;
-class JobRunner;
 
-/// The main window: the skinned, frameless dialog that owns both lists, the seventeen buttons,
-/// the meter, the position bar, the player and the settings records. Everything here lives on
-/// the UI thread; a conversion job only receives copies (see JobRunner).
+/// The main window: the skinned, frameless dialog that lays out the skin and wires its buttons,
+/// both list views, the meter and the position bar to the batch model, the list models, the
+/// player, the settings records and the desktop hand-off. Everything here lives on the UI
+/// thread; a batch's workers only receive copies (see BatchModel).
 class CQuilletDlg : public QDialog {
     Q_OBJECT
 public:
@@ -42,8 +42,11 @@ public:
     ~CQuilletDlg() override;
 
     const QString& Title() const { return m_title; }
-    CWavListCtrl* InputList() const { return m_inputList; }
-    CWavListCtrl* OutputList() const { return m_outputList; }
+    CWavListView* InputList() const { return m_inputList; }
+    CWavListView* OutputList() const { return m_outputList; }
+    InputListModel& InputModel() const { return *m_inputModel; }
+    OutputListModel& OutputModel() const { return *m_outputModel; }
+    BatchModel& Batch() const { return *m_batch; }
     CMeter* Meter() const { return m_meter; }
     CWavProgressCtrl* PositionBar() const { return m_positionBar; }
     CWavPlayer* Player() const { return m_player.get(); }
@@ -52,8 +55,8 @@ public:
     COutputOptions& OutputOptions() { return *m_outputOptions; }
     platform::BE_CONFIG& EncoderConfig() { return m_encoderConfig; }
     bool JobRunning() const;
-    /// Whether the running job's workers are through and its last message is posted, though not
-    /// yet handled (for tests that act in between).
+    /// Whether the running batch's workers are through, though its end is not yet handled (for
+    /// tests that act in between).
     bool JobWorkersFinished() const;
 
     /// Disables or re-enables every command button but close, minimise and 114.
@@ -78,28 +81,24 @@ public:
     void OnHelpFile();
 
     // The lists.
-    /// Lists one file; returns its entry, or -1 when it was already listed. The analysis'
-    /// reports of MP3 tags it could not read go to tagErrors for the caller to show with the
-    /// others of its command, or without it are shown at once.
-    int AddFileEntry(const QString& path, QStringList* tagErrors = nullptr);
+    /// Lists one file (found in root when a folder was added); returns its row, or -1 when it
+    /// was already listed. The analysis' reports of MP3 tags it could not read go to tagErrors
+    /// for the caller to show with the others of its command, or without it are shown at once.
+    int AddFileEntry(const QString& path, QStringList* tagErrors = nullptr, const QString& root = {});
     /// One box for the tag reports of a command, whatever the number of files: a single report
     /// as the analysis words it, several as a list of them.
     void ShowTagErrors(const QStringList& reports);
-    int OnFilesDropped(int count);
-    /// Lists files and folders given from outside (the command line, another instance, the
-    /// Add folder command): audio files as entries, folders as the audio files below them,
+    /// Lists files and folders given from outside (the command line, another instance, a drop,
+    /// the Add folder command): audio files as entries, folders as the audio files below them,
     /// sorted. Nothing is opened that is not a regular file; one box says what is not added and
     /// why (at most ten of them by name), one more which tags could not be read. The last entry
     /// added is selected.
     void OpenFiles(const QStringList& paths);
     /// Adds the audio files below folder, recursively and sorted, never from the output folder;
-    /// returns the last entry added, or -1. What the search could not take (a name that is not
+    /// returns the last row added, or -1. What the search could not take (a name that is not
     /// UTF-8) goes to refused, the reports of unreadable tags to tagErrors. With an output folder
     /// set, a batch keeps their tree below it.
     int AddFolderEntries(const QString& folder, QStringList& refused, QStringList& tagErrors);
-    /// The folder a batch writes an entry added from a folder to (its tree kept below the output
-    /// folder); empty when the output options decide.
-    QString KeptTreeTarget(const QString& path) const;
     void OnAddFolder();
     void OnOpenContainingFolder();
     /// The input list's context menu, its actions enabled as the buttons are.
@@ -108,35 +107,22 @@ public:
     /// Shows the window above the others (another instance handed it files).
     void BringToFront();
     /// A logout or kill: open questions are answered No and closed with the other modal
-    /// windows, a running job is cancelled, and the window closes as its close button does —
-    /// once the job has ended, since a question's loop may still be on the stack below.
+    /// windows, a running batch is cancelled, and the window closes as its close button does —
+    /// once the batch has ended, since a question's loop may still be on the stack below.
     void OnTerminationSignal();
     /// Where batch notifications and launcher progress go (the session bus unless replaced).
     void SetDesktopNotifier(std::unique_ptr<DesktopNotifier> notifier);
     int OnOutputDoubleClick();
 
-    // Job messages.
-    int OnJobFileStart(intptr_t wParam, intptr_t lParam);
-    /// Sets the meter to a percent (odd values step down to the even one below; above 100 is
-    /// refused with 0).
-    int OnJobProgress(intptr_t wParam, intptr_t lParam);
-    /// One file's progress: its row shows it, the meter and the title the whole batch's.
-    void OnFileProgress(int row, int percent);
-    int OnJobFileDone(const JobEvent& event);
-    /// A file the job left: it counts as done for the batch's progress, and nothing else.
-    void OnJobFileSkipped(const JobEvent& event);
-    int OnJobComplete(const JobEvent& event);
-
     void PlayerTimer();
-    /// Plays an entry of a list, stopping what played before.
-    void PlayEntry(CWavListCtrl* list, int item);
-    /// Removes a list's selected entries.
-    void DeleteSelectedEntries(CWavListCtrl* list);
-    /// Selects the input list's entry and no other.
-    void SelectOnly(int item);
+    /// Plays a row of a list, stopping what played before.
+    void PlayEntry(CWavListView* list, int row);
+    /// Removes a list's selected rows.
+    void DeleteSelectedEntries(CWavListView* list);
+    /// Selects the input list's row and no other.
+    void SelectOnly(int row);
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
@@ -145,6 +131,9 @@ protected:
 
 private:
     void Layout();
+    /// Tab and Shift+Tab follow the layout: the input list, its buttons, the output list, the
+    /// player, the window's buttons.
+    void SetTabOrder();
     void StopForShutdown();
     /// Whether the window may close: at once when no batch runs (or one is already being stopped),
     /// otherwise when the user says Yes to stopping it.
@@ -154,17 +143,20 @@ private:
     void CancelJob();
     /// The conversion button's faces: its own, or Cancel while its batch runs.
     void ShowButtonFaces(int id, bool cancel);
-    /// The window title and the meter's tooltip from the batch's progress.
+    /// The meter, the window title and the meter's tooltip from the batch's progress.
     void ShowBatchProgress();
-    /// A file of the batch is done (converted, failed or left): the gauge and title move on.
-    void MarkBatchFileDone(int row);
-    /// Marks the player's file in both lists (or no entry when nothing plays).
+    /// After a batch: the Trash step, the failures' box or the count of converted files, the
+    /// sound, the output folder.
+    void OnBatchFinished();
+    /// The title says how many files the batch converted, until the next batch or a few seconds.
+    void ShowConvertedCount(int converted);
+    /// Marks the player's file in both lists (or no row when nothing plays).
     void ShowNowPlaying();
     /// Opens a page or folder in the desktop's program; says so in a box when none starts.
     void OpenOnDesktop(const QUrl& url, const QString& what);
-    void StartJob(int kind);
-    /// The entry to act on: the highest selected entry of list, or -1.
-    static int SelectedEntry(const CWavListCtrl* list);
+    void StartJob(Conversion conversion);
+    /// The model of a list view.
+    FileTableModel& ModelOf(const CWavListView* list) const;
 
     QString m_title;
     QIcon m_icon;
@@ -172,23 +164,20 @@ private:
     CWavProgressCtrl* m_positionBar = nullptr;
     CBitmapRegion m_skin;
     CMeter* m_meter = nullptr;
-    CWavListCtrl* m_outputList = nullptr;
-    CWavListCtrl* m_inputList = nullptr;
+    // The batch model outlives the list models that read it.
+    std::unique_ptr<BatchModel> m_batch;
+    std::unique_ptr<InputListModel> m_inputModel;
+    std::unique_ptr<OutputListModel> m_outputModel;
+    CWavListView* m_outputList = nullptr;
+    CWavListView* m_inputList = nullptr;
     std::unique_ptr<CWavPlayer> m_player;
     std::unique_ptr<COutputOptions> m_outputOptions;
     platform::BE_CONFIG m_encoderConfig;
     int m_filterIndex = 0;
-    std::unique_ptr<JobRunner> m_job;
-    std::vector<ConvertedSource> m_convertedSources;  // the running job's successful runs
     std::unique_ptr<DesktopNotifier> m_desktop;
-    std::map<QString, QString> m_entryRoots;  // entries added from a folder: path → that folder
-    std::unique_ptr<BatchProgress> m_batch;   // the running job's progress
-    std::map<int, int> m_batchIndex;          // input-list row → index in m_batch
-    QElapsedTimer m_batchClock;
-    int m_jobButton = 0;       // the command that started the running job
-    bool m_cancelled = false;  // the running job was cancelled
-    int m_failedRuns = 0;      // the running job's failed runs
+    int m_jobButton = 0;  // the command that started the running batch
     int m_playerTimer = 0;
-    bool m_closing = false;  // a job is being stopped because the window closes
-    bool m_closeWhenJobEnds = false;  // a termination signal came while a job ran
+    int m_titleTimer = 0;    // ends the converted count in the title
+    bool m_closing = false;  // a batch is being stopped because the window closes
+    bool m_closeWhenJobEnds = false;  // a termination signal came while a batch ran
 };

@@ -2,29 +2,30 @@
 #include "given_paths.h"
 #include "platform/messagebox.h"
 #include "quillet_dlg.h"
-#include "skin/wav_list_ctrl.h"
+#include "file_table_model.h"
+#include "list_selection.h"
+#include "skin/wav_list_view.h"
 #include "tageditor/id3_dlg.h"
 #include "tageditor/tag_writer.h"
 
 void CQuilletDlg::OnTagEditor()
 {
-    CWavListCtrl* list = nullptr;
-    for (CWavListCtrl* candidate : {m_inputList, m_outputList}) {
-        const int item = candidate->GetLastSelected();
-        if (item < 0)
+    QString path;
+    for (const CWavListView* candidate : {m_inputList, m_outputList}) {
+        const std::vector<int> rows = SelectedRows(*candidate);
+        if (rows.empty())
             continue;
-        if (candidate->GetPrevSelected(item) >= 0) {
+        if (rows.size() > 1) {
             platform::ShowMessage(QStringLiteral("Please select only one file."), m_title);
             return;
         }
-        list = candidate;
+        path = ModelOf(candidate).PathAt(rows.front());
         break;
     }
-    if (!list) {
+    if (path.isEmpty()) {
         platform::ShowMessage(QStringLiteral("No file(s) selected."), m_title);
         return;
     }
-    const QString path = list->GetItemData(list->GetLastSelected());
     if (!path.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive)) {
         // Silence here would look like a dead button.
         platform::ShowMessage(QStringLiteral("Only MP3 files carry ID3v1 tags."), m_title);

@@ -380,7 +380,8 @@ private Q_SLOTS:
             // this one; nothing waits on the time, and a right answer never depends on it.
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             --asking;
-            return target.endsWith("song0.mp3");  // replace the first, keep the second
+            // Replace the first, keep the second.
+            return target.endsWith("song0.mp3") ? OverwriteAnswer::Yes : OverwriteAnswer::No;
         });
         Recorder recorder(model);
         QVERIFY(RunToTheEnd(model, std::move(plan)));
@@ -403,6 +404,47 @@ private Q_SLOTS:
         QVERIFY2(entry.reason.contains(out + "/song1.mp3"), qPrintable(entry.reason));
         QCOMPARE(recorder.Count(Recorder::Started), 3);  // never started
         QCOMPARE(StatusOf(model, ids[0]), EntryStatus::Converted);
+    }
+
+    // An answer for all is the last question of the batch: every later existing target is
+    // replaced, or kept, without asking.
+    void answersForAllHoldForTheBatch_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("yes to all") << int(OverwriteAnswer::YesToAll) << true;
+        QTest::newRow("no to all") << int(OverwriteAnswer::NoToAll) << false;
+    }
+    void answersForAllHoldForTheBatch()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, replaced);
+        const QString in = Folder("all-in");
+        const QStringList sources = WriteWavs(in, {0.3, 0.3, 0.3, 0.3});
+        const QString out = Folder("all-out");
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(WriteBytes(out + QStringLiteral("/song%1.mp3").arg(i), "old"));
+        BatchModel model;
+        AddAll(model, sources);
+        BatchPlan plan = Plan(model, Conversion::ToMp3, out, 2);
+        plan.options.SetPromptForOverwrite(1);
+        std::atomic_int asked{0};
+        model.SetOverwriteQuestion([&](const QString&) {
+            ++asked;
+            return OverwriteAnswer(answer);
+        });
+        QVERIFY(RunToTheEnd(model, std::move(plan)));
+        QCOMPARE(asked.load(), 1);
+        QCOMPARE(model.Counts().converted, replaced ? 4 : 0);
+        QCOMPARE(model.Counts().skipped, replaced ? 0 : 4);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(ReadBytes(out + QStringLiteral("/song%1.mp3").arg(i)) == "old", !replaced);
+
+        // The next batch asks again.
+        BatchPlan again = Plan(model, Conversion::ToMp3, out, 1);
+        again.options.SetPromptForOverwrite(1);
+        QVERIFY(RunToTheEnd(model, std::move(again)));
+        QCOMPARE(asked.load(), 2);
     }
 
     // The player's file is left alone, and its entry says why.

@@ -8,13 +8,16 @@
 #include "skin/meter.h"
 #include "skin/skin_layout.h"
 #include "skin/wav_button.h"
-#include "skin/wav_list_ctrl.h"
+#include "skin/wav_list_view.h"
+#include "window/input_list_model.h"
 #include "skin/wav_progress_ctrl.h"
 #include "skin/wav_verticle_scrollbar.h"
 #include "support/test_main.h"
 #include "window_fixture.h"
 
 #include <QAccessible>
+#include <QAccessibleTableInterface>
+#include <QApplication>
 #include <QAccessibleValueInterface>
 #include <QLabel>
 #include <QSet>
@@ -110,6 +113,77 @@ private Q_SLOTS:
         QCOMPARE(Name(f.dialog->InputList()->ScrollBar()), QStringLiteral("Files to convert scroll bar"));
     }
 
+    // A list is a table whose rows are its files, with the texts a sighted user reads and the
+    // status a batch gave them.
+    void theListsRowsAreItsChildren()
+    {
+        WindowFixture f;
+        const QString first = f.WriteWav(QStringLiteral("first.wav"), 1.0);
+        const QString second = f.WriteWav(QStringLiteral("second.wav"), 1.0);
+        QCOMPARE(f.dialog->AddFileEntry(first), 0);
+        QCOMPARE(f.dialog->AddFileEntry(second), 1);
+        QAccessibleInterface* list = Accessible(f.dialog->InputList());
+        QVERIFY(list);
+        QCOMPARE(list->role(), QAccessible::Table);
+        QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Files to convert"));
+        QAccessibleTableInterface* table = list->tableInterface();
+        QVERIFY(table);
+        QCOMPARE(table->rowCount(), 2);
+        QCOMPARE(table->columnCount(), 3);
+        QCOMPARE(table->columnDescription(0), QStringLiteral("File Name"));
+        const InputListModel& model = f.dialog->InputModel();
+        for (int row = 0; row < 2; ++row)
+            for (int column = 0; column < 3; ++column) {
+                QAccessibleInterface* cell = table->cellAt(row, column);
+                QVERIFY(cell);
+                QCOMPARE(cell->text(QAccessible::Name), model.index(row, column).data().toString());
+            }
+        QCOMPARE(table->cellAt(1, 0)->text(QAccessible::Name), QStringLiteral("second.wav"));
+        QCOMPARE(table->cellAt(0, 1)->text(QAccessible::Name), model.index(0, 1).data().toString());
+        QVERIFY(!model.index(0, 2).data().toString().isEmpty());  // its playing time
+
+        // A converted file says so.
+        f.dialog->OutputOptions().SetOutputOpt(kOutputToFolder);
+        f.dialog->OutputOptions().SetOutputPath(f.Folder() + "/out");
+        f.dialog->SelectOnly(0);
+        f.dialog->OnWavToMp3();
+        QVERIFY(WaitForJob(*f.dialog));
+        QVERIFY2(table->cellAt(0, 0)->text(QAccessible::Description).startsWith("Converted to "),
+                 qPrintable(table->cellAt(0, 0)->text(QAccessible::Description)));
+        QVERIFY(table->cellAt(1, 0)->text(QAccessible::Description).isEmpty());
+    }
+
+    // Tab and Shift+Tab walk the window as it is laid out, the lists included; the lamp, which
+    // does nothing, is passed by.
+    void tabFollowsTheLayout()
+    {
+        WindowFixture f;
+        f.dialog->show();
+        QApplication::setActiveWindow(f.dialog.get());
+        QVERIFY(QTest::qWaitForWindowActive(f.dialog.get()));
+        using namespace skin_layout;
+        QList<QWidget*> expected{f.dialog->InputList()};
+        for (const int id : {kIdAdd, kIdDelete, kIdTagEditor, kIdMp3ToWav, kIdWavToMp3})
+            expected << f.dialog->Button(id);
+        expected << f.dialog->OutputList();
+        for (const int id : {kIdStop, kIdPrevious, kIdPlay, kIdNext, kIdPause, kIdOptions, kIdUpdate,
+                             kIdOverviewPage, kIdHelp, kIdMinimize, kIdClose})
+            expected << f.dialog->Button(id);
+        f.dialog->InputList()->setFocus(Qt::OtherFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), f.dialog->InputList());
+        for (qsizetype i = 1; i <= expected.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* wanted = expected[i % expected.size()];
+            QVERIFY2(QApplication::focusWidget() == wanted,
+                     qPrintable(QStringLiteral("step %1: %2 instead of %3")
+                                    .arg(i)
+                                    .arg(Name(QApplication::focusWidget()), Name(wanted))));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), expected.last());
+        QCOMPARE(f.dialog->Button(kIdInert)->focusPolicy(), Qt::NoFocus);
+    }
+
     // The program's window, not a modal dialog in front of one, even while its loop runs modally.
     void theWindowIsATopLevelWindow()
     {
@@ -175,7 +249,7 @@ private Q_SLOTS:
     {
         WindowFixture f;
         f.dialog->AddFileEntry(f.WriteWav(QStringLiteral("long.wav"), 30.0));
-        f.dialog->InputList()->SelectAll();
+        f.dialog->InputList()->selectAll();
         f.dialog->OutputOptions().SetOutputOpt(kOutputToFolder);
         f.dialog->OutputOptions().SetOutputPath(f.Folder() + "/out");
         CWavButton* start = f.dialog->Button(skin_layout::kIdWavToMp3);
