@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,13 +133,34 @@ bool OutputFile::Open(const QString& target)
     return Fail(SystemText(EEXIST));
 }
 
+namespace {
+
+// Large enough that the requests cost nothing, small enough that the disk starts early.
+constexpr qint64 kWritebackChunk = 8 * 1024 * 1024;
+
+}  // namespace
+
+void OutputFile::StartWriteback()
+{
+    if (m_direct || !m_seekable)
+        return;
+    const qint64 end = m_file.pos();
+    if (end - m_writebackFrom < kWritebackChunk || !m_file.flush())
+        return;
+    // Only a hint: the fdatasync before the rename still decides, so a refusal changes nothing.
+    ::sync_file_range(m_file.handle(), m_writebackFrom, end - m_writebackFrom, SYNC_FILE_RANGE_WRITE);
+    m_writebackFrom = end;
+}
+
 bool OutputFile::Write(const void* data, qint64 size)
 {
     if (size <= 0)
         return true;
     const qint64 written = m_file.write(static_cast<const char*>(data), size);
-    if (written == size)
+    if (written == size) {
+        StartWriteback();
         return true;
+    }
     if (written >= 0) {
         // A short write without an error: the next write says why (a full disk).
         const qint64 rest = size - written;

@@ -67,6 +67,9 @@ public:
 
 private:
     bool Fail(const QString& what);
+    /// Asks the kernel to start writing back what was written since the last request, once
+    /// enough has gathered, so that the sync before the rename finds little left to do.
+    void StartWriteback();
 
     QFile m_file;
     QString m_target;     // the final name, links resolved
@@ -76,6 +79,7 @@ private:
     bool m_seekable = false;
     bool m_direct = false;
     bool m_committed = false;
+    qint64 m_writebackFrom = 0;  // where the written bytes not yet sent on their way start
 };
 
 }  // namespace platform
