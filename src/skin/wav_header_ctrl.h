@@ -24,7 +24,7 @@ constexpr int kHeaderBandHeight = 18;
 /// The header over background (the skin under it, of the header's size).
 QImage RenderHeader(const QImage& background, const QVector<HeaderItem>& items, const QFont& font);
 
-/// The skinned column header of a CWavListCtrl. Columns can be resized by dragging their right
+/// The skinned column header of a CWavListView. Columns can be resized by dragging their right
 /// edges; each change is reported with HeaderItemChanged(index).
 class CWavHeaderCtrl : public QWidget {
     Q_OBJECT

@@ -2,20 +2,11 @@
 
 #include <QPainter>
 
-#include <algorithm>
-
 namespace {
 
 constexpr auto kTextFlags = Qt::AlignVCenter | Qt::TextSingleLine | Qt::AlignLeft;
 
 }  // namespace
-
-RowMark MarkOf(const ListRowLook& row)
-{
-    if (row.problem)
-        return RowMark::Failed;
-    return row.playing ? ToRowMark(row.playingMark) : RowMark::None;
-}
 
 QString RowMarkGlyph(RowMark mark)
 {
@@ -113,28 +104,4 @@ QRect CellRect(const QRect& row, int left, int width, const QFontMetrics& metric
     // One space either side: a size of 100 MB and more still fits its column.
     const int space = metrics.horizontalAdvance(QLatin1Char(' '));
     return {left + space, row.top(), width - 2 * space, row.height()};
-}
-
-QImage RenderListRows(const QImage& background, const ListLook& look, const std::vector<ListRowLook>& rows)
-{
-    QImage image = background.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QPainter p(&image);
-    p.setFont(look.font);
-    const QFontMetrics metrics = p.fontMetrics();
-    const int firstWidth = look.columnWidths.isEmpty() ? image.width() : look.columnWidths[0];
-    for (size_t row = 0; row < rows.size(); ++row) {
-        const ListRowLook& r = rows[row];
-        const QRect bounds(0, look.headerHeight + int(row) * look.rowHeight, image.width(), look.rowHeight);
-        PaintRowFill(p, bounds, bounds, look, r.selected, r.current ? std::max(r.progress, 0) : -1);
-        const RowMark mark = MarkOf(r);
-        p.setPen(RowTextColour(look, mark, r.selected || r.current));
-        PaintFirstCell(p, FirstCellRect(bounds, look, metrics), mark, r.texts.value(0));
-        int x = bounds.left() + firstWidth;
-        for (qsizetype c = 1; c < look.columnWidths.size(); ++c) {
-            const int w = look.columnWidths[c];
-            PaintCell(p, CellRect(bounds, x, w, metrics), r.texts.value(c));
-            x += w;
-        }
-    }
-    return image;
 }

@@ -5,13 +5,9 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
-#include <QImage>
 #include <QRect>
 #include <QRegion>
-#include <QStringList>
 #include <QVector>
-
-#include <vector>
 
 class QPainter;
 
@@ -29,27 +25,10 @@ constexpr RowMark ToRowMark(PlayingMark mark)
     return RowMark(int(mark));
 }
 
-/// What one shown row of a skinned list looks like.
-struct ListRowLook {
-    QStringList texts;  // one per column
-    bool selected = false;
-    bool current = false;  // the file being converted
-    bool problem = false;  // the file could not be converted
-    bool playing = false;  // the file the player has
-    int progress = -1;     // how far the row's conversion is, 0 to 100; -1 when not in work
-    PlayingMark playingMark = PlayingMark::Playing;  // with playing: which glyph
-};
-
-/// The mark a row of the old list shows: a failure before the player's mark.
-RowMark MarkOf(const ListRowLook& row);
-
-/// The list's frame for painting: its skin, font, columns and colours.
+/// The list's frame for painting: its skin, columns and colours.
 struct ListLook {
     QRegion skin;  // where the list's bitmap is opaque
-    QFont font;
     QVector<int> columnWidths;  // from the header
-    int headerHeight = 20;
-    int rowHeight = 12;
     QColor selected = QColor(255, 165, 0);
     QColor current = QColor(142, 160, 220);  // rows in work
     QColor problemText = QColor(255, 128, 112);
@@ -78,6 +57,3 @@ void PaintRowFill(QPainter& painter, const QRect& row, const QRect& part, const 
 /// Paints the first column's text (label: FirstCellRect) and another column's text (cell: CellRect).
 void PaintFirstCell(QPainter& painter, const QRect& label, RowMark mark, const QString& text);
 void PaintCell(QPainter& painter, const QRect& cell, const QString& text);
-
-/// Paints the rows (the shown window, top first) over background, the skin under the list.
-QImage RenderListRows(const QImage& background, const ListLook& look, const std::vector<ListRowLook>& rows);

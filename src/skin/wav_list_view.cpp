@@ -113,8 +113,6 @@ void CWavListView::UpdateOutline()
     m_header->setGeometry(0, 0, width(), kHeaderHeight);
     m_header->raise();
     ListLook look;
-    look.rowHeight = m_rowHeight;
-    look.headerHeight = kHeaderHeight;
     if (m_skin.HasBitmap()) {
         const QRegion outline = QRegion(rect()).intersected(m_skin.Region());
         setMask(outline.united(m_header->geometry()));

@@ -1,7 +1,6 @@
 #include "wav_verticle_scrollbar.h"
 
 #include "bitmap_region.h"
-#include "wav_list_ctrl.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -54,12 +53,6 @@ QImage RenderScrollbar(const QImage& background, const ThumbGeometry& g)
 
 CWavVerticleScrollbar::CWavVerticleScrollbar(QWidget* parent) : QWidget(parent) {}
 
-void CWavVerticleScrollbar::SetList(CWavListCtrl* list, const CBitmapRegion* background)
-{
-    m_list = list;
-    m_background = background;
-}
-
 void CWavVerticleScrollbar::SetScrollBar(QScrollBar* bar, const CBitmapRegion* background)
 {
     m_bar = bar;
@@ -68,19 +61,16 @@ void CWavVerticleScrollbar::SetScrollBar(QScrollBar* bar, const CBitmapRegion* b
     connect(bar, &QScrollBar::rangeChanged, this, qOverload<>(&QWidget::update));
 }
 
-void CWavVerticleScrollbar::Scroll(int code, int rows)
+void CWavVerticleScrollbar::Scroll(Move move, int rows)
 {
-    if (m_list) {
-        m_list->OnVScroll(code, rows);
-    } else if (m_bar) {
-        // A page keeps one row of the last page in sight, as the list always did.
-        const int page = std::max(m_bar->pageStep() - 1, 1);
-        switch (code) {
-        case CWavListCtrl::SB_PAGEUP: m_bar->setValue(m_bar->value() - page); break;
-        case CWavListCtrl::SB_PAGEDOWN: m_bar->setValue(m_bar->value() + page); break;
-        case CWavListCtrl::SB_THUMBTRACK: m_bar->setValue(m_bar->value() - rows); break;
-        default: m_bar->setValue(m_bar->value() + rows); break;
-        }
+    if (!m_bar)
+        return;
+    // A page keeps one row of the last page in sight, as the list always did.
+    const int page = std::max(m_bar->pageStep() - 1, 1);
+    switch (move) {
+    case Move::PageUp: m_bar->setValue(m_bar->value() - page); break;
+    case Move::PageDown: m_bar->setValue(m_bar->value() + page); break;
+    case Move::Rows: m_bar->setValue(m_bar->value() + rows); break;
     }
 }
 
@@ -91,9 +81,7 @@ ThumbGeometry CWavVerticleScrollbar::Geometry() const
         return ComputeThumbGeometry(size(), m_bar->maximum() - m_bar->minimum() + shown, shown,
                                     m_bar->value() - m_bar->minimum());
     }
-    if (!m_list)
-        return ComputeThumbGeometry(size(), 0, 1, 0);
-    return ComputeThumbGeometry(size(), m_list->GetItemCount(), m_list->VisibleRows(), m_list->Top());
+    return ComputeThumbGeometry(size(), 0, 1, 0);
 }
 
 void CWavVerticleScrollbar::RedrawBar()
@@ -120,7 +108,7 @@ void CWavVerticleScrollbar::mousePressEvent(QMouseEvent* event)
 
 void CWavVerticleScrollbar::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!m_dragging || (!m_list && !m_bar))
+    if (!m_dragging || !m_bar)
         return;
     m_step = Geometry().step;
     const int dy = event->position().toPoint().y() - m_referenceY;
@@ -130,10 +118,7 @@ void CWavVerticleScrollbar::mouseMoveEvent(QMouseEvent* event)
     if (n == 0)
         return;
     m_referenceY = int(float(n) * m_step + float(m_referenceY));
-    if (n > 0)
-        Scroll(CWavListCtrl::SB_THUMBPOSITION, n);
-    else
-        Scroll(CWavListCtrl::SB_THUMBTRACK, -n);
+    Scroll(Move::Rows, n);
     RedrawBar();
 }
 
@@ -142,7 +127,7 @@ void CWavVerticleScrollbar::mouseReleaseEvent(QMouseEvent* event)
     const ThumbGeometry g = Geometry();
     const QPoint at = event->position().toPoint();
     if (g.hasThumb && !g.thumb.contains(at) && !m_dragging) {
-        Scroll(at.y() > g.thumb.bottom() ? CWavListCtrl::SB_PAGEDOWN : CWavListCtrl::SB_PAGEUP, 0);
+        Scroll(at.y() > g.thumb.bottom() ? Move::PageDown : Move::PageUp);
         RedrawBar();
     }
     m_dragging = false;

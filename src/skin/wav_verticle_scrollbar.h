@@ -5,7 +5,6 @@
 #include <QWidget>
 
 class CBitmapRegion;
-class CWavListCtrl;
 class QScrollBar;
 
 /// The thumb's place for a list state in a bar of some size.
@@ -22,14 +21,13 @@ ThumbGeometry ComputeThumbGeometry(QSize size, int items, int visibleRows, int t
 QRect ScrollBarBeside(const QRect& list, int headerHeight);
 QImage RenderScrollbar(const QImage& background, const ThumbGeometry& geometry);
 
-/// The 5-pixel bar beside a skinned list. It drives the old list with relative row counts, or
-/// an item view through its (hidden) scroll bar, counted in rows.
+/// The 5-pixel bar beside a skinned list. It drives an item view through the view's (hidden)
+/// scroll bar, counted in rows.
 class CWavVerticleScrollbar : public QWidget {
     Q_OBJECT
 public:
     explicit CWavVerticleScrollbar(QWidget* parent = nullptr);
 
-    void SetList(CWavListCtrl* list, const CBitmapRegion* background);
     /// Drives bar (an item view's vertical scroll bar, scrolling per item) and redraws when
     /// its value or range changes.
     void SetScrollBar(QScrollBar* bar, const CBitmapRegion* background);
@@ -44,10 +42,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    /// Moves by rows (down when positive), as a line, a page or a drag asks.
-    void Scroll(int code, int rows);
+    /// What moves the view: a page either way, or a drag by some rows.
+    enum class Move { PageUp, PageDown, Rows };
 
-    CWavListCtrl* m_list = nullptr;               // not owned
+    /// Moves the view as move says; rows (down when positive) only for a drag.
+    void Scroll(Move move, int rows = 0);
+
     QScrollBar* m_bar = nullptr;                  // not owned
     const CBitmapRegion* m_background = nullptr;  // not owned
     bool m_dragging = false;

@@ -18,6 +18,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -269,9 +270,12 @@ private Q_SLOTS:
         QCOMPARE(g.thumb.top(), g.track.top() + int(g.step));  // the thumb shows the view's place
         const QPoint grip = g.thumb.center();
         QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, grip);
+        QTest::mouseMove(bar, grip + QPoint(0, 1));  // less than a row's share of the track
+        QCOMPARE(scroll->value(), 1);
         QTest::mouseMove(bar, grip + QPoint(0, int(g.step * 2.5)));
         QCOMPARE(scroll->value(), 3);
         QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, grip + QPoint(0, int(g.step * 2.5)));
+        QCOMPARE(scroll->value(), 3);  // letting go of the thumb moves nothing
         QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(2, 210));
         QCOMPARE(scroll->value(), 12);  // a page: the rows shown less one
         QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(2, 9));
@@ -284,11 +288,21 @@ private Q_SLOTS:
         CWavHeaderCtrl* header = f.view->Header();
         QCOMPARE(header->ItemCount(), 3);
         QCOMPARE(header->Items()[1].text, QStringLiteral("Size"));
-        QTest::mousePress(header, Qt::LeftButton, Qt::NoModifier, QPoint(60, 10));  // column 0's right edge
-        QTest::mouseMove(header, QPoint(85, 10));
-        QTest::mouseRelease(header, Qt::LeftButton, Qt::NoModifier, QPoint(85, 10));
+        QSignalSpy changed(header, &CWavHeaderCtrl::HeaderItemChanged);
+        auto drag = [header](int from, int to) {
+            QTest::mousePress(header, Qt::LeftButton, Qt::NoModifier, QPoint(from, 10));
+            QTest::mouseMove(header, QPoint(to, 10));
+            QTest::mouseRelease(header, Qt::LeftButton, Qt::NoModifier, QPoint(to, 10));
+        };
+        drag(60, 85);  // column 0's right edge
         QCOMPARE(f.view->columnWidth(0), 85);
         QCOMPARE(f.view->columnViewportPosition(1), 85);
+        QVERIFY(!changed.isEmpty());
+        QCOMPARE(changed.last().at(0).toInt(), 0);
+        const qsizetype reported = changed.count();
+        drag(30, 5);  // inside a heading, not at an edge
+        QCOMPARE(f.view->columnWidth(0), 85);
+        QCOMPARE(changed.count(), reported);
         f.model.setHorizontalHeaderItem(3, new QStandardItem(QStringLiteral("Kind")));
         QCOMPARE(header->ItemCount(), 4);
         QCOMPARE(header->Items()[3].text, QStringLiteral("Kind"));
@@ -330,7 +344,6 @@ private Q_SLOTS:
         Fixture f(3);
         f.Clicks(QStringLiteral("click 0"));
         f.model.item(1)->setData(50, list_roles::Progress);
-        f.model.item(2)->setData(int(RowMark::Failed), list_roles::Mark);
         const QImage image = f.view->grab().toImage();
         const int foot = f.view->RowHeight() - 1;
         const ListLook look;
@@ -340,16 +353,87 @@ private Q_SLOTS:
         QCOMPARE(f.Pixel(image, {5, f.Row(1).y() - 2 + foot}), look.progressBar);  // the bar: half the row
         QCOMPARE(f.Pixel(image, {195, f.Row(1).y() - 2 + foot}), look.current);
         QCOMPARE(f.Pixel(image, {195, f.Row(2).y()}), QColor(Qt::black));
-        int reddish = 0;
+    }
+
+    // A marked row's name is written in the mark's colour alone, not in white.
+    void markedRowsAreDrawnInTheirColour_data()
+    {
+        QTest::addColumn<int>("mark");
+        QTest::newRow("failed") << int(RowMark::Failed);
+        QTest::newRow("playing") << int(RowMark::Playing);
+        QTest::newRow("paused") << int(RowMark::Paused);
+        QTest::newRow("ended") << int(RowMark::Ended);
+    }
+    void markedRowsAreDrawnInTheirColour()
+    {
+        QFETCH(int, mark);
+        Fixture f(1);
+        f.model.item(0)->setData(mark, list_roles::Mark);
+        const QColor colour = RowTextColour(ListLook(), RowMark(mark), false);
+        // Text over black is the colour scaled down, so a pixel is told by which of red and
+        // green leads, and by how much.
+        auto tinted = [&colour](QColor c) {
+            const int lead = c.red() - c.green();
+            return std::max(c.red(), c.green()) > 150 && std::abs(lead) > 60 &&
+                   (lead > 0) == (colour.red() > colour.green());
+        };
+        const QImage image = f.view->grab().toImage();
+        int matching = 0;
         int white = 0;
-        for (int y = f.Row(2).y() - 2; y < f.Row(3).y() - 2; ++y)
+        for (int y = 0; y < f.view->RowHeight(); ++y)
             for (int x = 0; x < 60; ++x) {
                 const QColor c = f.Pixel(image, {x, y});
-                reddish += c.red() > 150 && c.red() > c.green() + 60 ? 1 : 0;
+                matching += tinted(c) ? 1 : 0;
                 white += c == QColor(Qt::white) ? 1 : 0;
             }
-        QVERIFY(reddish > 0);
+        QVERIFY(matching > 0);
         QCOMPARE(white, 0);
+    }
+
+    // Playing, paused and ended share a colour; their glyphs must still look apart on screen.
+    void playerMarksLookApart()
+    {
+        const QList<RowMark> marks{RowMark::Playing, RowMark::Paused, RowMark::Ended};
+        Fixture f(int(marks.size()));
+        QList<QImage> cells;
+        for (int row = 0; row < marks.size(); ++row) {
+            f.model.item(row)->setText(QStringLiteral("song.mp3"));
+            f.model.item(row)->setData(int(marks[row]), list_roles::Mark);
+        }
+        const QImage image = f.view->grab().toImage();
+        for (int row = 0; row < marks.size(); ++row)
+            cells << image.copy(QRect(f.view->viewport()->pos() + QPoint(0, row * f.view->RowHeight()),
+                                      QSize(60, f.view->RowHeight())));
+        QVERIFY(cells[0] != cells[1]);
+        QVERIFY(cells[0] != cells[2]);
+        QVERIFY(cells[1] != cells[2]);
+    }
+
+    void elidedNames_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("fits") << "song.mp3" << 200 << "song.mp3";
+        QTest::newRow("long name keeps its extension")
+            << "A very long name of a recording made on a Sunday.wav" << 90 << ".wav";
+        QTest::newRow("path keeps its name")
+            << "/home/me/Music/Albums/Some Band/Some Album/song.mp3" << 120 << "/song.mp3";
+        QTest::newRow("path narrower than its name")
+            << "/home/me/Music/A very long name of a recording.mp3" << 60 << "mp3";
+    }
+    void elidedNames()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        QFETCH(QString, ending);
+        QFont font;
+        font.setPixelSize(11);
+        const QFontMetrics metrics(font);
+        const QString shown = ElideFileText(text, metrics, width);
+        QVERIFY2(shown.endsWith(ending), qPrintable(shown));
+        QVERIFY(metrics.horizontalAdvance(shown) <= width);
+        QCOMPARE(shown == text, metrics.horizontalAdvance(text) <= width);
     }
 
     // The rows are highlighted only where the list's bitmap is opaque.
