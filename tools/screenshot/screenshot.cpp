@@ -3,7 +3,7 @@
 // options sheet and the tag editor (for the first listed MP3 file).
 // Usage: wendrake-screenshot OUT.png [FILE...]
 #include "options/options_dlg.h"
-#include "skin/wav_list_ctrl.h"
+#include "skin/wav_list_view.h"
 #include "tageditor/id3_dlg.h"
 #include "window/qt_services.h"
 #include "window/quillet_dlg.h"
@@ -26,10 +26,8 @@ int main(int argc, char** argv)
     CQuilletDlg dialog;
     for (int i = 2; i < argc; ++i)
         dialog.AddFileEntry(QString::fromLocal8Bit(argv[i]));
-    if (dialog.InputList()->GetItemCount() > 1) {
-        dialog.InputList()->SetItemSelected(0, true);
-        dialog.InputList()->SetCurrentItem(1);
-    }
+    if (dialog.InputList()->model()->rowCount() > 0)
+        dialog.SelectOnly(0);
     dialog.show();
     const QString out = QString::fromLocal8Bit(argv[1]);
     int status = 1;
