@@ -76,9 +76,10 @@ void CQuilletDlg::StartJob(Conversion conversion)
     }
     if (!m_batch->Start(std::move(plan)))
         return;
-    EnableCommandButtons(false);
-    // The button that started the batch stays usable, as its Cancel.
+    // The button that started the batch stays usable, as its Cancel, and keeps the keyboard's
+    // focus if it had it.
     m_jobButton = toMp3 ? skin_layout::kIdWavToMp3 : skin_layout::kIdMp3ToWav;
+    EnableCommandButtons(false, m_jobButton);
     ShowButtonFaces(m_jobButton, true);
     Button(m_jobButton)->EnableButton(true);
     ShowBatchProgress();

@@ -250,12 +250,13 @@ bool CQuilletDlg::JobWorkersFinished() const
     return m_batch->WorkersFinished();
 }
 
-void CQuilletDlg::EnableCommandButtons(bool enable)
+void CQuilletDlg::EnableCommandButtons(bool enable, int except)
 {
     using namespace skin_layout;
     for (int id : {kIdMp3ToWav, kIdWavToMp3, kIdAdd, kIdOverviewPage, kIdTagEditor, kIdPause, kIdPlay,
                    kIdPrevious, kIdNext, kIdDelete, kIdOptions, kIdUpdate, kIdStop, kIdHelp})
-        Button(id)->EnableButton(enable);
+        if (id != except)
+            Button(id)->EnableButton(enable);
 }
 
 void CQuilletDlg::OnCommand(int id)

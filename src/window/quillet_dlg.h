@@ -59,8 +59,8 @@ public:
     /// tests that act in between).
     bool JobWorkersFinished() const;
 
-    /// Disables or re-enables every command button but close, minimise and 114.
-    void EnableCommandButtons(bool enable);
+    /// Disables or re-enables every command button but close, minimise, 114 and except.
+    void EnableCommandButtons(bool enable, int except = 0);
 
     // Commands, by button id.
     void OnCommand(int id);
