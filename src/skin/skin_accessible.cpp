@@ -2,10 +2,12 @@
 
 #include "meter.h"
 #include "wav_progress_ctrl.h"
+#include "wav_verticle_scrollbar.h"
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
+#include <QScrollBar>
 
 namespace {
 
@@ -51,8 +53,25 @@ private:
     const CWavProgressCtrl* Bar() const { return static_cast<const CWavProgressCtrl*>(object()); }
 };
 
+// The list's skinned bar tells the rows scrolled past, as a scroll bar does.
+class ScrollBarAccessible : public ShownValueAccessible {
+public:
+    explicit ScrollBarAccessible(CWavVerticleScrollbar* bar) : ShownValueAccessible(bar, QAccessible::ScrollBar)
+    {
+    }
+
+    QVariant currentValue() const override { return Driven() ? Driven()->value() : 0; }
+    QVariant minimumValue() const override { return Driven() ? Driven()->minimum() : 0; }
+    QVariant maximumValue() const override { return Driven() ? Driven()->maximum() : 0; }
+
+private:
+    const QScrollBar* Driven() const { return static_cast<const CWavVerticleScrollbar*>(object())->Driven(); }
+};
+
 QAccessibleInterface* SkinAccessible(const QString& className, QObject* object)
 {
+    if (className == QLatin1String(CWavVerticleScrollbar::staticMetaObject.className()))
+        return new ScrollBarAccessible(static_cast<CWavVerticleScrollbar*>(object));
     if (className == QLatin1String(CMeter::staticMetaObject.className()))
         return new MeterAccessible(static_cast<CMeter*>(object));
     if (className == QLatin1String(CWavProgressCtrl::staticMetaObject.className()))

@@ -1,6 +1,6 @@
 #pragma once
 
-/// Tells assistive technology what the gauge and the position bar are (a progress indicator
-/// and a slider) and their values. The controls call it as they are made; only the first call
+/// Tells assistive technology what the gauge, the position bar and a list's scroll bar are (a
+/// progress indicator, a slider, a scroll bar) and their values. The controls call it as they are made; only the first call
 /// does anything.
 void InstallSkinAccessibility();

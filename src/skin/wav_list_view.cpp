@@ -13,6 +13,8 @@
 CWavListView::CWavListView(QWidget* parent)
     : QTableView(parent), m_header(new CWavHeaderCtrl(this)), m_delegate(new CWavRowDelegate(this))
 {
+    // The headings reach assistive technology through the table's own header; this is their face.
+    m_header->setAccessibleName(QStringLiteral("Column headings"));
     setItemDelegate(m_delegate);
     setFocusPolicy(Qt::StrongFocus);
     setTabKeyNavigation(false);  // Tab goes on to the next control, as in the rest of the window

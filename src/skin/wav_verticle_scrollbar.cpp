@@ -1,5 +1,7 @@
 #include "wav_verticle_scrollbar.h"
 
+#include "skin_accessible.h"
+
 #include "bitmap_region.h"
 
 #include <QMouseEvent>
@@ -51,7 +53,10 @@ QImage RenderScrollbar(const QImage& background, const ThumbGeometry& g)
     return image;
 }
 
-CWavVerticleScrollbar::CWavVerticleScrollbar(QWidget* parent) : QWidget(parent) {}
+CWavVerticleScrollbar::CWavVerticleScrollbar(QWidget* parent) : QWidget(parent)
+{
+    InstallSkinAccessibility();
+}
 
 void CWavVerticleScrollbar::SetScrollBar(QScrollBar* bar, const CBitmapRegion* background)
 {

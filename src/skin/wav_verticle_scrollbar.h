@@ -34,6 +34,8 @@ public:
     /// Draws the bar at once.
     void RedrawBar();
     ThumbGeometry Geometry() const;
+    /// The view's scroll bar it drives; null before SetScrollBar.
+    const QScrollBar* Driven() const { return m_bar; }
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -14,9 +14,11 @@ int FileTableModel::columnCount(const QModelIndex& parent) const
 
 QVariant FileTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_headings.size())
-        return m_headings[section];
-    return {};
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Horizontal)
+        return section >= 0 && section < m_headings.size() ? QVariant(m_headings[section]) : QVariant();
+    return QString::number(section + 1);  // a screen reader's row number
 }
 
 RowMark FileTableModel::MarkAt(int row) const
