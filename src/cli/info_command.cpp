@@ -2,6 +2,7 @@
 #include "cli_common.h"
 #include "command_line.h"
 
+#include "engine/tag_transfer.h"
 #include "mpeg/mp3_facts.h"
 #include "mpeg/mpa_exception.h"
 #include "platform/audio_source_reader.h"
@@ -114,6 +115,21 @@ void PrintWav(const QString& path, const platform::AudioSourceReader& wav)
     std::printf("  Playing time: %s (%.3f s)\n", qPrintable(Clock(Seconds(wav))), Seconds(wav));
 }
 
+// The values a conversion would carry, under TagLib's names, and whether there is a cover. "tags"
+// is taken already: an MP3's tags by kind and byte range.
+QJsonObject TagValuesObject(const QString& path)
+{
+    const CarriedTags tags = ReadCarriedTags(path);
+    QJsonObject values;
+    for (auto it = tags.properties.begin(); it != tags.properties.end(); ++it)
+        values.insert(it.key(), QJsonArray::fromStringList(it.value()));
+    const QJsonValue cover = tags.cover.isEmpty()
+                                 ? QJsonValue(QJsonValue::Null)
+                                 : QJsonObject{{QStringLiteral("mime"), TextOrNull(tags.coverMime)},
+                                               {QStringLiteral("size"), qint64(tags.cover.size())}};
+    return {{QStringLiteral("tag_values"), values}, {QStringLiteral("cover"), cover}};
+}
+
 void Merge(QJsonObject& into, const QJsonObject& from)
 {
     for (auto it = from.begin(); it != from.end(); ++it)
@@ -129,6 +145,7 @@ QJsonObject Describe(const QString& path, bool printText)
         if (printText)
             PrintWav(path, wav);
         Merge(result, WavObject(wav));
+        Merge(result, TagValuesObject(path));
         result.insert(QStringLiteral("error"), QJsonValue::Null);
         return result;
     }
@@ -140,6 +157,7 @@ QJsonObject Describe(const QString& path, bool printText)
         if (printText)
             PrintMp3(path, facts);
         Merge(result, Mp3Object(facts));
+        Merge(result, TagValuesObject(path));
         result.insert(QStringLiteral("error"), QJsonValue::Null);
         return result;
     } catch (const CMPAException& e) {
@@ -162,7 +180,8 @@ int RunInfo(const QStringList& args)
         QStringLiteral("info"),
         QStringLiteral("Tells what the program's own analysis finds in each file: for an MP3 "
                        "its stream, VBR header, encoder delay and padding, tags and estimated "
-                       "playing time; for a WAV its format and duration."));
+                       "playing time; for a WAV its format and duration; with --json also "
+                       "every tag's values and the cover."));
     QCommandLineParser& parser = command.Parser();
     const QCommandLineOption json(
         QStringLiteral("json"), QStringLiteral("Print one JSON array with an object per file, for scripts."));

@@ -22,8 +22,8 @@
 #include <taglib/wavfile.h>
 #include <taglib/xiphcomment.h>
 
-#include <array>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -35,45 +35,10 @@ QByteArray ToBytes(const ByteVector& v)
     return QByteArray(v.data(), qsizetype(v.size()));
 }
 
-struct TextField {
-    const char* property;  // TagLib's common name
-    QString CarriedTags::*member;
-};
-constexpr std::array<TextField, 9> kTextFields{{
-    {"TITLE", &CarriedTags::title},
-    {"ARTIST", &CarriedTags::artist},
-    {"ALBUM", &CarriedTags::album},
-    {"ALBUMARTIST", &CarriedTags::albumArtist},
-    {"DATE", &CarriedTags::date},
-    {"TRACKNUMBER", &CarriedTags::track},
-    {"DISCNUMBER", &CarriedTags::disc},
-    {"GENRE", &CarriedTags::genre},
-    {"COMMENT", &CarriedTags::comment},
-}};
-
-// Several values of one field (two artists) are joined as most players show them.
-QString FirstOrJoined(const PropertyMap& map, const char* key)
-{
-    const auto it = map.find(key);
-    if (it == map.end() || it->second.isEmpty())
-        return {};
-    return ToQString(it->second.toString(" / "));
-}
-
-CarriedTags FromProperties(const PropertyMap& map)
+CarriedTags WithProperties(TagProperties properties)
 {
     CarriedTags tags;
-    for (const TextField& field : kTextFields)
-        tags.*field.member = FirstOrJoined(map, field.property).trimmed();
-    // Vorbis comments keep the totals apart: TRACKNUMBER=3, TRACKTOTAL=12.
-    for (const auto& [total, member] :
-         {std::pair{"TRACKTOTAL", &CarriedTags::track}, std::pair{"DISCTOTAL", &CarriedTags::disc}}) {
-        const QString count = FirstOrJoined(map, total).trimmed();
-        if (!(tags.*member).isEmpty() && !(tags.*member).contains(u'/') && !count.isEmpty())
-            tags.*member += u'/' + count;
-    }
-    if (tags.albumArtist.isEmpty())
-        tags.albumArtist = FirstOrJoined(map, "ALBUM ARTIST").trimmed();
+    tags.properties = std::move(properties);
     return tags;
 }
 
@@ -121,7 +86,7 @@ CarriedTags FromFlacTags(const platform::FlacTags& flac)
     PropertyMap map;
     for (const auto& [key, value] : flac.comments)
         map[ToTagString(key)].append(ToTagString(value));
-    CarriedTags tags = FromProperties(map);
+    CarriedTags tags = WithProperties(PropertiesFrom(map));
     const int chosen = CoverIndex(int(flac.pictures.size()), [&](int i) {
         return flac.pictures[size_t(i)].type == int(TagLib::FLAC::Picture::FrontCover);
     });
@@ -134,69 +99,41 @@ CarriedTags FromFlacTags(const platform::FlacTags& flac)
 
 CarriedTags FromId3v2(const TagLib::ID3v2::Tag& tag)
 {
-    CarriedTags tags = FromProperties(tag.properties());
+    CarriedTags tags = WithProperties(PropertiesFrom(tag.properties()));
     TakeCover(tag, tags);
     return tags;
 }
 
-CarriedTags FromInfo(const TagLib::RIFF::Info::Tag& info)
+// A file's main tag, filled in from its second one (an MP3's ID3v1 tag, a WAV's LIST/INFO).
+CarriedTags FromBoth(const TagLib::ID3v2::Tag* main, const TagProperties& second)
 {
-    CarriedTags tags;
-    tags.title = ToQString(info.fieldText("INAM"));
-    tags.artist = ToQString(info.fieldText("IART"));
-    tags.album = ToQString(info.fieldText("IPRD"));
-    tags.date = ToQString(info.fieldText("ICRD"));
-    tags.genre = ToQString(info.fieldText("IGNR"));
-    tags.comment = ToQString(info.fieldText("ICMT"));
-    tags.track = ToQString(info.fieldText("ITRK"));
-    if (tags.track.isEmpty())
-        tags.track = ToQString(info.fieldText("IPRT"));
-    return tags;
-}
-
-CarriedTags FromId3v1(const TagLib::ID3v1::Tag& tag)
-{
-    CarriedTags tags;
-    tags.title = ToQString(tag.title()).trimmed();
-    tags.artist = ToQString(tag.artist()).trimmed();
-    tags.album = ToQString(tag.album()).trimmed();
-    tags.comment = ToQString(tag.comment()).trimmed();
-    tags.genre = ToQString(tag.genre()).trimmed();
-    if (tag.year() > 0)
-        tags.date = QString::number(tag.year());
-    if (tag.track() > 0)
-        tags.track = QString::number(tag.track());
+    CarriedTags tags = main ? FromId3v2(*main) : CarriedTags{};
+    AddMissing(tags.properties, second);
     return tags;
 }
 
 CarriedTags ReadFile(TagLib::File* file)
 {
-    if (auto* mp3 = dynamic_cast<TagLib::MPEG::File*>(file)) {
-        if (mp3->hasID3v2Tag())
-            return FromId3v2(*mp3->ID3v2Tag());
-        if (mp3->hasID3v1Tag())
-            return FromId3v1(*mp3->ID3v1Tag());
-        return {};
-    }
-    if (auto* wav = dynamic_cast<TagLib::RIFF::WAV::File*>(file)) {
-        if (wav->hasID3v2Tag())
-            return FromId3v2(*wav->ID3v2Tag());
-        if (wav->hasInfoTag())
-            return FromInfo(*wav->InfoTag());
-        return {};
-    }
+    if (auto* mp3 = dynamic_cast<TagLib::MPEG::File*>(file))
+        return FromBoth(mp3->hasID3v2Tag() ? mp3->ID3v2Tag() : nullptr,
+                        mp3->hasID3v1Tag() ? PropertiesFrom(mp3->ID3v1Tag()->properties()) : TagProperties{});
+    if (auto* wav = dynamic_cast<TagLib::RIFF::WAV::File*>(file))
+        return FromBoth(wav->hasID3v2Tag() ? wav->ID3v2Tag() : nullptr,
+                        wav->hasInfoTag() ? PropertiesFrom(*wav->InfoTag()) : TagProperties{});
     if (auto* aiff = dynamic_cast<TagLib::RIFF::AIFF::File*>(file))
         return aiff->hasID3v2Tag() ? FromId3v2(*aiff->tag()) : CarriedTags{};
     if (auto* flac = dynamic_cast<TagLib::FLAC::File*>(file)) {
-        CarriedTags tags = flac->hasXiphComment() ? FromProperties(flac->xiphComment()->properties())
-                           : flac->hasID3v2Tag()  ? FromProperties(flac->ID3v2Tag()->properties())
-                                                  : CarriedTags{};
+        CarriedTags tags;
+        if (flac->hasXiphComment())
+            tags.properties = PropertiesFrom(flac->xiphComment()->properties());
+        if (flac->hasID3v2Tag())
+            AddMissing(tags.properties, PropertiesFrom(flac->ID3v2Tag()->properties()));
         TakeCover(flac->pictureList(), tags);
         return tags;
     }
     // Ogg Vorbis and Opus: Vorbis comments with their pictures.
     if (auto* xiph = dynamic_cast<TagLib::Ogg::XiphComment*>(file->tag())) {
-        CarriedTags tags = FromProperties(xiph->properties());
+        CarriedTags tags = WithProperties(PropertiesFrom(xiph->properties()));
         TakeCover(xiph->pictureList(), tags);
         return tags;
     }
@@ -205,11 +142,25 @@ CarriedTags ReadFile(TagLib::File* file)
 
 }  // namespace
 
+QString CarriedTags::Text(const QString& key) const
+{
+    return properties.value(key).join(QStringLiteral(" / "));
+}
+
+void CarriedTags::SetText(const QString& key, const QString& value)
+{
+    if (value.isEmpty())
+        properties.remove(key.toUpper());
+    else
+        properties.insert(key.toUpper(), {value});
+}
+
 bool CarriedTags::HasText() const
 {
-    for (const TextField& field : kTextFields)
-        if (!(this->*field.member).isEmpty())
-            return true;
+    for (const QStringList& values : properties)
+        for (const QString& value : values)
+            if (!value.isEmpty())
+                return true;
     return false;
 }
 
@@ -241,11 +192,7 @@ QByteArray Id3v2TagBytes(const CarriedTags& tags)
     if (tags.IsEmpty())
         return {};
     TagLib::ID3v2::Tag tag;
-    PropertyMap map;
-    for (const TextField& field : kTextFields)
-        if (!(tags.*field.member).isEmpty())
-            map.insert(field.property, TagLib::StringList(ToTagString(tags.*field.member)));
-    tag.setProperties(map);
+    PutProperties(tag, tags.properties);
     if (!tags.cover.isEmpty()) {
         auto* picture = new TagLib::ID3v2::AttachedPictureFrame;  // the tag owns its frames
         picture->setType(TagLib::ID3v2::AttachedPictureFrame::FrontCover);
@@ -259,11 +206,18 @@ QByteArray Id3v2TagBytes(const CarriedTags& tags)
 
 QByteArray Id3v1TagBytes(const CarriedTags& tags)
 {
-    if (!tags.HasText())
-        return {};  // a cover alone has no place in it
-    ID3V1Texts texts{tags.title,        tags.artist,  tags.album,
-                     tags.date.left(4), tags.comment, tags.track.section(u'/', 0, 0).toInt()};
-    const int genre = GenreIndex(tags.genre);
+    ID3V1Texts texts{tags.Text(QStringLiteral("TITLE")),
+                     tags.Text(QStringLiteral("ARTIST")),
+                     tags.Text(QStringLiteral("ALBUM")),
+                     tags.Text(QStringLiteral("DATE")).left(4),
+                     tags.Text(QStringLiteral("COMMENT")),
+                     tags.Text(QStringLiteral("TRACKNUMBER")).section(u'/', 0, 0).toInt()};
+    const QString genreName = tags.Text(QStringLiteral("GENRE"));
+    // A cover or tags of other names alone have no place in it.
+    if (texts.title.isEmpty() && texts.artist.isEmpty() && texts.album.isEmpty() && texts.year.isEmpty()
+        && texts.comment.isEmpty() && texts.track == 0 && genreName.isEmpty())
+        return {};
+    const int genre = GenreIndex(genreName);
     CID3V1Fields fields;
     PutTexts(fields, texts, genre >= 0 ? genre : kNoGenre);
     return TagBlock(fields);
@@ -284,13 +238,7 @@ QByteArray WavTagChunks(const CarriedTags& tags)
         return out;
     };
     TagLib::RIFF::Info::Tag info;
-    const std::pair<const char*, const QString*> fields[] = {
-        {"INAM", &tags.title}, {"IART", &tags.artist},  {"IPRD", &tags.album}, {"ICRD", &tags.date},
-        {"IGNR", &tags.genre}, {"ICMT", &tags.comment}, {"ITRK", &tags.track},
-    };
-    for (const auto& [id, text] : fields)
-        if (!text->isEmpty())
-            info.setFieldText(id, ToTagString(*text));
+    PutInfoFields(info, tags.properties);
     QByteArray out;
     const ByteVector infoBody = info.render();  // "INFO" and its fields, empty without any
     if (!infoBody.isEmpty())

@@ -3,29 +3,28 @@
 #include <QByteArray>
 #include <QString>
 
-/// The tags a converted file takes from its source, in the terms ID3v2, Vorbis comments and RIFF
-/// INFO share. Read on the worker from the source; written into the target by the run.
+#include "engine/tag_mapping.h"
+
+/// The tags a converted file takes from its source: every text tag under TagLib's property names
+/// (see tag_mapping.h) and the cover. Read on the worker from the source; a run may change values
+/// (measured ReplayGain, say) before it writes them into the target.
 struct CarriedTags {
-    QString title;
-    QString artist;
-    QString album;
-    QString albumArtist;
-    QString date;
-    QString track;  // "3" or "3/12"
-    QString disc;   // likewise
-    QString genre;
-    QString comment;
-    QByteArray cover;  // the front cover (else the first picture), as stored
+    TagProperties properties;  // e.g. properties["REPLAYGAIN_TRACK_GAIN"] = {"-6.20 dB"}
+    QByteArray cover;          // the front cover (else the first picture), as stored
     QString coverMime;
 
-    /// Any of the text fields (the cover left out).
+    /// The values of a property joined as most players show several ("A / B"); empty without it.
+    QString Text(const QString& key) const;
+    /// Replaces a property's values with one; an empty value removes the property.
+    void SetText(const QString& key, const QString& value);
+    /// Any text property (the cover left out).
     bool HasText() const;
     bool IsEmpty() const;
 };
 
-/// The tags of an MP3 (ID3v2, else ID3v1), WAV (id3 chunk, else LIST/INFO), AIFF (ID3), FLAC or
-/// Ogg (Vorbis comments and pictures) file; a FLAC file TagLib refuses through libFLAC. Empty
-/// when it has none or cannot be read, and the log says when it cannot.
+/// The tags of an MP3 (ID3v2, filled in from ID3v1), WAV (id3 chunk, filled in from LIST/INFO),
+/// AIFF (ID3), FLAC or Ogg (Vorbis comments and pictures) file; a FLAC file TagLib refuses
+/// through libFLAC. Empty when it has none or cannot be read, and the log says when it cannot.
 CarriedTags ReadCarriedTags(const QString& path);
 
 /// An ID3v2.4 tag for the front of an MP3; empty for empty tags.
@@ -33,6 +32,6 @@ QByteArray Id3v2TagBytes(const CarriedTags& tags);
 /// The 128-byte ID3v1.1 tag for the end of an MP3, as far as the fields hold (the tag editor's
 /// own rules); empty when there is no text to put in it.
 QByteArray Id3v1TagBytes(const CarriedTags& tags);
-/// A "LIST"/"INFO" chunk and an "id3 " chunk (each padded to an even size) to follow a WAV
-/// file's data chunk; empty for empty tags.
+/// A "LIST"/"INFO" chunk with the fields INFO has and an "id3 " chunk with every tag (each padded
+/// to an even size) to follow a WAV file's data chunk; empty for empty tags.
 QByteArray WavTagChunks(const CarriedTags& tags);

@@ -4,6 +4,7 @@
 
 #include "engine/settings.h"
 #include "support/audio.h"
+#include "support/flac_writer.h"
 #include "support/test_main.h"
 
 #include <QDir>
@@ -288,6 +289,51 @@ private Q_SLOTS:
         QCOMPARE(text["duration_s"], QJsonValue(QJsonValue::Null));
         QVERIFY(!text["error"].toString().isEmpty());
         QVERIFY2(r.err.contains(Path("notes.txt").toUtf8()), r.err.constData());
+    }
+
+    // The tags' values under TagLib's names, a FLAC's own and those its MP3 carries, and the cover.
+    void infoJsonShowsTagValues()
+    {
+        FlacFormat format;
+        format.comments = {{"TITLE", "Rich"},
+                           {"ARTIST", "First"},
+                           {"ARTIST", "Second"},
+                           {"TRACKNUMBER", "3"},
+                           {"TRACKTOTAL", "12"},
+                           {"MUSICBRAINZ_TRACKID", "9a1b2c3d-0000-4000-8000-000000000001"},
+                           {"MUSICBRAINZ_ALBUMID", "9a1b2c3d-0000-4000-8000-000000000002"},
+                           {"REPLAYGAIN_TRACK_GAIN", "-6.20 dB"},
+                           {"MOOD", "Calm"},
+                           {"SOMETHING", "Of the tagger's own"}};
+        format.cover = QByteArray("\x89PNG\r\n\x1a\n-a-cover-", 17);
+        const QString flac = Path("values.flac");
+        QVERIFY(WriteFlac(flac, FlacTone(440, format, 22050, 0.5), format));
+        QCOMPARE(Cli({"encode", flac, Path("values.mp3")}).exitCode, 0);
+
+        const CliResult r = Cli({"info", "--json", flac, Path("values.mp3"), Path("wide.wav")});
+        QCOMPARE(r.exitCode, 0);
+        const QJsonArray all = JsonArrayOf(r.out);
+        QCOMPARE(all.size(), 3);
+        for (int i = 0; i < 2; ++i) {
+            const QJsonObject values = all[i]["tag_values"].toObject();
+            QCOMPARE(values["TITLE"].toArray(), (QJsonArray{"Rich"}));
+            QCOMPARE(values["ARTIST"].toArray(), (QJsonArray{"First", "Second"}));
+            QCOMPARE(values["TRACKNUMBER"].toArray(), (QJsonArray{"3/12"}));
+            QCOMPARE(values["MUSICBRAINZ_TRACKID"].toArray(),
+                     (QJsonArray{"9a1b2c3d-0000-4000-8000-000000000001"}));
+            QCOMPARE(values["MUSICBRAINZ_ALBUMID"].toArray(),
+                     (QJsonArray{"9a1b2c3d-0000-4000-8000-000000000002"}));
+            QCOMPARE(values["MOOD"].toArray(), (QJsonArray{"Calm"}));
+            QCOMPARE(values["SOMETHING"].toArray(), (QJsonArray{"Of the tagger's own"}));
+            QCOMPARE(all[i]["cover"].toObject(), (QJsonObject{{"mime", "image/png"}, {"size", 17}}));
+        }
+        // The encoder may have measured its own ReplayGain; the FLAC's is its tagger's.
+        QCOMPARE(all[0]["tag_values"]["REPLAYGAIN_TRACK_GAIN"].toArray(), (QJsonArray{"-6.20 dB"}));
+        QVERIFY(!all[0]["tag_values"].toObject().contains("TRACKTOTAL"));
+        QCOMPARE(all[1]["tags"].toArray().size(), 2);  // the MP3's tags by byte range stay
+
+        QCOMPARE(all[2]["tag_values"].toObject(), QJsonObject());
+        QCOMPARE(all[2]["cover"], QJsonValue(QJsonValue::Null));
     }
 
     void infoTextNamesWhatItFound()

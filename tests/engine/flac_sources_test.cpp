@@ -195,12 +195,12 @@ private Q_SLOTS:
             QVERIFY(ref.isNull() || !ref.file()->isValid());  // the fault this mends
         }
         const CarriedTags tags = ReadCarriedTags(flac);
-        QCOMPARE(tags.title, QString("Reserved"));
-        QCOMPARE(tags.artist, QString("Block"));
-        QCOMPARE(tags.track, QString("3"));
+        QCOMPARE(tags.Text("TITLE"), QString("Reserved"));
+        QCOMPARE(tags.Text("ARTIST"), QString("Block"));
+        QCOMPARE(tags.Text("TRACKNUMBER"), QString("3"));
         QCOMPARE(tags.cover, kCover);
         QVERIFY(Encode(flac, Path("reserved.mp3")));
-        QCOMPARE(ReadCarriedTags(Path("reserved.mp3")).title, QString("Reserved"));
+        QCOMPARE(ReadCarriedTags(Path("reserved.mp3")).Text("TITLE"), QString("Reserved"));
     }
 
     // Tags that cannot be read are not dropped in silence: beside the reserved block TagLib

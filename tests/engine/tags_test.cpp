@@ -322,7 +322,9 @@ private Q_SLOTS:
         QVERIFY(!tags.IsEmpty());
         QVERIFY(Id3v1TagBytes(tags).isEmpty());
         QVERIFY(Id3v2TagBytes(tags).startsWith("ID3\x04"));
-        tags.artist = QStringLiteral("Band");
+        tags.SetText(QStringLiteral("REPLAYGAIN_TRACK_GAIN"), QStringLiteral("-6.20 dB"));
+        QVERIFY(Id3v1TagBytes(tags).isEmpty());  // nor tags the ID3v1 tag has no field for
+        tags.SetText(QStringLiteral("ARTIST"), QStringLiteral("Band"));
         QCOMPARE(Id3v1TagBytes(tags).size(), 128);
     }
 
