@@ -23,6 +23,8 @@ wendrake_require_pkg(OPUSFILE opusfile libopusfile-dev)
 # FLAC of every depth from 4 to 32 bits (libsndfile reads 8, 16 and 24 only), its MD5, and the
 # Vorbis comments of files TagLib refuses.
 wendrake_require_pkg(FLAC flac libflac-dev)
+# EBU R128 loudness for the ReplayGain values written while encoding.
+wendrake_require_pkg(EBUR128 libebur128 libebur128-dev)
 
 # libmp3lame ships no pkg-config file.
 find_path(LAME_INCLUDE_DIR lame/lame.h)

@@ -297,6 +297,7 @@ int RunConvert(const QStringList& args)
     plan.options = options;
     plan.options.SetPromptForOverwrite(parser.isSet(overwrite) ? 0 : 1);
     plan.options.SetCopyTags(CopyTagsWanted(parser) ? 1 : 0);
+    plan.options.SetReplayGain(encoderOptions.ReplayGainWanted() ? 1 : 0);
     plan.options.SetDeleteOriginal(removeOriginals ? 1 : 0);  // targets checked
     plan.config = config;
     plan.workers = workers;

@@ -38,8 +38,10 @@ int RunEncode(const QStringList& args)
         return command.UsageError(QStringLiteral("encode takes one WAV file and one MP3 file"));
 
     const bool copyTags = CopyTagsWanted(parser);
+    const bool replayGain = encoderOptions.ReplayGainWanted();
     return RunConversion(QStringLiteral("Encoding"), files[0], [&](CTranscoder& transcoder) {
         transcoder.SetCopyTags(copyTags);
+        transcoder.SetReplayGain(replayGain);
         return transcoder.EncodeToMp3(files[0], OutputPath(files[1]), config);
     });
 }

@@ -3,6 +3,7 @@
 #include "cli_common.h"
 
 #include "engine/encoder_values.h"
+#include "engine/settings.h"
 
 #include <QCommandLineParser>
 
@@ -19,7 +20,8 @@ struct Switch {
 
 constexpr std::array<Switch, 6> kSwitches = {{
     {"vbr", &platform::BE_CONFIG::bEnableVBR, "Variable bit rate."},
-    {"vbr-header", &platform::BE_CONFIG::bWriteVBRHeader, "Write a Xing/Info header with the frame count."},
+    {"vbr-header", &platform::BE_CONFIG::bWriteVBRHeader,
+     "No effect, kept for scripts: the Xing/Info header is always written (gapless playback)."},
     {"crc", &platform::BE_CONFIG::bCRC, "Protect each frame with a checksum."},
     {"copyright", &platform::BE_CONFIG::bCopyright, "Set the copyright bit."},
     {"original", &platform::BE_CONFIG::bOriginal, "Set the original bit."},
@@ -30,6 +32,7 @@ const QString kBitRate = QStringLiteral("bitrate");
 const QString kMaxBitRate = QStringLiteral("max-bitrate");
 const QString kMode = QStringLiteral("mode");
 const QString kVbrQuality = QStringLiteral("vbr-quality");
+const QString kReplayGain = QStringLiteral("replaygain");
 
 QString NoForm(const char* name)
 {
@@ -73,6 +76,26 @@ EncoderOptions::EncoderOptions(QCommandLineParser& parser) : m_parser(parser)
         parser.addOption({QLatin1String(flag.name), QLatin1String(flag.help)});
         parser.addOption({NoForm(flag.name), QStringLiteral("Turn --%1 off.").arg(QLatin1String(flag.name))});
     }
+    parser.addOption({kReplayGain, QStringLiteral("Measure the loudness and write ReplayGain 2.0 tags "
+                                                  "(track, and album within a batch); the default.")});
+    parser.addOption({QStringLiteral("no-") + kReplayGain, QStringLiteral("Write no ReplayGain tags.")});
+}
+
+bool EncoderOptions::ReplayGainWanted() const
+{
+    std::optional<bool> given;
+    for (const QString& name : m_parser.optionNames()) {
+        if (name == kReplayGain)
+            given = true;
+        else if (name == QStringLiteral("no-") + kReplayGain)
+            given = false;
+    }
+    if (given)
+        return *given;
+    CreateSettingsKey();
+    COutputOptions options;
+    LoadOutputOptions(options);
+    return options.ReplayGain() != 0;
 }
 
 QString EncoderOptions::ApplyTo(platform::BE_CONFIG& config) const

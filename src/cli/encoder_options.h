@@ -15,6 +15,9 @@ public:
 
     /// Applies the flags given over config; a bad value gives the problem's text (else empty).
     QString ApplyTo(platform::BE_CONFIG& config) const;
+    /// Whether to write ReplayGain tags: the last of --replaygain and --no-replaygain, else the
+    /// stored ReplayGain setting.
+    bool ReplayGainWanted() const;
 
 private:
     const QCommandLineParser& m_parser;

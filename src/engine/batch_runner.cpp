@@ -1,5 +1,6 @@
 #include "batch_runner.h"
 
+#include "engine/album_gain.h"
 #include "engine/log.h"
 #include "engine/target_check.h"
 #include "engine/targets.h"
@@ -35,6 +36,15 @@ void BatchRunner::Run()
 {
     const size_t count = std::clamp<size_t>(size_t(std::max(m_plan.workers, 1)), 1,
                                             std::max<size_t>(m_plan.items.size(), 1));
+    if (m_plan.options.ReplayGain() != 0) {
+        // Which files make an album is known before the first one is converted, so that the
+        // album's last file can tell.
+        std::vector<QString> albums;
+        for (const BatchPlan::Item& item : m_plan.items)
+            albums.push_back(item.conversion == Conversion::ToMp3 && !m_cancel ? AlbumGains::AlbumOf(item.source)
+                                                                               : QString());
+        m_albumGains = std::make_unique<AlbumGains>(std::move(albums));
+    }
     std::vector<std::thread> workers;
     workers.reserve(count);
     for (size_t i = 0; i < count; ++i)
@@ -108,6 +118,7 @@ void BatchRunner::Work()
     transcoder.SetCancelFlag(&m_cancel);
     transcoder.SetDiagnostics(m_plan.diagnostics);
     transcoder.SetCopyTags(m_plan.options.CopyTags() != 0);
+    transcoder.SetReplayGain(m_plan.options.ReplayGain() != 0);
     while (const std::optional<Planned> planned = NextFile()) {
         const BatchPlan::Item& item = *planned->item;
         const QString& source = item.source;
@@ -148,6 +159,8 @@ void BatchRunner::Work()
             break;  // stopped, not failed
         RunOutcome outcome{id, target, result, std::nullopt, std::nullopt};
         if (result) {
+            if (m_albumGains && item.conversion == Conversion::ToMp3)
+                m_albumGains->Converted(size_t(&item - m_plan.items.data()), target, transcoder.TakeLoudness());
             outcome.written = platform::IdentityOf(target);
             // A source to be removed after the batch has its target checked here, on the worker.
             if (m_plan.options.DeleteOriginal() != 0)

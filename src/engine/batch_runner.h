@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <atomic>
+#include <memory>
 #include <cstdio>
 #include <functional>
 #include <mutex>
@@ -79,6 +80,8 @@ public:
 /// encoder or decoder. Files are started in the plan's order and their targets named in that
 /// order, so the outputs do not depend on the number of workers. askOverwrite is called on a
 /// worker thread, one question at a time, until it answers for all.
+class AlbumGains;
+
 class BatchRunner {
 public:
     using AskOverwrite = std::function<OverwriteAnswer(const QString& target)>;
@@ -119,5 +122,6 @@ private:
     ClaimedFiles m_claimed;       // targets of this batch so far; guarded by m_planMutex
     std::mutex m_questionMutex;   // one overwrite question at a time
     std::optional<bool> m_replaceAll;  // an answer for all; guarded by m_questionMutex
+    std::unique_ptr<AlbumGains> m_albumGains;  // while ReplayGain tags are written
     std::thread m_worker;         // starts the workers, waits for them, tells the end
 };

@@ -1,6 +1,8 @@
 // The encoding run: one source (WAV, FLAC, AIFF, Ogg Vorbis, Opus) into one MP3 file.
 #include "engine/encoder_values.h"
 #include "engine/log.h"
+#include "engine/loudness.h"
+#include "engine/replay_gain_tags.h"
 #include "engine/tag_transfer.h"
 #include "engine/transcoder.h"
 #include "platform/lame_enc.h"
@@ -9,6 +11,7 @@
 #include "platform/audio_source_reader.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -33,6 +36,7 @@ struct EncodeLoop {
     std::vector<uint8_t>& output;
     std::function<void(int)> progress;
     std::function<bool()> cancelled;
+    TrackLoudness* loudness;  // measures what the encoder is given; null when nothing is measured
 
     // Returns the failure's log format (with the reason in problem), or null when every sample
     // was encoded; framesRead says how many.
@@ -52,6 +56,8 @@ struct EncodeLoop {
                 break;
             if (cancelled())
                 return "Conversion of %s stopped%s";
+            if (loudness)
+                loudness->Add(input.data(), n);
             uint32_t written = 0;
             if (platform::beEncodeChunk(stream, uint32_t(n * channels), input.data(), output.data(), &written)
                 != platform::BE_ERR_SUCCESSFUL)
@@ -127,11 +133,22 @@ bool CTranscoder::Encode(const QString& source, const QString& target, platform:
 
     // The source's tags go in front of the audio (ID3v2) and after it (ID3v1).
     const CarriedTags tags = m_copyTags ? ReadCarriedTags(source) : CarriedTags{};
-    const QByteArray id3v2 = Id3v2TagBytes(tags);
+    QByteArray id3v2 = Id3v2TagBytes(tags);
 
     platform::OutputFile out;
     if (!out.Open(target))
         return Fail("Cannot create %s: %s", target, out.ErrorText());
+    // The loudness is known only once every sample is encoded: the ID3v2 tag goes first with room
+    // for its ReplayGain frames, filled in at the end. A pipe cannot be gone back to.
+    std::shared_ptr<TrackLoudness> loudness;
+    if (m_replayGain && out.Seekable()) {
+        loudness = std::make_shared<TrackLoudness>(wav.Channels(), int(encoderRate));
+        QByteArray roomy = Id3v2WithReplayGain(id3v2, {}, OtherReplayGain::Drop);
+        if (loudness->Valid() && !roomy.isEmpty())
+            id3v2 = std::move(roomy);
+        else
+            loudness.reset();
+    }
     if (!out.Write(id3v2.constData(), id3v2.size()))
         return Fail(kWriteFailed, target, out.ErrorText());
 
@@ -141,8 +158,9 @@ bool CTranscoder::Encode(const QString& source, const QString& target, platform:
     config.dwSampleRate = encoderRate;
     config.dwReSampleRate = encoderRate == sampleRate ? mp3Rate : 0;  // 0: the rate it is given
     config.bNoRes = 1;
-    if (!out.Seekable())
-        config.bWriteVBRHeader = 0;  // a pipe cannot be given its tag afterwards
+    // The Info/LAME header tells decoders the encoder's delay and padding, so that the MP3 plays
+    // back exactly the source's samples; a pipe cannot be given it afterwards.
+    config.bWriteVBRHeader = out.Seekable() ? 1 : 0;
 
     uint32_t chunkSamples = 0;
     uint32_t bufferBytes = 0;
@@ -159,7 +177,8 @@ bool CTranscoder::Encode(const QString& source, const QString& target, platform:
                           chunkSamples,
                           output,
                           [this](int p) { Progress(p); },
-                          [this] { return Cancelled(); }};
+                          [this] { return Cancelled(); },
+                          loudness.get()};
     // Sources of more than 16 bits reach the encoder with every bit they have.
     QString problem;
     const char* failure = nullptr;
@@ -188,12 +207,20 @@ bool CTranscoder::Encode(const QString& source, const QString& target, platform:
     if (!out.Write(output.data(), written) || !out.Write(id3v1.constData(), id3v1.size()))
         return Fail(kWriteFailed, target, out.ErrorText());
 
+    if (loudness) {
+        const QByteArray measured =
+            Id3v2WithReplayGain(id3v2, {loudness->Track(), std::nullopt}, OtherReplayGain::Drop, id3v2.size());
+        if (measured.size() != id3v2.size() || !out.WriteAt(0, measured.constData(), measured.size()))
+            return Fail(kWriteFailed, target, out.ErrorText());
+    }
+
     handle = stream.Release();
     platform::beCloseStream(handle);
-    // The encoder writes the VBR/Info tag when its settings asked for one; its status is
-    // not the run's business.
+    // The encoder writes the Info/LAME tag it owes a seekable target; its status is not the
+    // run's business.
     platform::beWriteInfoTag(handle, out.WritePath(), id3v2.size());
     if (!out.Commit())
         return Fail(kWriteFailed, target, out.ErrorText());
+    m_loudness = std::move(loudness);
     return true;
 }

@@ -13,6 +13,7 @@ constexpr std::array<uint32_t, 14> kBitRates = {32,  40,  48,  56,  64,  80,  96
 
 /// The channel modes by their stored number, as the command line names them.
 constexpr std::array<const char*, 4> kModeNames = {"stereo", "joint", "dual", "mono"};
+constexpr int32_t kJointStereo = 1;
 
 /// VBR quality: 0 is the best, 9 the lowest.
 constexpr int32_t kBestVbrQuality = 0;

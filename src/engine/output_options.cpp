@@ -9,7 +9,8 @@ COutputOptions::COutputOptions()
     : m_outputOpt(kOutputOpt.defaultValue), m_outputOpen(kOutputOpen.defaultValue),
       m_outputPath(kOutputPath.defaultValue()), m_promptForOverwrite(kPromptForOverwrite.defaultValue),
       m_deleteOriginal(kDeleteOriginal.defaultValue), m_playSound(kPlaySound.defaultValue),
-      m_simultaneousJobs(kSimultaneousJobs.defaultValue), m_copyTags(kCopyTags.defaultValue)
+      m_simultaneousJobs(kSimultaneousJobs.defaultValue), m_copyTags(kCopyTags.defaultValue),
+      m_replayGain(kReplayGain.defaultValue)
 {
 }
 

@@ -23,6 +23,8 @@ public:
     int32_t SimultaneousJobs() const { return m_simultaneousJobs; }
     /// Whether conversions carry the source's tags into the target (CopyTags, 1 by default).
     int32_t CopyTags() const { return m_copyTags; }
+    /// Whether encoding writes ReplayGain tags (ReplayGain, 1 by default).
+    int32_t ReplayGain() const { return m_replayGain; }
     /// SimultaneousJobs() with 0 resolved to the processor count (at least 1).
     int WorkerCount() const;
 
@@ -34,6 +36,7 @@ public:
     void SetPlaySound(int32_t value) { m_playSound = value; }
     void SetSimultaneousJobs(int32_t value) { m_simultaneousJobs = value; }
     void SetCopyTags(int32_t value) { m_copyTags = value; }
+    void SetReplayGain(int32_t value) { m_replayGain = value; }
 
     bool operator==(const COutputOptions&) const = default;
 
@@ -47,6 +50,7 @@ private:
     int32_t m_playSound;
     int32_t m_simultaneousJobs;
     int32_t m_copyTags;
+    int32_t m_replayGain;
 };
 
 /// The most files a batch converts at once, whatever is stored.

@@ -88,11 +88,13 @@ constexpr Number BitRate(const char* key)
 inline constexpr Number kBitRate = BitRate("BitRate");
 inline constexpr Number kMode{.key = "Mode",
                               .field = Field::Int32,
-                              .defaultValue = 0,
+                              .defaultValue = encoder_values::kJointStereo,  // a stored value is kept
                               .minimum = 0,
                               .maximum = int32_t(encoder_values::kModeNames.size()) - 1,
                               .mend = Mend::Clamp};
 inline constexpr Number kVbr = Flag("VBR", 0);
+/// Read and kept for older settings files; the Info/LAME header is always written now, so that
+/// every MP3 plays back gaplessly.
 inline constexpr Number kVbrHeader = Flag("VBRHeader", 0);
 inline constexpr Number kMaxBitRate = BitRate("MaxBitRate");
 inline constexpr Number kVbrQuality{.key = "VBRQuality",
@@ -126,5 +128,7 @@ inline constexpr Number kSimultaneousJobs{.key = "SimultaneousJobs",
                                           .maximum = 32,
                                           .mend = Mend::Keep};
 inline constexpr Number kCopyTags = Flag("CopyTags", 1);
+/// Whether encoding measures the loudness and writes ReplayGain tags (edited on the encoder page).
+inline constexpr Number kReplayGain = Flag("ReplayGain", 1);
 
 }  // namespace setting_values

@@ -43,7 +43,7 @@ struct OptionsField {
     int32_t (COutputOptions::*get)() const;
     void (COutputOptions::*set)(int32_t);
 };
-constexpr std::array<OptionsField, 7> kOptionsFields = {{
+constexpr std::array<OptionsField, 8> kOptionsFields = {{
     {&setting_values::kOutputOpt, &COutputOptions::OutputOpt, &COutputOptions::SetOutputOpt},
     {&setting_values::kOutputOpen, &COutputOptions::OutputOpen, &COutputOptions::SetOutputOpen},
     {&setting_values::kPromptForOverwrite, &COutputOptions::PromptForOverwrite,
@@ -53,6 +53,7 @@ constexpr std::array<OptionsField, 7> kOptionsFields = {{
     {&setting_values::kSimultaneousJobs, &COutputOptions::SimultaneousJobs,
      &COutputOptions::SetSimultaneousJobs},
     {&setting_values::kCopyTags, &COutputOptions::CopyTags, &COutputOptions::SetCopyTags},
+    {&setting_values::kReplayGain, &COutputOptions::ReplayGain, &COutputOptions::SetReplayGain},
 }};
 
 int32_t ReadField(const platform::BE_CONFIG& config, const EncoderField& f)

@@ -1,6 +1,7 @@
 #include "transcoder.h"
 
 #include "engine/log.h"
+#include "engine/loudness.h"
 #include "platform/file.h"
 #include "platform/audio_source_reader.h"
 
@@ -18,6 +19,7 @@ template <class Run>
 RunResult CTranscoder::Guarded(Run run)
 {
     m_lastError.clear();
+    m_loudness.reset();
     try {
         if (run())
             return RunResult::Done();
@@ -33,7 +35,10 @@ RunResult CTranscoder::Guarded(Run run)
 
 RunResult CTranscoder::EncodeToMp3(const QString& source, const QString& target, platform::BE_CONFIG config)
 {
-    return Guarded([&] { return Encode(source, target, config); });
+    RunResult result = Guarded([&] { return Encode(source, target, config); });
+    if (!result)
+        m_loudness.reset();
+    return result;
 }
 
 RunResult CTranscoder::DecodeToWav(const QString& source, const QString& target)

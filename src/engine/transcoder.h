@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
+
+class TrackLoudness;
 
 /// The sample rate of an encoder source, or 0 when it is no source that can be read.
 /// Throws CFileException when the file cannot be opened at all.
@@ -32,6 +35,12 @@ public:
     void SetDiagnostics(std::FILE* stream) { m_diagnostics = stream; }
     /// Whether the runs carry the source's tags into the target (they do unless told not to).
     void SetCopyTags(bool copy) { m_copyTags = copy; }
+    /// Whether encoding runs measure the loudness and write the ReplayGain tags (they do unless
+    /// told not to). A target that cannot be rewritten (a pipe) gets none.
+    void SetReplayGain(bool write) { m_replayGain = write; }
+    /// The loudness the last encoding run measured, handed over once (for the album gain);
+    /// null when it measured none or failed.
+    std::shared_ptr<const TrackLoudness> TakeLoudness() { return std::move(m_loudness); }
 
     /// Runs write their target under a temporary name and put it in place only on success; they
     /// refuse a target that is their own source. Every failure is logged and returned with its
@@ -58,5 +67,7 @@ private:
     const std::atomic_bool* m_cancel = nullptr;
     std::FILE* m_diagnostics = stdout;
     bool m_copyTags = true;
+    bool m_replayGain = true;
+    std::shared_ptr<const TrackLoudness> m_loudness;
     QString m_lastError;
 };

@@ -65,8 +65,18 @@ CMp3EncodePage::CMp3EncodePage(QWidget* parent)
                                                                new QCheckBox(QStringLiteral("Original")),
                                                                new QCheckBox(QStringLiteral("Private"))},
       m_copyTags(
-          new QCheckBox(QStringLiteral("Copy tags (title, artist, album, cover) into converted files")))
+          new QCheckBox(QStringLiteral("Copy tags (title, artist, album, cover) into converted files"))),
+      m_replayGain(new QCheckBox(QStringLiteral("Write ReplayGain tags")))
 {
+    // The header is written after every encode: it tells players the encoder's delay and
+    // padding, so that nothing is added to the track. The stored value no longer decides.
+    m_vbrHeader->setChecked(true);
+    m_vbrHeader->setEnabled(false);
+    m_vbrHeader->setToolTip(
+        QStringLiteral("The VBR/Info header is always written, for gapless playback"));
+    m_replayGain->setToolTip(QStringLiteral(
+        "Measure each file's loudness while encoding and write its ReplayGain 2.0 values (track, and "
+        "album for files of one album in a batch) into the MP3's tag"));
     auto* group = new QGroupBox(QStringLiteral("Lame MP3 Encoder Options"));
     auto* grid = new QGridLayout(group);
     int row = 0;
@@ -110,6 +120,7 @@ CMp3EncodePage::CMp3EncodePage(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
     layout->addWidget(m_copyTags);
+    layout->addWidget(m_replayGain);
     layout->addStretch();
 
     connect(m_bitRate, &QSlider::valueChanged, this, &CMp3EncodePage::OnBitRateMoved);
@@ -150,7 +161,6 @@ void CMp3EncodePage::Initialise()
     const int mode = m_config.nMode;
     m_modes[setting_values::kMode.Contains(mode) ? mode : 1]->setChecked(true);
     m_vbr->setChecked(m_config.bEnableVBR != 0);
-    m_vbrHeader->setChecked(m_config.bWriteVBRHeader != 0);
     m_maxBitRate->setValue(BitRateToPosition(int(m_config.dwMaxBitrate)));
     // The quality slider shows the value the encoder gets: 0 highest to 9 lowest.
     const int quality = m_config.nVBRQuality;
@@ -162,6 +172,8 @@ void CMp3EncodePage::Initialise()
     m_flags[3]->setChecked(m_config.bPrivate != 0);
     m_copyTags->setChecked(!m_options || m_options->CopyTags() != 0);
     m_copyTags->setEnabled(m_options != nullptr);
+    m_replayGain->setChecked(!m_options || m_options->ReplayGain() != 0);
+    m_replayGain->setEnabled(m_options != nullptr);
     UpdateLabels();
     UpdateEnabling();
 }
@@ -196,7 +208,6 @@ void CMp3EncodePage::NameValueLabels()
 void CMp3EncodePage::UpdateEnabling()
 {
     const bool vbr = m_vbr->isChecked();
-    m_vbrHeader->setEnabled(vbr);
     m_maxBitRate->setEnabled(vbr);
     m_quality->setEnabled(vbr);
     // Their labels go grey with them, so that nothing on the page reads as settable when it is not.
@@ -214,13 +225,15 @@ void CMp3EncodePage::WriteBack()
         if (m_modes[mode]->isChecked())
             m_config.nMode = mode;
     m_config.bEnableVBR = m_vbr->isChecked();
-    m_config.bWriteVBRHeader = m_vbrHeader->isChecked();
+    // bWriteVBRHeader keeps what was stored: the box is fixed on.
     m_config.dwMaxBitrate = uint32_t(PositionToBitRate(m_maxBitRate->value()));
     m_config.nVBRQuality = m_quality->value();
     m_config.bCRC = m_flags[0]->isChecked();
     m_config.bCopyright = m_flags[1]->isChecked();
     m_config.bOriginal = m_flags[2]->isChecked();
     m_config.bPrivate = m_flags[3]->isChecked();
-    if (m_options)
+    if (m_options) {
         m_options->SetCopyTags(m_copyTags->isChecked() ? 1 : 0);
+        m_options->SetReplayGain(m_replayGain->isChecked() ? 1 : 0);
+    }
 }

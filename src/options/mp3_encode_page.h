@@ -26,8 +26,8 @@ public:
 
     void SetEncoderSettings(const platform::BE_CONFIG& config);
     void GetEncoderSettings(platform::BE_CONFIG& config) const;
-    /// The output options whose CopyTags value the page's "Copy tags" box edits in place, as
-    /// the other page edits the rest.
+    /// The output options whose CopyTags and ReplayGain values the page's "Copy tags" and "Write
+    /// ReplayGain tags" boxes edit in place, as the other page edits the rest.
     void SetOutputOptions(COutputOptions* options);
     /// Fills the controls from the copy (the first showing of the page).
     void Initialise();
@@ -48,6 +48,7 @@ public:
     QCheckBox* VbrHeaderCheck() const { return m_vbrHeader; }
     QCheckBox* FlagCheck(int index) const { return m_flags[index]; }  // CRC, Copyright, Original, Private
     QCheckBox* CopyTagsCheck() const { return m_copyTags; }
+    QCheckBox* ReplayGainCheck() const { return m_replayGain; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -73,5 +74,6 @@ private:
     std::array<QLabel*, 5> m_vbrLabels{};
     QCheckBox* m_flags[4];
     QCheckBox* m_copyTags;
+    QCheckBox* m_replayGain;
     COutputOptions* m_options = nullptr;
 };

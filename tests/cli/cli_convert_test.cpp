@@ -294,7 +294,8 @@ private Q_SLOTS:
                      .exitCode,
                  0);
         QVERIFY(ReadBytes(Root() + "/with/top.mp3").startsWith("ID3"));
-        QCOMPARE(Cli({"convert", "--no-tags", "--output-dir", Root() + "/without", Root() + "/in/top.wav"})
+        QCOMPARE(Cli({"convert", "--no-tags", "--no-replaygain", "--output-dir", Root() + "/without",
+                      Root() + "/in/top.wav"})
                      .exitCode,
                  0);
         QVERIFY(!ReadBytes(Root() + "/without/top.mp3").startsWith("ID3"));

@@ -6,6 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 using namespace test;
@@ -59,8 +62,8 @@ private Q_SLOTS:
         stored.dwBitrate = 192;
         stored.bCRC = 1;
         SaveEncoderSettings(stored);
-        const CliResult r =
-            Cli({"encode", "--no-crc", "--mode", "mono", "--copyright", Path("tone.wav"), Path("tone.mp3")});
+        const CliResult r = Cli({"encode", "--no-crc", "--mode", "mono", "--copyright", "--no-replaygain",
+                                 Path("tone.wav"), Path("tone.mp3")});
         QCOMPARE(r.exitCode, 0);
         QVERIFY(r.err.isEmpty());  // standard error is no terminal: no progress
         const QByteArray h = ReadBytes(Path("tone.mp3")).left(4);
@@ -69,6 +72,77 @@ private Q_SLOTS:
         QCOMPARE(uchar(h[3]) >> 6, 3);       // mono
         QVERIFY(uchar(h[3]) & 0x08);         // copyright
         SaveEncoderSettings(DefaultEncoderConfig());
+    }
+
+    // Whatever --vbr-header says, an MP3 written to a file has the header that tells its
+    // encoder's delay and padding: what the header promises is exactly the source's length, and
+    // the estimated playing time stays that of the source.
+    void encodedFileIsGaplessWhateverTheHeaderFlag_data()
+    {
+        QTest::addColumn<QStringList>("flags");
+        QTest::addColumn<QString>("header");
+        QTest::newRow("no flags") << QStringList() << "Info";
+        QTest::newRow("--no-vbr-header") << QStringList{"--no-vbr-header"} << "Info";
+        QTest::newRow("--vbr-header") << QStringList{"--vbr-header"} << "Info";
+        QTest::newRow("--vbr --no-vbr-header") << QStringList{"--vbr", "--max-bitrate", "320", "--no-vbr-header"}
+                                               << "Xing";
+    }
+    void encodedFileIsGaplessWhateverTheHeaderFlag()
+    {
+        QFETCH(QStringList, flags);
+        QFETCH(QString, header);
+        const Pcm tone = Tone(440, 44100, 2, 2.5);
+        QVERIFY(WriteBytes(Path("gapless.wav"), MakeWav(tone)));
+        const QString mp3 = Path("gapless.mp3");
+        QCOMPARE(Cli(QStringList{"encode"} + flags + QStringList{Path("gapless.wav"), mp3}).exitCode, 0);
+        const CliResult info = Cli({"info", "--json", mp3});
+        QCOMPARE(info.exitCode, 0);
+        const QJsonObject file = QJsonDocument::fromJson(info.out).array().at(0).toObject();
+        const QJsonObject mpeg = file.value("mpeg").toObject();
+        QCOMPARE(mpeg.value("vbr_header").toString(), header);
+        QCOMPARE(mpeg.value("frames").toInteger() * 1152 - mpeg.value("encoder_delay").toInteger()
+                     - mpeg.value("encoder_padding").toInteger(),
+                 tone.Frames());
+        QCOMPARE(file.value("duration_s").toInteger(), 2);
+        QCOMPARE(Cli({"length", mp3}).out, "2\t" + mp3.toUtf8() + "\n");
+        QCOMPARE(DecodeMp3(mp3).Frames(), tone.Frames());
+    }
+
+    // ReplayGain tags unless told otherwise; the last of the two flags holds.
+    void replayGainFlags_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("flags");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("encode") << "encode" << QStringList() << true;
+        QTest::newRow("encode --no-replaygain") << "encode" << QStringList{"--no-replaygain"} << false;
+        QTest::newRow("encode, last flag holds") << "encode" << QStringList{"--no-replaygain", "--replaygain"}
+                                                 << true;
+        QTest::newRow("convert") << "convert" << QStringList() << true;
+        QTest::newRow("convert --no-replaygain") << "convert" << QStringList{"--no-replaygain"} << false;
+    }
+    void replayGainFlags()
+    {
+        QFETCH(QString, command);
+        QFETCH(QStringList, flags);
+        QFETCH(bool, written);
+        const QString in = Path("rg-in");
+        const QString out = Path("rg-out");
+        QDir(in).removeRecursively();
+        QDir(out).removeRecursively();
+        QDir().mkpath(in);
+        QDir().mkpath(out);
+        for (const QString name : {"a", "b"})
+            QVERIFY(WriteBytes(in + "/" + name + ".wav", MakeWav(Tone(440, 44100, 2, 1.0))));
+        const QStringList args = command == "encode"
+                                     ? QStringList{in + "/a.wav", out + "/a.mp3"}
+                                     : QStringList{"--output-dir", out, in};
+        QCOMPARE(Cli(QStringList{command} + flags + args).exitCode, 0);
+        const QByteArray mp3 = ReadBytes(out + "/a.mp3");
+        QCOMPARE(mp3.contains("REPLAYGAIN_TRACK_GAIN"), written);
+        QCOMPARE(mp3.contains("REPLAYGAIN_TRACK_PEAK"), written);
+        // The two files of one folder are an album in a batch; one file alone is none.
+        QCOMPARE(mp3.contains("REPLAYGAIN_ALBUM_GAIN"), written && command == "convert");
     }
 
     void existingTargetIsReplaced()
@@ -135,7 +209,7 @@ private Q_SLOTS:
 
     void tagShowsAndWrites()
     {
-        QCOMPARE(Cli({"encode", Path("tone.wav"), Path("tag.mp3")}).exitCode, 0);
+        QCOMPARE(Cli({"encode", "--no-replaygain", Path("tone.wav"), Path("tag.mp3")}).exitCode, 0);  // untagged
         const qsizetype untagged = ReadBytes(Path("tag.mp3")).size();
         CliResult r = Cli({"tag", Path("tag.mp3"), "--title", "Über", "--genre", "rock", "--year", "2007"});
         QCOMPARE(r.exitCode, 0);
@@ -201,7 +275,8 @@ private Q_SLOTS:
         const QByteArray list = "LIST" + QByteArray(1, char(info.size())) + QByteArray(3, '\0') + info;
         QVERIFY(WriteBytes(Path("tagged.wav"), MakeWav(Tone(440, 44100, 2, 0.5), list)));
 
-        QCOMPARE(Cli({"encode", "--no-tags", Path("tagged.wav"), Path("untagged.mp3")}).exitCode, 0);
+        QCOMPARE(Cli({"encode", "--no-tags", "--no-replaygain", Path("tagged.wav"), Path("untagged.mp3")}).exitCode,
+                 0);
         QVERIFY(!ReadBytes(Path("untagged.mp3")).startsWith("ID3"));
         QCOMPARE(Cli({"encode", Path("tagged.wav"), Path("tagged.mp3")}).exitCode, 0);
         QVERIFY(ReadBytes(Path("tagged.mp3")).startsWith("ID3\x04"));

@@ -80,7 +80,8 @@ private Q_SLOTS:
         CreateSettingsKey();
         SaveEncoderSettings(DefaultEncoderConfig());
         QVERIFY(WriteBytes(Path("tone.wav"), MakeWav(Tone(440, 44100, 1, 1.0))));
-        QCOMPARE(Cli({"encode", "--no-vbr", "--vbr-header", "--bitrate", "128", "--mode", "mono",
+        // Untagged: the tag cases add their own tags to it.
+        QCOMPARE(Cli({"encode", "--no-vbr", "--vbr-header", "--bitrate", "128", "--mode", "mono", "--no-replaygain",
                       Path("tone.wav"), Path("cbr.mp3")})
                      .exitCode,
                  0);
@@ -194,7 +195,8 @@ private Q_SLOTS:
         stored.bCRC = stored.bPrivate = stored.bCopyright = stored.bOriginal = storedOn;
         SaveEncoderSettings(stored);
         QVERIFY(WriteBytes(Path("stereo.wav"), MakeWav(Tone(440, 44100, 2, 0.3))));
-        const CliResult r = Cli(QStringList{"encode", "--no-vbr", "--no-vbr-header"} + flags
+        // Without a tag in front, the first bytes are the first frame's header.
+        const CliResult r = Cli(QStringList{"encode", "--no-vbr", "--no-vbr-header", "--no-replaygain"} + flags
                                 + QStringList{Path("stereo.wav"), Path("flags.mp3")});
         SaveEncoderSettings(DefaultEncoderConfig());
         QCOMPARE(r.exitCode, 0);
@@ -213,8 +215,11 @@ private Q_SLOTS:
             << QStringList{"--vbr", "--vbr-quality", "2", "--max-bitrate", "160", "--vbr-header"}
             << QJsonValue("Xing") << "VBR";
         QTest::newRow("cbr") << QStringList{"--no-vbr", "--vbr-header"} << QJsonValue("Info") << "CBR";
-        QTest::newRow("no header") << QStringList{"--no-vbr", "--no-vbr-header"}
-                                   << QJsonValue(QJsonValue::Null) << "CBR";
+        // Gapless whatever the flag says.
+        QTest::newRow("--no-vbr-header has no effect")
+            << QStringList{"--no-vbr", "--no-vbr-header"} << QJsonValue("Info") << "CBR";
+        QTest::newRow("vbr, --no-vbr-header has no effect")
+            << QStringList{"--vbr", "--no-vbr-header"} << QJsonValue("Xing") << "VBR";
     }
     void encodeFlagsChooseTheVbrHeader()
     {

@@ -64,7 +64,7 @@ struct NumberCase {
 // In the order the values are read and written.
 constexpr NumberCase kNumberCases[] = {
     {"BitRate", 128, 1000, 320, "The stored BitRate 1000 is out of range; 320 is used", 192},
-    {"Mode", 0, 0xFFFFFFFE, 0, "The stored Mode -2 is out of range; 0 is used", 3},
+    {"Mode", 1, 0xFFFFFFFE, 0, "The stored Mode -2 is out of range; 0 is used", 3},  // joint stereo
     {"VBR", 0, 7, 7, "", 1},
     {"VBRHeader", 0, 2, 2, "", 1},
     {"MaxBitRate", 128, 0xFFFFFFFF, 32, "The stored MaxBitRate 4294967295 is out of range; 32 is used", 320},
@@ -80,6 +80,7 @@ constexpr NumberCase kNumberCases[] = {
     {"PlaySound", 1, 9, 9, "", 0},
     {"SimultaneousJobs", 0, 500, 500, "", 4},  // limited where the workers start
     {"CopyTags", 1, 2, 2, "", 0},
+    {"ReplayGain", 1, 2, 2, "", 0},
 };
 
 struct Records {
@@ -116,6 +117,7 @@ struct Records {
             {"PlaySound", options.PlaySound()},
             {"SimultaneousJobs", options.SimultaneousJobs()},
             {"CopyTags", options.CopyTags()},
+            {"ReplayGain", options.ReplayGain()},
         };
         const auto found = values.find(key);
         return found == values.end() ? INT64_MIN : found->second;
@@ -140,6 +142,7 @@ struct Records {
             {"PlaySound", [&] { options.SetPlaySound(value); }},
             {"SimultaneousJobs", [&] { options.SetSimultaneousJobs(value); }},
             {"CopyTags", [&] { options.SetCopyTags(value); }},
+            {"ReplayGain", [&] { options.SetReplayGain(value); }},
         };
         setters.at(key)();
     }
@@ -183,11 +186,12 @@ private Q_SLOTS:
         LoadEncoderSettings(config);
         QCOMPARE(config.dwBitrate, 128u);
         QCOMPARE(config.dwMaxBitrate, 128u);
-        QCOMPARE(config.nMode, 0);
+        QCOMPARE(config.nMode, 1);  // joint stereo
         QCOMPARE(config.bEnableVBR, 0);
         QCOMPARE(config.nVBRQuality, 0);
-        QVERIFY(AllZeroExcept(
-            config, {offsetof(platform::BE_CONFIG, dwBitrate), offsetof(platform::BE_CONFIG, dwMaxBitrate)}));
+        QVERIFY(AllZeroExcept(config, {offsetof(platform::BE_CONFIG, dwBitrate),
+                                       offsetof(platform::BE_CONFIG, dwMaxBitrate),
+                                       offsetof(platform::BE_CONFIG, nMode)}));
 
         COutputOptions options;
         LoadOutputOptions(options);
@@ -198,6 +202,7 @@ private Q_SLOTS:
         QCOMPARE(options.DeleteOriginal(), 0);
         QCOMPARE(options.PlaySound(), 1);
         QCOMPARE(options.SimultaneousJobs(), 0);  // one per processor core
+        QCOMPARE(options.ReplayGain(), 1);
         QCOMPARE(options.OutputPath(), test::TestHome() + "/Music");
     }
 
@@ -268,13 +273,30 @@ private Q_SLOTS:
         QFETCH(QByteArray, data);
         QFETCH(uint, expectedBitRate);
         QFETCH(uint, expectedMaxBitRate);
-        SetRaw("Mode", REG_DWORD, Dword(1));
+        SetRaw("Mode", REG_DWORD, Dword(2));
         SetRaw(name, type, data);
         platform::BE_CONFIG config = ZeroConfig();
         LoadEncoderSettings(config);
         QCOMPARE(config.dwBitrate, expectedBitRate);
         QCOMPARE(config.dwMaxBitrate, expectedMaxBitRate);
-        QCOMPARE(config.nMode, 1);
+        QCOMPARE(config.nMode, 2);
+    }
+
+    // New users get joint stereo; whoever has a mode stored keeps it, plain stereo included.
+    void storedModeIsKept_data()
+    {
+        QTest::addColumn<int32_t>("stored");
+        QTest::newRow("stereo") << 0;
+        QTest::newRow("joint stereo") << 1;
+        QTest::newRow("mono") << 3;
+    }
+    void storedModeIsKept()
+    {
+        QFETCH(int32_t, stored);
+        SetRaw("Mode", REG_DWORD, Dword(uint32_t(stored)));
+        platform::BE_CONFIG config = ZeroConfig();
+        LoadEncoderSettings(config);
+        QCOMPARE(config.nMode, stored);
     }
 
     // Values no encoder takes are mended to the nearest valid one on loading, never passed on.

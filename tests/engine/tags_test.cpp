@@ -346,6 +346,7 @@ private Q_SLOTS:
             QVERIFY(WriteSoundFile(flac, Tone(440, 44100, 2, 1.0), SoundFileKind::Flac16));
         CTranscoder transcoder([](int) {});
         transcoder.SetCopyTags(copy);
+        transcoder.SetReplayGain(false);  // measured values are a tag of their own, tested apart
         transcoder.SetDiagnostics(nullptr);
         const QString mp3 = flac + ".mp3";
         QVERIFY(transcoder.EncodeToMp3(flac, mp3, DefaultEncoderConfig()));

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+/// ReplayGain 2.0 takes every track to -18 LUFS.
+inline constexpr double kReplayGainReferenceLufs = -18.0;
+
+/// A gain in dB and a peak (1.0 is full scale), as ReplayGain tags carry them.
+struct ReplayGainValue {
+    double gain = 0;
+    double peak = 0;
+};
+
+/// "-6.52 dB": two decimals, as the ReplayGain tags write a gain.
+QString ReplayGainText(double gain);
+/// "0.988831": six decimals, as the tags write a peak.
+QString ReplayGainPeakText(double peak);
+
+/// The loudness of one track, measured on the samples as they are handed over (EBU R128
+/// integrated loudness and the sample peak). The measuring state is kept, so that an album's
+/// loudness can be computed over the blocks of all its tracks.
+class TrackLoudness {
+public:
+    /// channels: 1 or 2, as the samples come; check Valid.
+    TrackLoudness(int channels, int rate);
+    ~TrackLoudness();
+    TrackLoudness(const TrackLoudness&) = delete;
+    TrackLoudness& operator=(const TrackLoudness&) = delete;
+
+    bool Valid() const;
+    /// Interleaved frames at full scale: 16-bit, 32-bit integer, or float within ±1.
+    void Add(const int16_t* samples, int64_t frames);
+    void Add(const int32_t* samples, int64_t frames);
+    void Add(const float* samples, int64_t frames);
+
+    /// The track's gain and peak; nothing for silence, which no gain can bring to the reference.
+    std::optional<ReplayGainValue> Track() const;
+    /// The gain over all the tracks' audio together and the highest of their peaks.
+    static std::optional<ReplayGainValue> Album(const std::vector<const TrackLoudness*>& tracks);
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};

@@ -1,0 +1,138 @@
+#include "replay_gain_tags.h"
+
+#include <QFile>
+
+#include <taglib/id3v2frame.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+#include <taglib/textidentificationframe.h>
+#include <taglib/tbytevectorstream.h>
+
+#include <sys/stat.h>
+
+#include <array>
+
+namespace {
+
+constexpr qint64 kHeaderBytes = 10;
+constexpr qint64 kMaxTagBytes = (qint64(1) << 28) - 1 + kHeaderBytes;  // a 28-bit synchsafe size
+
+struct Field {
+    const char* description;
+    std::optional<ReplayGainValue> ReplayGainTags::*value;
+    bool gain;  // else the peak
+};
+constexpr std::array<Field, 4> kFields = {{
+    {"REPLAYGAIN_TRACK_GAIN", &ReplayGainTags::track, true},
+    {"REPLAYGAIN_TRACK_PEAK", &ReplayGainTags::track, false},
+    {"REPLAYGAIN_ALBUM_GAIN", &ReplayGainTags::album, true},
+    {"REPLAYGAIN_ALBUM_PEAK", &ReplayGainTags::album, false},
+}};
+
+TagLib::ID3v2::UserTextIdentificationFrame* UserText(TagLib::ID3v2::Frame* frame)
+{
+    return dynamic_cast<TagLib::ID3v2::UserTextIdentificationFrame*>(frame);
+}
+
+bool IsReplayGain(const TagLib::String& description)
+{
+    return description.upper().startsWith("REPLAYGAIN_");
+}
+
+qint64 SynchsafeSize(const QByteArray& header)
+{
+    qint64 size = 0;
+    for (int i = 6; i < 10; ++i)
+        size = (size << 7) | (uchar(header[i]) & 0x7F);
+    return size;
+}
+
+// An ID3v2.4 tag we can take apart and put together frame by frame.
+bool Rewritable(const QByteArray& header)
+{
+    return header.size() >= kHeaderBytes && header.startsWith("ID3") && header[3] == 4 && header[5] == 0;
+}
+
+}  // namespace
+
+QByteArray Id3v2WithReplayGain(const QByteArray& tag, const ReplayGainTags& values, OtherReplayGain others,
+                               qint64 size)
+{
+    if (!tag.isEmpty() && !Rewritable(tag))
+        return {};
+    // TagLib reads a tag only out of a file; the tag's bytes alone are one.
+    TagLib::ByteVector bytes(tag.constData(), unsigned(tag.size()));
+    TagLib::ByteVectorStream stream(bytes);
+    TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
+    TagLib::ID3v2::Tag* id3 = file.ID3v2Tag(true);
+    if (!id3)
+        return {};
+
+    const TagLib::ID3v2::FrameList carried = id3->frameList("TXXX");
+    for (TagLib::ID3v2::Frame* frame : carried) {
+        const auto* text = UserText(frame);
+        if (!text || !IsReplayGain(text->description()))
+            continue;
+        bool replaced = others == OtherReplayGain::Drop;
+        for (const Field& field : kFields)
+            replaced = replaced || (values.*field.value && text->description().upper() == field.description);
+        if (replaced)
+            id3->removeFrame(frame);  // deletes it
+    }
+    for (const Field& field : kFields) {
+        const std::optional<ReplayGainValue>& value = values.*field.value;
+        if (!value)
+            continue;
+        auto* frame = new TagLib::ID3v2::UserTextIdentificationFrame(TagLib::String::Latin1);  // the tag owns it
+        frame->setDescription(field.description);
+        frame->setText(TagLib::String(
+            (field.gain ? ReplayGainText(value->gain) : ReplayGainPeakText(value->peak)).toStdString()));
+        id3->addFrame(frame);
+    }
+
+    QByteArray frames;
+    for (const TagLib::ID3v2::Frame* frame : id3->frameList()) {
+        const TagLib::ByteVector rendered = frame->render();
+        frames.append(rendered.data(), qsizetype(rendered.size()));
+    }
+    const qint64 total = size > 0 ? size : kHeaderBytes + frames.size() + kReplayGainRoom;
+    if (kHeaderBytes + frames.size() > total || total > kMaxTagBytes)
+        return {};
+    QByteArray out("ID3\x04\x00\x00", 6);
+    const qint64 body = total - kHeaderBytes;
+    for (int shift = 21; shift >= 0; shift -= 7)
+        out.append(char((body >> shift) & 0x7F));
+    out.append(frames);
+    out.append(QByteArray(total - out.size(), '\0'));
+    return out;
+}
+
+bool WriteReplayGainInPlace(const QString& path, const ReplayGainTags& values, OtherReplayGain others,
+                            QString& problem)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+        return problem = file.errorString(), false;
+    struct stat before {};
+    if (fstat(file.handle(), &before) != 0)
+        return problem = QStringLiteral("it cannot be examined"), false;
+    const QByteArray header = file.read(kHeaderBytes);
+    if (!Rewritable(header))
+        return problem = QStringLiteral("it has no ID3v2.4 tag this program wrote"), false;
+    const qint64 size = kHeaderBytes + SynchsafeSize(header);
+    if (!file.seek(0))
+        return problem = file.errorString(), false;
+    const QByteArray old = file.read(size);
+    if (old.size() != size)
+        return problem = QStringLiteral("its tag is cut short"), false;
+    const QByteArray tag = Id3v2WithReplayGain(old, values, others, size);
+    if (tag.size() != size)
+        return problem = QStringLiteral("its tag has no room for the ReplayGain values"), false;
+    if (!file.seek(0) || file.write(tag) != size || !file.flush())
+        return problem = file.errorString(), false;
+    // The batch knows its outputs by their size and time; the tag changed neither the audio nor
+    // the size, and the batch itself wrote it.
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    futimens(file.handle(), times);
+    return true;
+}
