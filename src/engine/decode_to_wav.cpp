@@ -137,12 +137,16 @@ bool CTranscoder::Decode(const QString& source, const QString& target)
     const auto start = stream_start::AudioStart(in);
     if (!start)
         return Fail("Cannot convert %s: %s", source, QStringLiteral("not an MP3 file"));
-    if (const auto change = stream_start::FindRateChange(in, *start))
-        return Fail(
-            "Cannot convert %s: %s", source,
-            QStringLiteral("its sample rate changes from %1 Hz to %2 Hz in the middle (two files joined?)")
-                .arg(change->from)
-                .arg(change->to));
+    // The search for a rate change sees the bytes as the decoder is given them, so the file is
+    // read once; a change found on the way ends the run, and the target it began is dropped.
+    stream_start::RateChangeScanner rates;
+    const auto rateChanged = [&] {
+        const auto& change = rates.Change();
+        return Fail("Cannot convert %s: %s", source,
+                    QStringLiteral("its sample rate changes from %1 Hz to %2 Hz in the middle (two files joined?)")
+                        .arg(change->from)
+                        .arg(change->to));
+    };
     const qint64 size = in.size();
     if (!in.seek(*start))
         return Fail("Cannot read %s: %s", source, in.errorString());
@@ -177,6 +181,9 @@ bool CTranscoder::Decode(const QString& source, const QString& target)
             if (read < 0)
                 return Fail("Cannot read %s: %s", source, in.errorString());
             received += uint64_t(read);
+            rates.Feed(reinterpret_cast<const char*>(at), read);
+            if (rates.Change())
+                return rateChanged();
             if (read == qint64(status.ReadSize)) {
                 Diagnose(status.BufferStart ? "Filling buffer." : "Fill buffer full.");
             } else {
@@ -196,6 +203,15 @@ bool CTranscoder::Decode(const QString& source, const QString& target)
         default: break;
         }
     }
+    // A decoder that gave up early leaves bytes the search has not seen yet.
+    if (!rates.Done()) {
+        std::vector<char> rest(platform::kMadxInputBufferBytes);
+        for (qint64 n; !rates.Done() && (n = in.read(rest.data(), qint64(rest.size()))) > 0;)
+            rates.Feed(rest.data(), n);
+    }
+    rates.Finish();
+    if (rates.Change())
+        return rateChanged();
     const uint32_t sampleRate = state.SampleRate;
     platform::madx_deinit(&state);
     in.close();

@@ -35,6 +35,9 @@ std::optional<Shape> ShapeAt(const uint8_t* p)
     return header ? std::optional(ShapeOf(*header)) : std::nullopt;
 }
 
+// Enough bytes after a place for kFramesInARow frames of any size.
+constexpr qsizetype kRateLookAhead = 64 * 1024;
+
 // The longest free-format frame: 640 kbit/s at 8 kHz, Layer III of MPEG 2.5.
 constexpr uint32_t kMaxFreeFrameBytes = 5760 + 4;
 
@@ -128,44 +131,87 @@ std::optional<qint64> AudioStart(QIODevice& in)
     return qint64(tag) + *first;
 }
 
-std::optional<RateChange> FindRateChange(QIODevice& in, qint64 start)
+void RateChangeScanner::Feed(const char* data, qsizetype size)
 {
-    constexpr qint64 kLookAhead = 64 * 1024;  // enough for kFramesInARow frames of any size
-    if (!in.seek(start))
-        return std::nullopt;
-    QByteArray buffer = in.read(kWindowBytes);
-    bool atEnd = buffer.size() < qsizetype(kWindowBytes);
-    const auto* data = reinterpret_cast<const uint8_t*>(buffer.constData());
-    if (buffer.size() < 4)
-        return std::nullopt;
-    const auto first = HeaderAt(data);
-    if (!first || first->FreeFormat())
-        return std::nullopt;
+    if (!m_walking || size <= 0)
+        return;
+    // The front is dropped only once it is as large as the look-ahead kept, so that small pieces
+    // do not move the kept bytes each time.
+    if (m_at >= kRateLookAhead) {
+        m_pending.remove(0, m_at);
+        m_dropped += m_at;
+        m_at = 0;
+    }
+    m_pending.append(data, size);
+    Scan(false);
+}
 
-    qsizetype at = 0;
-    for (;;) {
-        if (!atEnd && buffer.size() - at < kLookAhead) {
-            buffer.remove(0, at);
-            at = 0;
-            const QByteArray more = in.read(kWindowBytes);
-            atEnd = more.size() < qsizetype(kWindowBytes);
-            buffer += more;
-            data = reinterpret_cast<const uint8_t*>(buffer.constData());
+void RateChangeScanner::Finish()
+{
+    Scan(true);
+    m_walking = false;
+    m_pending = QByteArray();
+}
+
+void RateChangeScanner::Scan(bool atEnd)
+{
+    if (!m_walking)
+        return;
+    const auto* data = reinterpret_cast<const uint8_t*>(m_pending.constData());
+    const qsizetype size = m_pending.size();
+    if (m_firstHeader.isEmpty()) {
+        if (size < 4) {
+            m_walking = !atEnd;
+            return;
         }
-        if (at + 4 > buffer.size())
-            return std::nullopt;
-        const auto header = HeaderAt(data + at);
+        const auto first = HeaderAt(data);
+        if (!first || first->FreeFormat()) {
+            m_walking = false;
+            m_pending = QByteArray();
+            return;
+        }
+        m_firstHeader = m_pending.left(4);
+    }
+    const CFrameHeader first = *HeaderAt(reinterpret_cast<const uint8_t*>(m_firstHeader.constData()));
+    const Shape firstShape = ShapeOf(first);
+    // A place is decided once kRateLookAhead bytes follow it (room for kFramesInARow frames of
+    // any size), or at the end; the answer is then the same however the bytes came.
+    while (atEnd || size - m_at >= kRateLookAhead) {
+        if (m_at + 4 > size) {
+            m_walking = false;
+            return;
+        }
+        const auto header = HeaderAt(data + m_at);
         if (!header || header->FreeFormat()) {
-            ++at;
+            ++m_at;
             continue;
         }
-        if (header->SamplingRate() != first->SamplingRate()
-            && StreamStartsAt(data, size_t(buffer.size()), size_t(at), atEnd))
-            return RateChange{first->SamplingRate(), header->SamplingRate()};
+        if (header->SamplingRate() != first.SamplingRate()
+            && StreamStartsAt(data, size_t(size), size_t(m_at), atEnd)) {
+            m_change = RateChange{first.SamplingRate(), header->SamplingRate(), m_dropped + m_at};
+            m_walking = false;
+            m_pending = QByteArray();
+            return;
+        }
         const uint32_t length = header->CalcFrameLength();
         // A frame of the stream is stepped over whole; anything else a byte at a time.
-        at += ShapeOf(*header) == ShapeOf(*first) && length >= 4 ? qsizetype(length) : 1;
+        m_at += ShapeOf(*header) == firstShape && length >= 4 ? qsizetype(length) : 1;
     }
+}
+
+std::optional<RateChange> FindRateChange(QIODevice& in, qint64 start)
+{
+    if (!in.seek(start))
+        return std::nullopt;
+    RateChangeScanner scanner;
+    while (!scanner.Done()) {
+        const QByteArray chunk = in.read(kWindowBytes);
+        if (chunk.isEmpty())
+            break;
+        scanner.Feed(chunk.constData(), chunk.size());
+    }
+    scanner.Finish();
+    return scanner.Change();
 }
 
 }  // namespace stream_start

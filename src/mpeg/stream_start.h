@@ -28,15 +28,43 @@ std::optional<uint32_t> FindFirstFrame(const QByteArray& window, bool windowIsWh
 /// any position; it is left somewhere after the start.
 std::optional<qint64> AudioStart(QIODevice& in);
 
-/// A sampling rate change inside one file: the rate of the first frames and the one that takes over.
+/// A sampling rate change inside one file: the rate of the first frames, the one that takes
+/// over, and where its first frame lies (bytes after the first frame of the file).
 struct RateChange {
     uint32_t from = 0;
     uint32_t to = 0;
+    qint64 offset = 0;
+    bool operator==(const RateChange&) const = default;
 };
 
-/// Walks the frames of in from start (the first frame) to its end and reports the first place
-/// where kFramesInARow frames at another sampling rate take over, as in two files joined. Stray
-/// frame-like bytes in damaged parts never count. Free-format streams are not walked.
+/// Looks for the place where kFramesInARow frames at another sampling rate take over, as in two
+/// files joined, in a stream handed over piece by piece as it is read (so that a decoder's
+/// own reads serve the search too). Stray frame-like bytes in damaged parts never count. A
+/// stream whose first frame is free format is not walked. Holds only what it still needs to
+/// look ahead (about 64 KiB), however the bytes are cut.
+class RateChangeScanner {
+public:
+    /// The next bytes of the stream; the first ones begin with its first frame.
+    void Feed(const char* data, qsizetype size);
+    /// No more bytes will come: the tail is searched with the end in view.
+    void Finish();
+    /// The change, once found (it never goes away).
+    const std::optional<RateChange>& Change() const { return m_change; }
+    /// Whether more bytes can no longer change the answer.
+    bool Done() const { return !m_walking; }
+
+private:
+    void Scan(bool atEnd);
+
+    QByteArray m_pending;       // the bytes kept, the undecided ones from m_at
+    qsizetype m_at = 0;         // the next position to look at in m_pending
+    qint64 m_dropped = 0;       // stream bytes dropped from the front of m_pending
+    QByteArray m_firstHeader;   // the first frame's header bytes, once they came
+    bool m_walking = true;      // false at the end, on a stream that cannot be walked, or on the change
+    std::optional<RateChange> m_change;
+};
+
+/// The same search over in, from start (the first frame) to its end.
 std::optional<RateChange> FindRateChange(QIODevice& in, qint64 start);
 
 }  // namespace stream_start

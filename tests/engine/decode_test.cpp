@@ -236,6 +236,38 @@ private Q_SLOTS:
         QVERIFY(!transcoder.DecodeToWav(Path("long.mp3"), Path("long.wav")));
         QVERIFY(!QFile::exists(Path("long.wav")));
     }
+
+    // The change is found while decoding (the file is read once), after samples were written:
+    // the run still fails with its reason and leaves the target as it was.
+    void joinedFileOfTwoRatesFailsMidRun_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::newRow("no target before") << QByteArray();
+        QTest::newRow("a target before") << QByteArray("an older file under the target's name");
+    }
+    void joinedFileOfTwoRatesFailsMidRun()
+    {
+        QFETCH(QByteArray, before);
+        QVERIFY(EncodeToMp3(Tone(440, 44100, 2, 8.0), Path("first.mp3"), DefaultEncoderConfig()));
+        QVERIFY(EncodeToMp3(Tone(440, 48000, 2, 6.0), Path("second.mp3"), DefaultEncoderConfig()));
+        QVERIFY(WriteBytes(Path("joined.mp3"), ReadBytes(Path("first.mp3")) + ReadBytes(Path("second.mp3"))));
+        QFile::remove(Path("joined.wav"));
+        if (!before.isEmpty())
+            QVERIFY(WriteBytes(Path("joined.wav"), before));
+        int furthest = 0;
+        CTranscoder transcoder([&furthest](int p) { furthest = std::max(furthest, p); });
+        const RunResult run = transcoder.DecodeToWav(Path("joined.mp3"), Path("joined.wav"));
+        QVERIFY(!run);
+        QVERIFY2(run.Reason().contains("its sample rate changes from 44100 Hz to 48000 Hz in the middle (two files "
+                                       "joined?)"),
+                 qPrintable(run.Reason()));
+        QVERIFY2(furthest >= 50, "the change was found before decoding began");
+        if (before.isEmpty())
+            QVERIFY(!QFile::exists(Path("joined.wav")));
+        else
+            QCOMPARE(ReadBytes(Path("joined.wav")), before);
+        QCOMPARE(TakeTemporaryOutputsIn(TestHome() + "/decode"), QStringList());
+    }
 };
 
 WENDRAKE_TEST(DecodeTest)
