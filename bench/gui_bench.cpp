@@ -3,52 +3,91 @@
 //   gui_bench drop FILE...         one drop of many files on the input list
 //   gui_bench batch OUTDIR FILE... one WAV to MP3 job through the workers, start to completion,
 //                                  with the longest wait of the UI thread and the peak memory
-#include "skin/wav_list_ctrl.h"
+#include "skin/wav_list_view.h"
+#include "window/file_table_model.h"
+#include "window/input_list_model.h"
+#include "window/output_list_model.h"
 #include "window/qt_services.h"
 #include "window/quillet_dlg.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QElapsedTimer>
+#include <QMimeData>
 #include <QPixmap>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include <sys/resource.h>
 
 namespace {
 
+// Rows held in memory, added one at a time as the window's lists add them, so that the view's
+// own cost is what is timed (no file is looked at).
+class BenchListModel : public FileTableModel {
+public:
+    BenchListModel() : FileTableModel({QStringLiteral("C0"), QStringLiteral("C1"), QStringLiteral("C2")}) {}
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_paths.size()); }
+    QString PathAt(int row) const override
+    {
+        return row >= 0 && row < rowCount() ? m_paths[size_t(row)] : QString();
+    }
+    void Append(const QString& path)
+    {
+        const int row = rowCount();
+        beginInsertRows({}, row, row);
+        m_paths.push_back(path);
+        endInsertRows();
+    }
+
+protected:
+    QString CellText(int row, int column) const override
+    {
+        switch (column) {
+        case 0: return QStringLiteral("file %1.mp3").arg(row);
+        case 1: return QStringLiteral("3.52 MB");
+        case 2: return QStringLiteral("04:10");
+        default: return {};
+        }
+    }
+
+private:
+    std::vector<QString> m_paths;
+};
+
 int ListBench()
 {
     QWidget parent;
     parent.resize(400, 300);
-    auto* list = new CWavListCtrl(&parent);
+    BenchListModel model;
+    auto* list = new CWavListView(&parent);
     list->InitSkin(true, QString(), nullptr);
+    list->setModel(&model);
     for (int c = 0; c < 3; ++c)
-        list->InsertColumn(c, QStringLiteral("C%1").arg(c), 100);
+        list->SetColumnWidth(c, 100);
     list->resize(360, 260);
     parent.show();
     QElapsedTimer timer;
     std::printf("  items   append µs/item   paint ms   scroll-to-end ms\n");
     for (int block = 0; block < 10; ++block) {
         timer.start();
-        const int base = list->GetItemCount();
-        for (int i = 0; i < 10000; ++i) {
-            const int item = list->InsertItem(base + i, QStringLiteral("file %1.mp3").arg(base + i));
-            list->SetItemText(item, 1, QStringLiteral("3.52 MB"));
-            list->SetItemText(item, 2, QStringLiteral("04:10"));
-            list->SetItemData(item, QStringLiteral("/music/file %1.mp3").arg(base + i));
-        }
+        const int base = model.rowCount();
+        for (int i = 0; i < 10000; ++i)
+            model.Append(QStringLiteral("/music/file %1.mp3").arg(base + i));
         const double appendUs = double(timer.nsecsElapsed()) / 1000.0 / 10000.0;
         timer.start();
         list->grab();
         const double paintMs = double(timer.nsecsElapsed()) / 1e6;
         timer.start();
-        list->EnsureVisible(list->GetItemCount() - 1);
+        list->scrollTo(model.index(model.rowCount() - 1, 0));
         list->grab();
         const double scrollMs = double(timer.nsecsElapsed()) / 1e6;
-        std::printf("%7d   %14.2f   %8.2f   %16.2f\n", list->GetItemCount(), appendUs, paintMs, scrollMs);
+        std::printf("%7d   %14.2f   %8.2f   %16.2f\n", model.rowCount(), appendUs, paintMs, scrollMs);
     }
     return 0;
 }
@@ -56,12 +95,23 @@ int ListBench()
 int DropBench(const QStringList& files)
 {
     CQuilletDlg dialog;
+    QList<QUrl> urls;
+    for (const QString& file : files)
+        urls << QUrl::fromLocalFile(file);
+    QMimeData data;
+    data.setUrls(urls);
+    QWidget* target = dialog.InputList()->viewport();
     QElapsedTimer timer;
     timer.start();
-    const int accepted = dialog.InputList()->AcceptDroppedFiles(files);
-    std::printf("  dropped %d files: %.1f ms (%.3f ms per file), %d entries\n", accepted,
-                double(timer.nsecsElapsed()) / 1e6, double(timer.nsecsElapsed()) / 1e6 / accepted,
-                dialog.InputList()->GetItemCount());
+    // As a file manager drops: the drag enters, then the drop.
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    const int entries = dialog.InputModel().rowCount();
+    std::printf("  dropped %lld files: %.1f ms (%.3f ms per file), %d entries\n", static_cast<long long>(files.size()),
+                ms, files.isEmpty() ? 0.0 : ms / double(files.size()), entries);
     return 0;
 }
 
@@ -70,8 +120,7 @@ int BatchBench(const QString& outDir, const QStringList& files)
     CQuilletDlg dialog;
     for (const QString& f : files)
         dialog.AddFileEntry(f);
-    for (int i = 0; i < dialog.InputList()->GetItemCount(); ++i)
-        dialog.InputList()->SetItemSelected(i, true);
+    dialog.InputList()->selectAll();
     dialog.OutputOptions().SetOutputOpt(1);
     dialog.OutputOptions().SetOutputPath(outDir);
     dialog.OutputOptions().SetPromptForOverwrite(0);
@@ -101,7 +150,7 @@ int BatchBench(const QString& outDir, const QStringList& files)
         stderr, "  %lld files in %.2f s, %d at once: longest UI stall %.1f ms, peak memory %.1f MiB\n",
         static_cast<long long>(files.size()), double(total.nsecsElapsed()) / 1e9,
         dialog.OutputOptions().WorkerCount(), double(longestGapNs) / 1e6, double(usage.ru_maxrss) / 1024.0);
-    return dialog.OutputList()->GetItemCount() == files.size() ? 0 : 1;
+    return dialog.OutputModel().rowCount() == files.size() ? 0 : 1;
 }
 
 }  // namespace

@@ -9,8 +9,10 @@ platform::MessageAnswer MessageRecorder::Show(const QString& text, const QString
     m_shown.append({text, caption, buttons});
     if (!m_answers.isEmpty())
         return m_answers.takeFirst();
-    return buttons == platform::MessageButtons::YesNo ? platform::MessageAnswer::No
-                                                      : platform::MessageAnswer::Ok;
+    // An unscripted question is declined; a report is acknowledged.
+    const bool question =
+        buttons == platform::MessageButtons::YesNo || buttons == platform::MessageButtons::YesNoAll;
+    return question ? platform::MessageAnswer::No : platform::MessageAnswer::Ok;
 }
 
 void MessageRecorder::QueueAnswer(platform::MessageAnswer answer)

@@ -12,7 +12,8 @@
 
 namespace test {
 
-/// Records every message box and answers from a script (OK, or No when the script is empty).
+/// Records every message box and answers from a script; when the script is empty, No to a
+/// question and OK to anything else (a report, or one that offers to open the log).
 class MessageRecorder : public platform::MessageBoxHandler {
 public:
     struct Shown {

@@ -1,8 +1,9 @@
 #include "../window/window_fixture.h"
-#include "skin/wav_list_ctrl.h"
+#include "skin/wav_list_view.h"
 #include "support/test_main.h"
 #include "tageditor/id3_dlg.h"
 #include "tageditor/tag_writer.h"
+#include "window/output_list_model.h"
 
 #include "support/audio.h"
 
@@ -284,21 +285,19 @@ private Q_SLOTS:
         const QString a = f.WriteWav("a.wav");
         f.dialog->AddFileEntry(a);
         f.dialog->AddFileEntry(f.WriteWav("b.wav"));
-        f.dialog->InputList()->SetItemSelected(0, true);
-        f.dialog->InputList()->SetItemSelected(1, true);
+        Select(f.dialog->InputList(), {0, 1});
         f.dialog->OnTagEditor();
         QCOMPARE(f.messages->Texts().last(), QStringLiteral("Please select only one file."));
-        f.dialog->InputList()->SetItemSelected(1, false);
+        Deselect(f.dialog->InputList(), {1});
         f.dialog->OnTagEditor();  // one WAV file: said why nothing opens
         QCOMPARE(f.messages->Texts().size(), 3);
         QCOMPARE(f.messages->Texts().last(), QStringLiteral("Only MP3 files carry ID3v1 tags."));
 
         // One MP3 in the output list and nothing in the input list: the editor opens for it.
         const QString mp3 = TaggedFile("out.mp3", 1);
-        f.dialog->InputList()->SetItemSelected(0, false);
-        f.dialog->OutputList()->InsertItem(0, mp3);
-        f.dialog->OutputList()->SetItemData(0, mp3);
-        f.dialog->OutputList()->SetItemSelected(0, true);
+        Deselect(f.dialog->InputList(), {0});
+        QCOMPARE(f.dialog->OutputModel().Add(mp3), 0);
+        Select(f.dialog->OutputList(), {0});
         QString opened;
         QTimer::singleShot(0, [&] {
             auto* editor = qobject_cast<CID3Dlg*>(QApplication::activeModalWidget());
@@ -317,7 +316,10 @@ private Q_SLOTS:
         const QString fifo = TestHome() + "/pipe.mp3";
         QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
         for (const QString& path : {flac, fifo}) {
-            f.dialog->OutputList()->SetItemData(0, path);
+            // The output list's one row is now this file.
+            f.dialog->OutputModel().RemoveRows({0});
+            QCOMPARE(f.dialog->OutputModel().Add(path), 0);
+            Select(f.dialog->OutputList(), {0});
             const int shown = int(f.messages->Texts().size());
             f.dialog->OnTagEditor();  // returns at once: a FIFO is never opened
             QCOMPARE(f.messages->Texts().size(), shown + 1);
@@ -346,7 +348,7 @@ private Q_SLOTS:
         const QString path = f.Folder() + "/tiny.mp3";
         QVERIFY(WriteBytes(path, "tiny"));
         f.dialog->AddFileEntry(path);
-        f.dialog->InputList()->SetItemSelected(0, true);
+        Select(f.dialog->InputList(), {0});
         f.dialog->OnTagEditor();
         QCOMPARE(f.messages->Messages().size(), 1);
         QCOMPARE(f.messages->Messages()[0].caption, QStringLiteral("Wendrake"));

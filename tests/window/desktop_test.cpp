@@ -2,9 +2,11 @@
 // files to the first, folders dropped or added through the input list's menu (sorted, tree kept
 // below the output folder).
 #include "platform/dialogs.h"
-#include "skin/wav_list_ctrl.h"
+#include "skin/wav_list_view.h"
 #include "support/test_main.h"
 #include "window/desktop_notifier.h"
+#include "window/input_list_model.h"
+#include "window/output_list_model.h"
 #include "window/single_instance.h"
 #include "window_fixture.h"
 
@@ -138,18 +140,17 @@ private Q_SLOTS:
         const QString root = MusicTree(f);
         const QString text = root + "/notes.txt";
         f.dialog->OpenFiles({wav, root, text, root + "/missing.wav"});
-        QCOMPARE(EntryPaths(f.dialog->InputList()),
+        QCOMPARE(EntryPaths(f.dialog->InputModel()),
                  (QStringList{wav, root + "/Band/Album/01 One.wav", root + "/Band/Album/02 Two.wav",
                               root + "/loose.wav"}));
-        QCOMPARE(f.dialog->InputList()->GetLastSelected(), 3);  // the last one added, alone
-        QCOMPARE(f.dialog->InputList()->GetPrevSelected(3), -1);
+        QCOMPARE(SelectedRowList(f.dialog->InputList()), QList<int>{3});  // the last one added, alone
         QCOMPARE(f.messages->Texts().size(), 1);
         QVERIFY(f.messages->Texts()[0].contains(text));
         QVERIFY(f.messages->Texts()[0].contains(root + "/missing.wav"));
 
         // The same folder again adds nothing and says so once.
         f.dialog->OpenFiles({root});
-        QCOMPARE(f.dialog->InputList()->GetItemCount(), 4);
+        QCOMPARE(f.dialog->InputModel().rowCount(), 4);
         QCOMPARE(f.messages->Texts().size(), 2);
         QVERIFY(f.messages->Texts()[1].startsWith("3 file(s) of "));
     }
@@ -198,12 +199,11 @@ private Q_SLOTS:
     {
         WindowFixture f;
         const QString root = MusicTree(f);
-        QCOMPARE(f.dialog->InputList()->AcceptDroppedFiles({root}), 1);
-        QCOMPARE(f.dialog->InputList()->GetItemCount(), 3);
+        Drop(f.dialog->InputList(), {root});
+        QCOMPARE(f.dialog->InputModel().rowCount(), 3);
         const QString loose = f.WriteWav("on its own.wav");
         f.dialog->AddFileEntry(loose);
-        for (int i = 0; i < f.dialog->InputList()->GetItemCount(); ++i)
-            f.dialog->InputList()->SetItemSelected(i, true);
+        f.dialog->InputList()->selectAll();
         const QString out = f.Folder() + "/out";
         f.dialog->OutputOptions().SetOutputOpt(kOutputToFolder);
         f.dialog->OutputOptions().SetOutputPath(out);
@@ -212,7 +212,7 @@ private Q_SLOTS:
         for (const char* made :
              {"Band/Album/01 One.mp3", "Band/Album/02 Two.mp3", "loose.mp3", "on its own.mp3"})
             QVERIFY2(QFileInfo::exists(out + "/" + made), made);
-        QCOMPARE(f.dialog->OutputList()->GetItemCount(), 4);
+        QCOMPARE(f.dialog->OutputModel().rowCount(), 4);
     }
 
     // A folder's search leaves out the output folder, an earlier batch's outputs however the
@@ -230,7 +230,7 @@ private Q_SLOTS:
         QCOMPARE(::rename(QFile::encodeName(root + "/cafe.wav").constData(), latin1.constData()), 0);
 
         f.dialog->OpenFiles({root});
-        QCOMPARE(EntryPaths(f.dialog->InputList()),
+        QCOMPARE(EntryPaths(f.dialog->InputModel()),
                  (QStringList{root + "/Band/Album/01 One.wav", root + "/Band/Album/02 Two.wav", root + "/loose.wav"}));
         QCOMPARE(f.messages->Texts().size(), 1);
         QVERIFY2(f.messages->Texts()[0].contains(root + "/caf\\xe9.wav: a file whose name is not UTF-8"),
@@ -257,8 +257,7 @@ private Q_SLOTS:
         f.dialog->AddFileEntry(f.WriteWav("one.wav"));
         f.dialog->AddFileEntry(f.WriteWav("two.wav"));
         f.dialog->AddFileEntry(f.Folder() + "/gone.wav");  // fails: no such file
-        for (int i = 0; i < 3; ++i)
-            f.dialog->InputList()->SetItemSelected(i, true);
+        f.dialog->InputList()->selectAll();
         QVERIFY(!f.dialog->isActiveWindow());
         f.dialog->OnWavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
@@ -304,11 +303,12 @@ private Q_SLOTS:
         platform::InstallBrowseFolderHandler([root](const QString&, const QString&) { return root; });
         Action(*menu, "Add folder…")->trigger();
         platform::InstallBrowseFolderHandler({});
-        QCOMPARE(f.dialog->InputList()->GetItemCount(), 3);
+        QCOMPARE(f.dialog->InputModel().rowCount(), 3);
 
         // A right click on an unselected entry makes it the selection, then shows the menu.
-        CWavListCtrl* list = f.dialog->InputList();
-        QCOMPARE(list->GetLastSelected(), 2);
+        CWavListView* list = f.dialog->InputList();
+        const InputListModel& model = f.dialog->InputModel();
+        QCOMPARE(SelectedRowList(list), QList<int>{2});
         bool shown = false;
         QTimer::singleShot(100, [&shown] {
             if (QWidget* popup = QApplication::activePopupWidget()) {
@@ -316,20 +316,20 @@ private Q_SLOTS:
                 popup->close();
             }
         });
-        QTest::mouseClick(list, Qt::RightButton, {}, QPoint(20, CWavListCtrl::kHeaderHeight + 3));
-        const QPoint at(20, CWavListCtrl::kHeaderHeight + 3);
-        QContextMenuEvent context(QContextMenuEvent::Mouse, at, list->mapToGlobal(at));
-        QApplication::sendEvent(list, &context);
+        const QPoint at(20, 3);  // in the first row
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, at);
+        QContextMenuEvent context(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &context);
         QVERIFY(shown);
-        QVERIFY(list->IsSelected(0) && !list->IsSelected(2));
-        const QString clicked = list->GetItemData(0);
+        QCOMPARE(SelectedRowList(list), QList<int>{0});
+        const QString clicked = model.PathAt(0);
 
         menu = f.dialog->InputMenu();
         QVERIFY(Action(*menu, "Delete")->isEnabled());
         Action(*menu, "Delete")->trigger();  // only the entry that was clicked
-        QCOMPARE(list->GetItemCount(), 2);
-        QCOMPARE(list->FindItemByData(clicked), -1);
-        list->SetItemSelected(1, true);  // loose.wav, the last entry
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(model.RowOf(clicked), -1);
+        Select(list, {1});  // loose.wav, the last entry
 
         menu = f.dialog->InputMenu();
         Action(*menu, "Open containing folder")->trigger();
@@ -337,7 +337,7 @@ private Q_SLOTS:
         QCOMPARE(f.shell->Opened()[0].toLocalFile(), root);  // the selected entry's: loose.wav
         Action(*menu, "Select all")->trigger();
         Action(*menu, "Delete")->trigger();
-        QCOMPARE(f.dialog->InputList()->GetItemCount(), 0);
+        QCOMPARE(model.rowCount(), 0);
     }
 };
 

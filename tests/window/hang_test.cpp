@@ -5,9 +5,11 @@
 #include "engine/log.h"
 #include "platform/messagebox.h"
 #include "platform/termination_signals.h"
-#include "skin/wav_list_ctrl.h"
+#include "skin/wav_list_view.h"
 #include "support/test_main.h"
 #include "window/file_entry.h"
+#include "window/input_list_model.h"
+#include "window/output_list_model.h"
 #include "window/qt_services.h"
 #include "window/single_instance.h"
 #include "window_fixture.h"
@@ -134,13 +136,13 @@ private Q_SLOTS:
         if (route == "open files") {
             f.dialog->OpenFiles({fifo, song});
         } else if (route == "drop") {
-            f.dialog->InputList()->AcceptDroppedFiles({fifo, song});
+            Drop(f.dialog->InputList(), {fifo, song});
         } else {
             f.AnswerOpenFiles({fifo, song});
             f.dialog->OnAddFiles();
         }
         QVERIFY2(!rescuer.Stop(), "the window blocked opening the FIFO");
-        QCOMPARE(EntryPaths(f.dialog->InputList()), QStringList{song});
+        QCOMPARE(EntryPaths(f.dialog->InputModel()), QStringList{song});
         QCOMPARE(f.messages->Texts().size(), 1);
         const QString text = f.messages->Texts()[0];
         QVERIFY2(text.contains(name + ": not a regular file but a FIFO"), qPrintable(text));
@@ -175,7 +177,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(handed.wait_for(0s) == std::future_status::ready, 40000);
         QVERIFY(handed.get());
         QVERIFY(!rescuer.Stop());
-        QCOMPARE(f.dialog->InputList()->GetItemCount(), 0);
+        QCOMPARE(f.dialog->InputModel().rowCount(), 0);
         QCOMPARE(f.messages->Texts().size(), 1);
         QVERIFY(f.messages->Texts()[0].contains(fifo + ": not a regular file but a FIFO"));
 
@@ -183,7 +185,7 @@ private Q_SLOTS:
         auto next = std::async(std::launch::async, [&] { return SingleInstance::HandOver({song}, 20000); });
         QTRY_VERIFY_WITH_TIMEOUT(next.wait_for(0s) == std::future_status::ready, 40000);
         QVERIFY(next.get());
-        QCOMPARE(EntryPaths(f.dialog->InputList()), QStringList{song});
+        QCOMPARE(EntryPaths(f.dialog->InputModel()), QStringList{song});
     }
 
     // A second instance that finds the socket alive but unanswered does not take it over.
@@ -218,12 +220,12 @@ private Q_SLOTS:
         if (route == "open files") {
             f.dialog->OpenFiles(paths);
         } else if (route == "drop") {
-            f.dialog->InputList()->AcceptDroppedFiles(paths);
+            Drop(f.dialog->InputList(), paths);
         } else {
             f.AnswerOpenFiles(paths);
             f.dialog->OnAddFiles();
         }
-        QCOMPARE(f.dialog->InputList()->GetItemCount(), 0);
+        QCOMPARE(f.dialog->InputModel().rowCount(), 0);
         QCOMPARE(f.messages->Texts().size(), 1);
         const QStringList lines = f.messages->Texts()[0].split('\n');
         QCOMPARE(lines.size(), 1 + 10 + 1);
@@ -244,7 +246,7 @@ private Q_SLOTS:
         auto handed = std::async(std::launch::async, [&] { return SingleInstance::HandOver({huge}, 20000); });
         QTRY_VERIFY_WITH_TIMEOUT(handed.wait_for(0s) == std::future_status::ready, 40000);
         QVERIFY(handed.get());
-        QCOMPARE(f.dialog->InputList()->GetItemCount(), 0);
+        QCOMPARE(f.dialog->InputModel().rowCount(), 0);
         QCOMPARE(f.messages->Texts().size(), 1);
         const QString text = f.messages->Texts()[0];
         QVERIFY2(text.size() < 1000, qPrintable(QString::number(text.size())));
@@ -283,7 +285,7 @@ private Q_SLOTS:
         const QString other = f.WriteWav("other.wav");
         f.dialog->AddFileEntry(song);
         f.dialog->AddFileEntry(other);
-        f.dialog->InputList()->SelectAll();
+        f.dialog->InputList()->selectAll();
         const QString target = f.Folder() + "/song.mp3";
         QVERIFY(WriteBytes(target, "old"));
         f.dialog->OutputOptions().SetOutputOpt(kOutputBesideSource);
@@ -316,7 +318,7 @@ private Q_SLOTS:
         QCOMPARE(onQuestion.question, "Do you want to overwrite the file " + target + "?");
         QCOMPARE(ReadBytes(target), QByteArray("old"));                // answered No
         QVERIFY(!QFileInfo::exists(f.Folder() + "/other.mp3"));        // and cancelled
-        QCOMPARE(f.dialog->OutputList()->GetItemCount(), 0);
+        QCOMPARE(f.dialog->OutputModel().rowCount(), 0);
         QVERIFY(f.LogTail(log).contains("Termination signal: the conversion is canceled"));
         for (QWidget* widget : QApplication::topLevelWidgets())
             QVERIFY(!qobject_cast<QMessageBox*>(widget) || !widget->isVisible());

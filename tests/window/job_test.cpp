@@ -1,15 +1,20 @@
+#include "engine/batch_model.h"
 #include "engine/log.h"
+#include "skin/list_roles.h"
 #include "skin/meter.h"
 #include "skin/skin_layout.h"
 #include "skin/wav_button.h"
-#include "skin/wav_list_ctrl.h"
+#include "skin/wav_list_view.h"
 #include "support/test_main.h"
+#include "window/input_list_model.h"
+#include "window/output_list_model.h"
 #include "window/wav_player.h"
 #include "window_fixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSet>
 #include <QTest>
 #include <QThread>
 
@@ -17,16 +22,37 @@ using namespace test;
 
 namespace {
 
-void SelectAll(CWavListCtrl* list)
-{
-    for (int i = 0; i < list->GetItemCount(); ++i)
-        list->SetItemSelected(i, true);
-}
-
 void UseOutputFolder(CQuilletDlg& dialog, const QString& folder)
 {
     dialog.OutputOptions().SetOutputOpt(kOutputToFolder);
     dialog.OutputOptions().SetOutputPath(folder);
+}
+
+// The row's status in words, as assistive technology reads it.
+QString StatusOf(const FileTableModel& model, int row)
+{
+    return RowData(model, row, Qt::AccessibleDescriptionRole).toString();
+}
+
+QString ToolTipOf(const FileTableModel& model, int row)
+{
+    return RowData(model, row, Qt::ToolTipRole).toString();
+}
+
+// A source that fails at once: a .wav of no bytes.
+QString WriteEmptyWav(WindowFixture& f, const QString& name)
+{
+    const QString path = f.Folder() + "/" + name;
+    return WriteBytes(path, QByteArray()) ? path : QString();
+}
+
+// The reason the last batch gave for a source's failure; empty when it did not fail.
+QString FailureReason(const CQuilletDlg& dialog, const QString& source)
+{
+    for (const FailedRun& failure : dialog.Batch().Failures())
+        if (failure.source == source)
+            return failure.reason;
+    return {};
 }
 
 }  // namespace
@@ -40,7 +66,7 @@ private Q_SLOTS:
         WindowFixture f;
         f.dialog->AddFileEntry(f.WriteWav("First.WAV", 1.2));
         f.dialog->AddFileEntry(f.WriteWav("second.wav", 0.4));
-        SelectAll(f.dialog->InputList());
+        f.dialog->InputList()->selectAll();
         const QString out = f.Folder() + "/out";
         UseOutputFolder(*f.dialog, out);  // created by the job: one level
         f.dialog->OnWavToMp3();
@@ -50,17 +76,18 @@ private Q_SLOTS:
         QVERIFY(WaitForJob(*f.dialog));
         QVERIFY(f.dialog->Button(skin_layout::kIdWavToMp3)->isEnabled());
 
-        const CWavListCtrl* list = f.dialog->OutputList();
-        QCOMPARE(list->GetItemCount(), 2);  // in the order the files finished
-        const int first = list->FindItemByData(out + "/First.mp3");
+        const OutputListModel& list = f.dialog->OutputModel();
+        QCOMPARE(list.rowCount(), 2);  // in the order the files finished
+        const int first = list.RowOf(out + "/First.mp3");
         QVERIFY(first >= 0);
-        QCOMPARE(list->ItemText(first, 0), out + "/First.mp3");
-        QCOMPARE(list->ItemText(1 - first, 0), out + "/second.mp3");
-        QVERIFY(list->ItemText(first, 1).endsWith(" MB"));
-        QVERIFY(list->ItemText(first, 1) != QStringLiteral("0.00 MB"));
-        QCOMPARE(list->ItemText(first, 2), QStringLiteral("00:01"));
+        QCOMPARE(CellText(list, first, 0), out + "/First.mp3");
+        QCOMPARE(CellText(list, 1 - first, 0), out + "/second.mp3");
+        QCOMPARE(list.PathAt(1 - first), out + "/second.mp3");
+        QVERIFY(CellText(list, first, 1).endsWith(" MB"));
+        QVERIFY(CellText(list, first, 1) != QStringLiteral("0.00 MB"));
+        QCOMPARE(CellText(list, first, 2), QStringLiteral("00:01"));
         QCOMPARE(f.dialog->Meter()->Value(), 0.0);
-        QCOMPARE(f.dialog->InputList()->CurrentItem(), -1);
+        QCOMPARE(ConvertingRows(f.dialog->InputModel()), QList<int>{});
         QCOMPARE(f.shell->Beeps(), 1);
         QCOMPARE(f.shell->Opened(), QList<QUrl>{QUrl::fromLocalFile(out)});
         QCOMPARE(DecodeMp3(out + "/First.mp3").rate, 22050);
@@ -71,15 +98,15 @@ private Q_SLOTS:
         WindowFixture f;
         const QString mp3 = f.WriteMp3("Tune.MP3", 1.0);
         f.dialog->AddFileEntry(mp3);
-        SelectAll(f.dialog->InputList());
+        f.dialog->InputList()->selectAll();
         f.dialog->OutputOptions().SetOutputOpt(kOutputBesideSource);
         const qsizetype log = f.LogSize();
         f.dialog->OnMp3ToWav();
         QVERIFY(WaitForJob(*f.dialog));
         const QString target = f.Folder() + "/Tune.wav";
         QVERIFY(QFile::exists(target));
-        QCOMPARE(f.dialog->OutputList()->ItemText(0, 0), target);
-        QCOMPARE(f.dialog->OutputList()->ItemText(0, 2), QStringLiteral("00:01"));
+        QCOMPARE(CellText(f.dialog->OutputModel(), 0, 0), target);
+        QCOMPARE(CellText(f.dialog->OutputModel(), 0, 2), QStringLiteral("00:01"));
         const QByteArray lines = f.LogTail(log);
         QVERIFY(lines.contains("Path finding file name " + mp3.toUtf8() + "\r\n"));
         QVERIFY(lines.contains("Getting target file name Tune.MP3\r\n"));
@@ -109,13 +136,15 @@ private Q_SLOTS:
         f.dialog->AddFileEntry(f.WriteWav("unselected.wav"));
         for (const QString& name : files)
             f.dialog->AddFileEntry(name.endsWith("wav") ? f.WriteWav(name) : f.WriteMp3(name));
-        for (int i = 1; i < f.dialog->InputList()->GetItemCount(); ++i)
-            f.dialog->InputList()->SetItemSelected(i, true);
+        for (int row = 1; row < f.dialog->InputModel().rowCount(); ++row)
+            Select(f.dialog->InputList(), {row});
         toMp3 ? f.dialog->OnWavToMp3() : f.dialog->OnMp3ToWav();
         QCOMPARE(f.messages->Texts(), QStringList{message});
         QVERIFY(!f.dialog->JobRunning());
         QVERIFY(f.dialog->Button(skin_layout::kIdWavToMp3)->isEnabled());
-        QCOMPARE(f.dialog->OutputList()->GetItemCount(), 0);
+        QCOMPARE(f.dialog->OutputModel().rowCount(), 0);
+        for (int row = 0; row < f.dialog->InputModel().rowCount(); ++row)
+            QCOMPARE(MarkOf(f.dialog->InputModel(), row), RowMark::None);  // no batch touched them
     }
 
     void overwritePrompt_data()
@@ -129,7 +158,7 @@ private Q_SLOTS:
         QFETCH(bool, yes);
         WindowFixture f;
         f.dialog->AddFileEntry(f.WriteWav("song.wav"));
-        SelectAll(f.dialog->InputList());
+        f.dialog->InputList()->selectAll();
         const QString target = f.Folder() + "/song.mp3";
         QVERIFY(WriteBytes(target, "old"));
         f.dialog->OutputOptions().SetOutputOpt(kOutputBesideSource);
@@ -137,10 +166,43 @@ private Q_SLOTS:
         f.dialog->OnWavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
         QCOMPARE(f.messages->Texts(), QStringList{"Do you want to overwrite the file " + target + "?"});
-        QCOMPARE(int(f.messages->Messages()[0].buttons), int(platform::MessageButtons::YesNo));
+        QCOMPARE(int(f.messages->Messages()[0].buttons), int(platform::MessageButtons::YesNoAll));
         QCOMPARE(ReadBytes(target) == "old", !yes);
-        QCOMPARE(f.dialog->OutputList()->GetItemCount(), yes ? 1 : 0);
+        QCOMPARE(f.dialog->OutputModel().rowCount(), yes ? 1 : 0);
         QCOMPARE(f.shell->Beeps(), yes ? 1 : 0);
+        QCOMPARE(MarkOf(f.dialog->InputModel(), 0), yes ? RowMark::Converted : RowMark::Skipped);
+        if (!yes)
+            QCOMPARE(StatusOf(f.dialog->InputModel(), 0), "Skipped: " + target + " exists");
+    }
+
+    // An answer for all is asked once and holds for every later target of the batch.
+    void overwriteAnswerForAll_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("yes to all replaces both") << true;
+        QTest::newRow("no to all keeps both") << false;
+    }
+    void overwriteAnswerForAll()
+    {
+        QFETCH(bool, yes);
+        WindowFixture f;
+        f.dialog->AddFileEntry(f.WriteWav("one.wav"));
+        f.dialog->AddFileEntry(f.WriteWav("two.wav"));
+        f.dialog->InputList()->selectAll();
+        const QStringList targets = {f.Folder() + "/one.mp3", f.Folder() + "/two.mp3"};
+        for (const QString& target : targets)
+            QVERIFY(WriteBytes(target, "old"));
+        f.dialog->OutputOptions().SetOutputOpt(kOutputBesideSource);
+        f.dialog->OutputOptions().SetPromptForOverwrite(1);
+        f.messages->QueueAnswer(yes ? platform::MessageAnswer::YesToAll : platform::MessageAnswer::NoToAll);
+        f.dialog->OnWavToMp3();
+        QVERIFY(WaitForJob(*f.dialog));
+        QCOMPARE(f.messages->Texts().size(), 1);
+        for (const QString& target : targets)
+            QCOMPARE(ReadBytes(target) == "old", !yes);
+        QCOMPARE(f.dialog->OutputModel().rowCount(), yes ? 2 : 0);
+        for (int row = 0; row < 2; ++row)
+            QCOMPARE(MarkOf(f.dialog->InputModel(), row), yes ? RowMark::Converted : RowMark::Skipped);
     }
 
     void fileInThePlayerIsSkipped()
@@ -149,14 +211,15 @@ private Q_SLOTS:
         const QString playing = f.WriteWav("playing.wav");
         f.dialog->AddFileEntry(playing);
         f.dialog->AddFileEntry(f.WriteWav("other.wav"));
-        SelectAll(f.dialog->InputList());
+        f.dialog->InputList()->selectAll();
         f.dialog->OutputOptions().SetOutputOpt(kOutputBesideSource);
         f.dialog->Player()->SetFile(playing);
         f.dialog->OnWavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
-        QCOMPARE(f.dialog->OutputList()->GetItemCount(), 1);
-        QCOMPARE(f.dialog->OutputList()->ItemText(0, 0), f.Folder() + "/other.mp3");
+        QCOMPARE(f.dialog->OutputModel().rowCount(), 1);
+        QCOMPARE(CellText(f.dialog->OutputModel(), 0, 0), f.Folder() + "/other.mp3");
         QVERIFY(!QFile::exists(f.Folder() + "/playing.mp3"));
+        QCOMPARE(StatusOf(f.dialog->InputModel(), 0), QStringLiteral("Skipped: it is being played"));
     }
 
     void deleteOriginalKeepsFailedSources()
@@ -168,7 +231,7 @@ private Q_SLOTS:
         const QString also = f.WriteWav("also.wav");
         for (const QString& path : {good, bad, also})
             f.dialog->AddFileEntry(path);
-        SelectAll(f.dialog->InputList());
+        f.dialog->InputList()->selectAll();
         UseOutputFolder(*f.dialog, f.Folder() + "/converted");
         f.dialog->OutputOptions().SetDeleteOriginal(1);
         f.dialog->OnWavToMp3();
@@ -176,13 +239,13 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(good));
         QVERIFY(!QFile::exists(also));
         QVERIFY(QFile::exists(bad));
-        QCOMPARE(f.dialog->InputList()->GetItemCount(), 1);
-        QCOMPARE(f.dialog->InputList()->GetItemData(0), bad);
+        QCOMPARE(EntryPaths(f.dialog->InputModel()), QStringList{bad});
         // The failure is shown on its source, not listed as an output that does not exist.
-        QCOMPARE(f.dialog->OutputList()->GetItemCount(), 2);
-        QVERIFY(f.dialog->InputList()->ItemProblem(0).contains("Cannot read the WAV file"));
+        QCOMPARE(f.dialog->OutputModel().rowCount(), 2);
+        QCOMPARE(MarkOf(f.dialog->InputModel(), 0), RowMark::Failed);
+        QVERIFY(StatusOf(f.dialog->InputModel(), 0).contains("Cannot read the WAV file"));
         QCOMPARE(f.messages->Texts().size(), 1);
-        QVERIFY(f.messages->Texts()[0].startsWith("1 file could not be converted."));
+        QVERIFY(f.messages->Texts()[0].startsWith("1 file could not be converted:\nbad.wav: "));
         QVERIFY(f.messages->Texts()[0].endsWith(LogPath()));
     }
 
@@ -195,7 +258,7 @@ private Q_SLOTS:
         const QString last = f.WriteWav("last.wav");
         for (const QString& path : {first, vanished, last})
             f.dialog->AddFileEntry(path);
-        SelectAll(f.dialog->InputList());
+        f.dialog->InputList()->selectAll();
         f.dialog->OutputOptions().SetOutputOpt(kOutputBesideSource);
         f.dialog->OutputOptions().SetPlaySound(1);
         QVERIFY(QFile::remove(vanished));
@@ -203,12 +266,14 @@ private Q_SLOTS:
         QVERIFY(WaitForJob(*f.dialog));
         QVERIFY(QFile::exists(f.Folder() + "/first.mp3"));
         QVERIFY(QFile::exists(f.Folder() + "/last.mp3"));
-        QCOMPARE(f.dialog->OutputList()->GetItemCount(), 2);
-        QCOMPARE(f.dialog->InputList()->ItemProblem(0), QString());
-        QVERIFY(!f.dialog->InputList()->ItemProblem(1).isEmpty());
-        QCOMPARE(f.dialog->InputList()->ItemProblem(2), QString());
+        QCOMPARE(f.dialog->OutputModel().rowCount(), 2);
+        const InputListModel& input = f.dialog->InputModel();
+        QCOMPARE(MarkOf(input, 0), RowMark::Converted);
+        QCOMPARE(MarkOf(input, 1), RowMark::Failed);
+        QVERIFY(StatusOf(input, 1).startsWith("Could not be converted: "));
+        QCOMPARE(MarkOf(input, 2), RowMark::Converted);
         QCOMPARE(f.messages->Texts().size(), 1);
-        QVERIFY(f.messages->Texts()[0].startsWith("1 file could not be converted."));
+        QVERIFY(f.messages->Texts()[0].startsWith("1 file could not be converted:\nvanished.wav: "));
         QCOMPARE(f.shell->Beeps(), 1);  // the batch still ended as one with conversions
     }
 
@@ -223,7 +288,7 @@ private Q_SLOTS:
         const QString second = f.WriteWav("d2/song.wav", 0.9);
         f.dialog->AddFileEntry(first);
         f.dialog->AddFileEntry(second);
-        SelectAll(f.dialog->InputList());
+        f.dialog->InputList()->selectAll();
         const QString out = f.Folder() + "/out";
         UseOutputFolder(*f.dialog, out);
         f.dialog->OutputOptions().SetPromptForOverwrite(0);
@@ -236,8 +301,8 @@ private Q_SLOTS:
         QVERIFY(std::abs(secondSeconds - 0.9) < 0.1);
         QVERIFY(!QFile::exists(first));
         QVERIFY(!QFile::exists(second));
-        QCOMPARE(f.dialog->OutputList()->GetItemCount(), 2);
-        QVERIFY(f.dialog->OutputList()->FindItemByData(out + "/song (2).mp3") >= 0);
+        QCOMPARE(f.dialog->OutputModel().rowCount(), 2);
+        QVERIFY(f.dialog->OutputModel().RowOf(out + "/song (2).mp3") >= 0);
         QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), 2);  // no temporary left
     }
 
@@ -253,14 +318,14 @@ private Q_SLOTS:
         const QString source = stick.Path() + "/kept.wav";
         QVERIFY(WriteBytes(source, MakeWav(Tone(440, 22050, 1, 0.4))));
         f.dialog->AddFileEntry(source);
-        SelectAll(f.dialog->InputList());
+        f.dialog->InputList()->selectAll();
         UseOutputFolder(*f.dialog, f.Folder() + "/converted");
         f.dialog->OutputOptions().SetDeleteOriginal(1);
         f.dialog->OnWavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
         QVERIFY(QFile::exists(f.Folder() + "/converted/kept.mp3"));
         QVERIFY(QFile::exists(source));
-        QCOMPARE(f.dialog->InputList()->GetItemCount(), 1);
+        QCOMPARE(EntryPaths(f.dialog->InputModel()), QStringList{source});
         QCOMPARE(f.messages->Texts(), QStringList{"Kept 1 original: no Trash on " + stick.Path() + "."});
     }
 
@@ -270,7 +335,7 @@ private Q_SLOTS:
         WindowFixture f;
         const QString source = f.WriteWav("kept.wav", 0.4);
         f.dialog->AddFileEntry(source);
-        SelectAll(f.dialog->InputList());
+        f.dialog->InputList()->selectAll();
         f.dialog->OutputOptions().SetOutputOpt(kOutputBesideSource);
         f.dialog->OutputOptions().SetDeleteOriginal(1);
         f.dialog->OnWavToMp3();
@@ -286,7 +351,7 @@ private Q_SLOTS:
         QVERIFY(WriteBytes(f.Folder() + "/kept.mp3", "someone else's file"));
         QVERIFY(WaitForJob(*f.dialog));
         QVERIFY(QFile::exists(source));
-        QCOMPARE(f.dialog->InputList()->GetItemCount(), 1);
+        QCOMPARE(EntryPaths(f.dialog->InputModel()), QStringList{source});
     }
 
     void folderThatCannotBeCreated()
@@ -294,7 +359,7 @@ private Q_SLOTS:
         WindowFixture f;
         f.dialog->AddFileEntry(f.WriteWav("a.wav"));
         f.dialog->AddFileEntry(f.WriteWav("b.wav"));
-        SelectAll(f.dialog->InputList());
+        f.dialog->InputList()->selectAll();
         const QString deep = f.Folder() + "/missing/deeper";
         UseOutputFolder(*f.dialog, deep);
         const qsizetype log = f.LogSize();
@@ -303,67 +368,231 @@ private Q_SLOTS:
         const QByteArray lines = f.LogTail(log);
         QCOMPARE(lines.count("Failed to create path " + deep.toUtf8() + " \r\n"), 2);
         QCOMPARE(lines.count("Failed to create path, Error is 2\r\n"), 2);
-        QCOMPARE(f.dialog->OutputList()->GetItemCount(), 0);
+        QCOMPARE(f.dialog->OutputModel().rowCount(), 0);
         QCOMPARE(f.shell->Beeps(), 0);  // nothing converted: no sound, no folder
         QCOMPARE(f.shell->Opened(), QList<QUrl>{});
     }
 
-    void progressHandlerRule()
+    // The gauge shows the whole batch's percent in even steps while it runs, and is empty after.
+    void gaugeFollowsTheBatchInEvenSteps()
     {
         WindowFixture f;
-        QCOMPARE(f.dialog->OnJobProgress(57, 0), 1);
-        QCOMPARE(f.dialog->Meter()->Value(), 56.0);
-        QCOMPARE(f.dialog->OnJobProgress(101, 0), 1);
-        QCOMPARE(f.dialog->Meter()->Value(), 100.0);
-        QCOMPARE(f.dialog->OnJobProgress(102, 0), 0);
-        QCOMPARE(f.dialog->OnJobProgress(-4, 0), 0);
-        QCOMPARE(f.dialog->Meter()->Value(), 100.0);
+        for (const char* name : {"one.wav", "two.wav", "three.wav"})
+            f.dialog->AddFileEntry(f.WriteWav(name, 6.0));
+        f.dialog->InputList()->selectAll();
+        UseOutputFolder(*f.dialog, f.Folder() + "/out");
+        f.dialog->OutputOptions().SetSimultaneousJobs(1);
+        // Seen after the window has drawn each step: connected after its own handler.
+        struct Step {
+            double gauge;
+            int percent;
+        };
+        QList<Step> steps;
+        connect(&f.dialog->Batch(), &BatchModel::BatchProgressed, f.dialog.get(), [&] {
+            if (f.dialog->JobRunning())
+                steps.append({f.dialog->Meter()->Value(), f.dialog->Batch().Progress()->Percent()});
+        });
+        f.dialog->OnWavToMp3();
+        QVERIFY(WaitForJob(*f.dialog));
+        QVERIFY(steps.size() >= 3);  // at least each file's end
+        double last = 0;
+        for (const Step& step : steps) {
+            QVERIFY2(step.percent >= 0 && step.percent <= 100, qPrintable(QString::number(step.percent)));
+            QCOMPARE(step.gauge, double(step.percent - step.percent % 2));
+            QVERIFY(step.gauge >= last);  // never back
+            last = step.gauge;
+        }
+        QVERIFY2(steps.first().gauge < 34, qPrintable(QString::number(steps.first().gauge)));
+        QCOMPARE(last, 100.0);  // the last file's end, before the batch's
+        QCOMPARE(f.dialog->Meter()->Value(), 0.0);
     }
 
-    // While a batch runs the title and the gauge's tooltip tell how far it is; Cancel stops it,
-    // keeps the finished target and every source, and sounds and opens nothing.
+    // While a batch runs the title and the gauge's tooltip tell how far it is and the rows where
+    // each file stands; Cancel stops it, keeps the finished target and every source, shows the
+    // files it did not convert as stopped, and sounds and opens nothing.
     void cancelDuringABatch()
     {
         WindowFixture f;
         const QString quick = f.WriteWav("quick.wav", 0.2);
-        // The long files take the workers far longer than the test takes to react to the first.
-        const QStringList sources = {quick, f.WriteWav("long1.wav", 150.0), f.WriteWav("long2.wav", 150.0)};
+        // The long files take the workers far longer than the test takes to react to the first;
+        // the last waits behind them.
+        const QStringList sources = {quick, f.WriteWav("long1.wav", 150.0), f.WriteWav("long2.wav", 150.0),
+                                     f.WriteWav("waiting.wav", 0.2)};
         for (const QString& source : sources)
             f.dialog->AddFileEntry(source);
-        SelectAll(f.dialog->InputList());
+        f.dialog->InputList()->selectAll();
         const QString out = f.Folder() + "/out";
         UseOutputFolder(*f.dialog, out);
         f.dialog->OutputOptions().SetDeleteOriginal(1);
         f.dialog->OutputOptions().SetSimultaneousJobs(2);
         CWavButton* start = f.dialog->Button(skin_layout::kIdWavToMp3);
         const QImage ownFace = start->Face(ButtonState::Normal);
+        const InputListModel& input = f.dialog->InputModel();
         f.dialog->OnWavToMp3();
         QVERIFY(start->isEnabled());
         QVERIFY(start->Face(ButtonState::Normal) != ownFace);  // the Cancel face
-        QTRY_VERIFY_WITH_TIMEOUT(f.dialog->OutputList()->GetItemCount() == 1, 30000);
+        for (int row = 0; row < input.rowCount(); ++row) {  // no worker has told anything yet
+            QCOMPARE(MarkOf(input, row), RowMark::Queued);
+            QCOMPARE(StatusOf(input, row), QStringLiteral("Queued"));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(f.dialog->OutputModel().rowCount() == 1, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(f.dialog->windowTitle().startsWith(QStringLiteral("Wendrake \u2013 ")), 30000);
         QVERIFY(f.dialog->windowTitle().contains('%'));
-        QVERIFY(f.dialog->Meter()->toolTip().startsWith("1 of 3 files done"));
+        QVERIFY(f.dialog->Meter()->toolTip().startsWith("1 of 4 files done"));
+        QCOMPARE(MarkOf(input, 0), RowMark::Converted);
         // Both long files in work: the second once its worker is through with the quick one.
-        QTRY_VERIFY_WITH_TIMEOUT(f.dialog->InputList()->ItemProgress(1) >= 0, 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(f.dialog->InputList()->ItemProgress(2) >= 0, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(ConvertingRows(input), (QList<int>{1, 2}), 30000);
+        for (const int row : {1, 2}) {
+            QCOMPARE(MarkOf(input, row), RowMark::Converting);
+            QVERIFY2(StatusOf(input, row).startsWith("Converting: "), qPrintable(StatusOf(input, row)));
+            QVERIFY(StatusOf(input, row).endsWith('%'));
+        }
+        QCOMPARE(MarkOf(input, 3), RowMark::Queued);
 
         f.dialog->OnCommand(skin_layout::kIdWavToMp3);  // Cancel
         QVERIFY(WaitForJob(*f.dialog));
         QCOMPARE(f.dialog->windowTitle(), QStringLiteral("Wendrake"));
         QCOMPARE(f.dialog->Meter()->toolTip(), QString());
+        QCOMPARE(f.dialog->Meter()->Value(), 0.0);
         QCOMPARE(start->Face(ButtonState::Normal), ownFace);
         QVERIFY(f.dialog->Button(skin_layout::kIdMp3ToWav)->isEnabled());
-        QCOMPARE(f.dialog->InputList()->CurrentItem(), -1);
+        QCOMPARE(ConvertingRows(input), QList<int>{});
         QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{"quick.mp3"});
         for (const QString& source : sources)
             QVERIFY(QFile::exists(source));  // deleted only after a whole batch
-        QCOMPARE(f.dialog->InputList()->GetItemCount(), 3);
+        QCOMPARE(EntryPaths(input), sources);
+        // The converted file keeps its state; those in work and the one waiting were stopped.
+        QCOMPARE(MarkOf(input, 0), RowMark::Converted);
+        QCOMPARE(StatusOf(input, 0), "Converted to " + out + "/quick.mp3");
+        for (const int row : {1, 2, 3}) {
+            QCOMPARE(MarkOf(input, row), RowMark::Stopped);
+            QCOMPARE(StatusOf(input, row), QStringLiteral("Not converted: the conversion was cancelled"));
+            QVERIFY(ToolTipOf(input, row).endsWith("\nNot converted: the conversion was cancelled"));
+        }
         QCOMPARE(f.shell->Beeps(), 0);
         QVERIFY(f.shell->Opened().isEmpty());
         QVERIFY(f.messages->Texts().isEmpty());  // a cancel is no failure
     }
 
+    // After a batch each row says what became of its file: the converted one its target, the
+    // failed one why; the box names the failure and the title counts nothing.
+    void rowsTellWhatTheBatchDid()
+    {
+        WindowFixture f;
+        const QString good = f.WriteWav("good.wav", 0.3);
+        const QString empty = WriteEmptyWav(f, "empty.wav");
+        QVERIFY(!empty.isEmpty());
+        f.dialog->AddFileEntry(good);
+        f.dialog->AddFileEntry(empty);
+        f.dialog->InputList()->selectAll();
+        const QString out = f.Folder() + "/out";
+        UseOutputFolder(*f.dialog, out);
+        const InputListModel& input = f.dialog->InputModel();
+        QCOMPARE(MarkOf(input, 0), RowMark::None);
+        QCOMPARE(StatusOf(input, 0), QString());
+        f.dialog->OnWavToMp3();
+        QVERIFY(WaitForJob(*f.dialog));
+
+        QCOMPARE(MarkOf(input, 0), RowMark::Converted);
+        QCOMPARE(StatusOf(input, 0), "Converted to " + out + "/good.mp3");
+        QVERIFY(ToolTipOf(input, 0).startsWith(good + "\n"));
+        QVERIFY(ToolTipOf(input, 0).endsWith("\nConverted to " + out + "/good.mp3"));
+        QCOMPARE(RowData(input, 0, list_roles::Progress).toInt(), -1);
+
+        const QString reason = FailureReason(*f.dialog, empty);
+        QVERIFY(!reason.isEmpty());
+        QCOMPARE(MarkOf(input, 1), RowMark::Failed);
+        QCOMPARE(StatusOf(input, 1), "Could not be converted: " + reason);
+        // A failed file says why below its details.
+        QVERIFY(ToolTipOf(input, 1).startsWith(empty + "\n"));
+        QVERIFY(ToolTipOf(input, 1).endsWith("\nCould not be converted: " + reason));
+        QCOMPARE(EntryPaths(f.dialog->OutputModel()), QStringList{out + "/good.mp3"});  // no output for a failure
+
+        QCOMPARE(f.messages->Messages().size(), 1);
+        const MessageRecorder::Shown box = f.messages->Messages()[0];
+        QCOMPARE(box.text, "1 file could not be converted:\nempty.wav: " + reason
+                               + "\n\nThe log keeps the details: " + LogPath());
+        QCOMPARE(box.caption, QStringLiteral("Wendrake"));
+        QCOMPARE(int(box.buttons), int(platform::MessageButtons::OkOpenLog));
+        QCOMPARE(f.dialog->windowTitle(), QStringLiteral("Wendrake"));  // no count beside a failure
+    }
+
+    // Twelve failures: the box names ten with their reasons and counts the rest; Open log opens
+    // the log through the desktop, OK nothing.
+    void failureBoxNamesTenAndOpensTheLog_data()
+    {
+        QTest::addColumn<bool>("openLog");
+        QTest::newRow("OK") << false;
+        QTest::newRow("Open log") << true;
+    }
+    void failureBoxNamesTenAndOpensTheLog()
+    {
+        QFETCH(bool, openLog);
+        WindowFixture f;
+        QSet<QString> names;
+        for (int i = 0; i < 12; ++i) {
+            const QString name = QStringLiteral("empty %1.wav").arg(i, 2, 10, QLatin1Char('0'));
+            QVERIFY(!WriteEmptyWav(f, name).isEmpty());
+            f.dialog->AddFileEntry(f.Folder() + "/" + name);
+            names.insert(name);
+        }
+        f.dialog->InputList()->selectAll();
+        UseOutputFolder(*f.dialog, f.Folder() + "/out");
+        f.messages->QueueAnswer(openLog ? platform::MessageAnswer::OpenLog : platform::MessageAnswer::Ok);
+        f.dialog->OnWavToMp3();
+        QVERIFY(WaitForJob(*f.dialog));
+
+        for (int row = 0; row < 12; ++row)
+            QCOMPARE(MarkOf(f.dialog->InputModel(), row), RowMark::Failed);
+        QCOMPARE(f.messages->Messages().size(), 1);
+        const MessageRecorder::Shown box = f.messages->Messages()[0];
+        QCOMPARE(int(box.buttons), int(platform::MessageButtons::OkOpenLog));
+        QStringList lines = box.text.split('\n');
+        QCOMPARE(lines.size(), 1 + 10 + 1 + 2);
+        QCOMPARE(lines.takeFirst(), QStringLiteral("12 files could not be converted:"));
+        QCOMPARE(lines.takeLast(), "The log keeps the details: " + LogPath());
+        QCOMPARE(lines.takeLast(), QString());
+        QCOMPARE(lines.takeLast(), QStringLiteral("\u2026 and 2 more"));
+        // Ten different files, each with the reason its run gave (in the order they ended).
+        for (const QString& line : lines) {
+            const QString name = line.section(QStringLiteral(": "), 0, 0);
+            QVERIFY2(names.remove(name), qPrintable(line));
+            const QString reason = FailureReason(*f.dialog, f.Folder() + "/" + name);
+            QVERIFY(!reason.isEmpty());
+            QCOMPARE(line, name + ": " + reason);
+        }
+        QCOMPARE(names.size(), 2);
+        QCOMPARE(f.shell->Opened(), openLog ? QList<QUrl>{QUrl::fromLocalFile(LogPath())} : QList<QUrl>{});
+        QCOMPARE(f.shell->Beeps(), 0);  // nothing converted
+    }
+
+    // A batch without failures shows no box: the title counts the converted files for a while.
+    void cleanBatchCountsItsFilesInTheTitle_data()
+    {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("one") << 1 << QStringLiteral("Wendrake \u2013 1 file converted");
+        QTest::newRow("three") << 3 << QStringLiteral("Wendrake \u2013 3 files converted");
+    }
+    void cleanBatchCountsItsFilesInTheTitle()
+    {
+        QFETCH(int, files);
+        QFETCH(QString, title);
+        WindowFixture f;
+        for (int i = 0; i < files; ++i)
+            f.dialog->AddFileEntry(f.WriteWav(QStringLiteral("clean %1.wav").arg(i), 0.2));
+        f.dialog->InputList()->selectAll();
+        UseOutputFolder(*f.dialog, f.Folder() + "/out");
+        f.dialog->OnWavToMp3();
+        QVERIFY(WaitForJob(*f.dialog));
+        QCOMPARE(f.dialog->windowTitle(), title);
+        QCOMPARE(f.messages->Texts(), QStringList{});
+        QCOMPARE(f.dialog->OutputModel().rowCount(), files);
+        for (int row = 0; row < files; ++row)
+            QCOMPARE(MarkOf(f.dialog->InputModel(), row), RowMark::Converted);
+        // Then the window's own name again.
+        QTRY_COMPARE_WITH_TIMEOUT(f.dialog->windowTitle(), QStringLiteral("Wendrake"), 30000);
+    }
     // FLAC, AIFF and Ogg sources are listed like WAVs and converted by WAV to MP3.
     void otherSourcesConvertToMp3()
     {
@@ -374,15 +603,14 @@ private Q_SLOTS:
         QVERIFY(WriteSoundFile(aiff, Tone(440, 22050, 1, 0.6), SoundFileKind::Aiff));
         f.dialog->AddFileEntry(flac);
         f.dialog->AddFileEntry(aiff);
-        CWavListCtrl* input = f.dialog->InputList();
-        QCOMPARE(input->ItemText(0, 2), QStringLiteral("00:01"));
-        QVERIFY(input->ItemToolTip(0).contains("\nFLAC: 44100 Hz, 2 channels, 16 bits"));
-        input->SelectAll();
+        QCOMPARE(CellText(f.dialog->InputModel(), 0, 2), QStringLiteral("00:01"));
+        QVERIFY(ToolTipOf(f.dialog->InputModel(), 0).contains("\nFLAC: 44100 Hz, 2 channels, 16 bits"));
+        f.dialog->InputList()->selectAll();
         const QString out = f.Folder() + "/out";
         UseOutputFolder(*f.dialog, out);
         f.dialog->OnWavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
-        QCOMPARE(f.dialog->OutputList()->GetItemCount(), 2);
+        QCOMPARE(f.dialog->OutputModel().rowCount(), 2);
         QVERIFY(std::abs(double(DecodeMp3(out + "/Song.mp3").Frames()) / 44100 - 1.2) < 0.1);
         QCOMPARE(DecodeMp3(out + "/Take.mp3").channels, 1);
     }
@@ -405,11 +633,11 @@ private Q_SLOTS:
         const QString longWav = f.WriteWav("long.wav", 240.0, 44100);
         f.dialog->AddFileEntry(shortWav);
         f.dialog->AddFileEntry(longWav);
-        SelectAll(f.dialog->InputList());
+        f.dialog->InputList()->selectAll();
         f.dialog->OutputOptions().SetOutputOpt(kOutputBesideSource);
         f.dialog->show();
         f.dialog->OnWavToMp3();
-        QTRY_COMPARE_WITH_TIMEOUT(f.dialog->OutputList()->GetItemCount(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.dialog->OutputModel().rowCount(), 1, 30000);
         f.messages->QueueAnswer(yes ? platform::MessageAnswer::Yes : platform::MessageAnswer::No);
         if (escape)
             QTest::keyClick(f.dialog.get(), Qt::Key_Escape);
@@ -424,9 +652,14 @@ private Q_SLOTS:
             QVERIFY(f.dialog->JobRunning());
             return;
         }
-        // Closed without waiting for the 240 s file: no target of it exists.
+        // Closed without waiting for the 240 s file: no worker converts any more, and the
+        // batch's end follows from the event loop without a box, a sound or a folder.
         QVERIFY(!f.dialog->isVisible());
-        QVERIFY(!f.dialog->JobRunning());
+        QVERIFY(!f.dialog->JobRunning() || f.dialog->JobWorkersFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.dialog->JobRunning(), 30000);
+        QCOMPARE(f.messages->Texts().size(), 1);
+        QCOMPARE(f.shell->Beeps(), 0);
+        QVERIFY(f.shell->Opened().isEmpty());
         QVERIFY(QFile::exists(f.Folder() + "/short.mp3"));  // finished targets stay
         QVERIFY(!QFile::exists(f.Folder() + "/long.mp3"));  // the partial one is removed
     }

@@ -161,10 +161,13 @@ private Q_SLOTS:
         QVERIFY(page->ModeRadio(1)->isChecked());  // 7 shows as Joint Stereo
         QCOMPARE(page->QualitySlider()->value(), 2);
         QCOMPARE(page->QualityLabel()->text(), QStringLiteral("2"));
+        // The VBR/Info header is always written: its box shows so and cannot be changed.
+        QVERIFY(page->VbrHeaderCheck()->isChecked());
         QVERIFY(!page->VbrHeaderCheck()->isEnabled());
         QVERIFY(!page->MaxBitRateSlider()->isEnabled());
         page->VbrCheck()->click();
-        QVERIFY(page->VbrHeaderCheck()->isEnabled());
+        QVERIFY(page->VbrHeaderCheck()->isChecked());
+        QVERIFY(!page->VbrHeaderCheck()->isEnabled());
         QVERIFY(page->QualitySlider()->isEnabled());
         page->QualitySlider()->setValue(5);
         QCOMPARE(page->QualityLabel()->text(), QStringLiteral("5"));

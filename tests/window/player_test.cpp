@@ -1,7 +1,10 @@
-#include "skin/wav_list_ctrl.h"
+#include "skin/wav_list_view.h"
 #include "skin/wav_progress_ctrl.h"
 #include "support/test_main.h"
+#include "window/input_list_model.h"
+#include "window/output_list_model.h"
 #include "window/wav_player.h"
+#include "window/list_selection.h"
 #include "window_fixture.h"
 
 #include <QTest>
@@ -38,8 +41,7 @@ private Q_SLOTS:
         const QString out = f.WriteMp3("out.mp3", 1.0);
         f.dialog->AddFileEntry(in);
         f.dialog->AddFileEntry(other);
-        f.dialog->OutputList()->InsertItem(0, out);
-        f.dialog->OutputList()->SetItemData(0, out);
+        f.dialog->OutputModel().Add(out);
         CWavPlayer* player = f.dialog->Player();
 
         f.dialog->OnPlay();  // nothing selected
@@ -47,21 +49,21 @@ private Q_SLOTS:
         f.dialog->OnPause();  // pause while nothing plays is ignored
         QCOMPARE(player->GetState(), CWavPlayer::PlayerStopped);
 
-        f.dialog->OutputList()->SetItemSelected(0, true);
+        Select(f.dialog->OutputList(), {0});
         f.dialog->OnPlay();  // only the output list has a selection
         QCOMPARE(player->GetFile(), out);
         QCOMPARE(player->GetState(), CWavPlayer::PlayerPlaying);
         QVERIFY(player->Length() >= 900);
 
-        f.dialog->InputList()->SetItemSelected(0, true);
+        Select(f.dialog->InputList(), {0});
         f.dialog->OnPlay();  // the input list comes first
         QCOMPARE(player->GetFile(), in);
         QCOMPARE(player->Length(), 3000);
 
         f.dialog->OnPause();
         QCOMPARE(player->GetState(), CWavPlayer::PlayerPaused);
-        f.dialog->InputList()->SetItemSelected(0, false);
-        f.dialog->InputList()->SetItemSelected(1, true);
+        Deselect(f.dialog->InputList(), {0});
+        Select(f.dialog->InputList(), {1});
         f.dialog->OnPlay();  // continues the paused file whatever is selected
         QCOMPARE(player->GetState(), CWavPlayer::PlayerPlaying);
         QCOMPARE(player->GetFile(), in);
@@ -103,7 +105,7 @@ private Q_SLOTS:
         const QString bogus = f.Folder() + "/bogus.wav";
         QVERIFY(WriteBytes(bogus, bytes));
         f.dialog->AddFileEntry(bogus);
-        f.dialog->InputList()->SetItemSelected(0, true);
+        Select(f.dialog->InputList(), {0});
         f.dialog->OnPlay();
         QCOMPARE(f.messages->Texts().size(), 1);
         QVERIFY(f.messages->Texts()[0].startsWith("Cannot play " + bogus + ": "));
@@ -125,18 +127,20 @@ private Q_SLOTS:
         WindowFixture f;
         const QString file = mp3 ? f.WriteMp3("short.mp3", 0.6) : f.WriteWav("short.wav", 0.4);
         f.dialog->AddFileEntry(file);
-        f.dialog->InputList()->SetItemSelected(0, true);
+        Select(f.dialog->InputList(), {0});
         f.dialog->OnPlay();
-        QCOMPARE(f.dialog->InputList()->PlayingMarkShown(), PlayingMark::Playing);
+        const InputListModel& list = f.dialog->InputModel();
+        QCOMPARE(list.PlayingMarkShown(), PlayingMark::Playing);
+        QCOMPARE(MarkOf(list, 0), RowMark::Playing);
         f.dialog->PositionBar()->SetPos(40);  // as a tick before the end would have left it
         // The position timer sees the end and says so on the mark.
-        QTRY_COMPARE_WITH_TIMEOUT(f.dialog->InputList()->PlayingMarkShown(), PlayingMark::Ended, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(list.PlayingMarkShown(), PlayingMark::Ended, 30000);
         // The file stays the player's, still playing in its state; the bar keeps its last position
         // below 100 (the end tick's, or the earlier one when the end reads as 100).
         QCOMPARE(f.dialog->Player()->GetState(), CWavPlayer::PlayerPlaying);
         QCOMPARE(f.dialog->Player()->GetFile(), file);
-        QCOMPARE(f.dialog->InputList()->PlayingPath(), file);
-        QVERIFY(f.dialog->InputList()->IsPlaying(0));
+        QCOMPARE(list.PlayingPath(), file);
+        QCOMPARE(MarkOf(list, 0), RowMark::Ended);
         const int last = f.dialog->PositionBar()->GetPos();
         QVERIFY2(last >= 40 && last < 100, qPrintable(QString::number(last)));
     }
@@ -158,37 +162,36 @@ private Q_SLOTS:
         // The first file ends soon; its neighbour plays long enough to be seen playing.
         f.dialog->AddFileEntry(f.WriteWav("a.wav", first == 0 ? 0.3 : 30.0));
         f.dialog->AddFileEntry(f.WriteWav("b.wav", first == 1 ? 0.3 : 30.0));
-        CWavListCtrl* list = f.dialog->InputList();
-        list->SetItemSelected(1 - first, false);
-        list->SetItemSelected(first, true);
+        const InputListModel& list = f.dialog->InputModel();
+        SelectOnly(*f.dialog->InputList(), first);
         f.dialog->OnPlay();
-        QCOMPARE(f.dialog->Player()->GetFile(), list->GetItemData(first));
-        QTRY_COMPARE_WITH_TIMEOUT(list->PlayingMarkShown(), PlayingMark::Ended, 30000);
+        QCOMPARE(f.dialog->Player()->GetFile(), list.PathAt(first));
+        QTRY_COMPARE_WITH_TIMEOUT(list.PlayingMarkShown(), PlayingMark::Ended, 30000);
         if (next)
             f.dialog->OnNextFile();
         else
             f.dialog->OnPreviousFile();
-        QCOMPARE(f.dialog->Player()->GetFile(), list->GetItemData(then));
+        QCOMPARE(f.dialog->Player()->GetFile(), list.PathAt(then));
         QCOMPARE(f.dialog->Player()->GetState(), CWavPlayer::PlayerPlaying);
-        QVERIFY(list->IsPlaying(then));
-        QVERIFY(!list->IsPlaying(first));
-        QCOMPARE(list->PlayingMarkShown(), PlayingMark::Playing);
+        QVERIFY(ShowsPlaying(list, then));
+        QVERIFY(!ShowsPlaying(list, first));
+        QCOMPARE(list.PlayingMarkShown(), PlayingMark::Playing);
     }
 
     void pauseShowsOnTheMark()
     {
         WindowFixture f;
         f.dialog->AddFileEntry(f.WriteWav("long.wav", 30.0));
-        CWavListCtrl* list = f.dialog->InputList();
-        list->SetItemSelected(0, true);
+        const InputListModel& list = f.dialog->InputModel();
+        Select(f.dialog->InputList(), {0});
         f.dialog->OnPlay();
-        QCOMPARE(list->PlayingMarkShown(), PlayingMark::Playing);
+        QCOMPARE(list.PlayingMarkShown(), PlayingMark::Playing);
         f.dialog->OnPause();
         QCOMPARE(f.dialog->Player()->GetState(), CWavPlayer::PlayerPaused);
-        QVERIFY(list->IsPlaying(0));
-        QCOMPARE(list->PlayingMarkShown(), PlayingMark::Paused);
+        QCOMPARE(MarkOf(list, 0), RowMark::Paused);
+        QCOMPARE(list.PlayingMarkShown(), PlayingMark::Paused);
         f.dialog->OnPlay();  // resumes
-        QCOMPARE(list->PlayingMarkShown(), PlayingMark::Playing);
+        QCOMPARE(MarkOf(list, 0), RowMark::Playing);
     }
 
     void removingThePlayingEntryStops_data()
@@ -209,19 +212,18 @@ private Q_SLOTS:
         const QString playing = f.WriteWav("playing.wav", 30.0);
         f.dialog->AddFileEntry(playing);
         f.dialog->AddFileEntry(f.WriteWav("other.wav", 1.0));
-        CWavListCtrl* list = f.dialog->InputList();
-        list->SetItemSelected(1, false);
-        list->SetItemSelected(0, true);
+        const InputListModel& list = f.dialog->InputModel();
+        SelectOnly(*f.dialog->InputList(), 0);
         f.dialog->OnPlay();
         if (paused)
             f.dialog->OnPause();
-        list->SetItemSelected(0, false);
-        list->SetItemSelected(removed, true);
+        SelectOnly(*f.dialog->InputList(), removed);
         f.dialog->OnDeleteFiles();
-        QCOMPARE(list->GetItemCount(), 1);
+        QCOMPARE(list.rowCount(), 1);
         QCOMPARE(f.dialog->Player()->GetState() == CWavPlayer::PlayerStopped, stops);
         QCOMPARE(f.dialog->Player()->GetFile(), stops ? QString() : playing);
-        QCOMPARE(list->PlayingPath(), stops ? QString() : playing);
+        QCOMPARE(list.PlayingPath(), stops ? QString() : playing);
+        QCOMPARE(ShowsPlaying(list, 0), !stops);
     }
 };
 

@@ -2,14 +2,25 @@
 
 #include "engine/log.h"
 #include "platform/dialogs.h"
-#include "skin/wav_list_ctrl.h"
+#include "skin/list_roles.h"
+#include "skin/wav_list_view.h"
 #include "support/test_main.h"
+#include "window/file_table_model.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMimeData>
+#include <QScrollBar>
 #include <QTest>
+#include <QUrl>
 #include <QUuid>
+
+#include <algorithm>
 
 namespace test {
 
@@ -73,12 +84,137 @@ QByteArray WindowFixture::LogTail(qsizetype from) const
     return ReadBytes(LogPath()).mid(from);
 }
 
-QStringList EntryPaths(const CWavListCtrl* list)
+QStringList EntryPaths(const FileTableModel& model)
 {
     QStringList paths;
-    for (int i = 0; i < list->GetItemCount(); ++i)
-        paths << list->GetItemData(i);
+    for (int row = 0; row < model.rowCount(); ++row)
+        paths << model.PathAt(row);
     return paths;
+}
+
+QStringList Names(const FileTableModel& model)
+{
+    QStringList names;
+    for (int row = 0; row < model.rowCount(); ++row)
+        names << CellText(model, row, 0);
+    return names;
+}
+
+QVariant RowData(const FileTableModel& model, int row, int role, int column)
+{
+    return model.data(model.index(row, column), role);
+}
+
+QString CellText(const FileTableModel& model, int row, int column)
+{
+    return RowData(model, row, Qt::DisplayRole, column).toString();
+}
+
+RowMark MarkOf(const FileTableModel& model, int row)
+{
+    return RowMark(RowData(model, row, list_roles::Mark).toInt());
+}
+
+bool ShowsPlaying(const FileTableModel& model, int row)
+{
+    const RowMark mark = MarkOf(model, row);
+    return mark == RowMark::Playing || mark == RowMark::Paused || mark == RowMark::Ended;
+}
+
+QList<int> ConvertingRows(const FileTableModel& model)
+{
+    QList<int> rows;
+    for (int row = 0; row < model.rowCount(); ++row)
+        if (RowData(model, row, list_roles::Progress).toInt() >= 0)
+            rows << row;
+    return rows;
+}
+
+namespace {
+
+void ChangeSelection(CWavListView* view, const QList<int>& rows, QItemSelectionModel::SelectionFlags how)
+{
+    for (const int row : rows)
+        view->selectionModel()->select(view->model()->index(row, 0), how | QItemSelectionModel::Rows);
+}
+
+}  // namespace
+
+void Select(CWavListView* view, const QList<int>& rows)
+{
+    ChangeSelection(view, rows, QItemSelectionModel::Select);
+}
+
+void Deselect(CWavListView* view, const QList<int>& rows)
+{
+    ChangeSelection(view, rows, QItemSelectionModel::Deselect);
+}
+
+bool IsSelected(const CWavListView* view, int row)
+{
+    return view->selectionModel()->isRowSelected(row, QModelIndex());
+}
+
+QList<int> SelectedRowList(const CWavListView* view)
+{
+    QList<int> rows;
+    for (int row = 0; row < view->model()->rowCount(); ++row)
+        if (IsSelected(view, row))
+            rows << row;
+    return rows;
+}
+
+int TopRow(const CWavListView* view)
+{
+    return view->rowAt(0);
+}
+
+bool RowInView(const CWavListView* view, int row)
+{
+    const QRect rect = view->visualRect(view->model()->index(row, 0));
+    return rect.isValid() && rect.top() >= 0 && rect.bottom() < view->viewport()->height();
+}
+
+void WaitForLayout(const CWavListView* view)
+{
+    const int rows = view->model()->rowCount();
+    const int fitting = view->viewport()->height() / view->RowHeight();
+    const auto laidOut = [&] {
+        return view->verticalHeader()->count() == rows
+               && view->verticalScrollBar()->maximum() == std::max(rows - fitting, 0);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(laidOut(), 30000);  // only bounds a hang
+}
+
+QString ViewState(const CWavListView* view)
+{
+    const QRect viewport = view->viewport()->geometry();
+    const int rows = view->model()->rowCount();
+    const QRect last = rows > 0 ? view->visualRect(view->model()->index(rows - 1, 0)) : QRect();
+    return QStringLiteral("%1 rows, top row %2, viewport %3,%4 %5x%6, last row at y %7 height %8")
+        .arg(rows)
+        .arg(TopRow(view))
+        .arg(viewport.x())
+        .arg(viewport.y())
+        .arg(viewport.width())
+        .arg(viewport.height())
+        .arg(last.y())
+        .arg(last.height());
+}
+
+void Drop(CWavListView* view, const QStringList& paths)
+{
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    QMimeData data;
+    data.setUrls(urls);
+    // A drop reaches the widget that took the drag's entry.
+    const QPoint at(10, 10);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &drop);
 }
 
 void UseOwnRuntimeFolder(const QString& name)

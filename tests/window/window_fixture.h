@@ -1,14 +1,20 @@
 #pragma once
 
 #include "platform/dialogs.h"
+#include "skin/list_roles.h"
 #include "support/audio.h"
 #include "support/recorders.h"
 #include "window/quillet_dlg.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <memory>
+
+class CWavListView;
+class FileTableModel;
 
 namespace test {
 
@@ -45,8 +51,38 @@ private:
     QString m_folder;
 };
 
-/// The paths of a list's entries, in order.
-QStringList EntryPaths(const CWavListCtrl* list);
+/// The paths of a list's rows, in order.
+QStringList EntryPaths(const FileTableModel& model);
+/// The text a list shows in its first column (the file name), row by row.
+QStringList Names(const FileTableModel& model);
+/// What a row of a list gives for a role (read from column 0 unless told).
+QVariant RowData(const FileTableModel& model, int row, int role, int column = 0);
+/// A cell's text as the list shows it.
+QString CellText(const FileTableModel& model, int row, int column);
+/// The mark a row's glyph and colour show.
+RowMark MarkOf(const FileTableModel& model, int row);
+/// Whether a row shows the player's mark (playing, paused or at its end).
+bool ShowsPlaying(const FileTableModel& model, int row);
+/// The rows that show a conversion under way.
+QList<int> ConvertingRows(const FileTableModel& model);
+
+/// Adds rows to a view's selection (whole rows), as Ctrl+click does.
+void Select(CWavListView* view, const QList<int>& rows);
+/// Takes rows out of a view's selection.
+void Deselect(CWavListView* view, const QList<int>& rows);
+bool IsSelected(const CWavListView* view, int row);
+/// The selected rows, ascending.
+QList<int> SelectedRowList(const CWavListView* view);
+/// The first row whose top lies in the viewport, or -1.
+int TopRow(const CWavListView* view);
+/// Whether a row lies wholly inside the view's viewport.
+bool RowInView(const CWavListView* view, int row);
+/// Lets the event loop run until the view has laid out its rows (its scroll range covers them).
+void WaitForLayout(const CWavListView* view);
+/// The view's rows in sight and its viewport, for a failure's message.
+QString ViewState(const CWavListView* view);
+/// Drags local files and folders onto a view and drops them there, as a file manager does.
+void Drop(CWavListView* view, const QStringList& paths);
 
 /// Points the runtime folder, where the single-instance socket lies, at a folder of the test's
 /// own (owner-only, as in a user's session).
