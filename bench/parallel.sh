@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Batches on every core: wendrake-cli convert --jobs 2 against lame (and mpg123) on each file in
-# turn and two at a time, on eight one-minute files; and the window's job with two workers.
-# The reference tools write into ref/, so that the folders converted stay as they were made.
+# turn and two at a time, on eight one-minute files; 1,000 half-second WAV files against lame two
+# at a time; and the window's job with two workers. The reference tools write into ref/, so that
+# the folders converted stay as they were made.
+# HEADLINE=1: only the comparisons with two at a time (xargs -P 2).
 source "$(dirname "$0")/common.sh"
 ensure_packages lame mpg123 sox time
 ensure_built
@@ -14,21 +16,28 @@ for i in 1 2 3 4 5 6 7 8; do
 done
 ours="rm -rf $WORK/out; $CLI convert --jobs 2 $FLAGS --output-dir $WORK/out"
 lame1="lame --quiet -b 128 -m s --nores -t"
+full() { [ -z "${HEADLINE:-}" ]; }
 
 echo "Eight one-minute WAV files to MP3, $RUNS alternating runs:"
-alternate "$RUNS" "convert --jobs 2" "$ours $WORK/wav" \
+full && alternate "$RUNS" "convert --jobs 2" "$ours $WORK/wav" \
     "lame, file by file" "for f in $WORK/wav/*.wav; do $lame1 \$f $WORK/ref/\$(basename \$f).mp3; done"
-alternate "$RUNS" "convert --jobs 2" "$ours $WORK/wav" \
+FIGURE="batch of 8 one-minute WAV to MP3" alternate "$RUNS" "convert --jobs 2" "$ours $WORK/wav" \
     "lame, xargs -P 2" "cd $WORK/wav && ls *.wav | xargs -P 2 -I{} $lame1 {} $WORK/ref/{}.mp3"
-alternate "$RUNS" "convert --jobs 2" "$ours $WORK/wav" \
+full && alternate "$RUNS" "convert --jobs 2" "$ours $WORK/wav" \
     "convert --jobs 1" "rm -rf $WORK/out; $CLI convert --jobs 1 $FLAGS --output-dir $WORK/out $WORK/wav"
 
 echo "Eight one-minute MP3 files to WAV, $RUNS alternating runs:"
-alternate "$RUNS" "convert --jobs 2" "$ours $WORK/mp3" \
+full && alternate "$RUNS" "convert --jobs 2" "$ours $WORK/mp3" \
     "mpg123 -w, file by file" "for f in $WORK/mp3/*.mp3; do mpg123 -q -w $WORK/ref/\$(basename \$f).wav \$f; done"
-alternate "$RUNS" "convert --jobs 2" "$ours $WORK/mp3" \
+FIGURE="batch of 8 one-minute MP3 to WAV" alternate "$RUNS" "convert --jobs 2" "$ours $WORK/mp3" \
     "mpg123 -w, xargs -P 2" "cd $WORK/mp3 && ls *.mp3 | xargs -P 2 -I{} mpg123 -q -w $WORK/ref/{}.wav {}"
 
+make_short_wavs "$WORK/short" 1000
+echo "1,000 half-second WAV files to MP3, $RUNS alternating runs:"
+FIGURE="1,000 short WAV to MP3" alternate "$RUNS" "convert --jobs 2" "$ours $WORK/short" \
+    "lame, xargs -P 2" "cd $WORK/short && ls *.wav | xargs -P 2 -I{} $lame1 {} $WORK/ref/{}.mp3"
+
+full || exit 0
 echo "The same eight WAV files through the window's job (one worker per core):"
 QT_QPA_PLATFORM=offscreen alternate "$RUNS" "window job" \
     "rm -rf $WORK/out; mkdir -p $WORK/out; $BUILD_DIR/gui_bench batch $WORK/out $WORK/wav/*.wav" \
