@@ -62,6 +62,15 @@ void CWavListView::InitSkin(bool acceptDrops, const QString& skinPath, const CBi
     viewport()->setAcceptDrops(acceptDrops);
 }
 
+void CWavListView::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    // The scroll range follows new rows only at the next layout; without it the scroll would
+    // stop short of a row added just now.
+    executeDelayedItemsLayout();
+    updateGeometries();
+    QTableView::scrollTo(index, hint);
+}
+
 void CWavListView::setModel(QAbstractItemModel* model)
 {
     for (const QMetaObject::Connection& connection : std::as_const(m_modelConnections))

@@ -35,6 +35,8 @@ public:
     /// its size; drops of audio files and folders are taken when acceptDrops.
     void InitSkin(bool acceptDrops, const QString& skinPath, const CBitmapRegion* background);
     void setModel(QAbstractItemModel* model) override;
+    /// Lays out rows just added first, so that scrolling to one of them goes all the way.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     /// The width of a column, in the skinned header and the view alike (after setModel).
     void SetColumnWidth(int column, int width);
 

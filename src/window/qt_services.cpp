@@ -23,10 +23,14 @@ platform::MessageAnswer ShowBox(const QString& text, const QString& caption, pla
     if (buttons == platform::MessageButtons::YesNoAll) {
         if (g_suppressQuestions)
             return platform::MessageAnswer::No;
-        switch (QMessageBox::question(QApplication::activeWindow(), caption, text,
-                                      QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No
-                                          | QMessageBox::NoToAll,
-                                      QMessageBox::No)) {
+        QMessageBox box(QMessageBox::Question, caption, text,
+                        QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::NoToAll,
+                        QApplication::activeWindow());
+        box.setDefaultButton(QMessageBox::No);
+        // With two "no" buttons Qt picks none for Escape, and a box without one ignores being
+        // closed (as a logout closes it): closing it answers No.
+        box.setEscapeButton(QMessageBox::No);
+        switch (box.exec()) {
         case QMessageBox::Yes: return platform::MessageAnswer::Yes;
         case QMessageBox::YesToAll: return platform::MessageAnswer::YesToAll;
         case QMessageBox::NoToAll: return platform::MessageAnswer::NoToAll;

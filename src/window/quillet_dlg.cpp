@@ -405,8 +405,8 @@ void CQuilletDlg::StopForShutdown()
         m_closing = true;
         SuppressQuestionsForShutdown();
         m_batch->Cancel();
-        // The batch's end may be handled meanwhile; the workers are through either way.
-        while (JobRunning() && !JobWorkersFinished())
+        // Until the batch's end is handled: nothing of it is left to run on a closed window.
+        while (JobRunning())
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
     }
     if (m_player)

@@ -38,8 +38,6 @@ private Q_SLOTS:
             f.dialog->AddFileEntry(f.WriteWav(QStringLiteral("s%1.wav").arg(i), 0.1));
         WaitForLayout(input);
         QVERIFY(!RowInView(input, 0));  // the last added, not the first rows
-        QEXPECT_FAIL("", "the window scrolls before the list has taken the new row: it is cut off at the foot",
-                     Continue);
         QVERIFY2(RowInView(input, count - 1), qPrintable(ViewState(input)));
         input->selectAll();
         f.dialog->OutputOptions().SetOutputOpt(kOutputToFolder);
@@ -50,8 +48,6 @@ private Q_SLOTS:
         QCOMPARE(f.dialog->OutputModel().rowCount(), count);
         WaitForLayout(output);
         QVERIFY(TopRow(output) > 0);
-        QEXPECT_FAIL("", "the window scrolls before the list has taken the new row: it is cut off at the foot",
-                     Continue);
         QVERIFY2(RowInView(output, count - 1), qPrintable(ViewState(output)));
     }
 

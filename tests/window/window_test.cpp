@@ -135,8 +135,6 @@ private Q_SLOTS:
             QVERIFY(f.dialog->AddFileEntry(f.WriteWav(QStringLiteral("n%1.wav").arg(i), 0.1)) >= 0);
         WaitForLayout(list);
         QVERIFY(TopRow(list) > 0);
-        QEXPECT_FAIL("", "the window scrolls before the list has taken the new row: it is cut off at the foot",
-                     Continue);
         QVERIFY2(RowInView(list, count - 1), qPrintable(ViewState(list)));
     }
 
