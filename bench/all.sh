@@ -62,7 +62,7 @@ echo
 echo "Wendrake benchmarks, $started; RUNS=$RUNS; $(nproc) cores ($(lscpu | sed -n 's/^Model name: *//p')); load average before $load_before, after $(cut -d' ' -f1-3 /proc/loadavg)"
 python3 - "$SUMMARY" <<'PY'
 import sys
-print("| Figure | Ours | Peer | Ours (s) | Peer (s) | Ratio | Peak ours (MiB) | Peak peer (MiB) |")
+print("| Figure | Ours | Peer | Ours, median | Peer, median | Ratio | Peak ours (MiB) | Peak peer (MiB) |")
 print("|---|---|---|---:|---:|---:|---:|---:|")
 notes = []
 for line in open(sys.argv[1]):
@@ -70,9 +70,9 @@ for line in open(sys.argv[1]):
     if len(f) == 2:
         notes.append(f)
         continue
-    if f[0].startswith("settings"):
-        f[3] = f"{float(f[3]) * 1e6:.1f} µs"
-        f[4] = f"{float(f[4]) * 1e6:.1f} µs"
+    for i in (3, 4):
+        t = float(f[i])
+        f[i] = f"{t:.2f} s" if t >= 1 else f"{t * 1e3:.1f} ms" if t >= 1e-3 else f"{t * 1e6:.1f} µs"
     print("| " + " | ".join(c.replace("|", "\\|") for c in f) + " |")
 for figure, text in notes:
     print(f"\n{figure}: {text}")

@@ -45,10 +45,14 @@ make_short_wavs() {
 }
 
 # measure CMD...: prints "seconds peak_kib" for one run; its standard error is kept in
-# $WORK/stderr.txt, its output discarded.
+# $WORK/stderr.txt, its output discarded. The time is taken to the microsecond (time's own %e
+# has hundredths only, too coarse for the short runs).
 measure() {
-    /usr/bin/time -f "%e %M" -o "$WORK/time.txt" "$@" >/dev/null 2>"$WORK/stderr.txt"
-    cat "$WORK/time.txt"
+    local start end
+    start=$(date +%s%N)
+    /usr/bin/time -f "%M" -o "$WORK/time.txt" "$@" >/dev/null 2>"$WORK/stderr.txt"
+    end=$(date +%s%N)
+    printf "%d.%06d %s\n" $(((end - start) / 1000000000)) $(((end - start) % 1000000000 / 1000)) "$(cat "$WORK/time.txt")"
 }
 
 # alternate RUNS LABEL_A "CMD_A" LABEL_B "CMD_B": runs A and B in turn, prints the medians
@@ -69,11 +73,11 @@ import statistics, sys
 la, lb, ma, mb, ta, tb, figure, summary = sys.argv[1:]
 a = statistics.median(map(float, ta.split())); b = statistics.median(map(float, tb.split()))
 ratio = a / b if b else float('nan')
-print(f"  {la:<28} median {a:7.3f} s   peak {int(ma)/1024:7.1f} MiB")
-print(f"  {lb:<28} median {b:7.3f} s   peak {int(mb)/1024:7.1f} MiB")
+print(f"  {la:<28} median {a:8.4f} s   peak {int(ma)/1024:7.1f} MiB")
+print(f"  {lb:<28} median {b:8.4f} s   peak {int(mb)/1024:7.1f} MiB")
 print(f"  time ratio {la} / {lb}: {ratio:.3f}")
 if summary:
     with open(summary, "a") as out:
-        out.write(f"{figure}\t{la}\t{lb}\t{a:.3f}\t{b:.3f}\t{ratio:.3f}\t{int(ma)/1024:.1f}\t{int(mb)/1024:.1f}\n")
+        out.write(f"{figure}\t{la}\t{lb}\t{a:.6f}\t{b:.6f}\t{ratio:.3f}\t{int(ma)/1024:.1f}\t{int(mb)/1024:.1f}\n")
 PY
 }
