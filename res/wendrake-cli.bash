@@ -26,7 +26,7 @@ _wendrake_cli()
         --vbr-quality)
             COMPREPLY=($(compgen -W "0 1 2 3 4 5 6 7 8 9" -- "$cur"))
             return ;;
-        --title | --artist | --album | --year | --comment | --genre | --track | --jobs)
+        --title | --artist | --album | --year | --comment | --genre | --track | --jobs | --name)
             return ;;
         --to)
             COMPREPLY=($(compgen -W "mp3 wav" -- "$cur"))
@@ -60,7 +60,7 @@ _wendrake_cli()
             files='@(mp3|MP3)' ;;
         convert)
             options="--to --jobs --output-dir --overwrite --delete-originals --delete-originals=permanent
-                     --files-from -0 --no-tags --verbose
+                     --files-from -0 --no-tags --verbose --name --copy-cover
                      --bitrate --mode --vbr-quality --max-bitrate --vbr --no-vbr --vbr-header
                      --no-vbr-header --crc --no-crc --copyright --no-copyright --original
                      --no-original --private --no-private --replaygain --no-replaygain --help"

@@ -6,6 +6,7 @@
 
 #include "engine/batch_model.h"
 #include "engine/batch_progress.h"
+#include "engine/name_pattern.h"
 #include "engine/settings.h"
 #include "engine/source_search.h"
 
@@ -193,8 +194,18 @@ int RunConvert(const QStringList& args)
     const QCommandLineOption noTags = NoTagsOption();
     const QCommandLineOption verbose(
         QStringLiteral("verbose"), QStringLiteral("Print the decoder's diagnostic lines on standard error."));
+    const QCommandLineOption name(
+        QStringLiteral("name"),
+        QStringLiteral("Name the targets by their tags, e.g. '{artist}/{album}/{track:02} - {title}' "
+                       "(fields: artist, albumartist, album, title, track, disc, year, genre; a slash makes "
+                       "a folder; a file without a tag the pattern uses keeps its own name; default: the "
+                       "saved setting). An empty PATTERN keeps the sources' names."),
+        QStringLiteral("PATTERN"));
+    const QCommandLineOption copyCover(
+        QStringLiteral("copy-cover"),
+        QStringLiteral("Copy each source folder's cover image (cover.jpg, folder.png, ...) beside its targets."));
     for (const QCommandLineOption& option :
-         {to, jobs, outputDir, overwrite, deleteOriginals, filesFrom, nul, noTags, verbose})
+         {to, jobs, outputDir, overwrite, deleteOriginals, filesFrom, nul, noTags, verbose, name, copyCover})
         parser.addOption(option);
     const EncoderOptions encoderOptions(parser);
     parser.addPositionalArgument(QStringLiteral("PATH"), QStringLiteral("Files or folders."),
@@ -232,6 +243,9 @@ int RunConvert(const QStringList& args)
     LoadEncoderSettings(config);
     if (const QString problem = encoderOptions.ApplyTo(config); !problem.isEmpty())
         return command.UsageError(problem);
+    if (parser.isSet(name) && !parser.value(name).isEmpty())
+        if (const QString problem = NamePatternProblem(parser.value(name)); !problem.isEmpty())
+            return command.UsageError(problem);
     if (parser.isSet(nul) && !parser.isSet(filesFrom))
         return command.UsageError(QStringLiteral("-0 goes with --files-from"));
     QStringList paths = parser.positionalArguments();
@@ -299,6 +313,10 @@ int RunConvert(const QStringList& args)
     plan.options.SetCopyTags(CopyTagsWanted(parser) ? 1 : 0);
     plan.options.SetReplayGain(encoderOptions.ReplayGainWanted() ? 1 : 0);
     plan.options.SetDeleteOriginal(removeOriginals ? 1 : 0);  // targets checked
+    if (parser.isSet(name))
+        plan.options.SetNamePattern(parser.value(name));
+    if (parser.isSet(copyCover))
+        plan.options.SetCopyCover(1);
     plan.config = config;
     plan.workers = workers;
     plan.diagnostics = parser.isSet(verbose) ? stderr : nullptr;  // standard output is for the summary

@@ -1,6 +1,7 @@
 #include "batch_runner.h"
 
 #include "engine/album_gain.h"
+#include "engine/folder_cover.h"
 #include "engine/log.h"
 #include "engine/target_check.h"
 #include "engine/targets.h"
@@ -85,7 +86,16 @@ std::optional<BatchRunner::Planned> BatchRunner::NextFile()
                 continue;
             }
         }
-        const QString wanted = QDir::cleanPath(QDir(folder).filePath(TargetName(source, item.conversion)));
+        const QString wanted = QDir::cleanPath(
+            QDir(folder).filePath(PatternTargetName(source, item.conversion, m_plan.options.NamePattern())));
+        // A naming pattern's folders are made as they are needed.
+        if (const QString within = QFileInfo(wanted).absolutePath(); !QFileInfo(within).isDir() && !QDir().mkpath(within)) {
+            WriteLogStrings("Failed to create path %s %s", within, QString());
+            m_reports.Ended({item.id, QString(),
+                             RunResult::Failed(QStringLiteral("the folder %1 cannot be created").arg(within)),
+                             std::nullopt, std::nullopt});
+            continue;
+        }
         if (m_plan.options.PromptForOverwrite() != 0 && m_plan.reserved.Holds(wanted) && QFileInfo::exists(wanted)) {
             // Never replaced, and no question asked: a second run over the same files skips
             // what the first one made instead of adding "(2)" copies.
@@ -162,6 +172,10 @@ void BatchRunner::Work()
             if (m_albumGains && item.conversion == Conversion::ToMp3)
                 m_albumGains->Converted(size_t(&item - m_plan.items.data()), target, transcoder.TakeLoudness());
             outcome.written = platform::IdentityOf(target);
+            if (m_plan.options.CopyCover() != 0) {
+                std::lock_guard coverLock(m_coverMutex);  // two files of one folder, one copy
+                CopyFolderCover(QFileInfo(source).absolutePath(), QFileInfo(target).absolutePath());
+            }
             // A source to be removed after the batch has its target checked here, on the worker.
             if (m_plan.options.DeleteOriginal() != 0)
                 outcome.checkProblem = TargetCheckProblem(source, target);

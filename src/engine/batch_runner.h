@@ -121,6 +121,7 @@ private:
     size_t m_next = 0;            // guarded by m_planMutex
     ClaimedFiles m_claimed;       // targets of this batch so far; guarded by m_planMutex
     std::mutex m_questionMutex;   // one overwrite question at a time
+    std::mutex m_coverMutex;      // one folder cover copied at a time
     std::optional<bool> m_replaceAll;  // an answer for all; guarded by m_questionMutex
     std::unique_ptr<AlbumGains> m_albumGains;  // while ReplayGain tags are written
     std::thread m_worker;         // starts the workers, waits for them, tells the end

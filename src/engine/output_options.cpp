@@ -10,7 +10,8 @@ COutputOptions::COutputOptions()
       m_outputPath(kOutputPath.defaultValue()), m_promptForOverwrite(kPromptForOverwrite.defaultValue),
       m_deleteOriginal(kDeleteOriginal.defaultValue), m_playSound(kPlaySound.defaultValue),
       m_simultaneousJobs(kSimultaneousJobs.defaultValue), m_copyTags(kCopyTags.defaultValue),
-      m_replayGain(kReplayGain.defaultValue)
+      m_replayGain(kReplayGain.defaultValue), m_namePattern(kNamePattern.defaultValue()),
+      m_copyCover(kCopyCover.defaultValue)
 {
 }
 

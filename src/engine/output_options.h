@@ -37,6 +37,12 @@ public:
     void SetSimultaneousJobs(int32_t value) { m_simultaneousJobs = value; }
     void SetCopyTags(int32_t value) { m_copyTags = value; }
     void SetReplayGain(int32_t value) { m_replayGain = value; }
+    /// How converted files are named by their tags; empty keeps the sources' names (NamePattern).
+    const QString& NamePattern() const { return m_namePattern; }
+    void SetNamePattern(const QString& pattern) { m_namePattern = pattern; }
+    /// Whether a source folder's cover image is copied beside its converted files (CopyCover).
+    int32_t CopyCover() const { return m_copyCover; }
+    void SetCopyCover(int32_t value) { m_copyCover = value; }
 
     bool operator==(const COutputOptions&) const = default;
 
@@ -51,6 +57,8 @@ private:
     int32_t m_simultaneousJobs;
     int32_t m_copyTags;
     int32_t m_replayGain;
+    QString m_namePattern;
+    int32_t m_copyCover;
 };
 
 /// The most files a batch converts at once, whatever is stored.

@@ -130,5 +130,10 @@ inline constexpr Number kSimultaneousJobs{.key = "SimultaneousJobs",
 inline constexpr Number kCopyTags = Flag("CopyTags", 1);
 /// Whether encoding measures the loudness and writes ReplayGain tags (edited on the encoder page).
 inline constexpr Number kReplayGain = Flag("ReplayGain", 1);
+/// How converted files are named by their tags ("{artist}/{album}/{track:02} - {title}"); empty
+/// keeps each source's own name.
+inline constexpr Text kNamePattern{"NamePattern", [] { return QString(); }, 511};
+/// Whether a source folder's cover image (cover.jpg, folder.png, …) is copied beside its converted files.
+inline constexpr Number kCopyCover = Flag("CopyCover", 0);
 
 }  // namespace setting_values

@@ -43,7 +43,7 @@ struct OptionsField {
     int32_t (COutputOptions::*get)() const;
     void (COutputOptions::*set)(int32_t);
 };
-constexpr std::array<OptionsField, 8> kOptionsFields = {{
+constexpr std::array<OptionsField, 9> kOptionsFields = {{
     {&setting_values::kOutputOpt, &COutputOptions::OutputOpt, &COutputOptions::SetOutputOpt},
     {&setting_values::kOutputOpen, &COutputOptions::OutputOpen, &COutputOptions::SetOutputOpen},
     {&setting_values::kPromptForOverwrite, &COutputOptions::PromptForOverwrite,
@@ -54,6 +54,18 @@ constexpr std::array<OptionsField, 8> kOptionsFields = {{
      &COutputOptions::SetSimultaneousJobs},
     {&setting_values::kCopyTags, &COutputOptions::CopyTags, &COutputOptions::SetCopyTags},
     {&setting_values::kReplayGain, &COutputOptions::ReplayGain, &COutputOptions::SetReplayGain},
+    {&setting_values::kCopyCover, &COutputOptions::CopyCover, &COutputOptions::SetCopyCover},
+}};
+
+// The texts of COutputOptions, read and written before the numbers.
+struct OptionsText {
+    const setting_values::Text* value;
+    const QString& (COutputOptions::*get)() const;
+    void (COutputOptions::*set)(const QString&);
+};
+constexpr std::array<OptionsText, 2> kOptionsTexts = {{
+    {&setting_values::kOutputPath, &COutputOptions::OutputPath, &COutputOptions::SetOutputPath},
+    {&setting_values::kNamePattern, &COutputOptions::NamePattern, &COutputOptions::SetNamePattern},
 }};
 
 int32_t ReadField(const platform::BE_CONFIG& config, const EncoderField& f)
@@ -158,15 +170,16 @@ void LoadOutputOptions(COutputOptions& options)
     if (key.Open(kSettingsKey, KEY_READ) != ERROR_SUCCESS)
         return;
 
-    const setting_values::Text& pathValue = setting_values::kOutputPath;
-    const uint32_t pathBytes = pathValue.maxUnits * 2;
-    QByteArray path(pathBytes, '\0');
-    uint32_t type = REG_NONE;
-    uint32_t size = pathBytes;
-    if (key.QueryValue(QString::fromLatin1(pathValue.key), &type, path.data(), &size) == ERROR_SUCCESS
-        && (type == REG_SZ || type == REG_EXPAND_SZ)  // an expandable string is taken literally
-        && size >= 2 && size % 2 == 0 && path[size - 1] == 0 && path[size - 2] == 0)
-        options.SetOutputPath(FromUtf16Data(path.constData(), size));
+    for (const OptionsText& t : kOptionsTexts) {
+        const uint32_t bytes = t.value->maxUnits * 2;
+        QByteArray text(bytes, '\0');
+        uint32_t type = REG_NONE;
+        uint32_t size = bytes;
+        if (key.QueryValue(QString::fromLatin1(t.value->key), &type, text.data(), &size) == ERROR_SUCCESS
+            && (type == REG_SZ || type == REG_EXPAND_SZ)  // an expandable string is taken literally
+            && size >= 2 && size % 2 == 0 && text[size - 1] == 0 && text[size - 2] == 0)
+            (options.*t.set)(FromUtf16Data(text.constData(), size));
+    }
 
     for (const OptionsField& f : kOptionsFields)
         (options.*f.set)(Mended(*f.value, QueryNumber(key, *f.value)));
@@ -179,7 +192,8 @@ void SaveOutputOptions(const COutputOptions& options)
         WriteLog(QStringLiteral("Failed to create registry keys"));
         return;
     }
-    SetString(key, QString::fromLatin1(setting_values::kOutputPath.key), options.OutputPath());
+    for (const OptionsText& t : kOptionsTexts)
+        SetString(key, QString::fromLatin1(t.value->key), (options.*t.get)());
     for (const OptionsField& f : kOptionsFields)
         SetNumber(key, *f.value, (options.*f.get)());
 }

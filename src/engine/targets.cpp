@@ -1,6 +1,9 @@
 #include "targets.h"
 
 #include "engine/log.h"
+#include "engine/name_pattern.h"
+#include "engine/tag_transfer.h"
+#include "platform/file.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -28,6 +31,20 @@ QString TargetFolder(const QString& source, const COutputOptions& options)
         return options.OutputPath();
     const QFileInfo info(source);
     return info.exists() ? info.absolutePath() : QString();
+}
+
+QString PatternTargetName(const QString& source, Conversion conversion, const QString& pattern)
+{
+    if (pattern.isEmpty())
+        return TargetName(source, conversion);
+    // What is no regular file is never opened for its tags.
+    const CarriedTags tags = platform::SpecialFileKind(source).isEmpty() ? ReadCarriedTags(source) : CarriedTags{};
+    const std::optional<QString> name = ExpandNamePattern(pattern, tags);
+    if (!name) {
+        WriteLogStrings("%s lacks a tag the naming pattern %s uses; it keeps its own name", source, pattern);
+        return TargetName(source, conversion);
+    }
+    return *name + (conversion == Conversion::ToMp3 ? QStringLiteral(".mp3") : QStringLiteral(".wav"));
 }
 
 QString TargetName(const QString& source, Conversion conversion)

@@ -10,6 +10,10 @@
 /// base name with the conversion's extension. Empty folder when the source's folder is unknown.
 QString TargetFolder(const QString& source, const COutputOptions& options);
 QString TargetName(const QString& source, Conversion conversion);
+/// The target's name by a naming pattern (see name_pattern.h) and the source's tags, relative to
+/// the target folder and with the conversion's extension; TargetName when the pattern is empty
+/// or a tag it uses is missing (logged).
+QString PatternTargetName(const QString& source, Conversion conversion, const QString& pattern);
 /// target, or when an earlier file of the batch claimed it, the first free "name (n).ext" beside
 /// it (logged), so that no file of a batch overwrites another's output.
 QString FreeTarget(const QString& target, const ClaimedFiles& claimed);

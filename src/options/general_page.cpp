@@ -1,5 +1,6 @@
 #include "general_page.h"
 
+#include "engine/name_pattern.h"
 #include "engine/output_options.h"
 #include "platform/dialogs.h"
 
@@ -21,8 +22,18 @@ CGeneralPage::CGeneralPage(QWidget* parent)
       m_prompt(new QCheckBox(QStringLiteral("Prompt for overwrite existing files"))),
       m_delete(new QCheckBox(QStringLiteral("Delete original file(s) after conversion"))),
       m_sound(new QCheckBox(QStringLiteral("Play a sound after conversion complete"))),
-      m_simultaneous(new QSpinBox)
+      m_simultaneous(new QSpinBox), m_nameByTags(new QCheckBox(QStringLiteral("Name files by their tags:"))),
+      m_pattern(new QLineEdit), m_patternProblem(new QLabel),
+      m_copyCover(new QCheckBox(QStringLiteral("Copy the folder's cover image (cover.jpg, folder.jpg, …)")))
 {
+    const QString example = QStringLiteral("{artist}/{album}/{track:02} - {title}");
+    m_pattern->setPlaceholderText(example);
+    m_pattern->setAccessibleName(QStringLiteral("Naming pattern"));
+    m_pattern->setToolTip(QStringLiteral("Fields: {artist}, {albumartist}, {album}, {title}, {track}, {disc}, "
+                                         "{year}, {genre}; {track:02} pads to two digits; a slash makes a "
+                                         "folder. A file without a tag the pattern uses keeps its own name."));
+    m_patternProblem->setWordWrap(true);
+    m_patternProblem->setStyleSheet(QStringLiteral("color: #b00020"));
     m_simultaneous->setRange(setting_values::kSimultaneousJobs.minimum,
                              setting_values::kSimultaneousJobs.maximum);
     m_simultaneous->setSpecialValueText(QStringLiteral("Automatic (%1)").arg(WorkerCountFor(0)));
@@ -35,6 +46,10 @@ CGeneralPage::CGeneralPage(QWidget* parent)
     grid->addWidget(m_path, 1, 1);
     grid->addWidget(m_browse, 1, 2);
     grid->addWidget(m_open, 2, 0, 1, 3);
+    grid->addWidget(m_nameByTags, 3, 0);
+    grid->addWidget(m_pattern, 3, 1, 1, 2);
+    grid->addWidget(m_patternProblem, 4, 1, 1, 2);
+    grid->addWidget(m_copyCover, 5, 0, 1, 3);
     grid->setColumnStretch(1, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
@@ -48,6 +63,8 @@ CGeneralPage::CGeneralPage(QWidget* parent)
     connect(m_same, &QRadioButton::clicked, this, &CGeneralPage::UpdateEnabling);
     connect(m_folder, &QRadioButton::clicked, this, &CGeneralPage::UpdateEnabling);
     connect(m_browse, &QPushButton::clicked, this, &CGeneralPage::OnBrowse);
+    connect(m_nameByTags, &QCheckBox::toggled, this, &CGeneralPage::UpdateEnabling);
+    connect(m_pattern, &QLineEdit::textChanged, this, &CGeneralPage::UpdateEnabling);
 }
 
 void CGeneralPage::SetOutputOptions(COutputOptions* options)
@@ -61,6 +78,9 @@ void CGeneralPage::SetOutputOptions(COutputOptions* options)
     m_prompt->setChecked(options->PromptForOverwrite() != 0);
     // A hand-edited store shows as the nearest number the box offers.
     m_simultaneous->setValue(setting_values::kSimultaneousJobs.Clamped(options->SimultaneousJobs()));
+    m_nameByTags->setChecked(!options->NamePattern().isEmpty());
+    m_pattern->setText(options->NamePattern().isEmpty() ? m_pattern->placeholderText() : options->NamePattern());
+    m_copyCover->setChecked(options->CopyCover() != 0);
     UpdateEnabling();
 }
 
@@ -70,6 +90,10 @@ void CGeneralPage::UpdateEnabling()
     m_open->setEnabled(folder);
     m_path->setEnabled(folder);
     m_browse->setEnabled(folder);
+    m_pattern->setEnabled(m_nameByTags->isChecked());
+    const QString problem = m_nameByTags->isChecked() ? NamePatternProblem(m_pattern->text()) : QString();
+    m_patternProblem->setText(problem.isEmpty() ? QString() : problem.left(1).toUpper() + problem.mid(1) + QLatin1Char('.'));
+    m_patternProblem->setVisible(!problem.isEmpty());
 }
 
 void CGeneralPage::OnBrowse()
@@ -92,4 +116,10 @@ void CGeneralPage::WriteBack()
     m_options->SetDeleteOriginal(m_delete->isChecked());
     m_options->SetPromptForOverwrite(m_prompt->isChecked());
     m_options->SetSimultaneousJobs(m_simultaneous->value());
+    // A pattern that cannot be used is not kept: the sheet said why.
+    if (!m_nameByTags->isChecked())
+        m_options->SetNamePattern(QString());
+    else if (NamePatternProblem(m_pattern->text()).isEmpty())
+        m_options->SetNamePattern(m_pattern->text());
+    m_options->SetCopyCover(m_copyCover->isChecked());
 }

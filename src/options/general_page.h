@@ -4,6 +4,7 @@
 
 class COutputOptions;
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -30,6 +31,11 @@ public:
     QCheckBox* SoundCheck() const { return m_sound; }
     /// "Simultaneous conversions": 0 shows as "Automatic (N)", N the processor count.
     QSpinBox* SimultaneousSpin() const { return m_simultaneous; }
+    QCheckBox* NameByTagsCheck() const { return m_nameByTags; }
+    QLineEdit* PatternEdit() const { return m_pattern; }
+    /// Says what is wrong with the pattern typed; empty while it is good.
+    QLabel* PatternProblem() const { return m_patternProblem; }
+    QCheckBox* CopyCoverCheck() const { return m_copyCover; }
 
     void OnBrowse();
 
@@ -46,4 +52,8 @@ private:
     QCheckBox* m_delete;
     QCheckBox* m_sound;
     QSpinBox* m_simultaneous;
+    QCheckBox* m_nameByTags;
+    QLineEdit* m_pattern;
+    QLabel* m_patternProblem;
+    QCheckBox* m_copyCover;
 };

@@ -286,6 +286,16 @@ private Q_SLOTS:
     }
 
     // The batch carries tags as the setting says, and --no-tags overrides it.
+    // Untagged sources keep their names under a pattern; the folder's cover comes along.
+    void namePatternAndCover()
+    {
+        QVERIFY(WriteBytes(Root() + "/in/c/folder.png", "png bytes"));
+        const CliResult r = Cli({"convert", "--to", "mp3", "--output-dir", Root() + "/out", "--name",
+                                 "{artist}/{title}", "--copy-cover", Root() + "/in/c"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(Tree(Root() + "/out"), (QStringList{"folder.png", "three.mp3"}));
+    }
+
     void noTagsKeepsTagsOut()
     {
         const QByteArray list = QByteArray("LIST\x0e\0\0\0INFOINAM\x02\0\0\0A\0", 22);
@@ -361,6 +371,8 @@ private Q_SLOTS:
         QTest::newRow("-0 alone") << QStringList{"convert", "-0", "x.wav"};
         QTest::newRow("bad bit rate") << QStringList{"convert", "--bitrate", "100", "x.wav"};
         QTest::newRow("bad removal") << QStringList{"convert", "--delete-originals=later", "x.wav"};
+        QTest::newRow("unknown name field") << QStringList{"convert", "--name", "{composer}", "x.wav"};
+        QTest::newRow("name above the folder") << QStringList{"convert", "--name", "../{title}", "x.wav"};
     }
     void usageErrors()
     {

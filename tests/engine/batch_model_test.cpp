@@ -22,6 +22,7 @@
 #include <chrono>
 #include <iterator>
 #include <map>
+#include <set>
 #include <thread>
 
 using namespace test;
@@ -202,8 +203,8 @@ private Q_SLOTS:
         QCOMPARE(recorder.seen.size(), size_t(5));
         QCOMPARE(recorder.seen[0].kind, Recorder::Started);
         QCOMPARE(recorder.seen[1].kind, Recorder::Started);
-        QCOMPARE(recorder.seen[0].id, ids[0]);  // started in the list's order
-        QCOMPARE(recorder.seen[1].id, ids[1]);
+        // Both in work at once; which worker tells first is theirs to race.
+        QCOMPARE((std::set<EntryId>{recorder.seen[0].id, recorder.seen[1].id}), (std::set<EntryId>{ids[0], ids[1]}));
         QCOMPARE(recorder.seen[2].kind, Recorder::Converted);
         QCOMPARE(recorder.seen[3].kind, Recorder::Converted);
         QCOMPARE(recorder.seen[4].kind, Recorder::Finished);

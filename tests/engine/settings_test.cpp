@@ -81,6 +81,7 @@ constexpr NumberCase kNumberCases[] = {
     {"SimultaneousJobs", 0, 500, 500, "", 4},  // limited where the workers start
     {"CopyTags", 1, 2, 2, "", 0},
     {"ReplayGain", 1, 2, 2, "", 0},
+    {"CopyCover", 0, 4, 4, "", 1},
 };
 
 struct Records {
@@ -118,6 +119,7 @@ struct Records {
             {"SimultaneousJobs", options.SimultaneousJobs()},
             {"CopyTags", options.CopyTags()},
             {"ReplayGain", options.ReplayGain()},
+            {"CopyCover", options.CopyCover()},
         };
         const auto found = values.find(key);
         return found == values.end() ? INT64_MIN : found->second;
@@ -143,6 +145,7 @@ struct Records {
             {"SimultaneousJobs", [&] { options.SetSimultaneousJobs(value); }},
             {"CopyTags", [&] { options.SetCopyTags(value); }},
             {"ReplayGain", [&] { options.SetReplayGain(value); }},
+            {"CopyCover", [&] { options.SetCopyCover(value); }},
         };
         setters.at(key)();
     }

@@ -130,6 +130,40 @@ private Q_SLOTS:
         QCOMPARE(again.GeneralPage()->SimultaneousSpin()->value(), int(kMaxSimultaneousJobs));
     }
 
+    // The naming pattern says at once what is wrong with it; one that cannot be used is not kept,
+    // and unticking the box keeps the sources' names. The stored values come back.
+    void namingByTags()
+    {
+        COutputOptions options;
+        options.SetNamePattern(QStringLiteral("{artist}/{title}"));
+        COptionsDlg sheet("Options");
+        sheet.SetOutputOptions(&options);
+        CGeneralPage* page = sheet.GeneralPage();
+        QVERIFY(page->NameByTagsCheck()->isChecked());
+        QCOMPARE(page->PatternEdit()->text(), QStringLiteral("{artist}/{title}"));
+        QVERIFY(page->PatternProblem()->text().isEmpty());
+        page->PatternEdit()->setText(QStringLiteral("{composer}"));
+        QVERIFY2(page->PatternProblem()->text().contains("unknown field {composer}"),
+                 qPrintable(page->PatternProblem()->text()));
+        page->CopyCoverCheck()->setChecked(true);
+        sheet.accept();
+        QCOMPARE(options.NamePattern(), QStringLiteral("{artist}/{title}"));  // the bad one is not kept
+        QCOMPARE(options.CopyCover(), 1);
+        CreateSettingsKey();
+        SaveOutputOptions(options);
+
+        COutputOptions loaded;
+        LoadOutputOptions(loaded);
+        QCOMPARE(loaded.NamePattern(), QStringLiteral("{artist}/{title}"));
+        QCOMPARE(loaded.CopyCover(), 1);
+        COptionsDlg again("Options");
+        again.SetOutputOptions(&loaded);
+        again.GeneralPage()->NameByTagsCheck()->setChecked(false);
+        QVERIFY(!again.GeneralPage()->PatternEdit()->isEnabled());
+        again.accept();
+        QCOMPARE(loaded.NamePattern(), QString());
+    }
+
     void browseTakesTheFolderAtOnce()
     {
         platform::InstallBrowseFolderHandler([](const QString& title, const QString&) {

@@ -1,0 +1,161 @@
+// Converted files named by their tags, and a folder's cover copied beside them.
+#include "engine/batch_model.h"
+#include "engine/name_pattern.h"
+#include "engine/tag_transfer.h"
+#include "support/audio.h"
+#include "support/test_main.h"
+
+#include <taglib/id3v2tag.h>
+#include <taglib/tpropertymap.h>
+#include <taglib/wavfile.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace test;
+
+namespace {
+
+CarriedTags Tags(const QMap<QString, QString>& values)
+{
+    CarriedTags tags;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        tags.SetText(it.key(), it.value());
+    return tags;
+}
+
+QString Folder(const QString& name)
+{
+    const QString path = TestHome() + "/naming/" + name;
+    QDir(path).removeRecursively();
+    QDir().mkpath(path);
+    return path;
+}
+
+// A short WAV with the tags in its id3 chunk.
+QString WriteTaggedWav(const QString& path, const QMap<QString, QString>& values)
+{
+    if (!WriteBytes(path, MakeWav(Tone(440, 22050, 1, 0.2))))
+        return {};
+    TagLib::RIFF::WAV::File file(QFile::encodeName(path).constData());
+    TagLib::PropertyMap map;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        map.insert(it.key().toStdString(), TagLib::String(it.value().toStdString(), TagLib::String::UTF8));
+    file.ID3v2Tag()->setProperties(map);
+    return file.save() ? path : QString();
+}
+
+QStringList Tree(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(folder).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+}  // namespace
+
+class NamingTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void patternsExpand_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QStringList>("tags");  // KEY=value pairs
+        QTest::addColumn<QString>("name");      // empty: the source keeps its own name
+        const QStringList full = {"ARTIST=Mila Ferreira", "ALBUM=Night Owls", "TITLE=Blue Hour",
+                                  "TRACKNUMBER=3/12", "DATE=2019-05-01", "DISCNUMBER=1/2"};
+        QTest::newRow("folders and padding") << "{artist}/{album}/{track:02} - {title}" << full
+                                             << "Mila Ferreira/Night Owls/03 - Blue Hour";
+        QTest::newRow("year and disc") << "{year} {disc}-{track:03}" << full << "2019 1-003";
+        QTest::newRow("missing tag") << "{albumartist}/{title}" << full << "";
+        QTest::newRow("blank tag") << "{genre}" << (QStringList(full) << "GENRE=   ") << "";
+        QTest::newRow("slash in a value") << "{artist}/{title}"
+                                          << QStringList{"ARTIST=AC/DC", "TITLE=Either/Or"} << "AC_DC/Either_Or";
+        QTest::newRow("refused characters") << "{title}" << QStringList{"TITLE=What? \"Yes\": <no>|*\\"}
+                                            << "What_ _Yes__ _no____";
+        QTest::newRow("hidden and parent names") << "{artist}/{title}" << QStringList{"ARTIST=..", "TITLE=.hidden."}
+                                                 << "";
+        QTest::newRow("dot inside kept") << "{artist} - {title}" << QStringList{"ARTIST=.38 Special", "TITLE=Hold On"}
+                                         << "_38 Special - Hold On";
+    }
+    void patternsExpand()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QStringList, tags);
+        QFETCH(QString, name);
+        QMap<QString, QString> values;
+        for (const QString& pair : tags)
+            values.insert(pair.section('=', 0, 0), pair.section('=', 1));
+        const std::optional<QString> expanded = ExpandNamePattern(pattern, Tags(values));
+        QCOMPARE(expanded.value_or(QString()), name);
+    }
+
+    void badPatternsAreRefused_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("problem");  // a word of the reason; empty: usable
+        QTest::newRow("good") << "{artist}/{album}/{track:02} - {title}" << "";
+        QTest::newRow("unknown field") << "{composer}/{title}" << "unknown field {composer}";
+        QTest::newRow("absolute") << "/{title}" << "starts with a slash";
+        QTest::newRow("parent folder") << "../{title}" << "\"..\"";
+        QTest::newRow("empty folder") << "{artist}//{title}" << "empty";
+        QTest::newRow("stray brace") << "{title" << "brace";
+        QTest::newRow("empty") << "  " << "empty";
+    }
+    void badPatternsAreRefused()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, problem);
+        const QString said = NamePatternProblem(pattern);
+        if (problem.isEmpty())
+            QVERIFY2(said.isEmpty(), qPrintable(said));
+        else
+            QVERIFY2(said.contains(problem), qPrintable(said));
+    }
+
+    // A batch names its outputs by the pattern: folders made, a file without the tags keeps its
+    // name, two files that would share a name are told apart, and the cover comes along once.
+    void aBatchNamesByTags()
+    {
+        const QString in = Folder("in");
+        const QString out = Folder("out");
+        const QStringList sources = {
+            WriteTaggedWav(in + "/a.wav", {{"ARTIST", "AC/DC"}, {"ALBUM", "Live"}, {"TITLE", "One"}, {"TRACKNUMBER", "1"}}),
+            WriteTaggedWav(in + "/b.wav", {{"ARTIST", "AC/DC"}, {"ALBUM", "Live"}, {"TITLE", "One"}, {"TRACKNUMBER", "1"}}),
+            WriteTaggedWav(in + "/c.wav", {{"ARTIST", "Solo"}, {"TITLE", "No Album"}}),
+        };
+        for (const QString& source : sources)
+            QVERIFY(!source.isEmpty());
+        QVERIFY(WriteBytes(in + "/Cover.JPG", "jpeg bytes"));
+        BatchModel model;
+        BatchPlan plan;
+        for (const QString& source : sources)
+            plan.items.push_back({model.Add(source), QString(), Conversion::ToMp3, QString()});
+        plan.options.SetOutputOpt(kOutputToFolder);
+        plan.options.SetOutputPath(out);
+        plan.options.SetPromptForOverwrite(0);
+        plan.options.SetReplayGain(0);
+        plan.options.SetNamePattern(QStringLiteral("{artist}/{album}/{track:02} - {title}"));
+        plan.options.SetCopyCover(1);
+        plan.config = DefaultEncoderConfig();
+        plan.workers = 2;
+        plan.diagnostics = nullptr;
+        QSignalSpy finished(&model, &BatchModel::BatchFinished);
+        QVERIFY(model.Start(std::move(plan)));
+        QVERIFY(finished.wait(120000));
+        QCOMPARE(model.Counts().converted, 3);
+        QCOMPARE(Tree(out), (QStringList{"AC_DC/Live/01 - One (2).mp3", "AC_DC/Live/01 - One.mp3",
+                                         "AC_DC/Live/Cover.JPG", "Cover.JPG", "c.mp3"}));
+        QCOMPARE(ReadBytes(out + "/AC_DC/Live/Cover.JPG"), QByteArray("jpeg bytes"));
+        QCOMPARE(model.Entry(model.IdAt(0))->target, out + "/AC_DC/Live/01 - One.mp3");
+    }
+};
+
+WENDRAKE_TEST(NamingTest)
+#include "naming_test.moc"
