@@ -7,7 +7,6 @@
 #include "support/test_main.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QTest>
 
 #include <filesystem>
@@ -29,16 +28,6 @@ QString Root()
     return TestHome() + "/cli-convert";
 }
 
-// Every file below folder, as paths relative to it, sorted.
-QStringList Tree(const QString& folder)
-{
-    QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(folder).relativeFilePath(it.next());
-    files.sort();
-    return files;
-}
 
 }  // namespace
 
@@ -67,7 +56,7 @@ private Q_SLOTS:
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out, QByteArray("5 converted, 0 failed, 0 skipped\n"));
         QCOMPARE(r.err, QByteArray());  // no terminal: no progress line
-        QCOMPARE(Tree(Root() + "/out"),
+        QCOMPARE(FilesBelow(Root() + "/out"),
                  (QStringList{"a/b/two.mp3", "a/one.mp3", "c/three.mp3", "c/tune.wav", "top.mp3"}));
         QVERIFY(std::abs(double(DecodeMp3(Root() + "/out/a/b/two.mp3").Frames()) / 22050 - 0.4) < 0.1);
         QCOMPARE(ReadWav(Root() + "/out/c/tune.wav").rate, 44100);
@@ -86,7 +75,7 @@ private Q_SLOTS:
         QFETCH(QStringList, made);
         const CliResult r = Cli({"convert", "--to", to, "--output-dir", Root() + "/out", Root() + "/in"});
         QCOMPARE(r.exitCode, 0);
-        QCOMPARE(Tree(Root() + "/out"), made);
+        QCOMPARE(FilesBelow(Root() + "/out"), made);
     }
 
     void pathsFromStandardInputSeparatedByNul()
@@ -97,7 +86,7 @@ private Q_SLOTS:
             Cli({"convert", "--files-from", "-", "-0", "--output-dir", Root() + "/flat"}, list);
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out, QByteArray("2 converted, 0 failed, 0 skipped\n"));
-        QCOMPARE(Tree(Root() + "/flat"),
+        QCOMPARE(FilesBelow(Root() + "/flat"),
                  (QStringList{"top.mp3", "two.mp3"}));  // named files go to DIR itself
     }
 
@@ -114,7 +103,7 @@ private Q_SLOTS:
         const CliResult r = Cli({"convert", "--output-dir", Root() + "/out", Root() + "/in/top.wav", again});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out, QByteArray("1 converted, 0 failed, 0 skipped\n"));
-        QCOMPARE(Tree(Root() + "/out"), QStringList{"top.mp3"});
+        QCOMPARE(FilesBelow(Root() + "/out"), QStringList{"top.mp3"});
     }
 
     void existingTargetsAreSkippedUnlessOverwrite()
@@ -167,7 +156,7 @@ private Q_SLOTS:
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out, QByteArray("2 converted, 0 failed, 0 skipped\n"));
         QCOMPARE(ReadBytes(Root() + "/x/a.wav"), wavBytes);
-        QCOMPARE(Tree(Root() + "/x"), (QStringList{"a (2).wav", "a.mp3", "a.wav"}));
+        QCOMPARE(FilesBelow(Root() + "/x"), (QStringList{"a (2).wav", "a.mp3", "a.wav"}));
         QCOMPARE(ReadWav(Root() + "/x/a (2).wav").rate, 44100);  // the decode of y/a.mp3
     }
 
@@ -187,11 +176,11 @@ private Q_SLOTS:
         const QStringList args{"convert", "--output-dir", Root() + "/" + outputDir, Root() + "/in"};
         CliResult r = Cli(args);
         QCOMPARE(r.out, QByteArray("5 converted, 0 failed, 0 skipped\n"));
-        const QStringList first = Tree(Root() + "/in");
+        const QStringList first = FilesBelow(Root() + "/in");
         r = Cli(args);
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out, QByteArray("0 converted, 0 failed, 5 skipped\n"));
-        QCOMPARE(Tree(Root() + "/in"), first);
+        QCOMPARE(FilesBelow(Root() + "/in"), first);
         QVERIFY(!QFileInfo::exists(Root() + "/in/out/out"));
         QCOMPARE(r.err.count("wendrake-cli: skipped "), 5);
     }
@@ -256,7 +245,7 @@ private Q_SLOTS:
             ::close(unblock);
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out, QByteArray("1 converted, 0 failed, 0 skipped\n"));
-        QCOMPARE(Tree(Root() + "/out"), QStringList{"top.mp3"});
+        QCOMPARE(FilesBelow(Root() + "/out"), QStringList{"top.mp3"});
     }
 
     void failuresSetTheExitStatus()
@@ -271,7 +260,7 @@ private Q_SLOTS:
         QCOMPARE(lines.size(), 3);  // one line per failed or skipped file
         QVERIFY(r.err.contains("missing.wav: No such file or directory"));
         QVERIFY(r.err.contains("broken.wav: "));
-        QCOMPARE(Tree(Root() + "/out"), QStringList{"top.mp3"});
+        QCOMPARE(FilesBelow(Root() + "/out"), QStringList{"top.mp3"});
     }
 
     void deleteOriginalsAfterTheBatch()
@@ -282,7 +271,7 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(Root() + "/in/a/one.WAV"));
         QVERIFY(!QFile::exists(Root() + "/in/a/b/two.wav"));
         QVERIFY(QFile::exists(Root() + "/in/top.wav"));  // not part of the batch
-        QCOMPARE(Tree(Root() + "/out"), (QStringList{"b/two.mp3", "one.mp3"}));
+        QCOMPARE(FilesBelow(Root() + "/out"), (QStringList{"b/two.mp3", "one.mp3"}));
     }
 
     // The batch carries tags as the setting says, and --no-tags overrides it.
@@ -293,7 +282,7 @@ private Q_SLOTS:
         const CliResult r = Cli({"convert", "--to", "mp3", "--output-dir", Root() + "/out", "--name",
                                  "{artist}/{title}", "--copy-cover", Root() + "/in/c"});
         QCOMPARE(r.exitCode, 0);
-        QCOMPARE(Tree(Root() + "/out"), (QStringList{"folder.png", "three.mp3"}));
+        QCOMPARE(FilesBelow(Root() + "/out"), (QStringList{"folder.png", "three.mp3"}));
     }
 
     void noTagsKeepsTagsOut()
@@ -328,7 +317,7 @@ private Q_SLOTS:
                                 "22050 Hz mono)"),
                  r.err);
         QCOMPARE(ReadBytes(chained), bytes);
-        QCOMPARE(Tree(Root() + "/out"), QStringList());
+        QCOMPARE(FilesBelow(Root() + "/out"), QStringList());
     }
 
     // Where no Trash can be made (a file system without a usable .Trash-UID), an original stays
@@ -354,7 +343,7 @@ private Q_SLOTS:
         const CliResult r = Cli({"convert", flag, "--output-dir", Root() + "/out", source});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out, QByteArray("1 converted, 0 failed, 0 skipped\n"));
-        QCOMPARE(Tree(Root() + "/out"), QStringList{"x.mp3"});
+        QCOMPARE(FilesBelow(Root() + "/out"), QStringList{"x.mp3"});
         QCOMPARE(QFile::exists(source), !deleted);
         const QByteArray place = stick.Path().toUtf8();
         QCOMPARE(r.err, deleted ? QByteArray()

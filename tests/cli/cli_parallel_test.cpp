@@ -5,7 +5,6 @@
 #include "support/test_main.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -28,15 +27,6 @@ while [ $# -gt 0 ]; do case "$1" in -*) shift ;; *) echo "$1" >> "$(dirname "$0"
 exec sh -c "$*"
 )";
 
-QStringList Files(const QString& folder)
-{
-    QStringList files;
-    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(folder).relativeFilePath(it.next());
-    files.sort();
-    return files;
-}
 
 }  // namespace
 
@@ -82,7 +72,7 @@ private Q_SLOTS:
         for (const QString& album : albums)
             expected << album + "/one.mp3" << album + "/two.mp3";
         expected.sort();
-        QCOMPARE(Files(Root() + "/mp3"), expected);
+        QCOMPARE(FilesBelow(Root() + "/mp3"), expected);
         QFile hosts(Root() + "/hosts.log");
         QVERIFY(hosts.open(QIODevice::ReadOnly));
         const QByteArray sentTo = hosts.readAll();

@@ -10,7 +10,6 @@
 #include <taglib/wavfile.h>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -47,15 +46,6 @@ QString WriteTaggedWav(const QString& path, const QMap<QString, QString>& values
     return file.save() ? path : QString();
 }
 
-QStringList Tree(const QString& folder)
-{
-    QStringList files;
-    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(folder).relativeFilePath(it.next());
-    files.sort();
-    return files;
-}
 
 }  // namespace
 
@@ -150,7 +140,7 @@ private Q_SLOTS:
         QVERIFY(model.Start(std::move(plan)));
         QVERIFY(finished.wait(120000));
         QCOMPARE(model.Counts().converted, 3);
-        QCOMPARE(Tree(out), (QStringList{"AC_DC/Live/01 - One (2).mp3", "AC_DC/Live/01 - One.mp3",
+        QCOMPARE(FilesBelow(out), (QStringList{"AC_DC/Live/01 - One (2).mp3", "AC_DC/Live/01 - One.mp3",
                                          "AC_DC/Live/Cover.JPG", "Cover.JPG", "c.mp3"}));
         QCOMPARE(ReadBytes(out + "/AC_DC/Live/Cover.JPG"), QByteArray("jpeg bytes"));
         QCOMPARE(model.Entry(model.IdAt(0))->target, out + "/AC_DC/Live/01 - One.mp3");

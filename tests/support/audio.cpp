@@ -4,6 +4,7 @@
 #include "platform/output_file.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 
 #include <mpg123.h>
@@ -98,6 +99,16 @@ QByteArray ReadBytes(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList FilesBelow(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(folder).relativeFilePath(it.next());
+    files.sort();
+    return files;
 }
 
 Pcm DecodeMp3(const QString& path)

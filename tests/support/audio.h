@@ -39,6 +39,8 @@ QStringList TemporaryOutputsIn(const QString& folder);
 /// cases after it start clean.
 QStringList TakeTemporaryOutputsIn(const QString& folder);
 QByteArray ReadBytes(const QString& path);
+/// Every file below folder, hidden ones included, as paths relative to it, sorted.
+QStringList FilesBelow(const QString& folder);
 
 /// Decodes an MP3 file with libmpg123 directly (gapless on), at its own channel count.
 Pcm DecodeMp3(const QString& path);
