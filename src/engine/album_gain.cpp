@@ -38,7 +38,7 @@ AlbumGains::AlbumGains(std::vector<QString> albums) : m_albumOf(std::move(albums
         if (!album.isEmpty())
             ++counts[album];
     for (const auto& [album, count] : counts)
-        if (count > 1)
+        if (count > 1 && count <= kMostTracks)
             m_albums[album].remaining = count;
 }
 

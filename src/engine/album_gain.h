@@ -20,8 +20,12 @@ public:
     /// The album of a source, as the batch groups files (read from its tags).
     static QString AlbumOf(const QString& source);
 
+    /// More files than this sharing a tag or a folder are a library, not an album: they get no
+    /// album gain, and their measurements are not kept (each takes a few hundred kilobytes).
+    static constexpr size_t kMostTracks = 100;
+
     /// albums: the album of each file of the batch by its place in the plan; empty for a file
-    /// that belongs to none. An album of one file is no album.
+    /// that belongs to none. An album of one file is no album, nor one of more than kMostTracks.
     explicit AlbumGains(std::vector<QString> albums);
 
     /// A file converted to target with the loudness its run measured; when it was its album's

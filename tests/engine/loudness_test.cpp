@@ -2,6 +2,7 @@
 // back exactly the source's samples; the loudness is measured while encoding and written as
 // ReplayGain 2.0 tags, per track and, in a batch, per album. The reference numbers come from the
 // mpg123 and loudgain tools that scripts/setup installs.
+#include "engine/album_gain.h"
 #include "engine/batch_model.h"
 #include "engine/log.h"
 #include "engine/loudness.h"
@@ -344,6 +345,29 @@ private Q_SLOTS:
         // The batch still knows its outputs for what it wrote.
         for (const ConvertedSource& converted : model.ConvertedSources())
             QCOMPARE(platform::IdentityOf(converted.target), converted.written);
+    }
+
+    // A folder of more files than an album has is a library: its files get their track gain only,
+    // so a batch over a thousand files in one folder keeps no measurement past its file.
+    void aLibraryFolderIsNoAlbum()
+    {
+        const QString folder = Folder("library");
+        const QString out = Folder("library-out");
+        const QByteArray wav = MakeWav(Tone(440, 8000, 1, 0.5));  // long enough to be measured
+        BatchModel model;
+        const int count = int(AlbumGains::kMostTracks) + 1;
+        for (int i = 0; i < count; ++i) {
+            const QString source = folder + QStringLiteral("/%1.wav").arg(i, 3, 10, QLatin1Char('0'));
+            QVERIFY(WriteBytes(source, wav));
+            model.Add(source);
+        }
+        QVERIFY(RunBatch(model, out));
+        QCOMPARE(model.Counts().converted, count);
+        for (const QString name : {"000", "100"}) {
+            const auto frames = ReplayGainFrames(out + "/" + name + ".mp3");
+            QCOMPARE(frames.count("REPLAYGAIN_TRACK_GAIN"), size_t(1));
+            QCOMPARE(frames.count("REPLAYGAIN_ALBUM_GAIN"), size_t(0));
+        }
     }
 
     // An album that was not converted whole gets no album gain; its tracks keep theirs.
