@@ -21,6 +21,9 @@
 namespace {
 
 constexpr uint32_t kCopyBlockBytes = 1024;
+// The decoder hands over a few kilobytes at a time; the file gets them a megabyte at a time, so
+// that writing costs a hundred system calls for ten minutes of audio instead of ten thousand.
+constexpr size_t kPendingBytes = 1024 * 1024;
 
 void PutLe32(uint8_t* p, uint32_t v)
 {
@@ -59,6 +62,7 @@ class PcmSink {
 public:
     PcmSink(platform::OutputFile& out) : m_out(out)
     {
+        m_pending.reserve(kPendingBytes + platform::kMadxOutputBufferBytes);
         if (!m_out.Seekable()) {
             if (!m_scratch.Open())
                 throw platform::CFileException(platform::TempFolder(), m_scratch.ErrorText());
@@ -70,11 +74,10 @@ public:
 
     void Append(const uint8_t* data, uint32_t n)
     {
-        if (m_out.Seekable())
-            Write(data, n);
-        else if (n > 0 && m_scratch.File().write(reinterpret_cast<const char*>(data), n) != qint64(n))
-            throw platform::CFileException(platform::TempFolder(), m_scratch.File().errorString());
+        m_pending.insert(m_pending.end(), data, data + n);
         m_pcmBytes += n;
+        if (m_pending.size() >= kPendingBytes)
+            Flush();
     }
 
     uint64_t PcmBytes() const { return m_pcmBytes; }
@@ -82,6 +85,7 @@ public:
     // Puts the header in front of the samples and the trailing chunks after them.
     void Finish(const std::array<uint8_t, 44>& header, const QByteArray& trailer)
     {
+        Flush();
         if (m_out.Seekable()) {
             Write(trailer.constData(), uint32_t(trailer.size()));
             if (!m_out.WriteAt(0, header.data(), qint64(header.size())))
@@ -99,6 +103,17 @@ public:
     }
 
 private:
+    // The samples gathered so far go to the output, or for a pipe to the scratch file.
+    void Flush()
+    {
+        const auto n = uint32_t(m_pending.size());
+        if (m_out.Seekable())
+            Write(m_pending.data(), n);
+        else if (n > 0 && m_scratch.File().write(reinterpret_cast<const char*>(m_pending.data()), n) != qint64(n))
+            throw platform::CFileException(platform::TempFolder(), m_scratch.File().errorString());
+        m_pending.clear();
+    }
+
     void Write(const void* data, uint32_t n)
     {
         if (!m_out.Write(data, n))
@@ -109,6 +124,7 @@ private:
     platform::OutputFile& m_out;
     platform::ScratchFile m_scratch;  // the samples for a pipe, until the header can go first
     uint64_t m_pcmBytes = 0;
+    std::vector<uint8_t> m_pending;  // samples not yet written
 };
 
 }  // namespace
