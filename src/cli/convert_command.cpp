@@ -203,7 +203,8 @@ int RunConvert(const QStringList& args)
         QStringLiteral("PATTERN"));
     const QCommandLineOption copyCover(
         QStringLiteral("copy-cover"),
-        QStringLiteral("Copy each source folder's cover image (cover.jpg, folder.png, ...) beside its targets."));
+        QStringLiteral("Copy each source folder's cover image (cover.jpg, folder.png, ...) beside its targets "
+                       "when they get a folder of their own (a --name pattern's folders, a kept tree)."));
     for (const QCommandLineOption& option :
          {to, jobs, outputDir, overwrite, deleteOriginals, filesFrom, nul, noTags, verbose, name, copyCover})
         parser.addOption(option);

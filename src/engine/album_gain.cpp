@@ -25,8 +25,12 @@ QString AlbumGains::AlbumOf(const QString& source)
             return it == properties.end() || it->second.isEmpty() ? QString()
                                                                   : ToQString(it->second.front()).trimmed();
         };
-        if (const QString album = first("ALBUM"); !album.isEmpty())
-            return QStringLiteral("album\n%1\n%2").arg(first("ALBUMARTIST"), album);
+        // Without an album artist, a title many albums share ("Greatest Hits", "Live") is told
+        // apart by the folder the album lies in.
+        if (const QString album = first("ALBUM"); !album.isEmpty()) {
+            const QString artist = first("ALBUMARTIST");
+            return QStringLiteral("album\n%1\n%2").arg(artist.isEmpty() ? QFileInfo(source).absolutePath() : artist, album);
+        }
     }
     return QStringLiteral("folder\n%1").arg(QFileInfo(source).absolutePath());
 }

@@ -6,6 +6,7 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <utility>
 
 BatchModel::BatchModel(QObject* parent) : QAbstractListModel(parent) {}
 
@@ -72,10 +73,9 @@ int BatchModel::Remove(const std::vector<EntryId>& ids)
         m_rows.remove(entry.id);
         m_sources.remove(entry.source);
         m_entries.erase(m_entries.begin() + row);
+        Reindex(row);  // before anyone told of the removal asks about a row below it
         endRemoveRows();
     }
-    if (!rows.empty())
-        Reindex(rows.back());
     return int(rows.size());
 }
 
@@ -93,13 +93,12 @@ EntryId BatchModel::Find(const QString& source) const
 const BatchEntry* BatchModel::Entry(EntryId id) const
 {
     const int row = Row(id);
-    return row < 0 ? nullptr : &m_entries[size_t(row)];
+    return row < 0 || row >= Count() || m_entries[size_t(row)].id != id ? nullptr : &m_entries[size_t(row)];
 }
 
 BatchEntry* BatchModel::Find(EntryId id)
 {
-    const int row = Row(id);
-    return row < 0 ? nullptr : &m_entries[size_t(row)];
+    return const_cast<BatchEntry*>(std::as_const(*this).Entry(id));
 }
 
 int BatchModel::Row(EntryId id) const

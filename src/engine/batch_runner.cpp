@@ -7,6 +7,7 @@
 #include "engine/targets.h"
 #include "engine/transcoder.h"
 #include "platform/file.h"
+#include "platform/output_file.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -106,7 +107,8 @@ std::optional<BatchRunner::Planned> BatchRunner::NextFile()
         m_claimed.Claim(target);
         if (item.conversion == Conversion::ToWav)
             WriteLogStrings("Convert %s to %s", source, target);
-        return Planned{&item, target};
+        const bool ownFolder = keptTree || !platform::IsSameFile(QFileInfo(target).absolutePath(), folder);
+        return Planned{&item, target, ownFolder};
     }
     return std::nullopt;
 }
@@ -169,10 +171,13 @@ void BatchRunner::Work()
             break;  // stopped, not failed
         RunOutcome outcome{id, target, result, std::nullopt, std::nullopt};
         if (result) {
+            // Known before the album's last file may rewrite this one's tag.
+            outcome.written = platform::IdentityOf(target);
             if (m_albumGains && item.conversion == Conversion::ToMp3)
                 m_albumGains->Converted(size_t(&item - m_plan.items.data()), target, transcoder.TakeLoudness());
-            outcome.written = platform::IdentityOf(target);
-            if (m_plan.options.CopyCover() != 0) {
+            // Only into a folder of the album's own (a pattern's folders, a kept tree): one shared
+            // output folder would show the first album's cover for every album in it.
+            if (m_plan.options.CopyCover() != 0 && planned->ownFolder) {
                 std::lock_guard coverLock(m_coverMutex);  // two files of one folder, one copy
                 CopyFolderCover(QFileInfo(source).absolutePath(), QFileInfo(target).absolutePath());
             }

@@ -105,6 +105,7 @@ private:
     struct Planned {
         const BatchPlan::Item* item;
         QString target;
+        bool ownFolder;  // the target's folder is the source's alone (a kept tree, a pattern's folders)
     };
     /// The next file to convert and its target, planned in the plan's order; nullopt when none
     /// is left or the batch was cancelled.

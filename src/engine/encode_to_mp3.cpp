@@ -143,7 +143,7 @@ bool CTranscoder::Encode(const QString& source, const QString& target, platform:
     std::shared_ptr<TrackLoudness> loudness;
     if (m_replayGain && out.Seekable()) {
         loudness = std::make_shared<TrackLoudness>(wav.Channels(), int(encoderRate));
-        QByteArray roomy = Id3v2WithReplayGain(id3v2, {}, OtherReplayGain::Drop);
+        QByteArray roomy = Id3v2WithReplayGain(id3v2, {}, OtherReplayGain::DropTrack);
         if (loudness->Valid() && !roomy.isEmpty())
             id3v2 = std::move(roomy);
         else
@@ -209,7 +209,7 @@ bool CTranscoder::Encode(const QString& source, const QString& target, platform:
 
     if (loudness) {
         const QByteArray measured =
-            Id3v2WithReplayGain(id3v2, {loudness->Track(), std::nullopt}, OtherReplayGain::Drop, id3v2.size());
+            Id3v2WithReplayGain(id3v2, {loudness->Track(), std::nullopt}, OtherReplayGain::DropTrack, id3v2.size());
         if (measured.size() != id3v2.size() || !out.WriteAt(0, measured.constData(), measured.size()))
             return Fail(kWriteFailed, target, out.ErrorText());
     }

@@ -51,10 +51,27 @@ QString SafeName(QString value)
     return value;
 }
 
-// The value of a field for a name: a number ("3/12" is track 3) padded to width, else the text.
+// A name's part at most this many bytes: file systems take 255, and the hidden name a run writes
+// under, " (2)" and the extension need room beside it.
+constexpr qsizetype kLongestPartBytes = 200;
+
+// part cut at a character boundary to kLongestPartBytes of UTF-8.
+QString Shortened(QString part)
+{
+    while (part.toUtf8().size() > kLongestPartBytes) {
+        part.chop(1);
+        if (!part.isEmpty() && part.back().isHighSurrogate())
+            part.chop(1);
+    }
+    return part;
+}
+
+// The value of a field for a name: a number ("3/12" is track 3) padded to width, else the text;
+// of several values (two artists) the first.
 std::optional<QString> FieldValue(const CarriedTags& tags, const char* tag, int width)
 {
-    QString value = tags.Text(QString::fromLatin1(tag)).trimmed();
+    const QStringList values = tags.properties.value(QString::fromLatin1(tag));
+    QString value = values.isEmpty() ? QString() : values.first().trimmed();
     if (tag == QLatin1String("TRACKNUMBER") || tag == QLatin1String("DISCNUMBER"))
         value = value.section(QLatin1Char('/'), 0, 0).trimmed();
     else if (tag == QLatin1String("DATE"))
@@ -119,7 +136,7 @@ std::optional<QString> ExpandNamePattern(const QString& pattern, const CarriedTa
     // The pattern's own text may end a part in spaces or dots around a field.
     QStringList parts = name.split(QLatin1Char('/'));
     for (QString& part : parts) {
-        part = SafeName(part);
+        part = SafeName(Shortened(part));
         if (part.isEmpty())
             return std::nullopt;
     }

@@ -9,6 +9,10 @@
 #include <taglib/tbytevectorstream.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <array>
 
@@ -73,7 +77,8 @@ QByteArray Id3v2WithReplayGain(const QByteArray& tag, const ReplayGainTags& valu
         const auto* text = UserText(frame);
         if (!text || !IsReplayGain(text->description()))
             continue;
-        bool replaced = others == OtherReplayGain::Drop;
+        bool replaced = others == OtherReplayGain::Drop
+                        || (others == OtherReplayGain::DropTrack && text->description().upper().startsWith("REPLAYGAIN_TRACK"));
         for (const Field& field : kFields)
             replaced = replaced || (values.*field.value && text->description().upper() == field.description);
         if (replaced)
@@ -130,6 +135,9 @@ bool WriteReplayGainInPlace(const QString& path, const ReplayGainTags& values, O
         return problem = QStringLiteral("its tag has no room for the ReplayGain values"), false;
     if (!file.seek(0) || file.write(tag) != size || !file.flush())
         return problem = file.errorString(), false;
+    // Durable before the batch may remove the original.
+    if (::fdatasync(file.handle()) != 0)
+        return problem = QString::fromLocal8Bit(std::strerror(errno)), false;
     // The batch knows its outputs by their size and time; the tag changed neither the audio nor
     // the size, and the batch itself wrote it.
     const struct timespec times[2] = {before.st_atim, before.st_mtim};

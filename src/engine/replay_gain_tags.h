@@ -16,8 +16,9 @@ struct ReplayGainTags {
 
 /// What becomes of the ReplayGain frames a tag holds already.
 enum class OtherReplayGain {
-    Drop,  // they are replaced as a whole (carried from a source, measured on other audio)
-    Keep,  // only the values given are replaced
+    Drop,       // they are replaced as a whole
+    DropTrack,  // the track's go (it is measured anew), the album's stay unless given
+    Keep,       // only the values given are replaced
 };
 
 /// Room left in a tag written before its track's loudness is known: enough for the four

@@ -32,6 +32,8 @@ CGeneralPage::CGeneralPage(QWidget* parent)
     m_pattern->setToolTip(QStringLiteral("Fields: {artist}, {albumartist}, {album}, {title}, {track}, {disc}, "
                                          "{year}, {genre}; {track:02} pads to two digits; a slash makes a "
                                          "folder. A file without a tag the pattern uses keeps its own name."));
+    m_copyCover->setToolTip(QStringLiteral("Into the converted files' own folder (made by the naming pattern, "
+                                           "or a folder's tree kept), never into a folder albums share."));
     m_patternProblem->setWordWrap(true);
     m_patternProblem->setStyleSheet(QStringLiteral("color: #b00020"));
     m_simultaneous->setRange(setting_values::kSimultaneousJobs.minimum,
@@ -94,6 +96,7 @@ void CGeneralPage::UpdateEnabling()
     const QString problem = m_nameByTags->isChecked() ? NamePatternProblem(m_pattern->text()) : QString();
     m_patternProblem->setText(problem.isEmpty() ? QString() : problem.left(1).toUpper() + problem.mid(1) + QLatin1Char('.'));
     m_patternProblem->setVisible(!problem.isEmpty());
+    Q_EMIT Usable(problem.isEmpty());
 }
 
 void CGeneralPage::OnBrowse()

@@ -37,6 +37,12 @@ public:
     QLabel* PatternProblem() const { return m_patternProblem; }
     QCheckBox* CopyCoverCheck() const { return m_copyCover; }
 
+Q_SIGNALS:
+    /// Whether what the page shows can be kept as it is (a naming pattern that cannot be used
+    /// cannot).
+    void Usable(bool usable);
+
+public:
     void OnBrowse();
 
 private:

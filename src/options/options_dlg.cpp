@@ -4,6 +4,7 @@
 #include "mp3_encode_page.h"
 
 #include <QDialogButtonBox>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -15,6 +16,9 @@ COptionsDlg::COptionsDlg(const QString& caption, QWidget* parent)
     m_tabs->addTab(m_encode, QStringLiteral("MP3 Encoder"));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    // OK waits for a page that says what is wrong with it to be put right.
+    m_ok = buttons->button(QDialogButtonBox::Ok);
+    connect(m_general, &CGeneralPage::Usable, m_ok, &QPushButton::setEnabled);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs);

@@ -7,6 +7,7 @@
 class CGeneralPage;
 class CMp3EncodePage;
 class COutputOptions;
+class QPushButton;
 class QTabWidget;
 
 /// The options sheet: "Output Folder" edits the output options in place; "MP3 Encoder" edits a
@@ -23,6 +24,7 @@ public:
     CGeneralPage* GeneralPage() const { return m_general; }
     CMp3EncodePage* EncodePage() const { return m_encode; }
     QTabWidget* Tabs() const { return m_tabs; }
+    QPushButton* OkButton() const { return m_ok; }
 
     /// Both pages write back as the sheet closes, whichever way it closes.
     void done(int result) override;
@@ -31,5 +33,6 @@ private:
     CGeneralPage* m_general;
     CMp3EncodePage* m_encode;
     QTabWidget* m_tabs;
+    QPushButton* m_ok;
     platform::BE_CONFIG m_config{};
 };

@@ -105,5 +105,6 @@ private:
     int m_rowHeight = 12;
     int m_anchor = -1;
     bool m_keepAnchor = false;  // while the selection is extended from the anchor
+    int m_wheelRest = 0;        // wheel steps short of a row so far
     QList<QMetaObject::Connection> m_modelConnections;
 };

@@ -177,8 +177,12 @@ void CWavListView::wheelEvent(QWheelEvent* event)
     event->accept();
     if (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier))
         return;
+    // Touchpads and fine wheels send small steps: they add up to a row.
+    m_wheelRest += event->angleDelta().y();
+    const int rows = m_wheelRest / 120;
+    m_wheelRest -= rows * 120;
     QScrollBar* bar = verticalScrollBar();
-    bar->setValue(bar->value() - event->angleDelta().y() / 120);
+    bar->setValue(bar->value() - rows);
 }
 
 // Drops
@@ -197,17 +201,22 @@ bool CWavListView::AcceptsName(const QString& path)
     return platform::IsAudioName(path);
 }
 
+// A drop lists the files and leaves them where they are: it is a copy, never a move, whatever the
+// source proposes.
 void CWavListView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasUrls())
-        event->acceptProposedAction();
-    else
+    if (event->mimeData()->hasUrls()) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
         event->ignore();
+    }
 }
 
 void CWavListView::dragMoveEvent(QDragMoveEvent* event)
 {
-    event->acceptProposedAction();
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
 }
 
 void CWavListView::dropEvent(QDropEvent* event)
@@ -218,5 +227,6 @@ void CWavListView::dropEvent(QDropEvent* event)
             local.append(url.toLocalFile());
     if (const QStringList paths = ListablePaths(local); !paths.isEmpty())
         Q_EMIT FilesDropped(paths);
-    event->acceptProposedAction();
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
 }

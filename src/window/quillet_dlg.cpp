@@ -115,7 +115,9 @@ CQuilletDlg::CQuilletDlg(QWidget* parent)
 
 CQuilletDlg::~CQuilletDlg()
 {
-    // A batch still running stops at its next chunk; what its workers tell dies with this window.
+    // Gone without closing (the application quit): a batch still running is stopped as on
+    // closing, its questions answered No, so that no worker waits for this window as it goes.
+    StopForShutdown();
     m_batch->disconnect(this);
 }
 

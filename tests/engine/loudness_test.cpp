@@ -251,8 +251,8 @@ private Q_SLOTS:
         QCOMPARE(DescribeMp3(folder + "/tone.mp3").vbrHeader, QStringLiteral("Info"));  // gapless all the same
     }
 
-    // A source's own ReplayGain values were measured on other audio (before a mix-down, say): the
-    // measured ones take their place, and no album value of the source's survives.
+    // A source's own track values were measured on other audio (before a mix-down, say): the
+    // measured ones take their place. Its album value stays, as no album was measured here.
     void sourceValuesAreReplaced()
     {
         const QString folder = Folder("replaced");
@@ -269,7 +269,9 @@ private Q_SLOTS:
         }
         QVERIFY(Encode(flac, folder + "/tagged.mp3"));
         const auto frames = ReplayGainFrames(folder + "/tagged.mp3");
-        QCOMPARE(frames.size(), size_t(2));
+        QCOMPARE(frames.size(), size_t(3));
+        // No album was measured here: the source's album value is the best there is.
+        QCOMPARE(Only(frames, "REPLAYGAIN_ALBUM_GAIN"), QStringLiteral("+8.88 dB"));
         QVERIFY(GainOf(Only(frames, "REPLAYGAIN_TRACK_GAIN")) < 0);  // a loud tone is turned down
         QVERIFY(std::abs(PeakOf(Only(frames, "REPLAYGAIN_TRACK_PEAK")) - 0.25) < 0.001);
         TagLib::MPEG::File mp3(QFile::encodeName(folder + "/tagged.mp3").constData(), false);

@@ -17,11 +17,12 @@ using namespace test;
 
 namespace {
 
+// "One;;Two" is two values.
 CarriedTags Tags(const QMap<QString, QString>& values)
 {
     CarriedTags tags;
     for (auto it = values.cbegin(); it != values.cend(); ++it)
-        tags.SetText(it.key(), it.value());
+        tags.properties[it.key()] = it.value().split(QStringLiteral(";;"));
     return tags;
 }
 
@@ -71,6 +72,10 @@ private Q_SLOTS:
                                             << "What_ _Yes__ _no____";
         QTest::newRow("hidden and parent names") << "{artist}/{title}" << QStringList{"ARTIST=..", "TITLE=.hidden."}
                                                  << "";
+        QTest::newRow("first of several values") << "{artist} - {title}"
+                                                 << QStringList{"ARTIST=One;;Two", "TITLE=Song"} << "One - Song";
+        QTest::newRow("long title cut") << "{title}" << QStringList{"TITLE=" + QString(150, QChar(0x97F3))}
+                                        << QString(66, QChar(0x97F3));  // 198 of 200 bytes
         QTest::newRow("dot inside kept") << "{artist} - {title}" << QStringList{"ARTIST=.38 Special", "TITLE=Hold On"}
                                          << "_38 Special - Hold On";
     }
@@ -140,8 +145,9 @@ private Q_SLOTS:
         QVERIFY(model.Start(std::move(plan)));
         QVERIFY(finished.wait(120000));
         QCOMPARE(model.Counts().converted, 3);
+        // The cover goes into the album's own folder, not into the output folder all share.
         QCOMPARE(FilesBelow(out), (QStringList{"AC_DC/Live/01 - One (2).mp3", "AC_DC/Live/01 - One.mp3",
-                                         "AC_DC/Live/Cover.JPG", "Cover.JPG", "c.mp3"}));
+                                         "AC_DC/Live/Cover.JPG", "c.mp3"}));
         QCOMPARE(ReadBytes(out + "/AC_DC/Live/Cover.JPG"), QByteArray("jpeg bytes"));
         QCOMPARE(model.Entry(model.IdAt(0))->target, out + "/AC_DC/Live/01 - One.mp3");
     }

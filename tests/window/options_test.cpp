@@ -145,6 +145,10 @@ private Q_SLOTS:
         page->PatternEdit()->setText(QStringLiteral("{composer}"));
         QVERIFY2(page->PatternProblem()->text().contains("unknown field {composer}"),
                  qPrintable(page->PatternProblem()->text()));
+        QVERIFY(!sheet.OkButton()->isEnabled());
+        page->NameByTagsCheck()->setChecked(false);  // no pattern: nothing to put right
+        QVERIFY(sheet.OkButton()->isEnabled());
+        page->NameByTagsCheck()->setChecked(true);
         page->CopyCoverCheck()->setChecked(true);
         sheet.accept();
         QCOMPARE(options.NamePattern(), QStringLiteral("{artist}/{title}"));  // the bad one is not kept
