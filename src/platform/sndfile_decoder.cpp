@@ -6,6 +6,7 @@
 #include <sndfile.h>
 
 #include <limits>
+#include <mutex>
 
 namespace platform {
 
@@ -119,10 +120,17 @@ public:
     bool Open(const QString& path, QString& error)
     {
         SF_INFO info{};
-        m_file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
-        if (!m_file) {
-            error = Reason(nullptr);
-            return false;
+        {
+            // An open that fails leaves its reason in one buffer libsndfile keeps for the whole
+            // process: two workers failing at once would write it together and read each
+            // other's reason.
+            static std::mutex openMutex;
+            std::lock_guard lock(openMutex);
+            m_file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+            if (!m_file) {
+                error = Reason(nullptr);
+                return false;
+            }
         }
         const int major = info.format & SF_FORMAT_TYPEMASK;
         const int subtype = info.format & SF_FORMAT_SUBMASK;
