@@ -63,6 +63,9 @@ private Q_SLOTS:
         env.insert("SSH", ssh);
         env.insert("CLI", QStringLiteral(WENDRAKE_CLI));
         env.insert("HOME", TestHome());  // parallel keeps its notes below HOME
+        // parallel quotes the remote command for the shell it finds in SHELL; with none set (as
+        // under CI) it guesses, and the job it sends runs nothing yet reports success.
+        env.insert("SHELL", "/bin/sh");
         shell.setProcessEnvironment(env);
         shell.start("sh", {"-c", recipe});
         QVERIFY(shell.waitForFinished(300000));
