@@ -275,6 +275,8 @@ private Q_SLOTS:
         QTest::newRow("hard link") << real + "/a.wav" << Folder() + "/claims/hard.wav" << true << false;
         QTest::newRow("not made yet") << link + "/new.mp3" << real + "/new.mp3" << true << false;
         QTest::newRow("made after the claim") << real + "/later.mp3" << link + "/later.mp3" << true << true;
+        QTest::newRow("a name that differs in case")
+            << real + "/Song.mp3" << link + "/SONG.mp3" << true << false;
         QTest::newRow("another name") << real + "/a.wav" << link + "/b.wav" << false << false;
         QTest::newRow("another file of the same name")
             << real + "/a.wav" << Folder() + "/claims/a.wav" << false << false;
