@@ -30,9 +30,8 @@ std::unique_ptr<SourceDecoder> OpenDecoder(SourceType type, const QString& path,
     case SourceType::OggVorbis: return OpenSndfileDecoder(path, error);
     case SourceType::Unknown: break;
     }
-    // Not known by its first bytes: libsndfile may still know it, but not by a name we give.
-    if (auto decoder = OpenSndfileDecoder(path, error))
-        return decoder;
+    // Not known by its first bytes, so none of the kinds we read. libsndfile is not asked: it
+    // would hand the file to its MP3 decoder, which prints its complaints on standard error.
     error = QStringLiteral("it is not a WAV, FLAC, AIFF, Ogg Vorbis or Opus file");
     return nullptr;
 }

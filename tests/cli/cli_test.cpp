@@ -170,6 +170,10 @@ private Q_SLOTS:
                                            << Path("missing.wav");
         QTest::newRow("encode: no target folder")
             << QStringList{"encode", Path("tone.wav"), Path("no/such/x.mp3")} << Path("no/such/x.mp3");
+        QTest::newRow("encode: no audio") << QStringList{"encode", Path("junk.mp3"), Path("junk-enc.mp3")}
+                                          << Path("junk.mp3");
+        QTest::newRow("encode: an MP3") << QStringList{"encode", Path("fail.mp3"), Path("again.mp3")}
+                                        << Path("fail.mp3");
         QTest::newRow("decode: no source") << QStringList{"decode", Path("missing.mp3"), Path("missing.wav")}
                                            << Path("missing.mp3");
         QTest::newRow("decode: not an MP3") << QStringList{"decode", Path("junk.mp3"), Path("junk.wav")}
