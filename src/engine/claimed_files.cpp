@@ -8,16 +8,16 @@
 namespace {
 
 // Where a name lies once the links on the way to its folder are resolved. A folder that does
-// not exist yet has nothing to resolve; its clean absolute path stands in. The name is compared
-// without regard to case: on a memory card or USB stick (FAT, exFAT) "Song.mp3" and "song.mp3"
-// are one file, and two workers writing them at once would leave one of the two.
+// not exist yet has nothing to resolve; its clean absolute path stands in. Places are compared
+// without regard to case: on a memory card or USB stick (FAT, exFAT) "ABBA/Song.mp3" and
+// "Abba/song.mp3" are one file, and two workers writing them would leave one of the two.
 QString Place(const QString& path)
 {
     const QFileInfo info(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
     QString folder = QFileInfo(info.path()).canonicalFilePath();
     if (folder.isEmpty())
         folder = info.path();
-    return QDir(folder).filePath(info.fileName().toCaseFolded());
+    return QDir(folder).filePath(info.fileName()).toCaseFolded();
 }
 
 }  // namespace

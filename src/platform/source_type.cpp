@@ -72,6 +72,8 @@ QString SourceTypeName(SourceType type, const QString& path)
         return QStringLiteral("Opus");
     if (suffix == QLatin1String("ogg") || suffix == QLatin1String("oga"))
         return QStringLiteral("Ogg");
+    if (suffix == QLatin1String("mp3"))
+        return QStringLiteral("MP3");
     return QStringLiteral("WAV");
 }
 

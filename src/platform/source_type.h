@@ -20,7 +20,7 @@ enum class SourceType {
 SourceType SniffSourceType(const QString& path);
 
 /// The kind a message names: "FLAC", "Ogg FLAC", "Ogg Vorbis", "Opus", "Speex", "AIFF", "WAV";
-/// an unknown file is named by its extension ("WAV" when that says nothing).
+/// an unknown file is named by its extension ("MP3" for .mp3, "WAV" when that says nothing).
 QString SourceTypeName(SourceType type, const QString& path);
 
 }  // namespace platform

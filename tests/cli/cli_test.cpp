@@ -314,12 +314,15 @@ private Q_SLOTS:
                                    << QByteArray("Cannot read the WAV file");
         QTest::newRow("not an mp3") << QStringList{"decode", Path("cli_test_self.txt"), Path("x.wav")}
                                     << QByteArray("not an MP3 file");
+        QTest::newRow("an mp3 to encode") << QStringList{"encode", Path("self.mp3"), Path("x.mp3")}
+                                          << QByteArray("Cannot read the MP3 file");
     }
     void failuresExitWith1AndSayWhy()
     {
         QFETCH(QStringList, args);
         QFETCH(QByteArray, reason);
         QVERIFY(WriteBytes(Path("cli_test_self.txt"), QByteArray("plain text\n").repeated(100)));
+        QVERIFY(WriteBytes(Path("self.mp3"), QByteArray("\xff\xfb\x90\x00", 4).repeated(300)));
         const CliResult r = Cli(args);
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains(reason), r.err.constData());

@@ -277,6 +277,8 @@ private Q_SLOTS:
         QTest::newRow("made after the claim") << real + "/later.mp3" << link + "/later.mp3" << true << true;
         QTest::newRow("a name that differs in case")
             << real + "/Song.mp3" << link + "/SONG.mp3" << true << false;
+        QTest::newRow("a new folder that differs in case")
+            << real + "/ABBA/x.mp3" << real + "/Abba/x.mp3" << true << false;
         QTest::newRow("another name") << real + "/a.wav" << link + "/b.wav" << false << false;
         QTest::newRow("another file of the same name")
             << real + "/a.wav" << Folder() + "/claims/a.wav" << false << false;
