@@ -4,6 +4,8 @@
 
 #include "engine/transcoder.h"
 
+#include <QThread>
+
 #include <cstdio>
 
 int RunDecode(const QStringList& args)
@@ -30,6 +32,8 @@ int RunDecode(const QStringList& args)
         // Standard output is for results (or the WAV itself): diagnostics only when asked for.
         transcoder.SetDiagnostics(parser.isSet(verbose) ? stderr : nullptr);
         transcoder.SetCopyTags(copyTags);
+        // One file alone: a long one is decoded half by half on two cores where there are two.
+        transcoder.SetSplitDecode(QThread::idealThreadCount() > 1);
         return transcoder.DecodeToWav(files[0], OutputPath(files[1]));
     });
 }

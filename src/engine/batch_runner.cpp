@@ -10,6 +10,7 @@
 #include "platform/output_file.h"
 
 #include <QDir>
+#include <QThread>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -131,6 +132,8 @@ void BatchRunner::Work()
     transcoder.SetDiagnostics(m_plan.diagnostics);
     transcoder.SetCopyTags(m_plan.options.CopyTags() != 0);
     transcoder.SetReplayGain(m_plan.options.ReplayGain() != 0);
+    // A batch of one file leaves the other cores idle: a long MP3 is decoded in two halves.
+    transcoder.SetSplitDecode(m_plan.items.size() == 1 && QThread::idealThreadCount() > 1);
     while (const std::optional<Planned> planned = NextFile()) {
         const BatchPlan::Item& item = *planned->item;
         const QString& source = item.source;

@@ -1,6 +1,7 @@
 // The decoding run: one MP3 file into one 16-bit stereo WAV file. The header is written with its
 // final sizes once the samples are in.
 #include "engine/log.h"
+#include "engine/second_half.h"
 #include "engine/tag_transfer.h"
 #include "engine/transcoder.h"
 #include "mpeg/stream_start.h"
@@ -21,6 +22,7 @@
 namespace {
 
 constexpr uint32_t kCopyBlockBytes = 1024;
+constexpr uint32_t kHeaderBytes = 44;
 // The decoder hands over a few kilobytes at a time; the file gets them a megabyte at a time, so
 // that writing costs a hundred system calls for ten minutes of audio instead of ten thousand.
 constexpr size_t kPendingBytes = 1024 * 1024;
@@ -38,9 +40,9 @@ void PutLe16(uint8_t* p, uint16_t v)
 }
 
 // tagBytes: the chunks that follow the data, which the RIFF size covers and the data size not.
-std::array<uint8_t, 44> WavHeader(uint32_t dataBytes, uint32_t sampleRate, uint32_t tagBytes)
+std::array<uint8_t, kHeaderBytes> WavHeader(uint32_t dataBytes, uint32_t sampleRate, uint32_t tagBytes)
 {
-    std::array<uint8_t, 44> h{};
+    std::array<uint8_t, kHeaderBytes> h{};
     std::memcpy(&h[0], "RIFF", 4);
     PutLe32(&h[4], dataBytes + 36 + tagBytes);
     std::memcpy(&h[8], "WAVEfmt ", 8);
@@ -68,13 +70,17 @@ public:
                 throw platform::CFileException(platform::TempFolder(), m_scratch.ErrorText());
             return;
         }
-        const std::array<uint8_t, 44> placeholder{};
+        const std::array<uint8_t, kHeaderBytes> placeholder{};
         Write(placeholder.data(), uint32_t(placeholder.size()));
     }
 
     void Append(const uint8_t* data, uint32_t n)
     {
-        m_pending.insert(m_pending.end(), data, data + n);
+        uint32_t before = n;
+        if (m_seam)
+            before = m_pcmBytes >= *m_seam ? 0 : uint32_t(std::min<uint64_t>(*m_seam - m_pcmBytes, n));
+        m_pending.insert(m_pending.end(), data, data + before);
+        m_held.insert(m_held.end(), data + before, data + n);
         m_pcmBytes += n;
         if (m_pending.size() >= kPendingBytes)
             Flush();
@@ -82,11 +88,41 @@ public:
 
     uint64_t PcmBytes() const { return m_pcmBytes; }
 
+    // While another decoder does the second half: the samples from seam (a count of PCM bytes)
+    // on are held back, the first checkBytes of them for the check against that decoder's.
+    void HoldFrom(uint64_t seam, qsizetype checkBytes)
+    {
+        m_seam = seam;
+        m_checkBytes = checkBytes;
+    }
+    bool Holding() const { return m_seam.has_value(); }
+    bool CheckReady() const { return m_seam && qsizetype(m_held.size()) >= m_checkBytes; }
+    QByteArrayView CheckBytes() const { return QByteArrayView(m_held.data(), m_checkBytes); }
+    // The other decoder's half is not taken: what was held goes out, and nothing more is held.
+    void ReleaseHeld()
+    {
+        m_seam.reset();
+        m_pending.insert(m_pending.end(), m_held.begin(), m_held.end());
+        m_held.clear();
+        if (m_pending.size() >= kPendingBytes)
+            Flush();
+    }
+    // It is taken: it wrote secondBytes from the seam on, and this decoder stops there.
+    void TakeSecondHalf(uint64_t secondBytes)
+    {
+        m_pcmBytes = *m_seam + secondBytes;
+        m_seam.reset();
+        m_held.clear();
+    }
+
     // Puts the header in front of the samples and the trailing chunks after them.
-    void Finish(const std::array<uint8_t, 44>& header, const QByteArray& trailer)
+    void Finish(const std::array<uint8_t, kHeaderBytes>& header, const QByteArray& trailer)
     {
         Flush();
         if (m_out.Seekable()) {
+            // A second half may have written past the end, or (when it was dropped) beyond it.
+            if (!m_out.Truncate(kHeaderBytes + qint64(m_pcmBytes)))
+                Throw();
             Write(trailer.constData(), uint32_t(trailer.size()));
             if (!m_out.WriteAt(0, header.data(), qint64(header.size())))
                 Throw();
@@ -125,6 +161,9 @@ private:
     platform::ScratchFile m_scratch;  // the samples for a pipe, until the header can go first
     uint64_t m_pcmBytes = 0;
     std::vector<uint8_t> m_pending;  // samples not yet written
+    std::optional<uint64_t> m_seam;  // where held samples start, while a second half runs
+    qsizetype m_checkBytes = 0;
+    std::vector<uint8_t> m_held;  // samples from the seam on
 };
 
 }  // namespace
@@ -174,10 +213,54 @@ bool CTranscoder::Decode(const QString& source, const QString& target)
     if (!out.Open(target))
         throw platform::CFileException(target, out.ErrorText());
     PcmSink sink(out);
+    // Declared after the sink and the file: its thread stops before they go.
+    std::unique_ptr<SecondHalf> second;
+    if (m_splitDecode && out.Seekable() && SecondHalf::Worthwhile(source, *start, size))
+        second = std::make_unique<SecondHalf>(source, *start, size, out.WritePath(), kHeaderBytes, m_cancel);
+    bool split = false;
+    m_decodedInTwoHalves = false;
+    int shownPercent = -1;
+    const auto showProgress = [&] {
+        if (length == 0)
+            return;
+        const uint64_t done = requested + uint64_t(second ? second->BytesRead() : 0);
+        const int percent = int(std::min<uint64_t>(done * 100 / length, 100));
+        if (percent > shownPercent)
+            Progress(shownPercent = percent);
+    };
+    // Once the second half's seam is known, this decoder holds back what follows it; once it
+    // has the frames to check, it waits for the second half and takes it if the two agree.
+    const auto meetSecondHalf = [&] {
+        if (!sink.Holding()) {
+            if (const auto seam = second->Seam()) {
+                if (sink.PcmBytes() <= *seam)
+                    sink.HoldFrom(*seam, SecondHalf::kCheckedBytes);
+                else
+                    second.reset();
+            } else if (qint64(received) >= second->DeclinePoint() && second->Decline()) {
+                second.reset();
+            }
+            return false;
+        }
+        if (!sink.CheckReady())
+            return false;
+        second->Wait(showProgress);
+        const bool taken = !Cancelled() && second->Succeeded() && sink.CheckBytes() == second->CheckedBytes();
+        if (taken)
+            sink.TakeSecondHalf(second->PcmBytes());
+        else
+            sink.ReleaseHeld();
+        second.reset();
+        return taken;
+    };
 
     for (bool decoding = true; decoding;) {
         if (Cancelled())
             return Fail("Conversion of %s stopped", source);
+        if (second && meetSecondHalf()) {
+            split = true;
+            break;
+        }
         const int result = platform::madx_read(input.data(), output.data(), &state, &status);
         if (status.Message[0] != '\0')
             Diagnose(status.Message);
@@ -188,10 +271,8 @@ bool CTranscoder::Decode(const QString& source, const QString& target)
             decoding = false;
             break;
         case platform::MADX_MORE_INPUT: {
-            if (length != 0) {
-                requested += status.ReadSize;
-                Progress(int(std::min<uint64_t>(requested * 100 / length, 100)));
-            }
+            requested += status.ReadSize;
+            showProgress();
             uint8_t* at = status.BufferStart ? status.BufferStart : input.data();
             const qint64 read = in.read(reinterpret_cast<char*>(at), status.ReadSize);
             if (read < 0)
@@ -219,15 +300,23 @@ bool CTranscoder::Decode(const QString& source, const QString& target)
         default: break;
         }
     }
-    // A decoder that gave up early leaves bytes the search has not seen yet.
-    if (!rates.Done()) {
+    if (second) {  // the stream ended (or broke off) before the check
+        second.reset();
+        if (sink.Holding())
+            sink.ReleaseHeld();
+    }
+    // A decoder that gave up early leaves bytes the search has not seen yet. After a split the
+    // second half's decoder has searched the rest, and found nothing.
+    if (!split && !rates.Done()) {
         std::vector<char> rest(platform::kMadxInputBufferBytes);
         for (qint64 n; !rates.Done() && (n = in.read(rest.data(), qint64(rest.size()))) > 0;)
             rates.Feed(rest.data(), n);
     }
-    rates.Finish();
+    if (!split)
+        rates.Finish();
     if (rates.Change())
         return rateChanged();
+    m_decodedInTwoHalves = split;
     const uint32_t sampleRate = state.SampleRate;
     platform::madx_deinit(&state);
     in.close();

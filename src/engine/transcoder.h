@@ -38,6 +38,11 @@ public:
     /// Whether encoding runs measure the loudness and write the ReplayGain tags (they do unless
     /// told not to). A target that cannot be rewritten (a pipe) gets none.
     void SetReplayGain(bool write) { m_replayGain = write; }
+    /// Whether a decoding run may decode a long MP3's second half on another core at the same
+    /// time (for a run that has the machine to itself; off unless told).
+    void SetSplitDecode(bool split) { m_splitDecode = split; }
+    /// Whether the last decoding run did so.
+    bool DecodedInTwoHalves() const { return m_decodedInTwoHalves; }
     /// The loudness the last encoding run measured, handed over once (for the album gain);
     /// null when it measured none or failed.
     std::shared_ptr<const TrackLoudness> TakeLoudness() { return std::move(m_loudness); }
@@ -68,6 +73,8 @@ private:
     std::FILE* m_diagnostics = stdout;
     bool m_copyTags = true;
     bool m_replayGain = true;
+    bool m_splitDecode = false;
+    bool m_decodedInTwoHalves = false;
     std::shared_ptr<const TrackLoudness> m_loudness;
     QString m_lastError;
 };

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -173,6 +174,14 @@ bool OutputFile::Write(const void* data, qint64 size)
         return Fail(SystemText(again < 0 ? errno : ENOSPC));
     }
     return Fail(m_file.errorString());
+}
+
+bool OutputFile::Truncate(qint64 size)
+{
+    if (!m_seekable || !m_file.resize(size) || !m_file.seek(size))
+        return Fail(m_file.errorString());
+    m_writebackFrom = std::min(m_writebackFrom, size);
+    return true;
 }
 
 bool OutputFile::WriteAt(qint64 position, const void* data, qint64 size)

@@ -50,6 +50,9 @@ public:
     bool Write(const void* data, qint64 size);
     /// Writes bytes at a position and returns to the end (only when Seekable()).
     bool WriteAt(qint64 position, const void* data, qint64 size);
+    /// Cuts the file (or extends it) to size bytes and writes on from there (only when
+    /// Seekable()): after another writer has put bytes past the end of what this one wrote.
+    bool Truncate(qint64 size);
     /// Whether the file can be patched after writing (a regular file).
     bool Seekable() const { return m_seekable; }
     /// Where the bytes are going now: the temporary file, or the target itself.

@@ -1,0 +1,203 @@
+#include "second_half.h"
+
+#include "mpeg/stream_split.h"
+#include "mpeg/stream_start.h"
+#include "platform/madx.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr qint64 kDeclineMargin = 256 * 1024;
+constexpr size_t kWriteBytes = 1024 * 1024;
+constexpr qint64 kWritebackChunk = 8 * 1024 * 1024;
+
+}  // namespace
+
+struct SplitPlan : stream_split::Split {
+    uint64_t seam = 0;  // PCM bytes before the cut frame
+};
+
+bool SecondHalf::Worthwhile(const QString& source, qint64 audioStart, qint64 fileSize)
+{
+    return fileSize - audioStart >= stream_split::kLeastBytes && QFileInfo(source).isFile();
+}
+
+SecondHalf::SecondHalf(const QString& source, qint64 audioStart, qint64 fileSize, const QString& writePath,
+                       qint64 dataOffset, const std::atomic_bool* cancel)
+    : m_source(source),
+      m_audioStart(audioStart),
+      m_fileSize(fileSize),
+      m_writePath(writePath),
+      m_dataOffset(dataOffset),
+      m_declinePoint(audioStart + (fileSize - audioStart) / 2 - kDeclineMargin),
+      m_cancel(cancel),
+      m_thread([this] { Run(); })
+{
+}
+
+SecondHalf::~SecondHalf()
+{
+    m_stop = true;
+    m_thread.join();
+}
+
+bool SecondHalf::Stopped() const
+{
+    return m_stop.load(std::memory_order_relaxed) || (m_cancel && m_cancel->load(std::memory_order_relaxed));
+}
+
+std::optional<uint64_t> SecondHalf::Seam()
+{
+    std::lock_guard lock(m_mutex);
+    return m_seam;
+}
+
+bool SecondHalf::Decline()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_seam)
+        return false;
+    m_declined = true;
+    m_stop = true;
+    return true;
+}
+
+void SecondHalf::Wait(const std::function<void()>& tick)
+{
+    std::unique_lock lock(m_mutex);
+    while (!m_changed.wait_for(lock, std::chrono::milliseconds(100), [this] { return m_done; })) {
+        lock.unlock();
+        tick();
+        lock.lock();
+    }
+}
+
+void SecondHalf::Run()
+{
+    QFile in(m_source);
+    std::optional<SplitPlan> plan;
+    if (in.open(QIODevice::ReadOnly)) {
+        if (auto split = stream_split::FindSplit(in, m_audioStart, m_fileSize, [this] { return Stopped(); })) {
+            plan.emplace();
+            static_cast<stream_split::Split&>(*plan) = std::move(*split);
+            plan->seam = uint64_t(plan->cutFrame) * plan->samplesPerFrame * 4;
+        }
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        if (plan && !m_declined && !Stopped())
+            m_seam = plan->seam;
+        else
+            plan.reset();
+    }
+    const bool decoded = plan && Decode(in, *plan);
+    {
+        std::lock_guard lock(m_mutex);
+        m_succeeded = decoded;
+        m_done = true;
+    }
+    m_changed.notify_all();
+}
+
+// Decodes from the lead-in to the end and writes what follows the seam at its place. Any
+// trouble (a damaged frame, a rate change, a short read, a full disk) ends it with false: the
+// caller then decodes that part itself and meets the trouble as a decode in one piece would.
+bool SecondHalf::Decode(QFile& in, const SplitPlan& plan)
+{
+    QFile out(m_writePath);
+    if (!out.open(QIODevice::ReadWrite | QIODevice::Unbuffered) || !in.seek(plan.leadOffset))
+        return false;
+    platform::MadxState state;
+    platform::DecoderStatus status{};
+    std::vector<uint8_t> input(platform::kMadxInputBufferBytes);
+    std::vector<uint8_t> output(platform::kMadxOutputBufferBytes);
+    if (platform::madx_init(output.data(), &state) != 0)
+        return false;
+
+    const uint64_t leadInBytes = uint64_t(plan.cutFrame - plan.leadFrame) * plan.samplesPerFrame * 4;
+    const qsizetype checkedBytes = kCheckedBytes;
+    const qint64 toRead = m_fileSize - plan.leadOffset;
+    qint64 read = 0;
+    qsizetype infoFed = 0;
+    uint64_t produced = 0;
+    qint64 writeAt = m_dataOffset + qint64(plan.seam);
+    qint64 writebackFrom = writeAt;
+    std::vector<uint8_t> pending;
+    pending.reserve(kWriteBytes + platform::kMadxOutputBufferBytes);
+    stream_start::RateChangeScanner rates;
+
+    const auto flush = [&] {
+        if (pending.empty())
+            return true;
+        const auto n = qint64(pending.size());
+        if (!out.seek(writeAt) || out.write(reinterpret_cast<const char*>(pending.data()), n) != n)
+            return false;
+        writeAt += n;
+        m_pcmBytes += uint64_t(n);
+        pending.clear();
+        if (writeAt - writebackFrom >= kWritebackChunk) {
+            ::sync_file_range(out.handle(), writebackFrom, writeAt - writebackFrom, SYNC_FILE_RANGE_WRITE);
+            writebackFrom = writeAt;
+        }
+        return true;
+    };
+    // The samples of the lead-in are dropped; the first ones after the seam are kept for the check.
+    const auto take = [&](const uint8_t* data, uint32_t n) {
+        const uint32_t from = produced < leadInBytes ? uint32_t(std::min<uint64_t>(leadInBytes - produced, n)) : 0;
+        produced += n;
+        if (from == n)
+            return true;
+        const uint8_t* kept = data + from;
+        const uint32_t count = n - from;
+        if (m_checked.size() < checkedBytes)
+            m_checked.append(reinterpret_cast<const char*>(kept),
+                             std::min<qsizetype>(count, checkedBytes - m_checked.size()));
+        pending.insert(pending.end(), kept, kept + count);
+        return pending.size() < kWriteBytes || flush();
+    };
+
+    for (;;) {
+        if (Stopped())
+            return false;
+        switch (platform::madx_read(input.data(), output.data(), &state, &status)) {
+        case platform::MADX_MORE_INPUT: {
+            uint8_t* at = status.BufferStart ? status.BufferStart : input.data();
+            // First the stream's Info frame, then the file from the lead-in on.
+            const auto fromInfo = std::min<qsizetype>(plan.infoFrame.size() - infoFed, status.ReadSize);
+            std::memcpy(at, plan.infoFrame.constData() + infoFed, size_t(fromInfo));
+            infoFed += fromInfo;
+            const qint64 n = in.read(reinterpret_cast<char*>(at) + fromInfo, status.ReadSize - fromInfo);
+            if (n < 0)
+                return false;
+            rates.Feed(reinterpret_cast<const char*>(at) + fromInfo, n);
+            read += n;
+            m_bytesRead.store(read, std::memory_order_relaxed);
+            if (rates.Change())
+                return false;
+            if (fromInfo + n < qint64(status.ReadSize)) {
+                status.EndOfInput = 1;
+                status.ReadSize = uint32_t(fromInfo + n);
+            }
+            break;
+        }
+        case platform::MADX_BUFFER_FULL:
+            if (!take(output.data(), status.WriteSize))
+                return false;
+            break;
+        case platform::MADX_END:
+            rates.Finish();
+            return read == toRead && !rates.Change() && take(output.data(), status.WriteSize) && flush()
+                   && m_checked.size() == checkedBytes;
+        default: return false;  // a damaged stream
+        }
+    }
+}
