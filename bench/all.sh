@@ -40,9 +40,10 @@ with open(sys.argv[2], "a") as out:
 PY
 
 # A decode still makes its output durable before putting it in place: the sync comes before the
-# rename. Written to a real disk.
+# rename. Written to a real disk; two minutes, so that it is decoded in two halves whose second is
+# written through a descriptor of its own.
 use_disk_folder
-sox -n -r 44100 -c 2 -b 16 "$WORK/sync.wav" synth 60 sine 440 gain -6
+sox -n -r 44100 -c 2 -b 16 "$WORK/sync.wav" synth 120 sine 440 gain -6
 "$CLI" encode --bitrate 128 --no-vbr "$WORK/sync.wav" "$WORK/sync.mp3"
 strace -f -e trace=fdatasync,fsync,rename,renameat,renameat2,sync_file_range -o "$WORK/strace.txt" \
     "$CLI" decode "$WORK/sync.mp3" "$DISK/sync.wav"
