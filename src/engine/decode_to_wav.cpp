@@ -13,10 +13,12 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <limits>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -94,6 +96,7 @@ public:
     {
         m_seam = seam;
         m_checkBytes = checkBytes;
+        m_sharedFile = true;
     }
     bool Holding() const { return m_seam.has_value(); }
     bool CheckReady() const { return m_seam && qsizetype(m_held.size()) >= m_checkBytes; }
@@ -121,7 +124,7 @@ public:
         Flush();
         if (m_out.Seekable()) {
             // A second half may have written past the end, or (when it was dropped) beyond it.
-            if (!m_out.Truncate(kHeaderBytes + qint64(m_pcmBytes)))
+            if (m_sharedFile && !m_out.Truncate(kHeaderBytes + qint64(m_pcmBytes)))
                 Throw();
             Write(trailer.constData(), uint32_t(trailer.size()));
             if (!m_out.WriteAt(0, header.data(), qint64(header.size())))
@@ -164,6 +167,7 @@ private:
     std::optional<uint64_t> m_seam;  // where held samples start, while a second half runs
     qsizetype m_checkBytes = 0;
     std::vector<uint8_t> m_held;  // samples from the seam on
+    bool m_sharedFile = false;    // a second half may have written into the file
 };
 
 }  // namespace
@@ -176,6 +180,7 @@ void CTranscoder::Diagnose(const char* line) const
 
 bool CTranscoder::Decode(const QString& source, const QString& target)
 {
+    m_decodedInTwoHalves = false;
     if (platform::IsSameFile(source, target))
         return Fail("Refused to convert %s: the target %s is the source file itself", source, target);
 
@@ -215,10 +220,14 @@ bool CTranscoder::Decode(const QString& source, const QString& target)
     PcmSink sink(out);
     // Declared after the sink and the file: its thread stops before they go.
     std::unique_ptr<SecondHalf> second;
-    if (m_splitDecode && out.Seekable() && SecondHalf::Worthwhile(source, *start, size))
-        second = std::make_unique<SecondHalf>(source, *start, size, out.WritePath(), kHeaderBytes, m_cancel);
+    if (m_splitDecode && out.WrittenAside() && SecondHalf::Worthwhile(source, *start, size)) {
+        try {
+            second = std::make_unique<SecondHalf>(source, *start, size, out.DuplicateDescriptor(), kHeaderBytes,
+                                                  m_cancel);
+        } catch (const std::system_error&) {  // no thread to be had: one decoder does it all
+        }
+    }
     bool split = false;
-    m_decodedInTwoHalves = false;
     int shownPercent = -1;
     const auto showProgress = [&] {
         if (length == 0)
@@ -229,27 +238,39 @@ bool CTranscoder::Decode(const QString& source, const QString& target)
             Progress(shownPercent = percent);
     };
     // Once the second half's seam is known, this decoder holds back what follows it; once it
-    // has the frames to check, it waits for the second half and takes it if the two agree.
+    // has the frames to check, it compares them with the second half's and takes that half if
+    // they agree (and are not silence, where a half misplaced by a frame would agree too).
     const auto meetSecondHalf = [&] {
         if (!sink.Holding()) {
-            if (const auto seam = second->Seam()) {
-                if (sink.PcmBytes() <= *seam)
-                    sink.HoldFrom(*seam, SecondHalf::kCheckedBytes);
-                else
+            std::optional<uint64_t> seam = second->Seam();
+            if (!seam && qint64(received) >= second->AnswerPoint()) {
+                seam = second->AwaitSeam(showProgress);
+                if (!seam)
                     second.reset();
-            } else if (qint64(received) >= second->DeclinePoint() && second->Decline()) {
+            }
+            if (!seam)
+                return false;
+            if (sink.PcmBytes() <= *seam) {
+                sink.HoldFrom(*seam, SecondHalf::kCheckedBytes);
+                second->Accept();
+            } else {
                 second.reset();
             }
             return false;
         }
         if (!sink.CheckReady())
             return false;
-        second->Wait(showProgress);
-        const bool taken = !Cancelled() && second->Succeeded() && sink.CheckBytes() == second->CheckedBytes();
-        if (taken)
+        const QByteArrayView mine = sink.CheckBytes();
+        bool taken = second->AwaitCheck(showProgress) && mine == QByteArrayView(second->CheckedBytes())
+                     && std::any_of(mine.begin(), mine.end(), [](char c) { return c != 0; });
+        taken = taken && second->AwaitEnd(showProgress) && !Cancelled();
+        if (taken) {
             sink.TakeSecondHalf(second->PcmBytes());
-        else
+        } else {
+            second.reset();  // it writes nothing more
             sink.ReleaseHeld();
+            shownPercent = -1;  // its share of the progress was not done after all
+        }
         second.reset();
         return taken;
     };

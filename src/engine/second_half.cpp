@@ -8,6 +8,9 @@
 #include <QFileInfo>
 
 #include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <chrono>
@@ -16,7 +19,7 @@
 
 namespace {
 
-constexpr qint64 kDeclineMargin = 256 * 1024;
+constexpr qint64 kAnswerMargin = 256 * 1024;
 constexpr size_t kWriteBytes = 1024 * 1024;
 constexpr qint64 kWritebackChunk = 8 * 1024 * 1024;
 
@@ -31,14 +34,20 @@ bool SecondHalf::Worthwhile(const QString& source, qint64 audioStart, qint64 fil
     return fileSize - audioStart >= stream_split::kLeastBytes && QFileInfo(source).isFile();
 }
 
-SecondHalf::SecondHalf(const QString& source, qint64 audioStart, qint64 fileSize, const QString& writePath,
-                       qint64 dataOffset, const std::atomic_bool* cancel)
+SecondHalf::Descriptor::~Descriptor()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+SecondHalf::SecondHalf(const QString& source, qint64 audioStart, qint64 fileSize, int writeFd, qint64 dataOffset,
+                       const std::atomic_bool* cancel)
     : m_source(source),
       m_audioStart(audioStart),
       m_fileSize(fileSize),
-      m_writePath(writePath),
+      m_out{writeFd},
       m_dataOffset(dataOffset),
-      m_declinePoint(audioStart + (fileSize - audioStart) / 2 - kDeclineMargin),
+      m_answerPoint((fileSize - audioStart) / 2 - kAnswerMargin),
       m_cancel(cancel),
       m_thread([this] { Run(); })
 {
@@ -46,7 +55,11 @@ SecondHalf::SecondHalf(const QString& source, qint64 audioStart, qint64 fileSize
 
 SecondHalf::~SecondHalf()
 {
-    m_stop = true;
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_changed.notify_all();
     m_thread.join();
 }
 
@@ -61,31 +74,66 @@ std::optional<uint64_t> SecondHalf::Seam()
     return m_seam;
 }
 
-bool SecondHalf::Decline()
-{
-    std::lock_guard lock(m_mutex);
-    if (m_seam)
-        return false;
-    m_declined = true;
-    m_stop = true;
-    return true;
-}
-
-void SecondHalf::Wait(const std::function<void()>& tick)
+void SecondHalf::Await(const std::function<bool()>& ready, const std::function<void()>& tick)
 {
     std::unique_lock lock(m_mutex);
-    while (!m_changed.wait_for(lock, std::chrono::milliseconds(100), [this] { return m_done; })) {
+    while (!m_changed.wait_for(lock, std::chrono::milliseconds(100), ready)) {
         lock.unlock();
         tick();
         lock.lock();
     }
 }
 
+std::optional<uint64_t> SecondHalf::AwaitSeam(const std::function<void()>& tick)
+{
+    Await([this] { return m_answered; }, tick);
+    return Seam();
+}
+
+void SecondHalf::Accept()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_accepted = true;
+    }
+    m_changed.notify_all();
+}
+
+bool SecondHalf::AwaitCheck(const std::function<void()>& tick)
+{
+    Await([this] { return m_checkReady || m_done; }, tick);
+    std::lock_guard lock(m_mutex);
+    return m_checkReady;
+}
+
+bool SecondHalf::AwaitEnd(const std::function<void()>& tick)
+{
+    Await([this] { return m_done; }, tick);
+    std::lock_guard lock(m_mutex);
+    return m_succeeded;
+}
+
 void SecondHalf::Run()
+{
+    bool decoded = false;
+    try {
+        decoded = FindAndDecode();
+    } catch (...) {  // out of memory: the caller decodes on alone
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_answered = true;
+        m_succeeded = decoded;
+        m_done = true;
+    }
+    m_changed.notify_all();
+}
+
+bool SecondHalf::FindAndDecode()
 {
     QFile in(m_source);
     std::optional<SplitPlan> plan;
-    if (in.open(QIODevice::ReadOnly)) {
+    if (m_out.fd >= 0 && in.open(QIODevice::ReadOnly)) {
         if (auto split = stream_split::FindSplit(in, m_audioStart, m_fileSize, [this] { return Stopped(); })) {
             plan.emplace();
             static_cast<stream_split::Split&>(*plan) = std::move(*split);
@@ -94,18 +142,37 @@ void SecondHalf::Run()
     }
     {
         std::lock_guard lock(m_mutex);
-        if (plan && !m_declined && !Stopped())
+        m_answered = true;
+        if (plan)
             m_seam = plan->seam;
-        else
-            plan.reset();
-    }
-    const bool decoded = plan && Decode(in, *plan);
-    {
-        std::lock_guard lock(m_mutex);
-        m_succeeded = decoded;
-        m_done = true;
     }
     m_changed.notify_all();
+    if (!plan)
+        return false;
+    {
+        // Nothing is written before the caller holds back what follows the seam: it may have
+        // written past it already.
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_accepted || m_stop; });
+        if (!m_accepted)
+            return false;
+    }
+    return Decode(in, *plan);
+}
+
+bool SecondHalf::Write(const char* data, qint64 size, qint64 at)
+{
+    while (size > 0) {
+        const ssize_t n = ::pwrite(m_out.fd, data, size_t(size), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+        at += n;
+    }
+    return true;
 }
 
 // Decodes from the lead-in to the end and writes what follows the seam at its place. Any
@@ -113,8 +180,7 @@ void SecondHalf::Run()
 // caller then decodes that part itself and meets the trouble as a decode in one piece would.
 bool SecondHalf::Decode(QFile& in, const SplitPlan& plan)
 {
-    QFile out(m_writePath);
-    if (!out.open(QIODevice::ReadWrite | QIODevice::Unbuffered) || !in.seek(plan.leadOffset))
+    if (!in.seek(plan.leadOffset))
         return false;
     platform::MadxState state;
     platform::DecoderStatus status{};
@@ -139,13 +205,13 @@ bool SecondHalf::Decode(QFile& in, const SplitPlan& plan)
         if (pending.empty())
             return true;
         const auto n = qint64(pending.size());
-        if (!out.seek(writeAt) || out.write(reinterpret_cast<const char*>(pending.data()), n) != n)
+        if (!Write(reinterpret_cast<const char*>(pending.data()), n, writeAt))
             return false;
         writeAt += n;
         m_pcmBytes += uint64_t(n);
         pending.clear();
         if (writeAt - writebackFrom >= kWritebackChunk) {
-            ::sync_file_range(out.handle(), writebackFrom, writeAt - writebackFrom, SYNC_FILE_RANGE_WRITE);
+            ::sync_file_range(m_out.fd, writebackFrom, writeAt - writebackFrom, SYNC_FILE_RANGE_WRITE);
             writebackFrom = writeAt;
         }
         return true;
@@ -158,9 +224,17 @@ bool SecondHalf::Decode(QFile& in, const SplitPlan& plan)
             return true;
         const uint8_t* kept = data + from;
         const uint32_t count = n - from;
-        if (m_checked.size() < checkedBytes)
+        if (m_checked.size() < checkedBytes) {
             m_checked.append(reinterpret_cast<const char*>(kept),
                              std::min<qsizetype>(count, checkedBytes - m_checked.size()));
+            if (m_checked.size() == checkedBytes) {
+                {
+                    std::lock_guard lock(m_mutex);
+                    m_checkReady = true;
+                }
+                m_changed.notify_all();
+            }
+        }
         pending.insert(pending.end(), kept, kept + count);
         return pending.size() < kWriteBytes || flush();
     };

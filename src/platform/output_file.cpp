@@ -184,6 +184,11 @@ bool OutputFile::Truncate(qint64 size)
     return true;
 }
 
+int OutputFile::DuplicateDescriptor() const
+{
+    return m_file.isOpen() ? ::fcntl(m_file.handle(), F_DUPFD_CLOEXEC, 0) : -1;
+}
+
 bool OutputFile::WriteAt(qint64 position, const void* data, qint64 size)
 {
     const qint64 end = m_file.pos();

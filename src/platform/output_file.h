@@ -53,6 +53,11 @@ public:
     /// Cuts the file (or extends it) to size bytes and writes on from there (only when
     /// Seekable()): after another writer has put bytes past the end of what this one wrote.
     bool Truncate(qint64 size);
+    /// Whether the bytes go to a temporary file of our own, renamed over the target on Commit().
+    bool WrittenAside() const { return m_seekable && !m_direct; }
+    /// A descriptor of its own for the file being written, for a second writer that puts bytes
+    /// at places of its own (pwrite); the caller closes it. -1 when there is none.
+    int DuplicateDescriptor() const;
     /// Whether the file can be patched after writing (a regular file).
     bool Seekable() const { return m_seekable; }
     /// Where the bytes are going now: the temporary file, or the target itself.

@@ -75,6 +75,25 @@ qsizetype Id3v2Length(const QByteArray& mp3)
                  | (uchar(mp3[9]) & 0x7f));
 }
 
+// An ID3v2 tag of size bytes (header included), padding only: a cover picture's room.
+QByteArray Id3v2Tag(int size)
+{
+    const int body = size - 10;
+    QByteArray tag("ID3\x03\x00\x00", 6);
+    for (int shift : {21, 14, 7, 0})
+        tag.append(char((body >> shift) & 0x7f));
+    return tag + QByteArray(body, '\0');
+}
+
+// Music with a second of digital silence around its middle.
+Pcm WithSilentMiddle(Pcm pcm)
+{
+    const size_t middle = pcm.samples.size() / 2;
+    const size_t second = size_t(pcm.rate * pcm.channels);
+    std::fill(pcm.samples.begin() + long(middle - second), pcm.samples.begin() + long(middle + second), 0);
+    return pcm;
+}
+
 // The same MP3 without its first frame (the Info frame our encoder writes).
 QByteArray WithoutInfoFrame(const QByteArray& mp3)
 {
@@ -129,7 +148,17 @@ private Q_SLOTS:
         const QByteArray dual = Encoded("stereo", Music(32000, 2, 30), Config(0, 320, false));
         const QByteArray lowRate = Encoded("lsf", Music(22050, 2, 60), Config(1, 160, false));
 
+        platform::BE_CONFIG checked = Config(1, 320, false);
+        checked.bCRC = 1;
+        const QByteArray withCrc = Encoded("crc", Music(44100, 2, 30), checked);
+        const QByteArray silentMiddle = Encoded("silent-middle", WithSilentMiddle(Music(44100, 2, 30)), Config(1, 320, false));
+
         QTest::newRow("joint stereo CBR") << cbr << true;
+        QTest::newRow("frames with checksums") << withCrc << true;
+        // Its first half is read twice (once to find the middle): a big tag must not confuse that.
+        QTest::newRow("after a 600 KiB ID3v2 tag") << Id3v2Tag(600 * 1024) + cbr.mid(Id3v2Length(cbr)) << true;
+        // Sixteen frames of silence agree wherever they are: no proof that the halves meet.
+        QTest::newRow("silence at the middle (not split)") << silentMiddle << false;
         QTest::newRow("VBR") << vbr << true;
         QTest::newRow("mono at 48 kHz") << mono << true;
         QTest::newRow("stereo at 32 kHz") << dual << true;
