@@ -264,14 +264,14 @@ bool CTranscoder::Decode(const QString& source, const QString& target)
         bool taken = second->AwaitCheck(showProgress) && mine == QByteArrayView(second->CheckedBytes())
                      && std::any_of(mine.begin(), mine.end(), [](char c) { return c != 0; });
         taken = taken && second->AwaitEnd(showProgress) && !Cancelled();
+        const uint64_t secondBytes = taken ? second->PcmBytes() : 0;
+        second.reset();  // its thread has ended: nothing more is written into the file
         if (taken) {
-            sink.TakeSecondHalf(second->PcmBytes());
+            sink.TakeSecondHalf(secondBytes);
         } else {
-            second.reset();  // it writes nothing more
             sink.ReleaseHeld();
             shownPercent = -1;  // its share of the progress was not done after all
         }
-        second.reset();
         return taken;
     };
 
