@@ -373,5 +373,5 @@ private Q_SLOTS:
     }
 };
 
-WENDRAKE_TEST(CliConvertTest)
+WENDRAKE_THREADED_TEST(CliConvertTest)
 #include "cli_convert_test.moc"

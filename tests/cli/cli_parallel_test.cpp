@@ -83,5 +83,5 @@ private Q_SLOTS:
     }
 };
 
-WENDRAKE_TEST(CliParallelTest)
+WENDRAKE_THREADED_TEST(CliParallelTest)
 #include "cli_parallel_test.moc"

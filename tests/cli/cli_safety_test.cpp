@@ -194,5 +194,5 @@ private Q_SLOTS:
     }
 };
 
-WENDRAKE_TEST(CliSafetyTest)
+WENDRAKE_THREADED_TEST(CliSafetyTest)
 #include "cli_safety_test.moc"

@@ -629,5 +629,5 @@ private Q_SLOTS:
     }
 };
 
-WENDRAKE_TEST(BatchModelTest)
+WENDRAKE_THREADED_TEST(BatchModelTest)
 #include "batch_model_test.moc"

@@ -395,5 +395,5 @@ private Q_SLOTS:
     }
 };
 
-WENDRAKE_TEST(LoudnessTest)
+WENDRAKE_THREADED_TEST(LoudnessTest)
 #include "loudness_test.moc"

@@ -307,5 +307,5 @@ private Q_SLOTS:
     }
 };
 
-WENDRAKE_TEST(OutputSafetyTest)
+WENDRAKE_THREADED_TEST(OutputSafetyTest)
 #include "output_safety_test.moc"

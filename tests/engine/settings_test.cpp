@@ -506,5 +506,5 @@ private Q_SLOTS:
     }
 };
 
-WENDRAKE_TEST(SettingsTest)
+WENDRAKE_THREADED_TEST(SettingsTest)
 #include "settings_test.moc"

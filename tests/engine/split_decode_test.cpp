@@ -230,5 +230,5 @@ private Q_SLOTS:
     }
 };
 
-WENDRAKE_TEST(SplitDecodeTest)
+WENDRAKE_THREADED_TEST(SplitDecodeTest)
 #include "split_decode_test.moc"

@@ -64,5 +64,5 @@ private Q_SLOTS:
     }
 };
 
-WENDRAKE_TEST(TerminationTest)
+WENDRAKE_THREADED_TEST(TerminationTest)
 #include "termination_test.moc"

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
+#include <optional>
 #include <vector>
 
 #include <sys/mount.h>
@@ -18,19 +20,103 @@
 namespace test {
 namespace {
 
-std::vector<TestMaker>& Makers()
+struct RegisteredTest {
+    QByteArray className;
+    Threads threads;
+    TestMaker make;
+};
+
+std::vector<RegisteredTest>& Registered()
 {
-    static std::vector<TestMaker> makers;
-    return makers;
+    static std::vector<RegisteredTest> tests;
+    return tests;
+}
+
+// QTest's own options that take a value, so that the value is not read as a test's name.
+bool TakesValue(const QByteArray& option)
+{
+    static const QList<QByteArray> withValue = {"-o", "-maxwarnings", "-eventdelay", "-keydelay",
+                                                "-mousedelay", "-platform",
+                                                "-repeat"};
+    return withValue.contains(option);
+}
+
+/// One class to run and the arguments QTest gets for it.
+struct Selected {
+    const RegisteredTest* test;
+    QList<QByteArray> arguments;
+};
+
+/// Which classes run, from "Class", "Class::function", a bare function name (run in every class
+/// that has it) and "--threaded"; every other argument goes to QTest as it is. Empty with a
+/// message on standard error when a name matches nothing.
+std::optional<std::vector<Selected>> SelectTests(int argc, char** argv)
+{
+    QList<QByteArray> options;
+    QList<QByteArray> names;
+    bool threadedOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--threaded") {
+            threadedOnly = true;
+        } else if (arg.startsWith('-')) {
+            options << arg;
+            if (TakesValue(arg) && i + 1 < argc)
+                options << QByteArray(argv[++i]);
+        } else {
+            names << arg;
+        }
+    }
+
+    std::vector<Selected> selected;
+    for (const RegisteredTest& test : Registered()) {
+        if (threadedOnly && test.threads != Threads::Used)
+            continue;
+        if (names.isEmpty()) {
+            selected.push_back({&test, options});
+            continue;
+        }
+        QList<QByteArray> functions;
+        bool wholeClass = false;
+        for (const QByteArray& name : names) {
+            const qsizetype colons = name.indexOf("::");
+            if (colons >= 0) {
+                if (name.left(colons) == test.className)
+                    functions << name.mid(colons + 2);
+            } else if (name == test.className) {
+                wholeClass = true;
+            } else {
+                functions << name;
+            }
+        }
+        // A bare function name runs only in the classes that define it.
+        std::unique_ptr<QObject> probe = test.make();
+        QList<QByteArray> present;
+        for (const QByteArray& function : functions) {
+            const QByteArray slot = (function.contains('(') ? function : function + "()");
+            if (probe->metaObject()->indexOfMethod(slot.constData()) >= 0)
+                present << function;
+        }
+        if (wholeClass)
+            selected.push_back({&test, options});
+        else if (!present.isEmpty())
+            selected.push_back({&test, options + present});
+    }
+    if (!names.isEmpty() && selected.empty()) {
+        fprintf(stderr, "No test class or function here is called %s\n",
+                names.join(", ").constData());
+        return std::nullopt;
+    }
+    return selected;
 }
 
 QString g_home;
 
 }  // namespace
 
-bool RegisterTest(TestMaker maker)
+bool RegisterTest(const char* className, Threads threads, TestMaker maker)
 {
-    Makers().push_back(std::move(maker));
+    Registered().push_back({className, threads, std::move(maker)});
     return true;
 }
 
@@ -94,10 +180,16 @@ int main(int argc, char** argv)
 #else
     QCoreApplication app(argc, argv);
 #endif
+    const auto selected = test::SelectTests(argc, argv);
+    if (!selected)
+        return 2;
     int failures = 0;
-    for (const auto& make : test::Makers()) {
-        std::unique_ptr<QObject> testObject = make();
-        failures += QTest::qExec(testObject.get(), argc, argv);
+    for (const test::Selected& run : *selected) {
+        std::unique_ptr<QObject> testObject = run.test->make();
+        QStringList arguments = {QString::fromLocal8Bit(argv[0])};
+        for (const QByteArray& argument : run.arguments)
+            arguments << QString::fromLocal8Bit(argument);
+        failures += QTest::qExec(testObject.get(), arguments);
     }
     return failures == 0 ? 0 : 1;
 }

@@ -10,8 +10,13 @@ namespace test {
 
 using TestMaker = std::function<std::unique_ptr<QObject>()>;
 
-/// Adds a test class to the executable's run; used through WENDRAKE_TEST.
-bool RegisterTest(TestMaker maker);
+/// Whether a test class runs worker threads, child processes or signals: the stress run repeats
+/// only those.
+enum class Threads { None, Used };
+
+/// Adds a test class to the executable's run; used through WENDRAKE_TEST and
+/// WENDRAKE_THREADED_TEST.
+bool RegisterTest(const char* className, Threads threads, TestMaker maker);
 
 /// The temporary home every test executable runs in (see test_main.cpp).
 QString TestHome();
@@ -51,7 +56,14 @@ bool BlockTrashAt(const QString& root);
 
 }  // namespace test
 
-/// Registers a QTest class defined in this file; main() runs every registered class.
-#define WENDRAKE_TEST(Class)               \
-    static const bool Class##_registered = \
-        test::RegisterTest([] { return std::unique_ptr<QObject>(new Class); });
+/// Registers a QTest class defined in this file; main() runs every registered class, or those
+/// named on the command line ("Class", "Class::function", or a function name), or with
+/// "--threaded" only the classes registered with WENDRAKE_THREADED_TEST.
+#define WENDRAKE_TEST(Class)                                          \
+    static const bool Class##_registered = test::RegisterTest(        \
+        #Class, test::Threads::None, [] { return std::unique_ptr<QObject>(new Class); });
+
+/// Registers a QTest class whose tests run threads, processes or signals (see WENDRAKE_TEST).
+#define WENDRAKE_THREADED_TEST(Class)                                 \
+    static const bool Class##_registered = test::RegisterTest(        \
+        #Class, test::Threads::Used, [] { return std::unique_ptr<QObject>(new Class); });

@@ -341,5 +341,5 @@ private Q_SLOTS:
     }
 };
 
-WENDRAKE_TEST(DesktopTest)
+WENDRAKE_THREADED_TEST(DesktopTest)
 #include "desktop_test.moc"

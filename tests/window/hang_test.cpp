@@ -325,5 +325,5 @@ private Q_SLOTS:
     }
 };
 
-WENDRAKE_TEST(HangTest)
+WENDRAKE_THREADED_TEST(HangTest)
 #include "hang_test.moc"

@@ -665,5 +665,5 @@ private Q_SLOTS:
     }
 };
 
-WENDRAKE_TEST(JobTest)
+WENDRAKE_THREADED_TEST(JobTest)
 #include "job_test.moc"

@@ -227,5 +227,5 @@ private Q_SLOTS:
     }
 };
 
-WENDRAKE_TEST(PlayerTest)
+WENDRAKE_THREADED_TEST(PlayerTest)
 #include "player_test.moc"

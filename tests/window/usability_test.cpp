@@ -273,5 +273,5 @@ private Q_SLOTS:
     }
 };
 
-WENDRAKE_TEST(UsabilityTest)
+WENDRAKE_THREADED_TEST(UsabilityTest)
 #include "usability_test.moc"

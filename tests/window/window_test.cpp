@@ -332,5 +332,5 @@ private Q_SLOTS:
     }
 };
 
-WENDRAKE_TEST(WindowTest)
+WENDRAKE_THREADED_TEST(WindowTest)
 #include "window_test.moc"
