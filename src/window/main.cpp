@@ -1,4 +1,5 @@
 // Wendrake: the application object and the program's entry.
+#include "engine/log.h"
 #include "platform/termination_signals.h"
 #include "qt_services.h"
 #include "quillet_dlg.h"
@@ -8,6 +9,8 @@
 #include <QDir>
 #include <QTimer>
 
+#include <cstdio>
+
 /// The application: runs the main window modally; the program ends when it closes.
 class CQuilletApp {
 public:
@@ -15,12 +18,22 @@ public:
 
     int InitInstance()
     {
+        // What the hand-over and the listening find goes to the log, which the window would
+        // only open later.
+        InitLog();
         // `wendrake FILE...` while a window is open lists the files there instead.
         if (SingleInstance::HandOver(m_files))
             return 0;
         InstallQtServices();
         SingleInstance instance;
-        instance.Listen();
+        if (!instance.Listen()) {
+            // Said where a user who starts it from a terminal sees it, and kept in the log.
+            const QString text =
+                QStringLiteral("Running without single instance (each `wendrake FILE` opens its own window): %1")
+                    .arg(instance.Problem());
+            WriteLog(text);
+            std::fprintf(stderr, "wendrake: %s\n", qPrintable(text));
+        }
         CQuilletDlg dialog;
         QObject::connect(&instance, &SingleInstance::FilesReceived, &dialog,
                          [&dialog](const QStringList& files) {

@@ -1,14 +1,16 @@
 #include "single_instance.h"
 
 #include "engine/log.h"
+#include "platform/private_folder.h"
 
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
+#include <QFile>
 #include <QTimer>
 
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -19,20 +21,50 @@ constexpr qint64 kMaxMessageBytes = 16 * 1024 * 1024;
 
 bool PeerIsThisUser(const QLocalSocket& socket)
 {
+    return PeerRunsAs(socket.socketDescriptor(), getuid());
+}
+
+// The user id of a connected socket's peer; -1 when the system cannot tell.
+qint64 PeerUid(qintptr descriptor)
+{
     ucred credentials{};
     socklen_t size = sizeof credentials;
-    return getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0
-           && credentials.uid == getuid();
+    if (getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+        return -1;
+    return credentials.uid;
+}
+
+SingleInstance::Place InFolder(const QString& folder)
+{
+    const QString path = folder + QStringLiteral("/wendrake.socket");
+    if (QFile::encodeName(path).size() >= qsizetype(sizeof(sockaddr_un::sun_path)))
+        return {{}, QStringLiteral("the socket's path %1 is longer than the system allows").arg(path)};
+    return {path, {}};
 }
 
 }  // namespace
 
+bool PeerRunsAs(qintptr socketDescriptor, uint uid)
+{
+    return PeerUid(socketDescriptor) == qint64(uid);
+}
+
+SingleInstance::Place SingleInstance::SocketPlace()
+{
+    // The runtime folder is set by the login; su, sudo -u, ssh -X and bare X sessions may leave
+    // it unset or pointing at another user's. Either way, it is used only when it is ours alone.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && platform::PrivateFolderProblem(runtime).isEmpty())
+        return InFolder(runtime);
+    const QString own = QDir::tempPath() + QStringLiteral("/wendrake-%1").arg(getuid());
+    if (const QString problem = platform::MakePrivateFolder(own); !problem.isEmpty())
+        return {{}, problem};
+    return InFolder(own);
+}
+
 QString SingleInstance::SocketPath()
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    return folder + QStringLiteral("/wendrake.socket");
+    return SocketPlace().path;
 }
 
 SingleInstance::SingleInstance() = default;
@@ -41,10 +73,21 @@ SingleInstance::~SingleInstance() = default;
 
 bool SingleInstance::HandOver(const QStringList& files, int timeoutMs)
 {
+    const QString path = SocketPath();
+    if (path.isEmpty())
+        return false;
     QLocalSocket socket;
-    socket.connectToServer(SocketPath());
+    socket.connectToServer(path);
     if (!socket.waitForConnected(timeoutMs))
         return false;
+    // Before a single byte: the paths are the user's business, and a foreign listener's answer
+    // would end this program without a window.
+    if (!PeerIsThisUser(socket)) {
+        WriteLog(QStringLiteral("Ignored %1: another user (uid %2) listens on it")
+                     .arg(path)
+                     .arg(PeerUid(socket.socketDescriptor())));
+        return false;
+    }
     QByteArray message;
     for (const QString& file : files)
         message += file.toUtf8() + '\0';
@@ -60,24 +103,35 @@ bool SingleInstance::HandOver(const QStringList& files, int timeoutMs)
 
 bool SingleInstance::Listen()
 {
-    const QString path = SocketPath();
+    const Place place = SocketPlace();
+    const QString& path = place.path;
+    if (path.isEmpty()) {
+        m_problem = place.problem;
+        return false;
+    }
+    bool foreign = false;
     {
-        // HandOver came first and nobody answered. An instance that still accepts connections is
-        // alive but busy, and keeps its socket (listening would silently take its place).
+        // HandOver came first and nobody answered. An instance of ours that still accepts
+        // connections is alive but busy, and keeps its socket (listening would silently take its
+        // place). Another user's listener has no business in our folder and is replaced.
         QLocalSocket probe;
         probe.connectToServer(path);
         if (probe.waitForConnected(1000)) {
-            WriteLog(QStringLiteral("Another instance listens on %1 but did not answer in time").arg(path));
-            return false;
+            if (PeerIsThisUser(probe)) {
+                m_problem = QStringLiteral("another instance listens on %1 but did not answer in time").arg(path);
+                return false;
+            }
+            foreign = true;
+            WriteLog(QStringLiteral("Replacing %1: another user listened on it").arg(path));
         }
     }
     m_server = std::make_unique<QLocalServer>();
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(path)) {
-        // Nobody listens on it, so it is a crashed instance's leftover.
+    if (foreign || !m_server->listen(path)) {
+        // Nobody of ours listens on it: a crashed instance's leftover, or planted.
         QLocalServer::removeServer(path);
         if (!m_server->listen(path)) {
-            WriteLogStrings("Cannot listen on %s: %s", path, m_server->errorString());
+            m_problem = QStringLiteral("cannot listen on %1: %2").arg(path, m_server->errorString());
             m_server.reset();
             return false;
         }

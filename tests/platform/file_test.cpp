@@ -1,4 +1,5 @@
 #include "platform/file.h"
+#include "platform/private_folder.h"
 #include "support/test_main.h"
 
 #include <QDir>
@@ -85,6 +86,59 @@ private Q_SLOTS:
         QVERIFY(!entries[0].folder);
         QCOMPARE(entries[1].shownPath, folder + "/dir\\xfe");
         QVERIFY(entries[1].folder);
+    }
+
+    // Only a real folder of our own that nobody else can enter is private; whatever else is found
+    // under the name is refused as it stands, never repaired.
+    void privateFoldersAreMadeAndChecked_data()
+    {
+        QTest::addColumn<QString>("found");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("nothing yet: made 0700") << "nothing" << "";
+        QTest::newRow("ours, 0700") << "private" << "";
+        QTest::newRow("ours but open to others") << "open" << "is open to other users (mode 0755, not 0700)";
+        QTest::newRow("a link to a private folder") << "link" << "is a link, not a folder of this user's own";
+        QTest::newRow("a plain file") << "file" << "is not a folder";
+    }
+    void privateFoldersAreMadeAndChecked()
+    {
+        QFETCH(QString, found);
+        QFETCH(QString, problem);
+        const QString path = test::TestHome() + "/private-" + found;
+        const QByteArray name = QFile::encodeName(path);
+        const QString target = test::TestHome() + "/private-target";
+        QDir().mkpath(target);
+        ::chmod(QFile::encodeName(target).constData(), 0700);
+        if (found == "private" || found == "open")
+            QCOMPARE(::mkdir(name.constData(), found == "open" ? 0755 : 0700), 0);
+        if (found == "open")
+            ::chmod(name.constData(), 0755);
+        if (found == "link")
+            QCOMPARE(::symlink(QFile::encodeName(target).constData(), name.constData()), 0);
+        if (found == "file")
+            QVERIFY(QFile(path).open(QIODevice::WriteOnly));
+
+        const QString said = MakePrivateFolder(path);
+        if (problem.isEmpty()) {
+            QCOMPARE(said, QString());
+            struct stat status {};
+            QCOMPARE(::lstat(name.constData(), &status), 0);
+            QCOMPARE(int(status.st_mode & 07777), 0700);
+        } else {
+            QVERIFY2(said.startsWith(path) && said.endsWith(problem), qPrintable(said));
+        }
+        QCOMPARE(PrivateFolderProblem(path), said);
+    }
+
+    void anotherUsersFolderIsNotPrivate()
+    {
+        if (::getuid() != 0)
+            QSKIP("giving a folder to another user takes root");
+        const QString path = test::TestHome() + "/private-foreign";
+        const QByteArray name = QFile::encodeName(path);
+        QCOMPARE(::mkdir(name.constData(), 0700), 0);
+        QCOMPARE(::chown(name.constData(), 65534, 65534), 0);
+        QCOMPARE(MakePrivateFolder(path), path + " belongs to another user (uid 65534)");
     }
 };
 

@@ -174,6 +174,11 @@ int main(int argc, char** argv)
     // Never the user's desktop session: notifications of a test go nowhere unless it starts a bus.
     qputenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + home.path() + "/no-bus").toUtf8());
     QDir().mkpath(home.path() + "/tmp");
+    // A runtime folder of the test's own (private, as a login makes it): the single-instance
+    // socket of a test never meets the user's running window.
+    QDir().mkpath(home.path() + "/runtime");
+    QFile::setPermissions(home.path() + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", (home.path() + "/runtime").toUtf8());
 
 #ifdef WENDRAKE_TEST_GUI
     QApplication app(argc, argv);
