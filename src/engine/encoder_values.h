@@ -19,10 +19,11 @@ constexpr int32_t kJointStereo = 1;
 constexpr int32_t kBestVbrQuality = 0;
 constexpr int32_t kLowestVbrQuality = 9;
 
-/// The source sample rates the encoder takes. MP3 carries nothing below 8 kHz, and libmp3lame's
-/// resampler writes past its buffers on some tiny rates (found by fuzzing a 17 Hz header): a
-/// source below kMinLameRate is raised to it by our own resampler before the encoder sees it.
-constexpr uint32_t kMinSourceRate = 1;
+/// The source sample rates the encoder takes (below 1000 Hz a source is not audio, and the
+/// reader refuses it). MP3 carries nothing below 8 kHz, and libmp3lame's resampler writes past
+/// its buffers on some tiny rates (found by fuzzing a 17 Hz header): a source below
+/// kMinLameRate is raised to it by our own resampler before the encoder sees it.
+constexpr uint32_t kMinSourceRate = 1000;
 constexpr uint32_t kMinLameRate = 8000;
 constexpr uint32_t kMaxSourceRate = 768000;
 /// The sample rates an MP3 can carry (MPEG 1, 2 and 2.5).

@@ -56,6 +56,14 @@ bool AudioSourceReader::Open(const QString& path)
         m_decoder.reset();
         return false;
     }
+    // A header that claims a few hertz would have us resample seconds into hours of output.
+    if (facts.rate < kMinAudioRate) {
+        m_error = QStringLiteral("its sample rate of %1 Hz is below %2 Hz: it is not audio")
+                      .arg(facts.rate)
+                      .arg(kMinAudioRate);
+        m_decoder.reset();
+        return false;
+    }
     m_channels = std::min(facts.channels, 2);
     m_rate = facts.rate;
     if (facts.channels > 2)

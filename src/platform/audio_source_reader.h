@@ -11,6 +11,9 @@
 
 namespace platform {
 
+/// The lowest sample rate a source may have; below it a file is refused as not audio.
+constexpr int kMinAudioRate = 1000;
+
 class StereoMix;
 class Upsampler;
 

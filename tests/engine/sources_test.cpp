@@ -9,6 +9,7 @@
 #include "platform/ogg_chain.h"
 #include "platform/audio_source_reader.h"
 #include "support/audio.h"
+#include "support/flac_writer.h"
 #include "support/test_main.h"
 
 #include <QDir>
@@ -142,8 +143,7 @@ private Q_SLOTS:
         QTest::addColumn<double>("tone");  // 0: no tone to look for
         QTest::newRow("4000 Hz") << 4000 << 500.0;
         QTest::newRow("7999 Hz") << 7999 << 1000.0;
-        QTest::newRow("17 Hz") << 17 << 0.0;
-        QTest::newRow("1 Hz") << 1 << 0.0;
+        QTest::newRow("1000 Hz, the lowest taken") << 1000 << 200.0;
     }
     void lowRatesAreResampled()
     {
@@ -168,6 +168,45 @@ private Q_SLOTS:
         }
         QVERIFY(LogText().mid(before).contains(QStringLiteral("is resampled to 8000 Hz (from %1 Hz)").arg(rate).toUtf8()));
         QCOMPARE(TargetCheckProblem(Path("low.wav"), Path("low.mp3")), QString());
+    }
+
+    // A header that claims a rate below 1000 Hz holds no audio: the file is refused with its
+    // rate in the reason, and nothing is written (a 1 Hz WAV once became an 8 MB MP3).
+    void ratesBelowAThousandAreNotAudio_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("rate");
+        QTest::newRow("WAV at 1 Hz") << MakeWav(Pcm{1, 1, std::vector<int16_t>(4000, 4096)}) << "one.wav" << 1;
+        QTest::newRow("WAV at 999 Hz") << MakeWav(Pcm{999, 2, std::vector<int16_t>(4000, 4096)}) << "999.wav"
+                                       << 999;
+        // STREAMINFO's 20-bit rate starts at byte 18; the frames still say 44.1 kHz.
+        FlacFormat format;
+        const QString flac = Path("streaminfo.flac");
+        if (!WriteFlac(flac, FlacTone(440, format, 44100, 0.5), format))
+            qFatal("cannot write %s", qPrintable(flac));
+        QByteArray oneHertz = ReadBytes(flac);
+        oneHertz[18] = 0;
+        oneHertz[19] = 0;
+        oneHertz[20] = char((uchar(oneHertz[20]) & 0x0F) | 0x10);
+        QTest::newRow("FLAC whose STREAMINFO says 1 Hz") << oneHertz << "one.flac" << 1;
+    }
+    void ratesBelowAThousandAreNotAudio()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, name);
+        QFETCH(int, rate);
+        QVERIFY(WriteBytes(Path(name), bytes));
+        const QString reason = QStringLiteral("its sample rate of %1 Hz is below 1000 Hz: it is not audio").arg(rate);
+        platform::AudioSourceReader reader;
+        QVERIFY(!reader.Open(Path(name)));
+        QCOMPARE(reader.ErrorText(), reason);
+        CTranscoder transcoder([](int) {});
+        const QString mp3 = Path(name + ".mp3");
+        const RunResult run = transcoder.EncodeToMp3(Path(name), mp3, DefaultEncoderConfig());
+        QVERIFY(!run);
+        QVERIFY2(run.Reason().endsWith(reason), qPrintable(run.Reason()));
+        QVERIFY(!QFile::exists(mp3));
     }
 
     // An Opus stream made from 16 kHz input decodes at 48 kHz with its pre-skip applied: its

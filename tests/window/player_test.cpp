@@ -93,9 +93,10 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("reason");
         QTest::newRow("not audio") << QByteArray("not audio") << QString();
-        // A device asked for 1 Hz would hold every buffer for an hour, and closing it would wait.
+        // A device asked for 1 Hz would hold every buffer for an hour, and closing it would wait;
+        // such a file is no audio to begin with.
         QTest::newRow("1 Hz") << MakeWav(Pcm{1, 1, std::vector<int16_t>(64, 100)})
-                              << QStringLiteral("sample rate of 1 Hz cannot be played");
+                              << QStringLiteral("sample rate of 1 Hz is below 1000 Hz: it is not audio");
     }
     void unplayableFileIsReported()
     {
