@@ -7,9 +7,12 @@
 #include "mpeg/mpa_exception.h"
 #include "platform/file.h"
 #include "platform/messagebox.h"
+#include "platform/text.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include <algorithm>
 #include <atomic>
@@ -27,7 +30,8 @@ public:
     platform::MessageAnswer Show(const QString& text, const QString& caption,
                                  platform::MessageButtons buttons) override
     {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
+        std::fprintf(stderr, "%s: %s\n", Printable(caption).constData(),
+                     platform::EscapedControlsKeepingLines(text).toLocal8Bit().constData());
         const bool question =
             buttons == platform::MessageButtons::YesNo || buttons == platform::MessageButtons::YesNoAll;
         return question ? platform::MessageAnswer::No : platform::MessageAnswer::Ok;
@@ -63,11 +67,32 @@ void PrintTagErrors(const QStringList& reports)
         platform::ShowMessage(report, CMPAException::ReportCaption());
 }
 
+QByteArray Printable(const QString& text)
+{
+    return platform::EscapedControls(text).toLocal8Bit();
+}
+
+void PrintJson(const QJsonArray& results)
+{
+    // JSON escapes the C0 controls itself; DEL, the C1 controls and the separators and overrides
+    // it leaves raw are escaped the same way, which keeps every value as it is.
+    const QString json = QString::fromUtf8(QJsonDocument(results).toJson(QJsonDocument::Indented));
+    QString shown;
+    shown.reserve(json.size());
+    for (const QChar c : json) {
+        if (c.unicode() >= 0x7F && platform::IsControlToEscape(c.unicode()))
+            shown += QStringLiteral("\\u%1").arg(uint(c.unicode()), 4, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    std::fputs(shown.toUtf8().constData(), stdout);
+}
+
 void PrintError(const QString& text)
 {
     if (g_progressOnLine.exchange(false))  // a progress line waits for its end
         std::fputc('\n', stderr);
-    std::fprintf(stderr, "wendrake-cli: %s\n", qPrintable(text));
+    std::fprintf(stderr, "wendrake-cli: %s\n", Printable(text).constData());
 }
 
 ProgressLine::ProgressLine(QString label) : m_label(std::move(label)), m_active(isatty(STDERR_FILENO)) {}
@@ -83,7 +108,7 @@ void ProgressLine::Update(int percent)
         return;
     m_shown = percent;
     g_progressOnLine = true;
-    std::fprintf(stderr, "\r%s %3d%%", qPrintable(m_label), percent);
+    std::fprintf(stderr, "\r%s %3d%%", Printable(m_label).constData(), percent);
     std::fflush(stderr);
 }
 
@@ -95,7 +120,7 @@ void ProgressLine::Show(const QString& text)
     const qsizetype clear = std::max<qsizetype>(m_shownText.size() - text.size(), 0);
     m_shownText = text;
     g_progressOnLine = true;
-    std::fprintf(stderr, "\r%s %s%s", qPrintable(m_label), qPrintable(text),
+    std::fprintf(stderr, "\r%s %s%s", Printable(m_label).constData(), Printable(text).constData(),
                  qPrintable(QString(clear, u' ')));
     std::fflush(stderr);
 }
@@ -116,7 +141,7 @@ TerminalServices::TerminalServices(bool echoLog)
             g_logPrinted = true;
             if (g_progressOnLine.exchange(false))
                 std::fputc('\n', stderr);
-            std::fprintf(stderr, "wendrake-cli: %s\n", qPrintable(line));
+            std::fprintf(stderr, "wendrake-cli: %s\n", Printable(line).constData());
         });
     platform::InstallMessageBoxHandler(std::make_shared<TerminalMessageBox>());
 }

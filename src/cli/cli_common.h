@@ -10,6 +10,7 @@
 
 class CTranscoder;
 class QCommandLineParser;
+class QJsonArray;
 
 // Shared pieces of the command-line tool's commands.
 
@@ -37,6 +38,12 @@ QCommandLineOption NoTagsOption();
 /// Whether a conversion carries tags: the stored CopyTags setting, unless --no-tags was given.
 /// Creates the settings key first, as every command that reads settings does.
 bool CopyTagsWanted(const QCommandLineParser& parser);
+
+/// Text from outside (names, tags) as bytes for the terminal, its control characters escaped
+/// (platform::EscapedControls); everything the command line prints goes through it.
+QByteArray Printable(const QString& text);
+/// Prints results as an indented JSON document on standard output, no control character raw.
+void PrintJson(const QJsonArray& results);
 
 /// Prints "wendrake-cli: <text>" on standard error.
 void PrintError(const QString& text);

@@ -83,36 +83,36 @@ QString Clock(double seconds)
 
 void PrintMp3(const QString& path, const Mp3Facts& f)
 {
-    std::printf("%s\n", qPrintable(path));
-    std::printf("  Kind: MP3, MPEG %s Layer %s, %u Hz, %s (%d channel%s)\n", qPrintable(f.version),
+    std::printf("%s\n", Printable(path).constData());
+    std::printf("  Kind: MP3, MPEG %s Layer %s, %u Hz, %s (%d channel%s)\n", Printable(f.version).constData(),
                 f.layer == 3   ? "III"
                 : f.layer == 2 ? "II"
                                : "I",
-                f.sampleRate, qPrintable(f.channelMode), f.channels, f.channels == 1 ? "" : "s");
-    std::printf("  Bit rate: %u kbit/s in the first frame, %s\n", f.bitRateKbps, qPrintable(f.bitRateMode));
+                f.sampleRate, Printable(f.channelMode).constData(), f.channels, f.channels == 1 ? "" : "s");
+    std::printf("  Bit rate: %u kbit/s in the first frame, %s\n", f.bitRateKbps, Printable(f.bitRateMode).constData());
     if (!f.vbrHeader.isEmpty())
-        std::printf("  VBR header: %s, %u frames\n", qPrintable(f.vbrHeader), f.frames.value_or(0));
+        std::printf("  VBR header: %s, %u frames\n", Printable(f.vbrHeader).constData(), f.frames.value_or(0));
     if (const auto& e = f.encoderTag)
-        std::printf("  Encoder: %s, delay %u samples, padding %u samples\n", qPrintable(e->encoder), e->delay,
+        std::printf("  Encoder: %s, delay %u samples, padding %u samples\n", Printable(e->encoder).constData(), e->delay,
                     e->padding);
     for (const Mp3TagFacts& tag : f.tags)
-        std::printf("  Tag: %s, bytes %u to %u (%u bytes)\n", qPrintable(tag.type), tag.offset,
+        std::printf("  Tag: %s, bytes %u to %u (%u bytes)\n", Printable(tag.type).constData(), tag.offset,
                     tag.offset + tag.size, tag.size);
     if (f.tags.empty())
         std::printf("  Tags: none\n");
     std::printf("  Audio: bytes %u to %u\n", f.audioBegin, f.audioEnd);
-    std::printf("  Playing time: %s (%u s, estimated)\n", qPrintable(Clock(f.estimatedSeconds)),
+    std::printf("  Playing time: %s (%u s, estimated)\n", Printable(Clock(f.estimatedSeconds)).constData(),
                 f.estimatedSeconds);
 }
 
 void PrintWav(const QString& path, const platform::AudioSourceReader& wav)
 {
-    std::printf("%s\n", qPrintable(path));
-    std::printf("  Kind: %s, %s, %d Hz, %d channel%s, %d bits\n", qPrintable(wav.Kind()),
-                qPrintable(wav.FormatName()), wav.SampleRate(), wav.FileChannels(),
+    std::printf("%s\n", Printable(path).constData());
+    std::printf("  Kind: %s, %s, %d Hz, %d channel%s, %d bits\n", Printable(wav.Kind()).constData(),
+                Printable(wav.FormatName()).constData(), wav.SampleRate(), wav.FileChannels(),
                 wav.FileChannels() == 1 ? "" : "s", wav.BitsPerSample());
     std::printf("  Frames: %lld\n", static_cast<long long>(wav.Frames()));
-    std::printf("  Playing time: %s (%.3f s)\n", qPrintable(Clock(Seconds(wav))), Seconds(wav));
+    std::printf("  Playing time: %s (%.3f s)\n", Printable(Clock(Seconds(wav))).constData(), Seconds(wav));
 }
 
 // The values a conversion would carry, under TagLib's names, and whether there is a cover. "tags"
@@ -162,7 +162,7 @@ QJsonObject Describe(const QString& path, bool printText)
         return result;
     } catch (const CMPAException& e) {
         PrintTagErrors(tagErrors);
-        reason = e.GetErrorText().replace(QLatin1Char('\n'), QLatin1Char(' '));
+        reason = e.GetErrorLine();
     }
     if (QFileInfo(path).suffix().compare(QLatin1String("wav"), Qt::CaseInsensitive) == 0)
         reason = QStringLiteral("Cannot read the WAV file %1: %2").arg(path, wav.ErrorText());
@@ -208,6 +208,6 @@ int RunInfo(const QStringList& args)
         results.append(result);
     }
     if (!text)
-        std::fputs(QJsonDocument(results).toJson(QJsonDocument::Indented).constData(), stdout);
+        PrintJson(results);
     return anyFailed ? kExitFailed : kExitOk;
 }

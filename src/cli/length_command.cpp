@@ -39,10 +39,10 @@ int RunLength(const QStringList& args)
             result.insert(QStringLiteral("duration_s"), qint64(*estimate.seconds));
             result.insert(QStringLiteral("error"), QJsonValue::Null);
             if (!parser.isSet(json))
-                std::printf("%u\t%s\n", *estimate.seconds, qPrintable(path));
+                std::printf("%u\t%s\n", *estimate.seconds, Printable(path).constData());
         } else {
             anyFailed = true;
-            const QString reason = estimate.error.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            const QString reason = estimate.error;
             result.insert(QStringLiteral("duration_s"), QJsonValue::Null);
             result.insert(QStringLiteral("error"), reason);
             std::fflush(stdout);
@@ -51,6 +51,6 @@ int RunLength(const QStringList& args)
         results.append(result);
     }
     if (parser.isSet(json))
-        std::fputs(QJsonDocument(results).toJson(QJsonDocument::Indented).constData(), stdout);
+        PrintJson(results);
     return anyFailed ? kExitFailed : kExitOk;
 }

@@ -32,8 +32,8 @@ void Print(const CID3V1Fields& fields)
     const QString name =
         genre < GenreNames().size() ? GenreNames()[genre].trimmed() : QStringLiteral("(none)");
     std::printf("Title: %s\nArtist: %s\nAlbum: %s\nYear: %s\nComment: %s\nGenre: %s (%d)\n",
-                qPrintable(t.title), qPrintable(t.artist), qPrintable(t.album), qPrintable(t.year),
-                qPrintable(t.comment), qPrintable(name), genre);
+                Printable(t.title).constData(), Printable(t.artist).constData(), Printable(t.album).constData(), Printable(t.year).constData(),
+                Printable(t.comment).constData(), Printable(name).constData(), genre);
     if (t.track > 0)
         std::printf("Track: %d\n", t.track);
 }
@@ -49,7 +49,7 @@ void Print(const ID3V2Fields& tag)
     };
     for (const auto& [label, value] : lines)
         if (!value->isEmpty())
-            std::printf("  %s: %s\n", label, qPrintable(*value));
+            std::printf("  %s: %s\n", label, Printable(*value).constData());
     if (tag.pictures > 0)
         std::printf("  Pictures: %d\n", tag.pictures);
 }

@@ -42,12 +42,14 @@ QString LogPath()
 
 void WriteLog(const QString& text)
 {
-    QByteArray line = platform::ToUtf8Limited(text, kLineBufferBytes - 1);
+    // One call is one line: a name or tag with a newline in it cannot forge another.
+    const QString shown = platform::EscapedControls(text);
+    QByteArray line = platform::ToUtf8Limited(shown, kLineBufferBytes - 1);
     line.append("\r\n");
 
     std::lock_guard lock(g_mutex);
     if (g_echo)
-        g_echo(text);
+        g_echo(shown);
     // The log is only appended to, never created here: a deleted log stays deleted.
     QFile file(g_logPath);
     if (g_logPath.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly)

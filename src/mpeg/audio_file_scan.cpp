@@ -119,7 +119,7 @@ LengthEstimate EstimateLength(const QString& path)
     try {
         estimate.seconds = EstimatedLength(CAudioFileScan(path, &estimate.tagErrors));
     } catch (const CMPAException& e) {
-        estimate.error = e.GetErrorText();
+        estimate.error = e.GetErrorLine();
     }
     return estimate;
 }

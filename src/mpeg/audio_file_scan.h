@@ -68,7 +68,7 @@ uint32_t GetEstimatedLength(const QString& path);
 /// analysis' own words (each naming the file).
 struct LengthEstimate {
     std::optional<uint32_t> seconds;  // none when the file cannot be read or holds no acceptable frame
-    QString error;                    // why there are no seconds
+    QString error;                    // why there are no seconds, on one line
     QStringList tagErrors;            // tags that could not be read and were taken as absent
 };
 /// The estimate of GetEstimatedLength without throwing.

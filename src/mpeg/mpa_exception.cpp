@@ -36,13 +36,23 @@ QString CMPAException::Message(int32_t error)
 
 QString CMPAException::GetErrorText() const
 {
+    return Text(QLatin1Char('\n'));
+}
+
+QString CMPAException::GetErrorLine() const
+{
+    return Text(QLatin1Char(' '));
+}
+
+QString CMPAException::Text(QLatin1Char separator) const
+{
     QString text;
     if (m_functionName)
         text += *m_functionName + QStringLiteral(": ");
     if (m_fileName)
-        text += QLatin1Char('\'') + *m_fileName + QStringLiteral("'\n");
+        text += QLatin1Char('\'') + *m_fileName + QLatin1Char('\'') + separator;
     text += Message(m_error);
     if (m_appendSystemText && !m_systemText.isEmpty())
-        text += QLatin1Char('\n') + m_systemText;
+        text += separator + m_systemText;
     return text;
 }

@@ -37,10 +37,14 @@ public:
     static QString Message(int32_t error);
     /// The report: "function: ", "'file'\n", the message, and "\n" with the system's text.
     QString GetErrorText() const;
+    /// The same report on one line, its parts apart by spaces (the file's name as it is).
+    QString GetErrorLine() const;
     /// The caption under which a report of the analysis is shown to the user.
     static QString ReportCaption() { return QStringLiteral("MPAFile Error"); }
 
 private:
+    QString Text(QLatin1Char separator) const;
+
     ErrorID m_error;
     bool m_appendSystemText;
     std::optional<QString> m_functionName;

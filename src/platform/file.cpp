@@ -1,5 +1,7 @@
 #include "file.h"
 
+#include "text.h"
+
 #include <QDir>
 
 #include <climits>
@@ -118,12 +120,12 @@ QString EscapedName(const QByteArray& bytes)
     for (qsizetype pos = 0; pos < bytes.size();) {
         const uchar byte = uchar(bytes[pos]);
         const qsizetype length = Utf8CharacterLength(bytes, pos);
-        // Control characters are escaped too: a name must not break the line it is shown on.
-        if (length == 0 || byte < 0x20 || byte == 0x7F) {
+        if (length == 0) {
             shown += QStringLiteral("\\x%1").arg(uint(byte), 2, 16, QLatin1Char('0'));
             ++pos;
         } else {
-            shown += QString::fromUtf8(bytes.constData() + pos, length);
+            // Control characters are escaped too: a name must not break the line it is shown on.
+            shown += EscapedControls(QString::fromUtf8(bytes.constData() + pos, length));
             pos += length;
         }
     }

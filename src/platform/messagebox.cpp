@@ -1,5 +1,7 @@
 #include "messagebox.h"
 
+#include "text.h"
+
 #include <QLocale>
 
 #include <cstdio>
@@ -31,7 +33,7 @@ MessageAnswer ShowMessage(const QString& text, const QString& caption, MessageBu
     }
     if (handler)
         return handler->Show(text, caption, buttons);
-    std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
+    std::fprintf(stderr, "%s: %s\n", qPrintable(EscapedControls(caption)), qPrintable(EscapedControlsKeepingLines(text)));
     return buttons == MessageButtons::YesNo || buttons == MessageButtons::YesNoAll ? MessageAnswer::No
                                                                                    : MessageAnswer::Ok;
 }

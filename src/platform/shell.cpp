@@ -1,5 +1,7 @@
 #include "shell.h"
 
+#include "text.h"
+
 #include <mutex>
 
 namespace platform {
@@ -27,7 +29,7 @@ bool OpenUrl(const QUrl& url)
 {
     if (const auto handler = Current())
         return handler->OpenUrl(url);
-    qWarning("No desktop to open %s with", qPrintable(url.toString()));
+    qWarning("No desktop to open %s with", qPrintable(EscapedControls(url.toString())));
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include "text.h"
 
 #include <QList>
+#include <QStringList>
 
 #include <array>
 
@@ -27,6 +28,35 @@ char ToWindows1252Byte(char32_t c)
 }
 
 }  // namespace
+
+bool IsControlToEscape(char32_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x200E || c == 0x200F || (c >= 0x2028 && c <= 0x202E)
+           || (c >= 0x2066 && c <= 0x2069);
+}
+
+QString EscapedControlsKeepingLines(const QString& text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        line = EscapedControls(line);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString EscapedControls(const QString& text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (const char32_t c : text.toUcs4()) {
+        if (!IsControlToEscape(c))
+            shown += QString::fromUcs4(&c, 1);
+        else if (c < 0x80)
+            shown += QStringLiteral("\\x%1").arg(uint(c), 2, 16, QLatin1Char('0'));
+        else
+            shown += QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'));
+    }
+    return shown;
+}
 
 QByteArray ToUtf8Limited(const QString& text, qsizetype maxBytes)
 {

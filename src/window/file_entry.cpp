@@ -52,7 +52,7 @@ QString TimeText(const QString& path, QStringList* tagErrors)
             for (const QString& report : std::as_const(estimate.tagErrors))
                 WriteLog(QString(report).replace(QLatin1Char('\n'), QLatin1Char(' ')));
         if (!estimate.seconds) {
-            WriteLog(estimate.error.replace(QLatin1Char('\n'), QLatin1Char(' ')));
+            WriteLog(estimate.error);
             return QStringLiteral("--:--");
         }
         return MinutesSeconds(*estimate.seconds);

@@ -188,7 +188,8 @@ private Q_SLOTS:
         QCOMPARE(estimate.seconds.has_value(), seconds >= 0);
         if (seconds >= 0)
             QCOMPARE(int(*estimate.seconds), seconds);
-        QCOMPARE(estimate.error.section(u'\n', -1), error);
+        // One line that names the file, ready for a list's tooltip or the log.
+        QCOMPARE(estimate.error, error.isEmpty() ? QString() : "'" + path + "' " + error);
         QCOMPARE(estimate.tagErrors,
                  corruptTag ? QStringList{"'" + path + "'\nCorrupt Lyrics3 Tag"} : QStringList{});
         QCOMPARE(boxes->Messages().size(), 0);  // the analysis tells no one; its caller decides

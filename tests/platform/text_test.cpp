@@ -29,6 +29,32 @@ private Q_SLOTS:
         QCOMPARE(ToUtf8Limited(text, limit), expected);
     }
 
+    // What a file or a tag says reaches a terminal and the log only as text: nothing in it can
+    // move the cursor, hide what follows, or start a line of its own.
+    void controlsAreEscaped_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain stays") << QStringLiteral("Café 音楽 😀 \\ %s") << QStringLiteral("Café 音楽 😀 \\ %s");
+        QTest::newRow("escape sequence") << QStringLiteral("LAME\x1b[8mX") << QStringLiteral("LAME\\x1b[8mX");
+        QTest::newRow("bell and backspace") << QStringLiteral("a\ab\bc") << QStringLiteral("a\\x07b\\x08c");
+        QTest::newRow("newline and return") << QStringLiteral("x\r\nFailed") << QStringLiteral("x\\x0d\\x0aFailed");
+        QTest::newRow("tab") << QStringLiteral("a\tb") << QStringLiteral("a\\x09b");
+        QTest::newRow("NUL") << QString(QChar(0)) << QStringLiteral("\\x00");
+        QTest::newRow("DEL") << QStringLiteral("a\x7f") << QStringLiteral("a\\x7f");
+        QTest::newRow("C1 CSI") << QString(QChar(0x9B)) + "2J" << QStringLiteral("\\u009b2J");
+        QTest::newRow("line separator") << QString(QChar(0x2028)) << QStringLiteral("\\u2028");
+        QTest::newRow("right-to-left override") << "a" + QString(QChar(0x202E)) + "vaw.exe"
+                                                << QStringLiteral("a\\u202evaw.exe");
+        QTest::newRow("no-break space stays") << QString(QChar(0xA0)) << QString(QChar(0xA0));
+    }
+    void controlsAreEscaped()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(EscapedControls(text), shown);
+    }
+
     void windows1252BothWays_data()
     {
         QTest::addColumn<QString>("text");
