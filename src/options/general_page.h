@@ -10,7 +10,7 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 
-/// The "Output Folder" page: edits the main window's output options in place.
+/// The "Output Folder" page: edits the sheet's copy of the output options.
 class CGeneralPage : public QWidget {
     Q_OBJECT
 public:
@@ -18,7 +18,7 @@ public:
 
     /// The record to show and edit (not owned); the controls take its values.
     void SetOutputOptions(COutputOptions* options);
-    /// Writes the controls back into the record (the sheet closing, by OK or Cancel).
+    /// Writes the controls back into the record (the sheet closing by OK).
     void WriteBack();
 
     QRadioButton* SameFolderRadio() const { return m_same; }

@@ -27,12 +27,12 @@ public:
     void SetEncoderSettings(const platform::BE_CONFIG& config);
     void GetEncoderSettings(platform::BE_CONFIG& config) const;
     /// The output options whose CopyTags and ReplayGain values the page's "Copy tags" and "Write
-    /// ReplayGain tags" boxes edit in place, as the other page edits the rest.
+    /// ReplayGain tags" boxes edit (the sheet's copy, as the other page edits the rest).
     void SetOutputOptions(COutputOptions* options);
     /// Fills the controls from the copy (the first showing of the page).
     void Initialise();
     bool Initialised() const { return m_initialised; }
-    /// Takes the controls' values into the copy (the sheet closing).
+    /// Takes the controls' values into the copy (the sheet closing by OK).
     void WriteBack();
 
     QSlider* BitRateSlider() const { return m_bitRate; }

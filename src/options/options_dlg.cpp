@@ -33,8 +33,10 @@ void COptionsDlg::SetEncoderSettings(const platform::BE_CONFIG& config)
 
 void COptionsDlg::SetOutputOptions(COutputOptions* options)
 {
-    m_general->SetOutputOptions(options);
-    m_encode->SetOutputOptions(options);
+    m_target = options;
+    m_options = *options;
+    m_general->SetOutputOptions(&m_options);
+    m_encode->SetOutputOptions(&m_options);
 }
 
 void COptionsDlg::GetEncoderSettings(platform::BE_CONFIG& config)
@@ -45,7 +47,12 @@ void COptionsDlg::GetEncoderSettings(platform::BE_CONFIG& config)
 
 void COptionsDlg::done(int result)
 {
-    m_general->WriteBack();
-    m_encode->WriteBack();
+    // Writing back on Cancel too once sent originals to the Trash after the user had said no.
+    if (result == QDialog::Accepted) {
+        m_general->WriteBack();
+        m_encode->WriteBack();
+        if (m_target)
+            *m_target = m_options;
+    }
     QDialog::done(result);
 }

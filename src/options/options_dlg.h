@@ -1,23 +1,24 @@
 #pragma once
 
+#include "engine/output_options.h"
 #include "platform/be_config.h"
 
 #include <QDialog>
 
 class CGeneralPage;
 class CMp3EncodePage;
-class COutputOptions;
 class QPushButton;
 class QTabWidget;
 
-/// The options sheet: "Output Folder" edits the output options in place; "MP3 Encoder" edits a
-/// copy of the encoder record that goes back only on OK.
+/// The options sheet. Both pages edit copies: OK hands the output options back into the
+/// window's record (and the encoder record through GetEncoderSettings); Cancel changes nothing.
 class COptionsDlg : public QDialog {
     Q_OBJECT
 public:
     explicit COptionsDlg(const QString& caption, QWidget* parent = nullptr);
 
     void SetEncoderSettings(const platform::BE_CONFIG& config);
+    /// The record OK writes into (not owned); the pages edit a copy of it.
     void SetOutputOptions(COutputOptions* options);
     void GetEncoderSettings(platform::BE_CONFIG& config);
 
@@ -26,7 +27,7 @@ public:
     QTabWidget* Tabs() const { return m_tabs; }
     QPushButton* OkButton() const { return m_ok; }
 
-    /// Both pages write back as the sheet closes, whichever way it closes.
+    /// OK takes both pages' values; Cancel, Escape or closing the sheet drops them.
     void done(int result) override;
 
 private:
@@ -35,4 +36,6 @@ private:
     QTabWidget* m_tabs;
     QPushButton* m_ok;
     platform::BE_CONFIG m_config{};
+    COutputOptions m_options;
+    COutputOptions* m_target = nullptr;
 };

@@ -1,5 +1,5 @@
-// The Options command: the sheet edits the output options in place and the encoder record by
-// copy; both are saved only on OK.
+// The Options command: the sheet edits copies of the output options and the encoder record;
+// OK takes both back and saves them, Cancel leaves the window's records as they were.
 #include "engine/settings.h"
 #include "options/options_dlg.h"
 #include "quillet_dlg.h"

@@ -4,12 +4,14 @@
 #include "options/options_dlg.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
+#include "skin/wav_list_view.h"
 #include "support/test_main.h"
 #include "window_fixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -104,10 +106,58 @@ private Q_SLOTS:
         QVERIFY(!page->BrowseButton()->isEnabled());
         page->FolderRadio()->click();
         page->DeleteCheck()->setChecked(true);
-        sheet.reject();  // written back even on Cancel: the record is the window's own
+        sheet.accept();
         QCOMPARE(options.OutputOpt(), 1);
         QCOMPARE(options.OutputPath(), QStringLiteral("/typed"));
         QCOMPARE(options.DeleteOriginal(), 1);
+    }
+
+    // Cancel, Escape or the sheet's close button leave the record exactly as it was, whatever
+    // either page showed: a box ticked and then cancelled must not delete anyone's originals.
+    void cancelChangesNothing_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Cancel button") << false;
+        QTest::newRow("Escape key") << true;
+    }
+    void cancelChangesNothing()
+    {
+        QFETCH(bool, escape);
+        platform::InstallBrowseFolderHandler([](const QString&, const QString&) { return QStringLiteral("/picked"); });
+        COutputOptions options;
+        options.SetOutputOpt(kOutputToFolder);
+        options.SetOutputPath("/music/out");
+        const COutputOptions before = options;
+        COptionsDlg sheet("Options");
+        sheet.SetOutputOptions(&options);
+        sheet.show();
+        CGeneralPage* page = sheet.GeneralPage();
+        page->DeleteCheck()->setChecked(true);
+        page->SameFolderRadio()->click();
+        page->FolderRadio()->click();
+        page->OnBrowse();
+        QCOMPARE(page->PathEdit()->text(), QStringLiteral("/picked"));
+        page->SameFolderRadio()->click();
+        page->SoundCheck()->setChecked(!page->SoundCheck()->isChecked());
+        page->SimultaneousSpin()->setValue(5);
+        page->NameByTagsCheck()->setChecked(true);
+        page->CopyCoverCheck()->setChecked(true);
+        sheet.Tabs()->setCurrentIndex(1);
+        QVERIFY(sheet.EncodePage()->Initialised());
+        sheet.EncodePage()->CopyTagsCheck()->setChecked(false);
+        sheet.EncodePage()->ReplayGainCheck()->setChecked(false);
+        sheet.EncodePage()->BitRateSlider()->setValue(2);
+        if (escape)
+            QTest::keyClick(&sheet, Qt::Key_Escape);
+        else
+            sheet.reject();
+        QVERIFY(!sheet.isVisible());
+        QCOMPARE(sheet.result(), int(QDialog::Rejected));
+        platform::InstallBrowseFolderHandler({});
+        QVERIFY(options == before);
+        QCOMPARE(options.DeleteOriginal(), 0);
+        QCOMPARE(options.OutputOpt(), int(kOutputToFolder));
+        QCOMPARE(options.OutputPath(), QStringLiteral("/music/out"));
     }
 
     void simultaneousConversionsControl()
@@ -174,15 +224,18 @@ private Q_SLOTS:
             return title == "Choose Directory" ? QStringLiteral("/picked") : QString();
         });
         COutputOptions options;
+        const QString before = options.OutputPath();
         COptionsDlg sheet("Options");
         sheet.SetOutputOptions(&options);
         sheet.GeneralPage()->OnBrowse();
-        QCOMPARE(options.OutputPath(), QStringLiteral("/picked"));
         QCOMPARE(sheet.GeneralPage()->PathEdit()->text(), QStringLiteral("/picked"));
         platform::InstallBrowseFolderHandler([](const QString&, const QString&) { return QString(); });
         sheet.GeneralPage()->OnBrowse();  // cancelled: nothing changes
-        QCOMPARE(options.OutputPath(), QStringLiteral("/picked"));
+        QCOMPARE(sheet.GeneralPage()->PathEdit()->text(), QStringLiteral("/picked"));
         platform::InstallBrowseFolderHandler({});
+        QCOMPARE(options.OutputPath(), before);  // the sheet is still open
+        sheet.accept();
+        QCOMPARE(options.OutputPath(), QStringLiteral("/picked"));
     }
 
     void encoderPageOpeningStates()
@@ -283,7 +336,7 @@ private Q_SLOTS:
             sheet.EncodePage()->BitRateSlider()->setValue(13);
         });
         f.dialog->OnOptions();
-        QCOMPARE(f.dialog->OutputOptions().OutputPath(), QStringLiteral("/typed-then-cancelled"));
+        QCOMPARE(f.dialog->OutputOptions().OutputPath(), QStringLiteral("/before"));
         QCOMPARE(f.dialog->EncoderConfig().dwBitrate, 128u);
         COutputOptions stored;
         LoadOutputOptions(stored);
@@ -303,11 +356,36 @@ private Q_SLOTS:
         QCOMPARE(stored.PlaySound(), 0);
         QCOMPARE(stored.CopyTags(), 0);
         QCOMPARE(f.dialog->OutputOptions().CopyTags(), 0);
-        QCOMPARE(stored.OutputPath(), QStringLiteral("/typed-then-cancelled"));
+        QCOMPARE(stored.OutputPath(), QStringLiteral("/before"));
         platform::BE_CONFIG saved = DefaultEncoderConfig();
         LoadEncoderSettings(saved);
         QCOMPARE(saved.dwBitrate, 192u);
         QCOMPARE(saved.bCRC, 1);
+    }
+
+    // The fault as a user met it: "Delete original file(s)" ticked and the folder choice changed,
+    // then Cancel; the next batch keeps its source and writes where it did before.
+    void cancelledSheetDeletesNoOriginal()
+    {
+        WindowFixture f;
+        const QString wav = f.WriteWav("keep me.wav");
+        f.dialog->AddFileEntry(wav);
+        const QString out = f.Folder() + "/out";
+        f.dialog->OutputOptions().SetOutputOpt(kOutputToFolder);
+        f.dialog->OutputOptions().SetOutputPath(out);
+        f.dialog->OutputOptions().SetDeleteOriginal(0);
+        AnswerNextSheet(false, [](COptionsDlg& sheet) {
+            sheet.GeneralPage()->DeleteCheck()->setChecked(true);
+            sheet.GeneralPage()->SameFolderRadio()->click();
+        });
+        f.dialog->OnOptions();
+        QCOMPARE(f.dialog->OutputOptions().DeleteOriginal(), 0);
+        f.dialog->InputList()->selectAll();
+        f.dialog->OnWavToMp3();
+        QVERIFY(WaitForJob(*f.dialog));
+        QVERIFY(QFile::exists(wav));
+        QVERIFY(QFile::exists(out + "/keep me.mp3"));
+        QVERIFY(!QFile::exists(f.Folder() + "/keep me.mp3"));
     }
 
     void okWithoutTheEncoderTabSavesItUnchanged()
