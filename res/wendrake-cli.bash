@@ -44,10 +44,10 @@ _wendrake_cli()
         encode)
             options="--bitrate --mode --vbr-quality --max-bitrate --vbr --no-vbr --vbr-header
                      --no-vbr-header --crc --no-crc --copyright --no-copyright --original
-                     --no-original --private --no-private --replaygain --no-replaygain --no-tags --help"
+                     --no-original --private --no-private --replaygain --no-replaygain --no-tags --quiet --help"
             files='@(wav|WAV|flac|FLAC|aif|AIF|aiff|AIFF|aifc|AIFC|ogg|OGG|oga|OGA|opus|OPUS|mp3|MP3)' ;;
         decode)
-            options="--no-tags --verbose --help"
+            options="--no-tags --verbose --quiet --help"
             files='@(mp3|MP3|wav|WAV)' ;;
         length)
             options="--json --help"
@@ -60,7 +60,7 @@ _wendrake_cli()
             files='@(mp3|MP3)' ;;
         convert)
             options="--to --jobs --output-dir --overwrite --delete-originals --delete-originals=permanent
-                     --files-from -0 --no-tags --verbose --name --copy-cover
+                     --files-from -0 --no-tags --verbose --quiet --name --copy-cover
                      --bitrate --mode --vbr-quality --max-bitrate --vbr --no-vbr --vbr-header
                      --no-vbr-header --crc --no-crc --copyright --no-copyright --original
                      --no-original --private --no-private --replaygain --no-replaygain --help"

@@ -95,6 +95,21 @@ void PrintError(const QString& text)
     std::fprintf(stderr, "wendrake-cli: %s\n", Printable(text).constData());
 }
 
+void PrintNote(const QString& source, const RunNote& note)
+{
+    PrintError(QStringLiteral("%1: %2: %3")
+                   .arg(note.kind == RunNote::Kind::Warning ? QStringLiteral("warning") : QStringLiteral("note"),
+                        source, note.text));
+}
+
+QCommandLineOption QuietOption()
+{
+    return QCommandLineOption(QStringLiteral("quiet"),
+                              QStringLiteral("Do not print notes of what a conversion changed in the audio "
+                                             "(resampled, mixed down, shorter than its header); failures and "
+                                             "warnings are still printed."));
+}
+
 ProgressLine::ProgressLine(QString label) : m_label(std::move(label)), m_active(isatty(STDERR_FILENO)) {}
 
 ProgressLine::~ProgressLine()
@@ -174,12 +189,16 @@ bool CopyTagsWanted(const QCommandLineParser& parser)
     return options.CopyTags() != 0;
 }
 
-int RunConversion(const QString& verb, const QString& source, const std::function<RunResult(CTranscoder&)>& run)
+int RunConversion(const QString& verb, const QString& source, const std::function<RunResult(CTranscoder&)>& run,
+                  bool quiet)
 {
     ProgressLine progress(QStringLiteral("%1 %2").arg(verb, QFileInfo(source).fileName()));
     CTranscoder transcoder([&progress](int percent) { progress.Update(percent); });
     const RunResult result = run(transcoder);
     progress.Finish();
+    for (const RunNote& note : transcoder.TakeNotes())
+        if (!quiet || note.kind == RunNote::Kind::Warning)
+            PrintNote(source, note);
     if (result)
         return kExitOk;
     PrintError(result.Reason());

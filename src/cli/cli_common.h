@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/run_notes.h"
 #include "engine/run_result.h"
 
 #include <QCommandLineOption>
@@ -44,9 +45,13 @@ bool CopyTagsWanted(const QCommandLineParser& parser);
 QByteArray Printable(const QString& text);
 /// Prints results as an indented JSON document on standard output, no control character raw.
 void PrintJson(const QJsonArray& results);
+/// "--quiet": the notes of what a conversion changed in the audio are not printed.
+QCommandLineOption QuietOption();
 
 /// Prints "wendrake-cli: <text>" on standard error.
 void PrintError(const QString& text);
+/// Prints "wendrake-cli: note: <source>: <text>" (or "warning: …") on standard error.
+void PrintNote(const QString& source, const RunNote& note);
 
 /// Reports each tag the MP3 analysis could not read and passed over, as the terminal shows the
 /// analysis' boxes: "MPAFile Error: <report>" on standard error.
@@ -81,5 +86,7 @@ public:
 };
 
 /// Runs one conversion of source with a progress line labelled "<verb> <file name>" and
-/// returns the exit status; a failure prints its reason once.
-int RunConversion(const QString& verb, const QString& source, const std::function<RunResult(CTranscoder&)>& run);
+/// returns the exit status; a failure prints its reason once, and the run's notes are printed
+/// unless quiet (its warnings always).
+int RunConversion(const QString& verb, const QString& source, const std::function<RunResult(CTranscoder&)>& run,
+                  bool quiet = false);

@@ -27,6 +27,7 @@ struct Source {
     QString path;
     Conversion conversion;
     QString targetFolder;  // empty: the stored output options decide
+    QString outputFolder;  // --output-dir, below which a naming pattern alone decides
 };
 
 struct Counts {
@@ -39,8 +40,12 @@ struct Counts {
 // that failed or was skipped.
 class BatchTerminal {
 public:
-    BatchTerminal(BatchModel& model, ProgressLine& line) : m_model(model), m_line(line)
+    BatchTerminal(BatchModel& model, ProgressLine& line, bool quiet) : m_model(model), m_line(line)
     {
+        QObject::connect(&model, &BatchModel::EntryNoted, &m_loop, [this, quiet](EntryId id, const RunNote& note) {
+            if (!quiet || note.kind == RunNote::Kind::Warning)
+                PrintNote(m_model.Entry(id)->source, note);
+        });
         m_clock.start();
         QObject::connect(&model, &BatchModel::BatchProgressed, &m_loop, [this] { ShowProgress(); });
         QObject::connect(&model, &BatchModel::EntryFailed, &m_loop, [this](EntryId id, const QString& reason) {
@@ -173,7 +178,7 @@ int RunConvert(const QStringList& args)
     const QCommandLineOption outputDir(
         QStringLiteral("output-dir"),
         QStringLiteral("Write the targets here, keeping the tree below each folder "
-                       "given (default: the saved output folder setting)."),
+                       "given, unless a --name pattern names them (default: the saved output folder setting)."),
         QStringLiteral("DIR"));
     const QCommandLineOption overwrite(QStringLiteral("overwrite"),
                                        QStringLiteral("Replace existing targets."));
@@ -197,16 +202,19 @@ int RunConvert(const QStringList& args)
     const QCommandLineOption name(
         QStringLiteral("name"),
         QStringLiteral("Name the targets by their tags, e.g. '{artist}/{album}/{track:02} - {title}' "
-                       "(fields: artist, albumartist, album, title, track, disc, year, genre; a slash makes "
-                       "a folder; a file without a tag the pattern uses keeps its own name; default: the "
-                       "saved setting). An empty PATTERN keeps the sources' names."),
+                       "(fields: artist, albumartist, album, title, track, disc, year, genre; "
+                       "{albumartist|artist} takes the first that has a value, {album|Unknown album} ends in "
+                       "a text; a slash makes a folder; the pattern alone names the path below the output "
+                       "folder; a file without a tag the pattern uses keeps its own name, with a warning; "
+                       "default: the saved setting). An empty PATTERN keeps the sources' names."),
         QStringLiteral("PATTERN"));
     const QCommandLineOption copyCover(
         QStringLiteral("copy-cover"),
         QStringLiteral("Copy each source folder's cover image (cover.jpg, folder.png, ...) beside its targets "
                        "when they get a folder of their own (a --name pattern's folders, a kept tree)."));
+    const QCommandLineOption quiet = QuietOption();
     for (const QCommandLineOption& option :
-         {to, jobs, outputDir, overwrite, deleteOriginals, filesFrom, nul, noTags, verbose, name, copyCover})
+         {to, jobs, outputDir, overwrite, deleteOriginals, filesFrom, nul, noTags, verbose, quiet, name, copyCover})
         parser.addOption(option);
     const EncoderOptions encoderOptions(parser);
     parser.addPositionalArgument(QStringLiteral("PATH"), QStringLiteral("Files or folders."),
@@ -276,7 +284,7 @@ int RunConvert(const QStringList& args)
             SourceSearch search = SearchSources(path, direction, out.isEmpty() ? storedOutput : out,
                                                 !out.isEmpty());
             for (FoundSource& found : search.found)
-                sources.push_back({found.path, found.conversion, found.targetFolder});
+                sources.push_back({found.path, found.conversion, found.targetFolder, out});
             for (const SearchProblem& problem : search.problems) {
                 ++counts.failed;
                 PrintError(QStringLiteral("%1: %2").arg(problem.shownPath, problem.reason));
@@ -285,7 +293,7 @@ int RunConvert(const QStringList& args)
             ++counts.failed;
             PrintError(QStringLiteral("%1: No such file or directory").arg(path));
         } else if (const std::optional<Conversion> kind = ConversionFor(path, direction)) {
-            sources.push_back({path, *kind, out});
+            sources.push_back({path, *kind, out, out});
         } else {
             ++counts.skipped;
             PrintError(QStringLiteral("skipped %1: not a file this conversion takes").arg(path));
@@ -305,7 +313,7 @@ int RunConvert(const QStringList& args)
                 continue;
             listed.Claim(source.path);
             if (const EntryId id = model.Add(source.path))
-                plan.items.push_back({id, source.path, conversion, source.targetFolder});
+                plan.items.push_back({id, source.path, conversion, source.targetFolder, source.outputFolder});
         }
     for (const Source& source : sources)
         plan.reserved.Claim(source.path);
@@ -323,7 +331,7 @@ int RunConvert(const QStringList& args)
     plan.diagnostics = parser.isSet(verbose) ? stderr : nullptr;  // standard output is for the summary
     // Existing targets are kept unless --overwrite; each is reported as skipped (no question).
     ProgressLine line(QStringLiteral("Converting"));
-    BatchTerminal terminal(model, line);
+    BatchTerminal terminal(model, line, parser.isSet(quiet));
     if (model.Start(std::move(plan)))
         terminal.Wait();
     line.Finish();

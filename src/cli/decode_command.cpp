@@ -19,6 +19,7 @@ int RunDecode(const QStringList& args)
     parser.addPositionalArgument(QStringLiteral("OUT.wav"),
                                  QStringLiteral("The WAV file to write, or - for standard output."));
     parser.addOption(NoTagsOption());
+    parser.addOption(QuietOption());
     if (const auto done = command.Parse(args))
         return *done;
     const QStringList files = parser.positionalArguments();
@@ -35,5 +36,5 @@ int RunDecode(const QStringList& args)
         // One file alone: a long one is decoded half by half on two cores where there are two.
         transcoder.SetSplitDecode(QThread::idealThreadCount() > 1);
         return transcoder.DecodeToWav(files[0], OutputPath(files[1]));
-    });
+    }, parser.isSet(QuietOption()));
 }

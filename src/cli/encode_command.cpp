@@ -22,6 +22,7 @@ int RunEncode(const QStringList& args)
     parser.addPositionalArgument(QStringLiteral("OUT.mp3"),
                                  QStringLiteral("The MP3 file to write, or - for standard output."));
     parser.addOption(NoTagsOption());
+    parser.addOption(QuietOption());
     if (const auto done = command.Parse(args))
         return *done;
 
@@ -43,5 +44,5 @@ int RunEncode(const QStringList& args)
         transcoder.SetCopyTags(copyTags);
         transcoder.SetReplayGain(replayGain);
         return transcoder.EncodeToMp3(files[0], OutputPath(files[1]), config);
-    });
+    }, parser.isSet(QuietOption()));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/run_notes.h"
 #include "platform/output_file.h"
 
 #include <QString>
@@ -33,6 +34,7 @@ struct BatchEntry {
     int percent = -1;  // 0 to 100 while converting, else -1
     QString reason;    // why it failed or was skipped
     QString target;    // what its last run wrote (or would have)
+    RunNotes notes;    // what its last run wants the user to know besides (a change to the audio)
     /// The target as its run left it, so that the source is removed only while the output is
     /// still the file its run wrote.
     std::optional<platform::FileIdentity> written;

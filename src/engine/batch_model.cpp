@@ -34,6 +34,7 @@ QVariant BatchModel::data(const QModelIndex& index, int role) const
     case PercentRole: return entry.percent;
     case ReasonRole: return entry.reason;
     case TargetRole: return entry.target;
+    case NotesRole: return RunNotesText(entry.notes);
     default: return {};
     }
 }
@@ -145,6 +146,7 @@ bool BatchModel::Start(BatchPlan plan)
         entry.percent = -1;
         entry.reason.clear();
         entry.target.clear();
+        entry.notes.clear();
         entry.written.reset();
         Changed(item.id);
         m_batchIndex.insert(item.id, int(sizes.size()));
@@ -257,6 +259,7 @@ void BatchModel::OnEnded(const RunOutcome& outcome)
         entry->status = outcome.result ? EntryStatus::Converted : EntryStatus::Failed;
         entry->reason = outcome.result.Reason();
         entry->written = outcome.written;
+        entry->notes = outcome.notes;
         Changed(outcome.id);
     }
     if (outcome.result) {
@@ -267,6 +270,8 @@ void BatchModel::OnEnded(const RunOutcome& outcome)
         m_failures.push_back({source, outcome.result.Reason()});
     }
     Done(outcome.id);
+    for (const RunNote& note : outcome.notes)
+        Q_EMIT EntryNoted(outcome.id, note);
     if (outcome.result)
         Q_EMIT EntryConverted(outcome.id, outcome.target);
     else

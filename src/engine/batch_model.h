@@ -44,6 +44,7 @@ public:
         PercentRole,                // int, -1 unless converting
         ReasonRole,                 // QString
         TargetRole,                 // QString
+        NotesRole,                  // QString: the last run's notes one a line (RunNotesText)
     };
     using AskOverwrite = BatchRunner::AskOverwrite;
 
@@ -108,6 +109,9 @@ public:
 
 Q_SIGNALS:
     void EntryStarted(EntryId id);
+    /// Something the run of an entry wants said besides how it ended (before EntryConverted or
+    /// EntryFailed): a change to the audio, a naming field without a value.
+    void EntryNoted(EntryId id, const RunNote& note);
     void EntryConverted(EntryId id, const QString& target);
     void EntryFailed(EntryId id, const QString& reason);
     void EntrySkipped(EntryId id, const QString& target, SkipReason why);

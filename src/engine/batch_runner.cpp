@@ -72,8 +72,15 @@ std::optional<BatchRunner::Planned> BatchRunner::NextFile()
             WriteLogStrings("Path finding file name %s", source, QString());
             WriteLogStrings("Getting target file name %s", QFileInfo(source).fileName(), QString());
         }
+        // A naming pattern alone decides the path below the output folder; a kept tree is for
+        // the names it cannot give.
+        RunNotes notes;
+        const std::optional<QString> byTags =
+            PatternTargetName(source, item.conversion, m_plan.options.NamePattern(), notes);
         const bool keptTree = !item.targetFolder.isEmpty();
-        const QString folder = keptTree ? item.targetFolder : TargetFolder(source, m_plan.options);
+        const QString folder = byTags && !item.outputFolder.isEmpty() ? item.outputFolder
+                               : byTags || !keptTree                  ? TargetFolder(source, m_plan.options)
+                                                                      : item.targetFolder;
         if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
             errno = 0;
             // The options' folder is created one level deep, a kept tree with its parents.
@@ -84,18 +91,18 @@ std::optional<BatchRunner::Planned> BatchRunner::NextFile()
                 WriteLogInt("Failed to create path, Error is %d", error);
                 m_reports.Ended({item.id, QString(),
                                  RunResult::Failed(QStringLiteral("the folder %1 cannot be created").arg(folder)),
-                                 std::nullopt, std::nullopt});
+                                 std::nullopt, std::nullopt, notes});
                 continue;
             }
         }
-        const QString wanted = QDir::cleanPath(
-            QDir(folder).filePath(PatternTargetName(source, item.conversion, m_plan.options.NamePattern())));
+        const QString wanted =
+            QDir::cleanPath(QDir(folder).filePath(byTags ? *byTags : TargetName(source, item.conversion)));
         // A naming pattern's folders are made as they are needed.
         if (const QString within = QFileInfo(wanted).absolutePath(); !QFileInfo(within).isDir() && !QDir().mkpath(within)) {
             WriteLogStrings("Failed to create path %s %s", within, QString());
             m_reports.Ended({item.id, QString(),
                              RunResult::Failed(QStringLiteral("the folder %1 cannot be created").arg(within)),
-                             std::nullopt, std::nullopt});
+                             std::nullopt, std::nullopt, notes});
             continue;
         }
         if (m_plan.options.PromptForOverwrite() != 0 && m_plan.reserved.Holds(wanted) && QFileInfo::exists(wanted)) {
@@ -108,8 +115,8 @@ std::optional<BatchRunner::Planned> BatchRunner::NextFile()
         m_claimed.Claim(target);
         if (item.conversion == Conversion::ToWav)
             WriteLogStrings("Convert %s to %s", source, target);
-        const bool ownFolder = keptTree || !platform::IsSameFile(QFileInfo(target).absolutePath(), folder);
-        return Planned{&item, target, ownFolder};
+        const bool ownFolder = (keptTree && !byTags) || !platform::IsSameFile(QFileInfo(target).absolutePath(), folder);
+        return Planned{&item, target, ownFolder, std::move(notes)};
     }
     return std::nullopt;
 }
@@ -172,7 +179,9 @@ void BatchRunner::Work()
         }
         if (m_cancel && !result)
             break;  // stopped, not failed
-        RunOutcome outcome{id, target, result, std::nullopt, std::nullopt};
+        RunOutcome outcome{id, target, result, std::nullopt, std::nullopt, planned->notes};
+        for (RunNote& note : transcoder.TakeNotes())
+            outcome.notes.push_back(std::move(note));
         if (result) {
             // Known before the album's last file may rewrite this one's tag.
             outcome.written = platform::IdentityOf(target);

@@ -4,6 +4,7 @@
 #include "engine/claimed_files.h"
 #include "engine/conversion.h"
 #include "engine/output_options.h"
+#include "engine/run_notes.h"
 #include "engine/run_result.h"
 #include "platform/be_config.h"
 
@@ -28,6 +29,9 @@ struct BatchPlan {
         /// When set, the folder the target goes to (created with its parents) instead of the
         /// options' choice: a tree kept below an output folder.
         QString targetFolder = {};
+        /// The output folder that tree lies below, where a naming pattern alone decides the
+        /// path; empty when the options' folder is that folder.
+        QString outputFolder = {};
     };
     std::vector<Item> items;  // started in this order
     QString playerFile;       // skipped: it is being played
@@ -61,6 +65,8 @@ struct RunOutcome {
     /// The check of the target that its source's removal waits for (empty when it passed);
     /// nothing when none was made.
     std::optional<QString> checkProblem;
+    /// What the user is told besides: the run's changes to the audio, a naming field without a value.
+    RunNotes notes = {};
 };
 
 /// What a batch's workers tell, each call on a worker thread, in the order things happen for a
@@ -106,6 +112,7 @@ private:
         const BatchPlan::Item* item;
         QString target;
         bool ownFolder;  // the target's folder is the source's alone (a kept tree, a pattern's folders)
+        RunNotes notes;  // from naming the target
     };
     /// The next file to convert and its target, planned in the plan's order; nullopt when none
     /// is left or the batch was cancelled.

@@ -114,8 +114,8 @@ bool CTranscoder::Encode(const QString& source, const QString& target, platform:
                 .arg(encoder_values::kMinSourceRate)
                 .arg(encoder_values::kMaxSourceRate));
     if (wav.FileChannels() > 2) {
-        WriteLogStrings("%s has %s channels; they are mixed down to stereo", source,
-                        QString::number(wav.FileChannels()));
+        Note("%s has %s channels; they are mixed down to stereo", source, QString::number(wav.FileChannels()),
+             QStringLiteral("mixed down to stereo from %1 channels").arg(wav.FileChannels()));
         if (!wav.LayoutKnown())
             WriteLogStrings("%s does not say where its %s channels belong; they are mixed as the usual "
                             "layout of that many, or alternately left and right",
@@ -124,8 +124,11 @@ bool CTranscoder::Encode(const QString& source, const QString& target, platform:
     const uint32_t mp3Rate =
         encoder_values::IsMp3Rate(sampleRate) ? 0 : encoder_values::NearestMp3Rate(sampleRate);
     if (mp3Rate != 0)
-        WriteLogStrings("%s is resampled to %s, the nearest rate an MP3 can carry", source,
-                        QStringLiteral("%1 Hz (from %2 Hz)").arg(mp3Rate).arg(sampleRate));
+        Note("%s is resampled to %s, the nearest rate an MP3 can carry", source,
+             QStringLiteral("%1 Hz (from %2 Hz)").arg(mp3Rate).arg(sampleRate),
+             QStringLiteral("resampled to %1 Hz from %2 Hz, the nearest rate an MP3 can carry")
+                 .arg(mp3Rate)
+                 .arg(sampleRate));
     // The encoder's own resampler is not given the lowest rates: ours raises them first.
     if (sampleRate < encoder_values::kMinLameRate)
         wav.ResampleTo(int(encoder_values::kMinLameRate));
@@ -193,11 +196,13 @@ bool CTranscoder::Encode(const QString& source, const QString& target, platform:
     if (platform::IdentityOf(source) != before)
         return Fail(kReadFailed, named, QStringLiteral("it changed on disk while it was read"));
     // A header that promises more than the file holds is no reason to refuse what it does hold.
-    if (framesRead < wav.Frames())
-        WriteLogStrings("%s ends after %s", source,
-                        QStringLiteral("%1, its header says %2")
-                            .arg(MinutesSeconds(framesRead, wav.SampleRate()),
-                                 MinutesSeconds(wav.Frames(), wav.SampleRate())));
+    if (framesRead < wav.Frames()) {
+        const QString ends = QStringLiteral("%1, its header says %2")
+                                 .arg(MinutesSeconds(framesRead, wav.SampleRate()),
+                                      MinutesSeconds(wav.Frames(), wav.SampleRate()));
+        Note("%s ends after %s", source, ends,
+             QStringLiteral("shorter than its header: converted to its last sample at %1").arg(ends));
+    }
     Progress(100);
 
     uint32_t written = 0;

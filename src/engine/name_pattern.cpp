@@ -22,9 +22,23 @@ constexpr std::array<std::pair<const char*, const char*>, 8> kFields = {{
     {"genre", "GENRE"},
 }};
 
+// Names FAT, exFAT and NTFS keep for devices, also with an extension after them.
+constexpr std::array<const char*, 22> kDeviceNames = {
+    "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
+    "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9",
+};
+
+// "{…}": one field, or choices between bars.
+const QRegularExpression& BracesExpression()
+{
+    static const QRegularExpression braces(QStringLiteral("\\{([^{}]*)\\}"));
+    return braces;
+}
+
+// One choice that is a field: its name and its width.
 const QRegularExpression& FieldExpression()
 {
-    static const QRegularExpression field(QStringLiteral("\\{([a-z]+)(?::0([1-9]))?\\}"));
+    static const QRegularExpression field(QStringLiteral("^([a-z]+)(?::0([1-9]))?$"));
     return field;
 }
 
@@ -36,19 +50,64 @@ const char* TagOf(const QString& field)
     return nullptr;
 }
 
+// A choice within braces: a field with its width, or (the last choice only) a text.
+struct Choice {
+    const char* tag = nullptr;  // null: text
+    int width = 0;
+    QString text;
+};
+
+// The choices of "{…}"'s inside, or the problem with them.
+std::optional<std::vector<Choice>> ChoicesOf(const QString& inside, QString& problem)
+{
+    const QStringList written = inside.split(QLatin1Char('|'));
+    std::vector<Choice> choices;
+    for (qsizetype i = 0; i < written.size(); ++i) {
+        const QString& choice = written[i];
+        if (choice.trimmed().isEmpty()) {
+            problem = QStringLiteral("the naming pattern has an empty choice in {%1}").arg(inside);
+            return std::nullopt;
+        }
+        const QRegularExpressionMatch field = FieldExpression().match(choice);
+        if (const char* tag = field.hasMatch() ? TagOf(field.captured(1)) : nullptr) {
+            choices.push_back({tag, field.captured(2).isEmpty() ? 0 : field.captured(2).toInt(), {}});
+        } else if (i > 0 && i == written.size() - 1) {
+            choices.push_back({nullptr, 0, choice});
+        } else {
+            problem = QStringLiteral("the naming pattern has an unknown field {%1}; it knows %2")
+                          .arg(choice, QStringLiteral("{artist}, {albumartist}, {album}, {title}, {track}, {disc}, "
+                                                      "{year} and {genre}"));
+            return std::nullopt;
+        }
+    }
+    return choices;
+}
+
 // A value as a part of a file name: nothing a file system refuses, no folder of its own, no
-// hidden or parent name.
+// hidden name.
 QString SafeName(QString value)
 {
     for (QChar& c : value)
-        if (c.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(c))
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || QStringLiteral("/\\:*?\"<>|").contains(c))
             c = QLatin1Char('_');
     value = value.trimmed();
-    while (value.endsWith(QLatin1Char('.')))
-        value.chop(1);
     if (value.startsWith(QLatin1Char('.')))
         value[0] = QLatin1Char('_');
     return value;
+}
+
+// A part of a path as FAT, exFAT and NTFS take it: those drop a trailing dot or space (two
+// names would become one) and refuse a device's name.
+QString PortablePart(QString part)
+{
+    for (qsizetype i = part.size() - 1; i >= 0 && (part[i] == QLatin1Char('.') || part[i] == QLatin1Char(' ')); --i)
+        part[i] = QLatin1Char('_');
+    const QString stem = part.section(QLatin1Char('.'), 0, 0).trimmed();
+    for (const char* device : kDeviceNames)
+        if (stem.compare(QLatin1String(device), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("_") + part.mid(part.indexOf(QLatin1Char('.')) < 0 ? part.size()
+                                                                                     : part.indexOf(QLatin1Char('.')));
+    return part;
 }
 
 // A name's part at most this many bytes: file systems take 255, and the hidden name a run writes
@@ -88,6 +147,18 @@ std::optional<QString> FieldValue(const CarriedTags& tags, const char* tag, int 
     return value;
 }
 
+// The first of the choices that has a value.
+std::optional<QString> ChosenValue(const std::vector<Choice>& choices, const CarriedTags& tags)
+{
+    for (const Choice& choice : choices) {
+        if (!choice.tag)
+            return SafeName(choice.text);
+        if (std::optional<QString> value = FieldValue(tags, choice.tag, choice.width))
+            return value;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 QString NamePatternProblem(const QString& pattern)
@@ -97,14 +168,13 @@ QString NamePatternProblem(const QString& pattern)
     if (pattern.startsWith(QLatin1Char('/')))
         return QStringLiteral("the naming pattern %1 starts with a slash; it names files below the output folder")
             .arg(pattern);
-    QRegularExpressionMatchIterator fields = FieldExpression().globalMatch(pattern);
+    QRegularExpressionMatchIterator fields = BracesExpression().globalMatch(pattern);
     QString rest = pattern;
     while (fields.hasNext()) {
         const QRegularExpressionMatch match = fields.next();
-        if (!TagOf(match.captured(1)))
-            return QStringLiteral("the naming pattern has an unknown field {%1}; it knows %2")
-                .arg(match.captured(1), QStringLiteral("{artist}, {albumartist}, {album}, {title}, {track}, {disc}, "
-                                                       "{year} and {genre}"));
+        QString problem;
+        if (!ChoicesOf(match.captured(1), problem))
+            return problem;
         rest.replace(match.captured(0), QString());
     }
     if (rest.contains(QLatin1Char('{')) || rest.contains(QLatin1Char('}')))
@@ -115,28 +185,33 @@ QString NamePatternProblem(const QString& pattern)
     return {};
 }
 
-std::optional<QString> ExpandNamePattern(const QString& pattern, const CarriedTags& tags)
+std::optional<QString> ExpandNamePattern(const QString& pattern, const CarriedTags& tags, QString* missing)
 {
     if (!NamePatternProblem(pattern).isEmpty())
         return std::nullopt;
     QString name;
     qsizetype at = 0;
-    QRegularExpressionMatchIterator fields = FieldExpression().globalMatch(pattern);
+    QRegularExpressionMatchIterator fields = BracesExpression().globalMatch(pattern);
     while (fields.hasNext()) {
         const QRegularExpressionMatch match = fields.next();
         name += pattern.mid(at, match.capturedStart() - at);
-        const std::optional<QString> value =
-            FieldValue(tags, TagOf(match.captured(1)), match.captured(2).isEmpty() ? 0 : match.captured(2).toInt());
-        if (!value)
+        QString problem;
+        const std::optional<QString> value = ChosenValue(*ChoicesOf(match.captured(1), problem), tags);
+        if (!value) {
+            if (missing)
+                *missing = match.captured(0);
             return std::nullopt;
+        }
         name += *value;
         at = match.capturedEnd();
     }
     name += pattern.mid(at);
+    // One tag written composed in one file and decomposed in another makes one folder.
+    name = name.normalized(QString::NormalizationForm_C);
     // The pattern's own text may end a part in spaces or dots around a field.
     QStringList parts = name.split(QLatin1Char('/'));
     for (QString& part : parts) {
-        part = SafeName(Shortened(part));
+        part = PortablePart(SafeName(Shortened(part)));
         if (part.isEmpty())
             return std::nullopt;
     }

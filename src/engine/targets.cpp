@@ -33,16 +33,22 @@ QString TargetFolder(const QString& source, const COutputOptions& options)
     return info.exists() ? info.absolutePath() : QString();
 }
 
-QString PatternTargetName(const QString& source, Conversion conversion, const QString& pattern)
+std::optional<QString> PatternTargetName(const QString& source, Conversion conversion, const QString& pattern,
+                                         RunNotes& notes)
 {
     if (pattern.isEmpty())
-        return TargetName(source, conversion);
+        return std::nullopt;
     // What is no regular file is never opened for its tags.
     const CarriedTags tags = platform::SpecialFileKind(source).isEmpty() ? ReadCarriedTags(source) : CarriedTags{};
-    const std::optional<QString> name = ExpandNamePattern(pattern, tags);
+    QString missing;
+    const std::optional<QString> name = ExpandNamePattern(pattern, tags, &missing);
     if (!name) {
-        WriteLogStrings("%s lacks a tag the naming pattern %s uses; it keeps its own name", source, pattern);
-        return TargetName(source, conversion);
+        const QString why = missing.isEmpty()
+                                ? QStringLiteral("the naming pattern %1 gives it no name").arg(pattern)
+                                : QStringLiteral("no tag for %1 of the naming pattern %2").arg(missing, pattern);
+        WriteLogStrings("%s: %s; it keeps its own name", source, why);
+        notes.push_back({RunNote::Kind::Warning, why + QStringLiteral("; it keeps its own name")});
+        return std::nullopt;
     }
     return *name + (conversion == Conversion::ToMp3 ? QStringLiteral(".mp3") : QStringLiteral(".wav"));
 }

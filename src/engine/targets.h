@@ -3,17 +3,21 @@
 #include "engine/claimed_files.h"
 #include "engine/conversion.h"
 #include "engine/output_options.h"
+#include "engine/run_notes.h"
 
 #include <QString>
+
+#include <optional>
 
 /// The target of a source: the output folder (or the source's own folder) and the source's
 /// base name with the conversion's extension. Empty folder when the source's folder is unknown.
 QString TargetFolder(const QString& source, const COutputOptions& options);
 QString TargetName(const QString& source, Conversion conversion);
 /// The target's name by a naming pattern (see name_pattern.h) and the source's tags, relative to
-/// the target folder and with the conversion's extension; TargetName when the pattern is empty
-/// or a tag it uses is missing (logged).
-QString PatternTargetName(const QString& source, Conversion conversion, const QString& pattern);
+/// the target folder and with the conversion's extension; nullopt when the pattern is empty, or
+/// when a tag it uses is missing: then notes is given a warning naming the field (logged too).
+std::optional<QString> PatternTargetName(const QString& source, Conversion conversion, const QString& pattern,
+                                         RunNotes& notes);
 /// target, or when an earlier file of the batch claimed it, the first free "name (n).ext" beside
 /// it (logged), so that no file of a batch overwrites another's output.
 QString FreeTarget(const QString& target, const ClaimedFiles& claimed);

@@ -20,6 +20,7 @@ RunResult CTranscoder::Guarded(Run run)
 {
     m_lastError.clear();
     m_loudness.reset();
+    m_notes.clear();
     try {
         if (run())
             return RunResult::Done();
@@ -56,6 +57,12 @@ bool CTranscoder::Fail(const char* format, const QString& first, const QString& 
 {
     m_lastError = WriteLogStrings(format, first, second);
     return false;
+}
+
+void CTranscoder::Note(const char* format, const QString& first, const QString& second, QString text)
+{
+    WriteLogStrings(format, first, second);
+    m_notes.push_back({RunNote::Kind::Note, std::move(text)});
 }
 
 uint32_t ReadSourceSampleRate(const QString& path)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/run_notes.h"
 #include "engine/run_result.h"
 #include "platform/be_config.h"
 
@@ -46,6 +47,9 @@ public:
     /// The loudness the last encoding run measured, handed over once (for the album gain);
     /// null when it measured none or failed.
     std::shared_ptr<const TrackLoudness> TakeLoudness() { return std::move(m_loudness); }
+    /// What the last run changed in the audio (resampled, mixed down, shorter than its header),
+    /// handed over once; each is in the log too.
+    RunNotes TakeNotes() { return std::move(m_notes); }
 
     /// Runs write their target under a temporary name and put it in place only on success; they
     /// refuse a target that is their own source. Every failure is logged and returned with its
@@ -66,6 +70,8 @@ private:
     /// Logs why the run fails, keeps it for the run's result and returns false.
     bool Fail(const char* format, const QString& first, const QString& second = {});
     void Diagnose(const char* line) const;
+    /// Logs a line (format with two %s) and keeps text as a note of the run.
+    void Note(const char* format, const QString& first, const QString& second, QString text);
     bool Cancelled() const { return m_cancel && m_cancel->load(std::memory_order_relaxed); }
 
     ProgressSink m_progress;
@@ -76,5 +82,6 @@ private:
     bool m_splitDecode = false;
     bool m_decodedInTwoHalves = false;
     std::shared_ptr<const TrackLoudness> m_loudness;
+    RunNotes m_notes;
     QString m_lastError;
 };

@@ -30,8 +30,11 @@ CGeneralPage::CGeneralPage(QWidget* parent)
     m_pattern->setPlaceholderText(example);
     m_pattern->setAccessibleName(QStringLiteral("Naming pattern"));
     m_pattern->setToolTip(QStringLiteral("Fields: {artist}, {albumartist}, {album}, {title}, {track}, {disc}, "
-                                         "{year}, {genre}; {track:02} pads to two digits; a slash makes a "
-                                         "folder. A file without a tag the pattern uses keeps its own name."));
+                                         "{year}, {genre}; {track:02} pads to two digits; {albumartist|artist} "
+                                         "takes the first with a value, {album|Unknown album} ends in a text; "
+                                         "a slash makes a folder. The pattern alone names the path below the "
+                                         "output folder. A file without a tag the pattern uses keeps its own "
+                                         "name, and its entry says so."));
     m_copyCover->setToolTip(QStringLiteral("Into the converted files' own folder (made by the naming pattern, "
                                            "or a folder's tree kept), never into a folder albums share."));
     m_patternProblem->setWordWrap(true);

@@ -99,14 +99,21 @@ QString InputListModel::StatusText(int row) const
     const BatchEntry* entry = m_batch.Entry(m_batch.IdAt(row));
     if (!entry)
         return {};
-    switch (entry->status) {
+    const QString notes = RunNotesText(entry->notes);
+    const QString status = StatusOf(*entry);
+    return notes.isEmpty() ? status : status + QLatin1Char('\n') + notes;
+}
+
+QString InputListModel::StatusOf(const BatchEntry& entry)
+{
+    switch (entry.status) {
     case EntryStatus::Listed: return {};
     case EntryStatus::Queued: return QStringLiteral("Queued");
-    case EntryStatus::Converting: return QStringLiteral("Converting: %1%").arg(std::max(entry->percent, 0));
-    case EntryStatus::Converted: return QStringLiteral("Converted to %1").arg(entry->target);
-    case EntryStatus::Failed: return QStringLiteral("Could not be converted: %1").arg(entry->reason);
-    case EntryStatus::Skipped: return QStringLiteral("Skipped: %1").arg(entry->reason);
-    case EntryStatus::Stopped: return QStringLiteral("Not converted: %1").arg(entry->reason);
+    case EntryStatus::Converting: return QStringLiteral("Converting: %1%").arg(std::max(entry.percent, 0));
+    case EntryStatus::Converted: return QStringLiteral("Converted to %1").arg(entry.target);
+    case EntryStatus::Failed: return QStringLiteral("Could not be converted: %1").arg(entry.reason);
+    case EntryStatus::Skipped: return QStringLiteral("Skipped: %1").arg(entry.reason);
+    case EntryStatus::Stopped: return QStringLiteral("Not converted: %1").arg(entry.reason);
     }
     return {};
 }

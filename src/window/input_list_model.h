@@ -32,6 +32,9 @@ protected:
     QString StatusText(int row) const override;
 
 private:
+    /// What the last batch made of an entry, without its notes.
+    static QString StatusOf(const BatchEntry& entry);
+
     struct Texts {
         QString size;
         QString time;

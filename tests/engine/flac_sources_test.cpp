@@ -49,18 +49,6 @@ double Mp3Seconds(const QString& path)
     return mp3.rate > 0 ? double(mp3.Frames()) / mp3.rate : 0.0;
 }
 
-// STREAMINFO's 36-bit sample count lies in the eight bytes from offset 18 of the file.
-QByteArray WithStatedFrames(QByteArray flac, uint64_t frames)
-{
-    uint64_t packed = 0;
-    for (int i = 0; i < 8; ++i)
-        packed = (packed << 8) | uchar(flac[18 + i]);
-    packed = (packed & ~((uint64_t(1) << 36) - 1)) | frames;
-    for (int i = 7; i >= 0; --i, packed >>= 8)
-        flac[18 + i] = char(packed & 0xff);
-    return flac;
-}
-
 const QByteArray kCover = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(300, 'c');
 
 }  // namespace

@@ -71,7 +71,28 @@ private Q_SLOTS:
         QTest::newRow("refused characters") << "{title}" << QStringList{"TITLE=What? \"Yes\": <no>|*\\"}
                                             << "What_ _Yes__ _no____";
         QTest::newRow("hidden and parent names") << "{artist}/{title}" << QStringList{"ARTIST=..", "TITLE=.hidden."}
-                                                 << "";
+                                                 << "__/_hidden_";
+        QTest::newRow("trailing dot kept as _") << "{artist}/{album}" << QStringList{"ARTIST=R.E.M.", "ALBUM=Out Of Time"}
+                                                << "R.E.M_/Out Of Time";
+        QTest::newRow("pattern's space trimmed, its dot kept") << "{artist} /{title}."
+                                                               << QStringList{"ARTIST=A", "TITLE=B"} << "A/B_";
+        QTest::newRow("device names") << "{artist}/{album}/{title}"
+                                      << QStringList{"ARTIST=Con", "ALBUM=lpt1", "TITLE=NUL.remix"}
+                                      << "_/_/_.remix";
+        QTest::newRow("names that only start like one") << "{artist}/{title}"
+                                                        << QStringList{"ARTIST=Console", "TITLE=COM10"}
+                                                        << "Console/COM10";
+        QTest::newRow("first choice with a value") << "{albumartist|artist}/{title}"
+                                                   << QStringList{"ARTIST=Band", "TITLE=T1"} << "Band/T1";
+        QTest::newRow("first choice taken") << "{albumartist|artist}/{title}"
+                                            << QStringList{"ALBUMARTIST=Various", "ARTIST=Band", "TITLE=T1"}
+                                            << "Various/T1";
+        QTest::newRow("text at the end") << "{album|Unknown album}/{track:02|00} {title}"
+                                         << QStringList{"TITLE=T1"} << "Unknown album/00 T1";
+        QTest::newRow("no choice has a value") << "{albumartist|artist}/{title}" << QStringList{"TITLE=T1"} << "";
+        // "Café" decomposed (e + combining acute) and composed make one folder.
+        QTest::newRow("composed form") << "{artist}" << QStringList{QString::fromUtf8("ARTIST=Cafe\u0301")}
+                                       << QString::fromUtf8("Caf\u00e9");
         QTest::newRow("first of several values") << "{artist} - {title}"
                                                  << QStringList{"ARTIST=One;;Two", "TITLE=Song"} << "One - Song";
         QTest::newRow("long title cut") << "{title}" << QStringList{"TITLE=" + QString(150, QChar(0x97F3))}
@@ -91,6 +112,14 @@ private Q_SLOTS:
         QCOMPARE(expanded.value_or(QString()), name);
     }
 
+    void theMissingFieldIsNamed()
+    {
+        QString missing;
+        QVERIFY(!ExpandNamePattern("{albumartist|artist}/{album}/{title}",
+                                   Tags({{"ARTIST", "Band"}, {"TITLE", "T1"}}), &missing));
+        QCOMPARE(missing, QStringLiteral("{album}"));
+    }
+
     void badPatternsAreRefused_data()
     {
         QTest::addColumn<QString>("pattern");
@@ -102,6 +131,10 @@ private Q_SLOTS:
         QTest::newRow("empty folder") << "{artist}//{title}" << "empty";
         QTest::newRow("stray brace") << "{title" << "brace";
         QTest::newRow("empty") << "  " << "empty";
+        QTest::newRow("choices") << "{albumartist|artist}/{album|Unknown album}" << "";
+        QTest::newRow("text before a field") << "{Unknown|artist}" << "unknown field {Unknown}";
+        QTest::newRow("empty choice") << "{album|}" << "empty choice";
+        QTest::newRow("unknown field alone") << "{artst}" << "unknown field {artst}";
     }
     void badPatternsAreRefused()
     {
@@ -150,6 +183,53 @@ private Q_SLOTS:
                                          "AC_DC/Live/Cover.JPG", "c.mp3"}));
         QCOMPARE(ReadBytes(out + "/AC_DC/Live/Cover.JPG"), QByteArray("jpeg bytes"));
         QCOMPARE(model.Entry(model.IdAt(0))->target, out + "/AC_DC/Live/01 - One.mp3");
+    }
+
+    // A folder's tree kept below the output folder gives way to the pattern (never the tree,
+    // then the pattern), for the command line's --output-dir and the window's options alike; a
+    // file the pattern cannot name keeps its place in the tree and its name, with a warning.
+    void aPatternAloneNamesThePath_data()
+    {
+        QTest::addColumn<bool>("outputFolderGiven");
+        QTest::newRow("output folder of the command line") << true;
+        QTest::newRow("output folder of the options") << false;
+    }
+    void aPatternAloneNamesThePath()
+    {
+        QFETCH(bool, outputFolderGiven);
+        const QString in = Folder("lib/Band/Album");
+        const QString out = Folder("nested-out");
+        const QStringList sources = {
+            WriteTaggedWav(in + "/t1.wav", {{"ARTIST", "Band"}, {"ALBUM", "Album"}, {"TITLE", "T1"}, {"TRACKNUMBER", "1"}}),
+            WriteTaggedWav(in + "/t2.wav", {{"ARTIST", "Band"}, {"TITLE", "T2"}, {"TRACKNUMBER", "2"}}),
+        };
+        for (const QString& source : sources)
+            QVERIFY(!source.isEmpty());
+        BatchModel model;
+        BatchPlan plan;
+        for (const QString& source : sources)
+            plan.items.push_back({model.Add(source), QString(), Conversion::ToMp3, out + "/Band/Album",
+                                  outputFolderGiven ? out : QString()});
+        plan.options.SetOutputOpt(kOutputToFolder);
+        plan.options.SetOutputPath(outputFolderGiven ? Folder("unused-out") : out);
+        plan.options.SetPromptForOverwrite(0);
+        plan.options.SetReplayGain(0);
+        plan.options.SetNamePattern(QStringLiteral("{artist}/{album}/{track:02} - {title}"));
+        plan.config = DefaultEncoderConfig();
+        plan.diagnostics = nullptr;
+        QSignalSpy noted(&model, &BatchModel::EntryNoted);
+        QSignalSpy finished(&model, &BatchModel::BatchFinished);
+        QVERIFY(model.Start(std::move(plan)));
+        QVERIFY(finished.wait(120000));
+        QCOMPARE(model.Counts().converted, 2);
+        QCOMPARE(FilesBelow(out), (QStringList{"Band/Album/01 - T1.mp3", "Band/Album/t2.mp3"}));
+        QCOMPARE(noted.count(), 1);
+        QCOMPARE(noted[0][0].value<EntryId>(), model.IdAt(1));
+        const auto note = noted[0][1].value<RunNote>();
+        QCOMPARE(note.kind, RunNote::Kind::Warning);
+        QVERIFY2(note.text.contains("{album}"), qPrintable(note.text));
+        QCOMPARE(model.Entry(model.IdAt(1))->notes, RunNotes{note});
+        QVERIFY(model.Entry(model.IdAt(0))->notes.empty());
     }
 };
 

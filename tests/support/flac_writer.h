@@ -29,4 +29,7 @@ std::vector<int32_t> FlacTone(double frequency, const FlacFormat& format, int64_
 /// right after STREAMINFO.
 QByteArray WithMetadataBlock(const QByteArray& flac, int type, const QByteArray& body);
 
+/// The file with STREAMINFO saying it holds frames samples per channel.
+QByteArray WithStatedFrames(QByteArray flac, uint64_t frames);
+
 }  // namespace test

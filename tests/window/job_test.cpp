@@ -474,6 +474,27 @@ private Q_SLOTS:
         QVERIFY(f.messages->Texts().isEmpty());  // a cancel is no failure
     }
 
+    // What a run changed in the audio is in the row's tooltip and status, below what became of it.
+    void rowsTellWhatTheRunChanged()
+    {
+        WindowFixture f;
+        const QString quad = f.Folder() + "/quad.wav";
+        const Pcm tone = Tone(440, 22050, 4, 0.3);
+        QVERIFY(WriteBytes(quad, MakeWav(tone)));
+        f.dialog->AddFileEntry(quad);
+        f.dialog->AddFileEntry(f.WriteWav("plain.wav", 0.3));
+        f.dialog->InputList()->selectAll();
+        const QString out = f.Folder() + "/out";
+        UseOutputFolder(*f.dialog, out);
+        f.dialog->OnWavToMp3();
+        QVERIFY(WaitForJob(*f.dialog));
+        const InputListModel& input = f.dialog->InputModel();
+        const QString said = "Converted to " + out + "/quad.mp3\nmixed down to stereo from 4 channels";
+        QCOMPARE(StatusOf(input, 0), said);
+        QVERIFY2(ToolTipOf(input, 0).endsWith("\n" + said), qPrintable(ToolTipOf(input, 0)));
+        QCOMPARE(StatusOf(input, 1), "Converted to " + out + "/plain.mp3");
+    }
+
     // After a batch each row says what became of its file: the converted one its target, the
     // failed one why; the box names the failure and the title counts nothing.
     void rowsTellWhatTheBatchDid()
