@@ -3,7 +3,6 @@
 #include "bitmap_region.h"
 #include "skin_accessible.h"
 
-#include <QAccessible>
 #include <QPainter>
 #include <QPolygon>
 
@@ -99,8 +98,7 @@ void CMeter::SetValue(double value)
 {
     m_value = value;
     update();
-    QAccessibleValueChangeEvent event(this, m_value);
-    QAccessible::updateAccessibility(&event);
+    m_valueEvents.Changed(m_value);
 }
 
 void CMeter::paintEvent(QPaintEvent*)

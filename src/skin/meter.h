@@ -1,5 +1,7 @@
 #pragma once
 
+#include "value_event_throttle.h"
+
 #include <QColor>
 #include <QImage>
 #include <QPoint>
@@ -36,6 +38,8 @@ public:
     void SetValue(double value);
     double Value() const { return m_value; }
     void SetBackground(const CBitmapRegion* background) { m_background = background; }
+    /// What assistive technology is told of the value, and when.
+    ValueEventThrottle& ValueEvents() { return m_valueEvents; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -43,4 +47,5 @@ protected:
 private:
     double m_value = 50.0;
     const CBitmapRegion* m_background = nullptr;
+    ValueEventThrottle m_valueEvents{this};
 };

@@ -1,6 +1,7 @@
 #include "wav_list_view.h"
 
 #include "focus_ring.h"
+#include "row_state_events.h"
 #include "wav_header_ctrl.h"
 #include "wav_row_delegate.h"
 #include "wav_verticle_scrollbar.h"
@@ -11,7 +12,8 @@
 #include <QScrollBar>
 
 CWavListView::CWavListView(QWidget* parent)
-    : QTableView(parent), m_header(new CWavHeaderCtrl(this)), m_delegate(new CWavRowDelegate(this))
+    : QTableView(parent), m_header(new CWavHeaderCtrl(this)), m_delegate(new CWavRowDelegate(this)),
+      m_rowStates(new RowStateEvents(this))
 {
     // The headings reach assistive technology through the table's own header; this is their face.
     m_header->setAccessibleName(QStringLiteral("Column headings"));
@@ -85,6 +87,7 @@ void CWavListView::setModel(QAbstractItemModel* model)
                            << connect(model, &QAbstractItemModel::headerDataChanged, this, sync)
                            << connect(model, &QAbstractItemModel::modelReset, this, sync);
     }
+    m_rowStates->Follow();
     SyncHeader();
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 
 class CWavHeaderCtrl;
+class RowStateEvents;
 
 /// The dropped paths a skinned list takes, in their order: audio files (AcceptsName) and folders,
 /// which bring the audio files below them.
@@ -100,6 +101,7 @@ private:
     std::unique_ptr<CWavVerticleScrollbar> m_scrollBar;
     CWavHeaderCtrl* m_header;     // child widget
     CWavRowDelegate* m_delegate;  // child object
+    RowStateEvents* m_rowStates;  // child object
     CBitmapRegion m_skin;
     const CBitmapRegion* m_background = nullptr;  // not owned
     int m_rowHeight = 12;

@@ -4,7 +4,6 @@
 #include "mem_dc.h"
 #include "skin_accessible.h"
 
-#include <QAccessible>
 #include <QPainterPath>
 
 namespace {
@@ -110,8 +109,7 @@ void CWavProgressCtrl::SetRange(int lower, int upper)
     m_upper = upper;
     m_position = lower;
     update();
-    QAccessibleValueChangeEvent event(this, m_position);
-    QAccessible::updateAccessibility(&event);
+    m_valueEvents.Changed(m_position);
 }
 
 void CWavProgressCtrl::SetPos(int position)
@@ -120,8 +118,7 @@ void CWavProgressCtrl::SetPos(int position)
         return;
     m_position = position;
     update();
-    QAccessibleValueChangeEvent event(this, m_position);
-    QAccessible::updateAccessibility(&event);
+    m_valueEvents.Changed(m_position);
 }
 
 void CWavProgressCtrl::paintEvent(QPaintEvent*)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "value_event_throttle.h"
+
 #include <QImage>
 #include <QRect>
 #include <QWidget>
@@ -33,6 +35,8 @@ public:
     int GetPos() const { return m_position; }
     int Lower() const { return m_lower; }
     int Upper() const { return m_upper; }
+    /// What assistive technology is told of the position, and when.
+    ValueEventThrottle& ValueEvents() { return m_valueEvents; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -42,4 +46,5 @@ private:
     int m_upper = 100;
     int m_position = 0;
     const CBitmapRegion* m_background = nullptr;
+    ValueEventThrottle m_valueEvents{this};
 };
