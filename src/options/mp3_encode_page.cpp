@@ -3,6 +3,7 @@
 #include "engine/encoder_values.h"
 #include "engine/output_options.h"
 #include "engine/setting_values.h"
+#include "value_slider.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -18,9 +19,11 @@
 
 namespace {
 
-QSlider* MakeSlider(int minimum, int maximum)
+// The page's sliders: one tick and one page step a position.
+QSlider* MakeSlider(int minimum, int maximum, QSlider* slider = nullptr)
 {
-    auto* slider = new QSlider(Qt::Horizontal);
+    if (!slider)
+        slider = new QSlider(Qt::Horizontal);
     slider->setRange(minimum, maximum);
     slider->setTickInterval(1);
     slider->setTickPosition(QSlider::TicksAbove);
@@ -31,6 +34,17 @@ QSlider* MakeSlider(int minimum, int maximum)
 QString KBits(int position)
 {
     return QStringLiteral("%1 KBits").arg(PositionToBitRate(position));
+}
+
+// A bit-rate slider is heard in kbit/s, not by its position in the table.
+QSlider* MakeBitRateSlider()
+{
+    auto* slider = new CValueSlider([](int position) {
+        const int kbps = PositionToBitRate(position);
+        return SliderValue{double(kbps), QStringLiteral("%1 kbit/s").arg(kbps)};
+    });
+    slider->setAccessibleDescription(QStringLiteral("kbit/s"));  // a reader says it after the number
+    return MakeSlider(0, int(encoder_values::kBitRates.size()) - 1, slider);
 }
 
 }  // namespace
@@ -51,13 +65,13 @@ int BitRateToPosition(int kbps)
 }
 
 CMp3EncodePage::CMp3EncodePage(QWidget* parent)
-    : QWidget(parent), m_bitRate(MakeSlider(0, int(encoder_values::kBitRates.size()) - 1)),
+    : QWidget(parent), m_bitRate(MakeBitRateSlider()),
       m_bitRateLabel(new QLabel(QStringLiteral("KBS"))),
       m_modes{new QRadioButton(QStringLiteral("Stereo")), new QRadioButton(QStringLiteral("Joint Stereo")),
               new QRadioButton(QStringLiteral("Dual Channel")), new QRadioButton(QStringLiteral("Mono"))},
       m_vbr(new QCheckBox(QStringLiteral("Enable VBR"))),
       m_vbrHeader(new QCheckBox(QStringLiteral("Write VBR header"))),
-      m_maxBitRate(MakeSlider(0, int(encoder_values::kBitRates.size()) - 1)),
+      m_maxBitRate(MakeBitRateSlider()),
       m_maxBitRateLabel(new QLabel(QStringLiteral("KBS"))),
       m_quality(MakeSlider(setting_values::kVbrQuality.minimum, setting_values::kVbrQuality.maximum)),
       m_qualityLabel(new QLabel(QStringLiteral("0"))), m_flags{new QCheckBox(QStringLiteral("CRC")),

@@ -48,7 +48,7 @@ CID3Dlg::CID3Dlg(const QString& path, const QString& boxCaption, QWidget* parent
     auto* file = new QLabel(QFileInfo(path).fileName());
     file->setToolTip(path);
     file->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    file->setAccessibleName(QStringLiteral("File"));
+    file->setAccessibleName(QFileInfo(path).fileName());  // a reader hears whose tags these are
     layout->addWidget(file);
     layout->addWidget(group);
     m_id3v2 = ReadID3V2(path);

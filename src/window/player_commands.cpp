@@ -8,6 +8,8 @@
 #include "skin/wav_progress_ctrl.h"
 #include "wav_player.h"
 
+#include <QFileInfo>
+
 namespace {
 
 // Plays the neighbour (step -1 or +1) of the current file in the first list that holds it.
@@ -69,6 +71,14 @@ void CQuilletDlg::ShowNowPlaying()
                                                                : PlayingMark::Playing;
     m_inputModel->SetPlaying(file, mark);
     m_outputModel->SetPlaying(file, mark);
+    // What plays is told with the position bar, the player's face to assistive technology.
+    const QString name = QFileInfo(file).fileName();
+    const QString told = file.isEmpty()                    ? QStringLiteral("Stopped")
+                         : mark == PlayingMark::Paused     ? QStringLiteral("Paused: %1").arg(name)
+                         : mark == PlayingMark::Ended      ? QStringLiteral("Played to the end: %1").arg(name)
+                                                           : QStringLiteral("Playing: %1").arg(name);
+    if (m_positionBar->accessibleDescription() != told)
+        m_positionBar->setAccessibleDescription(told);
 }
 
 void CQuilletDlg::OnStop()

@@ -183,6 +183,7 @@ void CQuilletDlg::Layout()
 
     m_positionBar = new CWavProgressCtrl(this);
     m_positionBar->setAccessibleName(QStringLiteral("Play position"));
+    m_positionBar->setAccessibleDescription(QStringLiteral("Stopped"));
     m_positionBar->setGeometry(skin_layout::kPositionBar);
     m_positionBar->SetBackground(&m_skin);
     m_positionBar->SetRange(0, 100);

@@ -12,7 +12,9 @@
 #include "window/input_list_model.h"
 #include "skin/wav_progress_ctrl.h"
 #include "skin/wav_verticle_scrollbar.h"
+#include "support/accessible_events.h"
 #include "support/test_main.h"
+#include "tageditor/id3_dlg.h"
 #include "window_fixture.h"
 
 #include <QAccessible>
@@ -48,6 +50,113 @@ class AccessibilityTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { QAccessible::setActive(true); }
+
+
+    // A row that changes state tells it through its cells' descriptions, the row's status in
+    // words, which a reader on the table re-reads; its progress within a state tells nothing, and
+    // a row that no batch touched tells nothing at all.
+    void aRowsStateChangeIsTold()
+    {
+        WindowFixture f;
+        f.dialog->AddFileEntry(f.WriteWav(QStringLiteral("first.wav"), 3.0));
+        f.dialog->AddFileEntry(f.WriteWav(QStringLiteral("second.wav"), 3.0));
+        f.dialog->OutputOptions().SetOutputOpt(kOutputToFolder);
+        f.dialog->OutputOptions().SetOutputPath(f.Folder() + "/out");
+        f.dialog->SelectOnly(0);
+        AccessibleEventRecorder recorder;
+        f.dialog->OnWavToMp3();
+        QVERIFY(WaitForJob(*f.dialog));
+        QList<int> rows;
+        QStringList firstColumn;
+        for (const ToldEvent& event : recorder.Of(QAccessible::DescriptionChanged)) {
+            if (event.row < 0)
+                continue;
+            rows.push_back(event.row);
+            if (event.name == QStringLiteral("first.wav"))
+                firstColumn.push_back(event.name);
+        }
+        QVERIFY2(!rows.contains(1), qPrintable(QString::number(rows.count(1))));
+        // Queued, converting, converted: three changes, each told by the row's three cells, and
+        // no more however many chunks the conversion took.
+        QCOMPARE(rows.count(0), 9);
+        QCOMPARE(firstColumn.size(), 3);
+        QAccessibleTableInterface* table = Accessible(f.dialog->InputList())->tableInterface();
+        QVERIFY(table->cellAt(0, 0)->text(QAccessible::Description).startsWith("Converted to "));
+    }
+
+    // The player's state and its file are told with the position bar.
+    void thePlayersStateAndFileAreTold()
+    {
+        WindowFixture f;
+        f.dialog->AddFileEntry(f.WriteWav(QStringLiteral("long.wav"), 30.0));
+        CWavProgressCtrl* bar = f.dialog->PositionBar();
+        AccessibleEventRecorder recorder;
+        QCOMPARE(Accessible(bar)->text(QAccessible::Description), QStringLiteral("Stopped"));
+        f.dialog->SelectOnly(0);
+        f.dialog->OnPlay();
+        QCOMPARE(Accessible(bar)->text(QAccessible::Description), QStringLiteral("Playing: long.wav"));
+        f.dialog->OnPause();
+        QCOMPARE(Accessible(bar)->text(QAccessible::Description), QStringLiteral("Paused: long.wav"));
+        f.dialog->OnPlay();
+        QCOMPARE(Accessible(bar)->text(QAccessible::Description), QStringLiteral("Playing: long.wav"));
+        f.dialog->OnStop();
+        QCOMPARE(Accessible(bar)->text(QAccessible::Description), QStringLiteral("Stopped"));
+        // Each change was told once, and the position timer's ticks between them told nothing.
+        QCOMPARE(recorder.Of(QAccessible::DescriptionChanged, bar).size(), 4);
+    }
+
+    // A bit-rate slider is heard as a bit rate, not as its place among the rates.
+    void theBitRateSlidersSpeakTheirUnit_data()
+    {
+        QTest::addColumn<bool>("maximum");
+        QTest::newRow("bit rate") << false;
+        QTest::newRow("maximum bit rate") << true;
+    }
+    void theBitRateSlidersSpeakTheirUnit()
+    {
+        QFETCH(bool, maximum);
+        COptionsDlg sheet(QStringLiteral("Options"));
+        platform::BE_CONFIG config = DefaultEncoderConfig();
+        config.dwBitrate = 128;
+        config.dwMaxBitrate = 128;
+        config.bEnableVBR = 1;
+        sheet.SetEncoderSettings(config);
+        sheet.show();
+        sheet.Tabs()->setCurrentWidget(sheet.EncodePage());
+        CMp3EncodePage* page = sheet.EncodePage();
+        QSlider* slider = maximum ? page->MaxBitRateSlider() : page->BitRateSlider();
+        QAccessibleInterface* iface = Accessible(slider);
+        QVERIFY(iface);
+        QCOMPARE(iface->role(), QAccessible::Slider);
+        QAccessibleValueInterface* value = iface->valueInterface();
+        QVERIFY(value);
+        QCOMPARE(value->currentValue().toInt(), 128);
+        QCOMPARE(iface->text(QAccessible::Value), QStringLiteral("128 kbit/s"));
+        QCOMPARE(value->minimumValue().toInt(), 32);
+        QCOMPARE(value->maximumValue().toInt(), 320);
+        QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("kbit/s"));
+        slider->setValue(slider->value() + 1);
+        QCOMPARE(iface->text(QAccessible::Value), QStringLiteral("160 kbit/s"));
+        // A reader that sets a value sets the bit rate it names.
+        value->setCurrentValue(192);
+        QCOMPARE(PositionToBitRate(slider->value()), 192);
+        QCOMPARE(value->currentValue().toInt(), 192);
+        sheet.reject();
+    }
+
+    // The tag editor says whose tags it shows: its file label is named by the file.
+    void theTagEditorsLabelIsNamedByItsFile()
+    {
+        WindowFixture f;
+        const QString path = f.WriteMp3(QStringLiteral("Some Song.mp3"));
+        CID3Dlg editor(path, QStringLiteral("Wendrake"));
+        QLabel* file = nullptr;
+        for (QLabel* label : editor.findChildren<QLabel*>())
+            if (label->text() == QStringLiteral("Some Song.mp3"))
+                file = label;
+        QVERIFY(file);
+        QCOMPARE(Name(file), QStringLiteral("Some Song.mp3"));
+    }
 
     void buttonsAreNamedForTheirFunction_data()
     {
