@@ -6,6 +6,7 @@
 
 #include "engine/batch_model.h"
 #include "engine/batch_progress.h"
+#include "engine/listed_sources.h"
 #include "engine/name_pattern.h"
 #include "engine/settings.h"
 #include "engine/source_search.h"
@@ -303,15 +304,15 @@ int RunConvert(const QStringList& args)
     // A target never takes the place of a source of this batch (a.mp3 → a.wav beside the a.wav
     // that becomes a.mp3, however either path is spelled): it is skipped, or with --overwrite
     // gets the next free name instead. MP3s are decoded first, then the rest encoded.
-    // A file named twice, however spelled, is converted once.
+    // A file named twice, however spelled, is converted once; names that differ only in case
+    // are two files.
     BatchModel model;
     BatchPlan plan;
-    ClaimedFiles listed;
+    ListedSources listed;
     for (const Conversion conversion : {Conversion::ToWav, Conversion::ToMp3})
         for (const Source& source : sources) {
-            if (source.conversion != conversion || listed.Holds(source.path))
+            if (source.conversion != conversion || !listed.Add(source.path))
                 continue;
-            listed.Claim(source.path);
             if (const EntryId id = model.Add(source.path))
                 plan.items.push_back({id, source.path, conversion, source.targetFolder, source.outputFolder});
         }

@@ -15,7 +15,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <thread>
 
@@ -104,6 +106,40 @@ private Q_SLOTS:
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out, QByteArray("1 converted, 0 failed, 0 skipped\n"));
         QCOMPARE(FilesBelow(Root() + "/out"), QStringList{"top.mp3"});
+    }
+
+    // Names that differ only in case are two files on this disk: both are converted, and with
+    // deleting asked for, both are removed only once each has its own output.
+    void namesThatDifferOnlyInCaseAreTwoSources_data()
+    {
+        QTest::addColumn<QStringList>("flags");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("kept") << QStringList{} << false;
+        QTest::newRow("deleted for good") << QStringList{"--delete-originals=permanent"} << true;
+    }
+    void namesThatDifferOnlyInCaseAreTwoSources()
+    {
+        QFETCH(QStringList, flags);
+        QFETCH(bool, removed);
+        const QString upper = Root() + "/lib/ABBA/Gold/01.wav";
+        const QString mixed = Root() + "/lib/Abba/Gold/01.wav";
+        QVERIFY(QDir().mkpath(QFileInfo(upper).path()) && QDir().mkpath(QFileInfo(mixed).path()));
+        QVERIFY(WriteBytes(upper, MakeWav(Tone(440, 22050, 1, 0.5))));
+        QVERIFY(WriteBytes(mixed, MakeWav(Tone(660, 22050, 1, 0.5))));
+        const CliResult r = Cli(QStringList{"convert"} + flags
+                                + QStringList{"--output-dir", Root() + "/out", Root() + "/lib", upper, mixed});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QByteArray("2 converted, 0 failed, 0 skipped\n"));
+        // One output a source, told apart by case-folded names (one file on a FAT stick).
+        const QStringList made = FilesBelow(Root() + "/out");
+        QCOMPARE(made.size(), 2);
+        QList<int> tones;
+        for (const QString& mp3 : made)
+            tones << int(std::lround(DominantFrequency(DecodeMp3(Root() + "/out/" + mp3)) / 10) * 10);
+        std::sort(tones.begin(), tones.end());
+        QCOMPARE(tones, (QList<int>{440, 660}));
+        QCOMPARE(QFile::exists(upper), !removed);
+        QCOMPARE(QFile::exists(mixed), !removed);
     }
 
     void existingTargetsAreSkippedUnlessOverwrite()
