@@ -42,15 +42,6 @@ QString BitRateModeOf(const CVBRHeader* header)
     return QStringLiteral("VBR");
 }
 
-QString VbrHeaderNameOf(const CVBRHeader* header)
-{
-    if (!header)
-        return {};
-    if (const auto* xing = dynamic_cast<const CXINGHeader*>(header))
-        return xing->IsInfo() ? QStringLiteral("Info") : QStringLiteral("Xing");
-    return QStringLiteral("VBRI");
-}
-
 }  // namespace
 
 QString TagTypeName(const CTag& tag)
@@ -65,6 +56,15 @@ QString TagTypeName(const CTag& tag)
     if (tag.GetName() == QLatin1String("APE"))
         return version > 1.0f ? QStringLiteral("APEv2") : QStringLiteral("APEv1");
     return tag.GetName() + QStringLiteral("v%1").arg(major);
+}
+
+QString VbrHeaderNameOf(const CVBRHeader* header)
+{
+    if (!header)
+        return {};
+    if (const auto* xing = dynamic_cast<const CXINGHeader*>(header))
+        return xing->IsInfo() ? QStringLiteral("Info") : QStringLiteral("Xing");
+    return QStringLiteral("VBRI");
 }
 
 Mp3Facts DescribeMp3(const QString& path, QStringList* tagErrors)

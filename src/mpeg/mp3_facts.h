@@ -42,5 +42,8 @@ struct Mp3Facts {
 /// when it throws.
 Mp3Facts DescribeMp3(const QString& path, QStringList* tagErrors = nullptr);
 
+/// "Xing", "Info" or "VBRI"; empty for none.
+QString VbrHeaderNameOf(const CVBRHeader* header);
+
 /// A tag's type as one word and version: "ID3v2.4", "APEv1", "Lyrics3v2", ….
 QString TagTypeName(const CTag& tag);
