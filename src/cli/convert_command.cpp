@@ -186,7 +186,8 @@ int RunConvert(const QStringList& args)
     const QCommandLineOption deleteOriginals(
         QStringLiteral("delete-originals"),
         QStringLiteral("After the whole batch, move each source whose conversion "
-                       "succeeded and whose output checks out to the Trash; where no Trash can "
+                       "succeeded and whose output checks out to the Trash, unless it is cut short or "
+                       "changed during the batch; where no Trash can "
                        "be made it stays, and is named on standard error. "
                        "--delete-originals=permanent deletes such sources for good instead."));
     const QCommandLineOption filesFrom(

@@ -35,6 +35,9 @@ struct BatchEntry {
     QString reason;    // why it failed or was skipped
     QString target;    // what its last run wrote (or would have)
     RunNotes notes;    // what its last run wants the user to know besides (a change to the audio)
+    /// Why the source of a converted entry stays after the batch removed the others; empty
+    /// when none was removed or it went.
+    QString keptBecause;
     /// The target as its run left it, so that the source is removed only while the output is
     /// still the file its run wrote.
     std::optional<platform::FileIdentity> written;

@@ -147,6 +147,7 @@ bool BatchModel::Start(BatchPlan plan)
         entry.reason.clear();
         entry.target.clear();
         entry.notes.clear();
+        entry.keptBecause.clear();
         entry.written.reset();
         Changed(item.id);
         m_batchIndex.insert(item.id, int(sizes.size()));
@@ -181,9 +182,13 @@ std::vector<RemovalResult> BatchModel::RemoveConvertedSources(OriginalRemoval ho
     std::vector<EntryId> gone;
     for (const ConvertedSource& converted : m_converted) {
         results.push_back(DeleteConvertedSource(converted, how));
-        if (results.back().gone)
-            if (const EntryId id = Find(converted.source))
-                gone.push_back(id);
+        const EntryId id = Find(converted.source);
+        if (results.back().gone && id) {
+            gone.push_back(id);
+        } else if (BatchEntry* entry = Find(id)) {
+            entry->keptBecause = results.back().keptBecause;
+            Changed(id);
+        }
     }
     Remove(gone);
     return results;
@@ -264,7 +269,8 @@ void BatchModel::OnEnded(const RunOutcome& outcome)
     }
     if (outcome.result) {
         ++m_counts.converted;
-        m_converted.push_back({source, outcome.target, outcome.written, outcome.checkProblem});
+        m_converted.push_back(
+            {source, outcome.target, outcome.written, outcome.checkProblem, outcome.sourceRead, outcome.cutShort});
     } else {
         ++m_counts.failed;
         m_failures.push_back({source, outcome.result.Reason()});

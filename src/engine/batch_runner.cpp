@@ -1,6 +1,7 @@
 #include "batch_runner.h"
 
 #include "engine/album_gain.h"
+#include "engine/cut_source.h"
 #include "engine/folder_cover.h"
 #include "engine/log.h"
 #include "engine/target_check.h"
@@ -167,6 +168,8 @@ void BatchRunner::Work()
         }
 
         m_reports.Started(id);
+        // Before a byte is read: a source edited from here on is kept, whatever its output.
+        const std::optional<platform::FileIdentity> sourceRead = platform::IdentityOf(source);
         RunResult result = RunResult::Done();
         if (const QString special = platform::SpecialFileKind(source); !special.isEmpty()) {
             // Replaced since it was listed: opening a FIFO would hold this worker past any cancel.
@@ -183,6 +186,16 @@ void BatchRunner::Work()
         for (RunNote& note : transcoder.TakeNotes())
             outcome.notes.push_back(std::move(note));
         if (result) {
+            outcome.sourceRead = sourceRead;
+            outcome.cutShort = CutShortDetail(source);
+            if (!outcome.cutShort.isEmpty()) {
+                WriteLog(CutShortText(source, outcome.cutShort)
+                         + QStringLiteral(": converted as far as it goes, and never deleted"));
+                outcome.notes.push_back(
+                    {RunNote::Kind::Warning,
+                     QStringLiteral("cut short (%1): converted as far as it goes, and never deleted as an original")
+                         .arg(outcome.cutShort)});
+            }
             // Known before the album's last file may rewrite this one's tag.
             outcome.written = platform::IdentityOf(target);
             if (m_albumGains && item.conversion == Conversion::ToMp3)

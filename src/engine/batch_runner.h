@@ -67,6 +67,11 @@ struct RunOutcome {
     std::optional<QString> checkProblem;
     /// What the user is told besides: the run's changes to the audio, a naming field without a value.
     RunNotes notes = {};
+    /// The source as the run found it before reading it; removed after the batch only while it
+    /// is still that file, of that size and time.
+    std::optional<platform::FileIdentity> sourceRead = std::nullopt;
+    /// Why the source ends before it says it does (CutShortDetail); empty when it is whole.
+    QString cutShort = {};
 };
 
 /// What a batch's workers tell, each call on a worker thread, in the order things happen for a

@@ -110,7 +110,10 @@ QString InputListModel::StatusOf(const BatchEntry& entry)
     case EntryStatus::Listed: return {};
     case EntryStatus::Queued: return QStringLiteral("Queued");
     case EntryStatus::Converting: return QStringLiteral("Converting: %1%").arg(std::max(entry.percent, 0));
-    case EntryStatus::Converted: return QStringLiteral("Converted to %1").arg(entry.target);
+    case EntryStatus::Converted:
+        return entry.keptBecause.isEmpty()
+                   ? QStringLiteral("Converted to %1").arg(entry.target)
+                   : QStringLiteral("Converted to %1\nThe original was kept: %2").arg(entry.target, entry.keptBecause);
     case EntryStatus::Failed: return QStringLiteral("Could not be converted: %1").arg(entry.reason);
     case EntryStatus::Skipped: return QStringLiteral("Skipped: %1").arg(entry.reason);
     case EntryStatus::Stopped: return QStringLiteral("Not converted: %1").arg(entry.reason);

@@ -387,6 +387,48 @@ private Q_SLOTS:
                                       + "\nwendrake-cli: kept 1 original: no Trash on " + place + "\n");
     }
 
+    // A source that ends before it says it does converts as far as it goes, with a warning, and
+    // is never deleted; a whole one beside it goes as asked.
+    void aCutSourceIsKeptAndWarned_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("kept");  // the share of the file left
+        QTest::addColumn<QByteArray>("says");
+        QTest::newRow("WAV") << "cut.wav" << 0.4 << QByteArray("its data chunk declares");
+        QTest::newRow("MP3") << "cut.mp3" << 0.6 << QByteArray("its Info header declares");
+        QTest::newRow("Opus") << "cut.opus" << 0.75 << QByteArray("it ends ");
+    }
+    void aCutSourceIsKeptAndWarned()
+    {
+        QFETCH(QString, name);
+        QFETCH(double, kept);
+        QFETCH(QByteArray, says);
+        const Pcm tone = Tone(440, 48000, 2, 2.0);
+        const QString whole = Root() + "/whole." + QFileInfo(name).suffix();
+        if (name.endsWith(".wav"))
+            QVERIFY(WriteBytes(whole, MakeWav(tone)));
+        else if (name.endsWith(".opus"))
+            QVERIFY(WriteSoundFile(whole, tone, SoundFileKind::OggOpus));
+        else
+            QCOMPARE(Cli({"encode", Root() + "/in/top.wav", whole}).exitCode, 0);
+        const QByteArray bytes = ReadBytes(whole);
+        const QString cut = Root() + "/" + name;
+        QVERIFY(WriteBytes(cut, bytes.left(qsizetype(double(bytes.size()) * kept))));
+
+        const CliResult r =
+            Cli({"convert", "--delete-originals=permanent", "--output-dir", Root() + "/out", whole, cut});
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        QCOMPARE(r.out, QByteArray("2 converted, 0 failed, 0 skipped\n"));
+        QVERIFY2(r.err.contains("wendrake-cli: warning: " + QFile::encodeName(cut) + ": cut short (" + says),
+                 r.err.constData());
+        QVERIFY2(r.err.contains("wendrake-cli: kept " + QFile::encodeName(cut) + ": it is cut short ("),
+                 r.err.constData());
+        QVERIFY2(r.err.endsWith("wendrake-cli: kept 1 original: cut short\n"), r.err.constData());
+        QCOMPARE(ReadBytes(cut), bytes.left(qsizetype(double(bytes.size()) * kept)));
+        QVERIFY(!QFile::exists(whole));
+        QCOMPARE(FilesBelow(Root() + "/out").size(), 2);
+    }
+
     void usageErrors_data()
     {
         QTest::addColumn<QStringList>("args");

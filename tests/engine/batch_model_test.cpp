@@ -573,6 +573,33 @@ private Q_SLOTS:
         QCOMPARE(ReadBytes(replaced), QByteArray("another file since"));
     }
 
+    // A source edited after its run read it (a tag written before the batch ended) stays, and its
+    // row says why; the others go.
+    void anEditedSourceIsKept()
+    {
+        const QString in = Folder("edited-in");
+        const QStringList sources = WriteWavs(in, {0.5, 0.5});
+        BatchModel model;
+        const std::vector<EntryId> ids = AddAll(model, sources);
+        QVERIFY(RunToTheEnd(model, Plan(model, Conversion::ToMp3, Folder("edited-out"), 2)));
+        QCOMPARE(model.Counts().converted, 2);
+        QFile edited(sources[1]);
+        QVERIFY(edited.open(QIODevice::Append));
+        QCOMPARE(edited.write(QByteArray("id3 \x04\0\0\0ID3\0", 12)), qint64(12));
+        edited.close();
+        const QByteArray editedBytes = ReadBytes(sources[1]);
+
+        const std::vector<RemovalResult> results = model.RemoveConvertedSources(OriginalRemoval::Permanently);
+        QCOMPARE(results.size(), size_t(2));
+        QVERIFY(!QFile::exists(sources[0]));
+        QCOMPARE(ReadBytes(sources[1]), editedBytes);
+        QCOMPARE(model.Row(ids[0]), -1);
+        const BatchEntry* kept = model.Entry(ids[1]);
+        QVERIFY(kept);
+        QVERIFY2(kept->keptBecause.contains("changed during the batch"), qPrintable(kept->keptBecause));
+        QCOMPARE(KeptOriginalsText(results), QStringLiteral("kept 1 original: changed during the batch"));
+    }
+
     void workerCount_data()
     {
         QTest::addColumn<int>("stored");

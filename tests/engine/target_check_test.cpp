@@ -12,6 +12,7 @@
 #include "support/audio.h"
 #include "support/test_main.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
@@ -37,12 +38,13 @@ ConvertedSource Convert(const QString& source, const QString& target)
 {
     CTranscoder transcoder([](int) {});
     transcoder.SetDiagnostics(nullptr);
+    const std::optional<platform::FileIdentity> read = platform::IdentityOf(source);
     const RunResult ok = platform::IsMp3Name(source)
                         ? transcoder.DecodeToWav(source, target)
                         : transcoder.EncodeToMp3(source, target, DefaultEncoderConfig());
     if (!ok)
         return {};
-    return {source, target, platform::IdentityOf(target), std::nullopt};
+    return {source, target, platform::IdentityOf(target), std::nullopt, read};
 }
 
 }  // namespace
@@ -233,11 +235,54 @@ private Q_SLOTS:
         const std::vector<RemovalResult> results = {
             {false, "no Trash on /media/a", true},  {true, {}, false},
             {false, "its output plays 1 s", false}, {false, "no Trash on /media/b", true},
-            {false, "no Trash on /media/a", true},
+            {false, "no Trash on /media/a", true},  {false, "it is cut short (…)", false, "cut short"},
+            {false, "it is cut short (…)", false, "cut short"},
         };
         QCOMPARE(KeptOriginalsText(results),
                  QStringLiteral("kept 2 originals: no Trash on /media/a; kept 1 original: no Trash on "
-                                "/media/b; kept 1 original: the log says why"));
+                                "/media/b; kept 2 originals: cut short; kept 1 original: the log says why"));
+    }
+
+    // A source edited after it was read (a tag written, the file rewritten or replaced) is
+    // kept, whatever its output: the edit is in no output.
+    void editedSourceIsKept_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::newRow("a tag added") << "append";
+        QTest::newRow("rewritten in place, same size") << "rewrite";
+        QTest::newRow("replaced by another file") << "replace";
+    }
+    void editedSourceIsKept()
+    {
+        QFETCH(QString, edit);
+        const QString source = Path("s01.wav");
+        QVERIFY(WriteBytes(source, MakeWav(Tone(440, 44100, 2, 1.0))));
+        const ConvertedSource converted = Convert(source, Path("s01.mp3"));
+        QVERIFY(converted.written && converted.read);
+        QByteArray edited = ReadBytes(source);
+        if (edit == "append") {
+            edited += QByteArray("id3 \x04\0\0\0ID3\0", 12);
+        } else {
+            edited[edited.size() - 1] = char(edited.back() ^ 1);
+        }
+        if (edit == "replace")
+            QVERIFY(QFile::remove(source));
+        QFile file(source);
+        QVERIFY(file.open(edit == "append" ? QIODevice::Append : QIODevice::ReadWrite));
+        QVERIFY(file.write(edit == "append" ? edited.right(12) : edited) > 0);
+        file.close();
+        // A time the file cannot have had: a rewrite within the clock's tick still shows.
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::fromSecsSinceEpoch(1000000000), QFileDevice::FileModificationTime));
+        file.close();
+
+        const qsizetype logBefore = ReadBytes(LogPath()).size();
+        const RemovalResult result = DeleteConvertedSource(converted, OriginalRemoval::Permanently);
+        QVERIFY(!result.gone);
+        QVERIFY2(result.keptBecause.contains("changed during the batch"), qPrintable(result.keptBecause));
+        QCOMPARE(result.summary, QStringLiteral("changed during the batch"));
+        QCOMPARE(ReadBytes(source), edited);
+        QVERIFY(ReadBytes(LogPath()).mid(logBefore).contains("Kept " + source.toUtf8() + ": it changed"));
     }
 
     // A chained Ogg file (two files joined) is refused whole, never converted in part; and the
@@ -281,7 +326,8 @@ private Q_SLOTS:
         const ConvertedSource first = Convert(Path("a.ogg"), Path("a.mp3"));
         QVERIFY(first.written);
         QCOMPARE(TargetCheckProblem(first.source, first.target), QString());
-        const ConvertedSource partial{chained, first.target, first.written, std::nullopt};
+        const ConvertedSource partial{chained, first.target, first.written, std::nullopt,
+                                      platform::IdentityOf(chained)};
         const QString problem = TargetCheckProblem(partial.source, partial.target);
         QVERIFY2(problem.contains("the original 7.0"), qPrintable(problem));
         QVERIFY(!DeleteConvertedSource(partial).gone);
