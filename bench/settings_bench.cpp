@@ -45,7 +45,7 @@ int ParserBench()
 
 void LoadOnce()
 {
-    platform::BE_CONFIG config{};
+    EncoderSettings config;
     LoadEncoderSettings(config);
     COutputOptions options;
     LoadOutputOptions(options);
@@ -79,7 +79,7 @@ int LoadBench(int count)
     CreateSettingsKey();
     COutputOptions options;
     SaveOutputOptions(options);  // a store with every value, as the window leaves it
-    platform::BE_CONFIG config{};
+    EncoderSettings config;
     LoadEncoderSettings(config);
     SaveEncoderSettings(config);
     LoadOnce();

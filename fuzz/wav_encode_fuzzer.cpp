@@ -3,19 +3,17 @@
 #include "engine/transcoder.h"
 #include "fuzz_input.h"
 
-#include <cstring>
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::SilenceMessages();
     const QString source = fuzz::WriteInput(data, size, "input.wav");
     if (source.isEmpty())
         return 0;
-    platform::BE_CONFIG config;
-    std::memset(&config, 0, sizeof config);
-    config.dwBitrate = 64;
-    config.dwMaxBitrate = 128;
-    config.bWriteVBRHeader = size % 2;  // both with and without the Info tag
+    EncoderSettings config;
+    config.mode = platform::ChannelMode::Stereo;
+    config.bitRate = 64;
+    config.maxBitRate = 128;
+    config.vbr = int32_t(size % 2);  // both constant and variable bit rates
     CTranscoder transcoder(CTranscoder::ProgressSink{});
     // A failure is an ordinary outcome here; only crashes and sanitizer reports count.
     (void)transcoder.EncodeToMp3(source, fuzz::Folder() + QStringLiteral("/output.mp3"), config);

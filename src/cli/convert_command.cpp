@@ -249,8 +249,7 @@ int RunConvert(const QStringList& args)
             return command.UsageError(QStringLiteral("--jobs takes a number, 0 for one per processor core"));
         workers = WorkerCountFor(n);
     }
-    platform::BE_CONFIG config;
-    std::memset(&config, 0, sizeof config);
+    EncoderSettings config;
     LoadEncoderSettings(config);
     if (const QString problem = encoderOptions.ApplyTo(config); !problem.isEmpty())
         return command.UsageError(problem);
@@ -328,7 +327,7 @@ int RunConvert(const QStringList& args)
         plan.options.SetNamePattern(parser.value(name));
     if (parser.isSet(copyCover))
         plan.options.SetCopyCover(1);
-    plan.config = config;
+    plan.encoder = config;
     plan.workers = workers;
     plan.diagnostics = parser.isSet(verbose) ? stderr : nullptr;  // standard output is for the summary
     // Existing targets are kept unless --overwrite; each is reported as skipped (no question).

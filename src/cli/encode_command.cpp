@@ -6,7 +6,6 @@
 #include "engine/settings.h"
 #include "engine/transcoder.h"
 
-#include <cstring>
 
 int RunEncode(const QStringList& args)
 {
@@ -29,8 +28,7 @@ int RunEncode(const QStringList& args)
     // The run hands back why it failed; the log file keeps the details.
     const TerminalServices services(false);
     CreateSettingsKey();
-    platform::BE_CONFIG config;
-    std::memset(&config, 0, sizeof config);
+    EncoderSettings config;
     LoadEncoderSettings(config);
     if (const QString problem = encoderOptions.ApplyTo(config); !problem.isEmpty())
         return command.UsageError(problem);

@@ -14,18 +14,18 @@ namespace {
 
 struct Switch {
     const char* name;
-    int32_t platform::BE_CONFIG::*field;
+    int32_t EncoderSettings::*field;
     const char* help;
 };
 
 constexpr std::array<Switch, 6> kSwitches = {{
-    {"vbr", &platform::BE_CONFIG::bEnableVBR, "Variable bit rate."},
-    {"vbr-header", &platform::BE_CONFIG::bWriteVBRHeader,
+    {"vbr", &EncoderSettings::vbr, "Variable bit rate."},
+    {"vbr-header", &EncoderSettings::vbrHeader,
      "No effect, kept for scripts: the Xing/Info header is always written (gapless playback)."},
-    {"crc", &platform::BE_CONFIG::bCRC, "Protect each frame with a checksum."},
-    {"copyright", &platform::BE_CONFIG::bCopyright, "Set the copyright bit."},
-    {"original", &platform::BE_CONFIG::bOriginal, "Set the original bit."},
-    {"private", &platform::BE_CONFIG::bPrivate, "Set the private bit."},
+    {"crc", &EncoderSettings::crc, "Protect each frame with a checksum."},
+    {"copyright", &EncoderSettings::copyright, "Set the copyright bit."},
+    {"original", &EncoderSettings::original, "Set the original bit."},
+    {"private", &EncoderSettings::privateBit, "Set the private bit."},
 }};
 
 const QString kBitRate = QStringLiteral("bitrate");
@@ -48,12 +48,12 @@ std::optional<uint32_t> ParseBitRate(const QString& text)
     return value;
 }
 
-std::optional<int32_t> ParseMode(const QString& text)
+std::optional<platform::ChannelMode> ParseMode(const QString& text)
 {
     const auto& names = encoder_values::kModeNames;
     for (size_t i = 0; i < names.size(); ++i)
         if (text == QLatin1String(names[i]))
-            return int32_t(i);
+            return platform::ChannelMode(i);
     return std::nullopt;
 }
 
@@ -98,7 +98,7 @@ bool EncoderOptions::ReplayGainWanted() const
     return options.ReplayGain() != 0;
 }
 
-QString EncoderOptions::ApplyTo(platform::BE_CONFIG& config) const
+QString EncoderOptions::ApplyTo(EncoderSettings& config) const
 {
     // Switches in the order given, so that the last of --crc and --no-crc holds.
     for (const QString& name : m_parser.optionNames())
@@ -114,13 +114,13 @@ QString EncoderOptions::ApplyTo(platform::BE_CONFIG& config) const
         const auto rate = ParseBitRate(m_parser.value(name));
         if (!rate)
             return QStringLiteral("--%1 takes one of %2").arg(name, BitRateList());
-        (name == kBitRate ? config.dwBitrate : config.dwMaxBitrate) = *rate;
+        (name == kBitRate ? config.bitRate : config.maxBitRate) = *rate;
     }
     if (m_parser.isSet(kMode)) {
         const auto mode = ParseMode(m_parser.value(kMode));
         if (!mode)
             return QStringLiteral("--mode takes %1").arg(ModeList());
-        config.nMode = *mode;
+        config.mode = *mode;
     }
     if (m_parser.isSet(kVbrQuality)) {
         bool ok = false;
@@ -129,7 +129,7 @@ QString EncoderOptions::ApplyTo(platform::BE_CONFIG& config) const
             return QStringLiteral("--vbr-quality takes %1 to %2")
                 .arg(encoder_values::kBestVbrQuality)
                 .arg(encoder_values::kLowestVbrQuality);
-        config.nVBRQuality = quality;
+        config.vbrQuality = quality;
     }
     return {};
 }

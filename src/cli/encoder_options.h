@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/be_config.h"
+#include "engine/encoder_settings.h"
 
 #include <QString>
 
@@ -13,8 +13,8 @@ public:
     /// Adds the flags to parser, which must outlive this object.
     explicit EncoderOptions(QCommandLineParser& parser);
 
-    /// Applies the flags given over config; a bad value gives the problem's text (else empty).
-    QString ApplyTo(platform::BE_CONFIG& config) const;
+    /// Applies the flags given over settings; a bad value gives the problem's text (else empty).
+    QString ApplyTo(EncoderSettings& settings) const;
     /// Whether to write ReplayGain tags: the last of --replaygain and --no-replaygain, else the
     /// stored ReplayGain setting.
     bool ReplayGainWanted() const;

@@ -177,7 +177,7 @@ void BatchRunner::Work()
                 QStringLiteral("Cannot convert %1: it is not a regular file but %2").arg(source, special));
             WriteLog(result.Reason());
         } else {
-            result = item.conversion == Conversion::ToMp3 ? transcoder.EncodeToMp3(source, target, m_plan.config)
+            result = item.conversion == Conversion::ToMp3 ? transcoder.EncodeToMp3(source, target, m_plan.encoder)
                                                           : transcoder.DecodeToWav(source, target);
         }
         if (m_cancel && !result)

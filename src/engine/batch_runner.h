@@ -6,7 +6,7 @@
 #include "engine/output_options.h"
 #include "engine/run_notes.h"
 #include "engine/run_result.h"
-#include "platform/be_config.h"
+#include "engine/encoder_settings.h"
 
 #include <QString>
 
@@ -36,7 +36,7 @@ struct BatchPlan {
     std::vector<Item> items;  // started in this order
     QString playerFile;       // skipped: it is being played
     COutputOptions options;
-    platform::BE_CONFIG config{};
+    EncoderSettings encoder;
     int workers = 1;  // files converted at once
     /// Files no target may take: the sources of a batch that runs both directions, so that
     /// Song.mp3 → Song.wav cannot replace the Song.wav it also converts, however either is

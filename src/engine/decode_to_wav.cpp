@@ -7,7 +7,7 @@
 #include "mpeg/stream_start.h"
 #include "platform/file.h"
 #include "platform/known_folders.h"
-#include "platform/madx.h"
+#include "platform/mp3_decoder.h"
 #include "platform/output_file.h"
 #include "platform/scratch_file.h"
 
@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <limits>
 #include <optional>
+#include <span>
 #include <system_error>
 #include <vector>
 
@@ -66,7 +67,7 @@ class PcmSink {
 public:
     PcmSink(platform::OutputFile& out) : m_out(out)
     {
-        m_pending.reserve(kPendingBytes + platform::kMadxOutputBufferBytes);
+        m_pending.reserve(kPendingBytes + platform::Mp3Decoder::kOutputBytes);
         if (!m_out.Seekable()) {
             if (!m_scratch.Open())
                 throw platform::CFileException(platform::TempFolder(), m_scratch.ErrorText());
@@ -76,6 +77,7 @@ public:
         Write(placeholder.data(), uint32_t(placeholder.size()));
     }
 
+    void Append(std::span<const uint8_t> pcm) { Append(pcm.data(), uint32_t(pcm.size())); }
     void Append(const uint8_t* data, uint32_t n)
     {
         uint32_t before = n;
@@ -184,12 +186,10 @@ bool CTranscoder::Decode(const QString& source, const QString& target)
     if (platform::IsSameFile(source, target))
         return Fail("Refused to convert %s: the target %s is the source file itself", source, target);
 
-    platform::MadxState state;
-    platform::DecoderStatus status{};
-    std::vector<uint8_t> input(platform::kMadxInputBufferBytes);
-    std::vector<uint8_t> output(platform::kMadxOutputBufferBytes);
-    if (platform::madx_init(output.data(), &state) != 0)
+    auto decoder = platform::Mp3Decoder::Open();
+    if (!decoder)
         return Fail("Cannot start the MP3 decoder for %s", source);
+    std::vector<uint8_t> input(platform::Mp3Decoder::kInputBytes);
 
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
@@ -275,6 +275,13 @@ bool CTranscoder::Decode(const QString& source, const QString& target)
         return taken;
     };
 
+    // A stream the decoder cannot go on with ends the decoding; what came before it is kept.
+    const auto broken = [&](const QString& reason) {
+        const QByteArray why = reason.toUtf8();
+        Diagnose(why.constData());
+        Diagnose(QByteArray("Unrecoverable error ").append(why).constData());
+        sink.Append(decoder->Pcm());
+    };
     for (bool decoding = true; decoding;) {
         if (Cancelled())
             return Fail("Conversion of %s stopped", source);
@@ -282,43 +289,39 @@ bool CTranscoder::Decode(const QString& source, const QString& target)
             split = true;
             break;
         }
-        const int result = platform::madx_read(input.data(), output.data(), &state, &status);
-        if (status.Message[0] != '\0')
-            Diagnose(status.Message);
-        switch (result) {
-        case platform::MADX_ERROR:
-            Diagnose(QByteArray("Unrecoverable error ").append(status.Message).constData());
-            sink.Append(output.data(), status.WriteSize);  // keep what was decoded
-            decoding = false;
+        const auto step = decoder->Next();
+        if (!step) {
+            broken(step.Reason());
             break;
-        case platform::MADX_MORE_INPUT: {
-            requested += status.ReadSize;
+        }
+        switch (*step) {
+        case platform::Mp3Decoder::Step::NeedInput: {
+            requested += input.size();
             showProgress();
-            uint8_t* at = status.BufferStart ? status.BufferStart : input.data();
-            const qint64 read = in.read(reinterpret_cast<char*>(at), status.ReadSize);
+            const qint64 read = in.read(reinterpret_cast<char*>(input.data()), qint64(input.size()));
             if (read < 0)
                 return Fail("Cannot read %s: %s", source, in.errorString());
             received += uint64_t(read);
-            rates.Feed(reinterpret_cast<const char*>(at), read);
+            rates.Feed(reinterpret_cast<const char*>(input.data()), read);
             if (rates.Change())
                 return rateChanged();
-            if (read == qint64(status.ReadSize)) {
-                Diagnose(status.BufferStart ? "Filling buffer." : "Fill buffer full.");
-            } else {
-                if (received < length)
-                    return Fail("Cannot read %s: %s", source,
-                                QStringLiteral("the file became shorter while it was read"));
-                status.EndOfInput = 1;
-                status.ReadSize = uint32_t(read);
+            const bool last = read < qint64(input.size());
+            if (!last)
+                Diagnose("Fill buffer full.");
+            else if (received < length)
+                return Fail("Cannot read %s: %s", source,
+                            QStringLiteral("the file became shorter while it was read"));
+            if (const auto fed = decoder->Feed(input.data(), size_t(read), last); !fed) {
+                broken(fed.Reason());
+                decoding = false;
             }
             break;
         }
-        case platform::MADX_BUFFER_FULL: sink.Append(output.data(), status.WriteSize); break;
-        case platform::MADX_END:
-            sink.Append(output.data(), status.WriteSize);
+        case platform::Mp3Decoder::Step::Output: sink.Append(decoder->Pcm()); break;
+        case platform::Mp3Decoder::Step::End:
+            sink.Append(decoder->Pcm());
             decoding = false;
             break;
-        default: break;
         }
     }
     if (second) {  // the stream ended (or broke off) before the check
@@ -329,7 +332,7 @@ bool CTranscoder::Decode(const QString& source, const QString& target)
     // A decoder that gave up early leaves bytes the search has not seen yet. After a split the
     // second half's decoder has searched the rest, and found nothing.
     if (!split && !rates.Done()) {
-        std::vector<char> rest(platform::kMadxInputBufferBytes);
+        std::vector<char> rest(platform::Mp3Decoder::kInputBytes);
         for (qint64 n; !rates.Done() && (n = in.read(rest.data(), qint64(rest.size()))) > 0;)
             rates.Feed(rest.data(), n);
     }
@@ -338,8 +341,7 @@ bool CTranscoder::Decode(const QString& source, const QString& target)
     if (rates.Change())
         return rateChanged();
     m_decodedInTwoHalves = split;
-    const uint32_t sampleRate = state.SampleRate;
-    platform::madx_deinit(&state);
+    const uint32_t sampleRate = decoder->SampleRate();
     in.close();
 
     const uint64_t pcmBytes = sink.PcmBytes();

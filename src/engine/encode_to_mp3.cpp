@@ -5,7 +5,7 @@
 #include "engine/replay_gain_tags.h"
 #include "engine/tag_transfer.h"
 #include "engine/transcoder.h"
-#include "platform/lame_enc.h"
+#include "platform/mp3_encoder.h"
 #include "platform/ogg_chain.h"
 #include "platform/output_file.h"
 #include "platform/audio_source_reader.h"
@@ -30,10 +30,8 @@ QString MinutesSeconds(int64_t frames, int rate)
 // Reads the source chunk by chunk in one sample type and encodes it into the output.
 struct EncodeLoop {
     platform::AudioSourceReader& wav;
-    platform::HBE_STREAM stream;
+    platform::Mp3Encoder& encoder;
     platform::OutputFile& out;
-    uint32_t chunkSamples;
-    std::vector<uint8_t>& output;
     std::function<void(int)> progress;
     std::function<bool()> cancelled;
     TrackLoudness* loudness;  // measures what the encoder is given; null when nothing is measured
@@ -43,9 +41,8 @@ struct EncodeLoop {
     template <typename Sample>
     const char* Run(QString& problem, int64_t& framesRead) const
     {
-        std::vector<Sample> input(chunkSamples);
-        const int channels = wav.Channels();
-        const int64_t chunkFrames = chunkSamples / uint32_t(channels);
+        const int64_t chunkFrames = platform::Mp3Encoder::kChunkFrames;
+        std::vector<Sample> input(size_t(chunkFrames) * size_t(wav.Channels()));
         const int64_t totalFrames = wav.Frames();  // 0 when the file does not say
         framesRead = 0;
         for (;;) {
@@ -58,11 +55,10 @@ struct EncodeLoop {
                 return "Conversion of %s stopped%s";
             if (loudness)
                 loudness->Add(input.data(), n);
-            uint32_t written = 0;
-            if (platform::beEncodeChunk(stream, uint32_t(n * channels), input.data(), output.data(), &written)
-                != platform::BE_ERR_SUCCESSFUL)
-                return problem = QStringLiteral("the encoder failed"), "Cannot encode %s: %s";
-            if (!out.Write(output.data(), written))
+            const auto mp3 = encoder.Encode(input.data(), n);
+            if (!mp3)
+                return problem = mp3.Reason(), "Cannot encode %s: %s";
+            if (!out.Write(mp3->data(), qint64(mp3->size())))
                 return problem = out.ErrorText(), kWriteFailed;
             framesRead += n;
             if (totalFrames > 0)
@@ -78,16 +74,13 @@ struct EncodeLoop {
 
 }  // namespace
 
-bool CTranscoder::Encode(const QString& source, const QString& target, platform::BE_CONFIG config)
+bool CTranscoder::Encode(const QString& source, const QString& target, const EncoderSettings& settings)
 {
     if (platform::IsSameFile(source, target))
         return Fail("Refused to convert %s: the target %s is the source file itself", source, target);
 
     // Throws when the source cannot be opened; the job logs it.
     const uint32_t sampleRate = ReadSourceSampleRate(source);
-
-    platform::BE_VERSION version{};
-    platform::beVersion(&version);
 
     // A file rewritten while it is read is no source to trust: its size and time tell.
     const std::optional<platform::FileIdentity> before = platform::IdentityOf(source);
@@ -155,30 +148,21 @@ bool CTranscoder::Encode(const QString& source, const QString& target, platform:
     if (!out.Write(id3v2.constData(), id3v2.size()))
         return Fail(kWriteFailed, target, out.ErrorText());
 
-    config.dwConfig = platform::BE_CONFIG_LAME;
-    config.dwStructVersion = 1;
-    config.dwStructSize = sizeof(platform::BE_CONFIG);
-    config.dwSampleRate = encoderRate;
-    config.dwReSampleRate = encoderRate == sampleRate ? mp3Rate : 0;  // 0: the rate it is given
-    config.bNoRes = 1;
+    platform::Mp3EncoderSetup setup = EncoderSetup(settings);
+    setup.inputRate = int(encoderRate);
+    setup.outputRate = encoderRate == sampleRate ? int(mp3Rate) : 0;  // 0: the rate it is given
+    setup.channels = wav.Channels();
+    setup.reservoir = false;
     // The Info/LAME header tells decoders the encoder's delay and padding, so that the MP3 plays
     // back exactly the source's samples; a pipe cannot be given it afterwards.
-    config.bWriteVBRHeader = out.Seekable() ? 1 : 0;
+    setup.infoTag = out.Seekable();
+    auto encoder = platform::Mp3Encoder::Open(setup);
+    if (!encoder)
+        return Fail("Cannot encode %s: %s", source, encoder.Reason());
 
-    uint32_t chunkSamples = 0;
-    uint32_t bufferBytes = 0;
-    platform::HBE_STREAM handle = nullptr;
-    if (platform::beInitStream(&config, &chunkSamples, &bufferBytes, &handle, wav.Channels())
-        != platform::BE_ERR_SUCCESSFUL)
-        return Fail("Cannot encode %s: %s", source, QStringLiteral("the encoder refused its settings"));
-    platform::EncoderStream stream(handle);
-
-    std::vector<uint8_t> output(bufferBytes);
     const EncodeLoop loop{wav,
-                          stream.Get(),
+                          *encoder,
                           out,
-                          chunkSamples,
-                          output,
                           [this](int p) { Progress(p); },
                           [this] { return Cancelled(); },
                           loudness.get()};
@@ -205,11 +189,11 @@ bool CTranscoder::Encode(const QString& source, const QString& target, platform:
     }
     Progress(100);
 
-    uint32_t written = 0;
-    if (platform::beDeinitStream(stream.Get(), output.data(), &written) != platform::BE_ERR_SUCCESSFUL)
-        return Fail("Cannot encode %s: %s", source, QStringLiteral("the encoder failed to finish"));
+    const auto last = encoder->Finish();
+    if (!last)
+        return Fail("Cannot encode %s: %s", source, last.Reason());
     const QByteArray id3v1 = Id3v1TagBytes(tags);
-    if (!out.Write(output.data(), written) || !out.Write(id3v1.constData(), id3v1.size()))
+    if (!out.Write(last->data(), qint64(last->size())) || !out.Write(id3v1.constData(), id3v1.size()))
         return Fail(kWriteFailed, target, out.ErrorText());
 
     if (loudness) {
@@ -219,11 +203,10 @@ bool CTranscoder::Encode(const QString& source, const QString& target, platform:
             return Fail(kWriteFailed, target, out.ErrorText());
     }
 
-    handle = stream.Release();
-    platform::beCloseStream(handle);
-    // The encoder writes the Info/LAME tag it owes a seekable target; its status is not the
-    // run's business.
-    platform::beWriteInfoTag(handle, out.WritePath(), id3v2.size());
+    // The Info/LAME tag takes the place of the stream's first frame, kept free for it.
+    if (const QByteArray infoTag = encoder->InfoTag();
+        !infoTag.isEmpty() && !out.WriteAt(id3v2.size(), infoTag.constData(), infoTag.size()))
+        return Fail(kWriteFailed, target, out.ErrorText());
     if (!out.Commit())
         return Fail(kWriteFailed, target, out.ErrorText());
     m_loudness = std::move(loudness);

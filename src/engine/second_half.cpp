@@ -2,7 +2,7 @@
 
 #include "mpeg/stream_split.h"
 #include "mpeg/stream_start.h"
-#include "platform/madx.h"
+#include "platform/mp3_decoder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <span>
 #include <vector>
 
 namespace {
@@ -182,12 +183,10 @@ bool SecondHalf::Decode(QFile& in, const SplitPlan& plan)
 {
     if (!in.seek(plan.leadOffset))
         return false;
-    platform::MadxState state;
-    platform::DecoderStatus status{};
-    std::vector<uint8_t> input(platform::kMadxInputBufferBytes);
-    std::vector<uint8_t> output(platform::kMadxOutputBufferBytes);
-    if (platform::madx_init(output.data(), &state) != 0)
+    auto decoder = platform::Mp3Decoder::Open();
+    if (!decoder)
         return false;
+    std::vector<uint8_t> input(platform::Mp3Decoder::kInputBytes);
 
     const uint64_t leadInBytes = uint64_t(plan.cutFrame - plan.leadFrame) * plan.samplesPerFrame * 4;
     const qsizetype checkedBytes = kCheckedBytes;
@@ -198,7 +197,7 @@ bool SecondHalf::Decode(QFile& in, const SplitPlan& plan)
     qint64 writeAt = m_dataOffset + qint64(plan.seam);
     qint64 writebackFrom = writeAt;
     std::vector<uint8_t> pending;
-    pending.reserve(kWriteBytes + platform::kMadxOutputBufferBytes);
+    pending.reserve(kWriteBytes + platform::Mp3Decoder::kOutputBytes);
     stream_start::RateChangeScanner rates;
 
     const auto flush = [&] {
@@ -217,7 +216,9 @@ bool SecondHalf::Decode(QFile& in, const SplitPlan& plan)
         return true;
     };
     // The samples of the lead-in are dropped; the first ones after the seam are kept for the check.
-    const auto take = [&](const uint8_t* data, uint32_t n) {
+    const auto take = [&](std::span<const uint8_t> pcm) {
+        const uint8_t* data = pcm.data();
+        const auto n = uint32_t(pcm.size());
         const uint32_t from = produced < leadInBytes ? uint32_t(std::min<uint64_t>(leadInBytes - produced, n)) : 0;
         produced += n;
         if (from == n)
@@ -242,36 +243,36 @@ bool SecondHalf::Decode(QFile& in, const SplitPlan& plan)
     for (;;) {
         if (Stopped())
             return false;
-        switch (platform::madx_read(input.data(), output.data(), &state, &status)) {
-        case platform::MADX_MORE_INPUT: {
-            uint8_t* at = status.BufferStart ? status.BufferStart : input.data();
+        const auto step = decoder->Next();
+        if (!step)
+            return false;  // a damaged stream
+        switch (*step) {
+        case platform::Mp3Decoder::Step::NeedInput: {
+            const auto wanted = qint64(input.size());
             // First the stream's Info frame, then the file from the lead-in on.
-            const auto fromInfo = std::min<qsizetype>(plan.infoFrame.size() - infoFed, status.ReadSize);
-            std::memcpy(at, plan.infoFrame.constData() + infoFed, size_t(fromInfo));
+            const auto fromInfo = std::min<qsizetype>(plan.infoFrame.size() - infoFed, wanted);
+            std::memcpy(input.data(), plan.infoFrame.constData() + infoFed, size_t(fromInfo));
             infoFed += fromInfo;
-            const qint64 n = in.read(reinterpret_cast<char*>(at) + fromInfo, status.ReadSize - fromInfo);
+            const qint64 n = in.read(reinterpret_cast<char*>(input.data()) + fromInfo, wanted - fromInfo);
             if (n < 0)
                 return false;
-            rates.Feed(reinterpret_cast<const char*>(at) + fromInfo, n);
+            rates.Feed(reinterpret_cast<const char*>(input.data()) + fromInfo, n);
             read += n;
             m_bytesRead.store(read, std::memory_order_relaxed);
             if (rates.Change())
                 return false;
-            if (fromInfo + n < qint64(status.ReadSize)) {
-                status.EndOfInput = 1;
-                status.ReadSize = uint32_t(fromInfo + n);
-            }
-            break;
-        }
-        case platform::MADX_BUFFER_FULL:
-            if (!take(output.data(), status.WriteSize))
+            if (!decoder->Feed(input.data(), size_t(fromInfo + n), fromInfo + n < wanted))
                 return false;
             break;
-        case platform::MADX_END:
+        }
+        case platform::Mp3Decoder::Step::Output:
+            if (!take(decoder->Pcm()))
+                return false;
+            break;
+        case platform::Mp3Decoder::Step::End:
             rates.Finish();
-            return read == toRead && !rates.Change() && take(output.data(), status.WriteSize) && flush()
+            return read == toRead && !rates.Change() && take(decoder->Pcm()) && flush()
                    && m_checked.size() == checkedBytes;
-        default: return false;  // a damaged stream
         }
     }
 }

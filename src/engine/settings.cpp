@@ -5,7 +5,6 @@
 #include "platform/text.h"
 
 #include <array>
-#include <cstddef>
 #include <cstring>
 
 using namespace platform;
@@ -18,23 +17,34 @@ using setting_values::Number;
 
 constexpr uint32_t kSettingStringBytes = 512;
 
-// Where each encoder setting sits in platform::BE_CONFIG (a 32-bit field), in the order the
-// values are read and written.
+// Each encoder setting as the store holds it (32 bits), in the order the values are read and
+// written.
 struct EncoderField {
     const Number* value;
-    size_t offset;
+    int32_t (*get)(const EncoderSettings&);
+    void (*set)(EncoderSettings&, int32_t);
 };
 constexpr std::array<EncoderField, 10> kEncoderFields = {{
-    {&setting_values::kBitRate, offsetof(platform::BE_CONFIG, dwBitrate)},
-    {&setting_values::kMode, offsetof(platform::BE_CONFIG, nMode)},
-    {&setting_values::kVbr, offsetof(platform::BE_CONFIG, bEnableVBR)},
-    {&setting_values::kVbrHeader, offsetof(platform::BE_CONFIG, bWriteVBRHeader)},
-    {&setting_values::kMaxBitRate, offsetof(platform::BE_CONFIG, dwMaxBitrate)},
-    {&setting_values::kVbrQuality, offsetof(platform::BE_CONFIG, nVBRQuality)},
-    {&setting_values::kCrc, offsetof(platform::BE_CONFIG, bCRC)},
-    {&setting_values::kCopyright, offsetof(platform::BE_CONFIG, bCopyright)},
-    {&setting_values::kOriginal, offsetof(platform::BE_CONFIG, bOriginal)},
-    {&setting_values::kPrivate, offsetof(platform::BE_CONFIG, bPrivate)},
+    {&setting_values::kBitRate, [](const EncoderSettings& s) { return int32_t(s.bitRate); },
+     [](EncoderSettings& s, int32_t v) { s.bitRate = uint32_t(v); }},
+    {&setting_values::kMode, [](const EncoderSettings& s) { return int32_t(s.mode); },
+     [](EncoderSettings& s, int32_t v) { s.mode = platform::ChannelMode(v); }},
+    {&setting_values::kVbr, [](const EncoderSettings& s) { return s.vbr; },
+     [](EncoderSettings& s, int32_t v) { s.vbr = v; }},
+    {&setting_values::kVbrHeader, [](const EncoderSettings& s) { return s.vbrHeader; },
+     [](EncoderSettings& s, int32_t v) { s.vbrHeader = v; }},
+    {&setting_values::kMaxBitRate, [](const EncoderSettings& s) { return int32_t(s.maxBitRate); },
+     [](EncoderSettings& s, int32_t v) { s.maxBitRate = uint32_t(v); }},
+    {&setting_values::kVbrQuality, [](const EncoderSettings& s) { return s.vbrQuality; },
+     [](EncoderSettings& s, int32_t v) { s.vbrQuality = v; }},
+    {&setting_values::kCrc, [](const EncoderSettings& s) { return s.crc; },
+     [](EncoderSettings& s, int32_t v) { s.crc = v; }},
+    {&setting_values::kCopyright, [](const EncoderSettings& s) { return s.copyright; },
+     [](EncoderSettings& s, int32_t v) { s.copyright = v; }},
+    {&setting_values::kOriginal, [](const EncoderSettings& s) { return s.original; },
+     [](EncoderSettings& s, int32_t v) { s.original = v; }},
+    {&setting_values::kPrivate, [](const EncoderSettings& s) { return s.privateBit; },
+     [](EncoderSettings& s, int32_t v) { s.privateBit = v; }},
 }};
 
 // The numbers of COutputOptions, in the order they are read and written (after OutputPath).
@@ -67,18 +77,6 @@ constexpr std::array<OptionsText, 2> kOptionsTexts = {{
     {&setting_values::kOutputPath, &COutputOptions::OutputPath, &COutputOptions::SetOutputPath},
     {&setting_values::kNamePattern, &COutputOptions::NamePattern, &COutputOptions::SetNamePattern},
 }};
-
-int32_t ReadField(const platform::BE_CONFIG& config, const EncoderField& f)
-{
-    int32_t value;
-    std::memcpy(&value, reinterpret_cast<const uint8_t*>(&config) + f.offset, sizeof value);
-    return value;
-}
-
-void WriteField(platform::BE_CONFIG& config, const EncoderField& f, int32_t value)
-{
-    std::memcpy(reinterpret_cast<uint8_t*>(&config) + f.offset, &value, sizeof value);
-}
 
 // A REG_DWORD of at most 4 bytes, else the declared default.
 int32_t QueryNumber(const RegKey& key, const Number& number)
@@ -139,29 +137,29 @@ void CreateSettingsKey()
     key.Create(kSettingsKey, KEY_READ | KEY_WRITE);
 }
 
-void LoadEncoderSettings(platform::BE_CONFIG& config)
+void LoadEncoderSettings(EncoderSettings& settings)
 {
     RegKey key;
     if (key.Open(kSettingsKey, KEY_READ) != ERROR_SUCCESS)
         return;
     for (const EncoderField& f : kEncoderFields)
-        WriteField(config, f, QueryNumber(key, *f.value));
-    MendEncoderSettings(config);
+        f.set(settings, QueryNumber(key, *f.value));
+    MendEncoderSettings(settings);
 }
 
-void MendEncoderSettings(platform::BE_CONFIG& config)
+void MendEncoderSettings(EncoderSettings& settings)
 {
     for (const EncoderField& f : kEncoderFields)
-        WriteField(config, f, Mended(*f.value, ReadField(config, f)));
+        f.set(settings, Mended(*f.value, f.get(settings)));
 }
 
-void SaveEncoderSettings(const platform::BE_CONFIG& config)
+void SaveEncoderSettings(const EncoderSettings& settings)
 {
     RegKey key;
     if (key.Open(kSettingsKey, KEY_READ | KEY_WRITE) != ERROR_SUCCESS)
         return;
     for (const EncoderField& f : kEncoderFields)
-        SetNumber(key, *f.value, ReadField(config, f));
+        SetNumber(key, *f.value, f.get(settings));
 }
 
 void LoadOutputOptions(COutputOptions& options)

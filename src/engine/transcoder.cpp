@@ -34,9 +34,9 @@ RunResult CTranscoder::Guarded(Run run)
     return RunResult::Failed(m_lastError);
 }
 
-RunResult CTranscoder::EncodeToMp3(const QString& source, const QString& target, platform::BE_CONFIG config)
+RunResult CTranscoder::EncodeToMp3(const QString& source, const QString& target, const EncoderSettings& settings)
 {
-    RunResult result = Guarded([&] { return Encode(source, target, config); });
+    RunResult result = Guarded([&] { return Encode(source, target, settings); });
     if (!result)
         m_loudness.reset();
     return result;

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "engine/encoder_settings.h"
 #include "engine/run_notes.h"
 #include "engine/run_result.h"
-#include "platform/be_config.h"
 
 #include <QString>
 
@@ -55,12 +55,12 @@ public:
     /// refuse a target that is their own source. Every failure is logged and returned with its
     /// reason; none is thrown.
     /// Encodes an encoder source (WAV, FLAC, AIFF, Ogg, Opus) into an MP3 file.
-    RunResult EncodeToMp3(const QString& source, const QString& target, platform::BE_CONFIG config);
+    RunResult EncodeToMp3(const QString& source, const QString& target, const EncoderSettings& settings);
     /// Decodes an MP3 file into a 16-bit stereo WAV file.
     RunResult DecodeToWav(const QString& source, const QString& target);
 
 private:
-    bool Encode(const QString& source, const QString& target, platform::BE_CONFIG config);
+    bool Encode(const QString& source, const QString& target, const EncoderSettings& settings);
     bool Decode(const QString& source, const QString& target);
     /// The result of an inner run, which returns false with m_lastError set or throws
     /// CFileException; nothing thrown gets past it.

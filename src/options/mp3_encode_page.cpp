@@ -143,9 +143,9 @@ CMp3EncodePage::CMp3EncodePage(QWidget* parent)
     connect(m_vbr, &QCheckBox::clicked, this, &CMp3EncodePage::UpdateEnabling);
 }
 
-void CMp3EncodePage::SetEncoderSettings(const platform::BE_CONFIG& config)
+void CMp3EncodePage::SetEncoderSettings(const EncoderSettings& settings)
 {
-    m_config = config;
+    m_settings = settings;
 }
 
 void CMp3EncodePage::SetOutputOptions(COutputOptions* options)
@@ -153,9 +153,9 @@ void CMp3EncodePage::SetOutputOptions(COutputOptions* options)
     m_options = options;
 }
 
-void CMp3EncodePage::GetEncoderSettings(platform::BE_CONFIG& config) const
+void CMp3EncodePage::GetEncoderSettings(EncoderSettings& settings) const
 {
-    config = m_config;
+    settings = m_settings;
 }
 
 void CMp3EncodePage::showEvent(QShowEvent* event)
@@ -171,19 +171,19 @@ void CMp3EncodePage::Initialise()
     const QSignalBlocker blockBitRate(m_bitRate);
     const QSignalBlocker blockMax(m_maxBitRate);
     const QSignalBlocker blockQuality(m_quality);
-    m_bitRate->setValue(BitRateToPosition(int(m_config.dwBitrate)));
-    const int mode = m_config.nMode;
+    m_bitRate->setValue(BitRateToPosition(int(m_settings.bitRate)));
+    const int mode = int(m_settings.mode);
     m_modes[setting_values::kMode.Contains(mode) ? mode : 1]->setChecked(true);
-    m_vbr->setChecked(m_config.bEnableVBR != 0);
-    m_maxBitRate->setValue(BitRateToPosition(int(m_config.dwMaxBitrate)));
+    m_vbr->setChecked(m_settings.vbr != 0);
+    m_maxBitRate->setValue(BitRateToPosition(int(m_settings.maxBitRate)));
     // The quality slider shows the value the encoder gets: 0 highest to 9 lowest.
-    const int quality = m_config.nVBRQuality;
+    const int quality = m_settings.vbrQuality;
     m_quality->setValue(
         setting_values::kVbrQuality.Contains(quality) ? quality : setting_values::kVbrQuality.defaultValue);
-    m_flags[0]->setChecked(m_config.bCRC != 0);
-    m_flags[1]->setChecked(m_config.bCopyright != 0);
-    m_flags[2]->setChecked(m_config.bOriginal != 0);
-    m_flags[3]->setChecked(m_config.bPrivate != 0);
+    m_flags[0]->setChecked(m_settings.crc != 0);
+    m_flags[1]->setChecked(m_settings.copyright != 0);
+    m_flags[2]->setChecked(m_settings.original != 0);
+    m_flags[3]->setChecked(m_settings.privateBit != 0);
     m_copyTags->setChecked(!m_options || m_options->CopyTags() != 0);
     m_copyTags->setEnabled(m_options != nullptr);
     m_replayGain->setChecked(!m_options || m_options->ReplayGain() != 0);
@@ -233,19 +233,19 @@ void CMp3EncodePage::WriteBack()
 {
     if (!m_initialised)
         return;
-    m_config.dwBitrate = uint32_t(PositionToBitRate(m_bitRate->value()));
-    m_config.nMode = 0;
+    m_settings.bitRate = uint32_t(PositionToBitRate(m_bitRate->value()));
+    m_settings.mode = platform::ChannelMode::Stereo;
     for (int mode = 0; mode < 4; ++mode)
         if (m_modes[mode]->isChecked())
-            m_config.nMode = mode;
-    m_config.bEnableVBR = m_vbr->isChecked();
-    // bWriteVBRHeader keeps what was stored: the box is fixed on.
-    m_config.dwMaxBitrate = uint32_t(PositionToBitRate(m_maxBitRate->value()));
-    m_config.nVBRQuality = m_quality->value();
-    m_config.bCRC = m_flags[0]->isChecked();
-    m_config.bCopyright = m_flags[1]->isChecked();
-    m_config.bOriginal = m_flags[2]->isChecked();
-    m_config.bPrivate = m_flags[3]->isChecked();
+            m_settings.mode = platform::ChannelMode(mode);
+    m_settings.vbr = m_vbr->isChecked();
+    // vbrHeader keeps what was stored: the box is fixed on.
+    m_settings.maxBitRate = uint32_t(PositionToBitRate(m_maxBitRate->value()));
+    m_settings.vbrQuality = m_quality->value();
+    m_settings.crc = m_flags[0]->isChecked();
+    m_settings.copyright = m_flags[1]->isChecked();
+    m_settings.original = m_flags[2]->isChecked();
+    m_settings.privateBit = m_flags[3]->isChecked();
     if (m_options) {
         m_options->SetCopyTags(m_copyTags->isChecked() ? 1 : 0);
         m_options->SetReplayGain(m_replayGain->isChecked() ? 1 : 0);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/be_config.h"
+#include "engine/encoder_settings.h"
 
 #include <QWidget>
 
@@ -17,15 +17,15 @@ int PositionToBitRate(int position);
 /// The slider position of a bit rate, 0 for a rate outside the table.
 int BitRateToPosition(int kbps);
 
-/// The "MP3 Encoder" page: edits its own copy of the encoder record. Its controls take the
+/// The "MP3 Encoder" page: edits its own copy of the encoder settings. Its controls take the
 /// copy's values the first time the page is shown; only then is anything written back.
 class CMp3EncodePage : public QWidget {
     Q_OBJECT
 public:
     explicit CMp3EncodePage(QWidget* parent = nullptr);
 
-    void SetEncoderSettings(const platform::BE_CONFIG& config);
-    void GetEncoderSettings(platform::BE_CONFIG& config) const;
+    void SetEncoderSettings(const EncoderSettings& settings);
+    void GetEncoderSettings(EncoderSettings& settings) const;
     /// The output options whose CopyTags and ReplayGain values the page's "Copy tags" and "Write
     /// ReplayGain tags" boxes edit (the sheet's copy, as the other page edits the rest).
     void SetOutputOptions(COutputOptions* options);
@@ -60,7 +60,7 @@ private:
     void NameValueLabels();
     void UpdateEnabling();
 
-    platform::BE_CONFIG m_config{};
+    EncoderSettings m_settings;
     bool m_initialised = false;
     QSlider* m_bitRate;
     QLabel* m_bitRateLabel;

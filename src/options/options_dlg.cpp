@@ -25,10 +25,10 @@ COptionsDlg::COptionsDlg(const QString& caption, QWidget* parent)
     layout->addWidget(buttons);
 }
 
-void COptionsDlg::SetEncoderSettings(const platform::BE_CONFIG& config)
+void COptionsDlg::SetEncoderSettings(const EncoderSettings& settings)
 {
-    m_config = config;
-    m_encode->SetEncoderSettings(m_config);
+    m_settings = settings;
+    m_encode->SetEncoderSettings(m_settings);
 }
 
 void COptionsDlg::SetOutputOptions(COutputOptions* options)
@@ -39,10 +39,10 @@ void COptionsDlg::SetOutputOptions(COutputOptions* options)
     m_encode->SetOutputOptions(&m_options);
 }
 
-void COptionsDlg::GetEncoderSettings(platform::BE_CONFIG& config)
+void COptionsDlg::GetEncoderSettings(EncoderSettings& settings)
 {
-    m_encode->GetEncoderSettings(m_config);
-    config = m_config;
+    m_encode->GetEncoderSettings(m_settings);
+    settings = m_settings;
 }
 
 void COptionsDlg::done(int result)

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "engine/encoder_settings.h"
 #include "engine/output_options.h"
-#include "platform/be_config.h"
 
 #include <QDialog>
 
@@ -17,10 +17,10 @@ class COptionsDlg : public QDialog {
 public:
     explicit COptionsDlg(const QString& caption, QWidget* parent = nullptr);
 
-    void SetEncoderSettings(const platform::BE_CONFIG& config);
+    void SetEncoderSettings(const EncoderSettings& settings);
     /// The record OK writes into (not owned); the pages edit a copy of it.
     void SetOutputOptions(COutputOptions* options);
-    void GetEncoderSettings(platform::BE_CONFIG& config);
+    void GetEncoderSettings(EncoderSettings& settings);
 
     CGeneralPage* GeneralPage() const { return m_general; }
     CMp3EncodePage* EncodePage() const { return m_encode; }
@@ -35,7 +35,7 @@ private:
     CMp3EncodePage* m_encode;
     QTabWidget* m_tabs;
     QPushButton* m_ok;
-    platform::BE_CONFIG m_config{};
+    EncoderSettings m_settings;
     COutputOptions m_options;
     COutputOptions* m_target = nullptr;
 };

@@ -68,7 +68,7 @@ void CQuilletDlg::StartJob(Conversion conversion)
     }
     plan.playerFile = m_player->GetFile();
     plan.options = *m_outputOptions;
-    plan.config = m_encoderConfig;
+    plan.encoder = m_encoderSettings;
     plan.workers = m_outputOptions->WorkerCount();
     if (m_titleTimer) {
         killTimer(m_titleTimer);

@@ -1,5 +1,5 @@
-// The Options command: the sheet edits copies of the output options and the encoder record;
-// OK takes both back and saves them, Cancel leaves the window's records as they were.
+// The Options command: the sheet edits copies of the output options and the encoder settings;
+// OK takes both back and saves them, Cancel leaves the window's own as they were.
 #include "engine/settings.h"
 #include "options/options_dlg.h"
 #include "quillet_dlg.h"
@@ -7,11 +7,11 @@
 void CQuilletDlg::OnOptions()
 {
     COptionsDlg sheet(QStringLiteral("Options"), this);
-    sheet.SetEncoderSettings(m_encoderConfig);
+    sheet.SetEncoderSettings(m_encoderSettings);
     sheet.SetOutputOptions(m_outputOptions.get());
     if (sheet.exec() != QDialog::Accepted)
         return;
-    sheet.GetEncoderSettings(m_encoderConfig);
+    sheet.GetEncoderSettings(m_encoderSettings);
     SaveOutputOptions(*m_outputOptions);
-    SaveEncoderSettings(m_encoderConfig);
+    SaveEncoderSettings(m_encoderSettings);
 }

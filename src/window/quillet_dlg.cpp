@@ -55,7 +55,6 @@ CQuilletDlg::CQuilletDlg(QWidget* parent)
 {
     static const bool accessibleInstalled = (QAccessible::installFactory(MainWindowAccessible), true);
     Q_UNUSED(accessibleInstalled);
-    std::memset(&m_encoderConfig, 0, sizeof m_encoderConfig);
     m_desktop = std::make_unique<DesktopNotifier>();
     // The window's texts are set at 8 points, as the skin was drawn for.
     QFont small = font();
@@ -88,7 +87,7 @@ CQuilletDlg::CQuilletDlg(QWidget* parent)
     CreateSettingsKey();
     m_outputOptions = std::make_unique<COutputOptions>();
     LoadOutputOptions(*m_outputOptions);
-    LoadEncoderSettings(m_encoderConfig);
+    LoadEncoderSettings(m_encoderSettings);
     m_filterIndex = 0;
     m_title = QStringLiteral("Wendrake");
     setWindowTitle(m_title);

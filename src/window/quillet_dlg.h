@@ -2,7 +2,7 @@
 
 #include "engine/conversion.h"
 #include "engine/output_options.h"
-#include "platform/be_config.h"
+#include "engine/encoder_settings.h"
 #include "platform/output_file.h"
 #include "skin/bitmap_region.h"
 
@@ -53,7 +53,7 @@ public:
     CWavButton* Button(int id) const;
     const CBitmapRegion& Skin() const { return m_skin; }
     COutputOptions& OutputOptions() { return *m_outputOptions; }
-    platform::BE_CONFIG& EncoderConfig() { return m_encoderConfig; }
+    EncoderSettings& EncoderConfig() { return m_encoderSettings; }
     bool JobRunning() const;
     /// Whether the running batch's workers are through, though its end is not yet handled (for
     /// tests that act in between).
@@ -172,7 +172,7 @@ private:
     CWavListView* m_inputList = nullptr;
     std::unique_ptr<CWavPlayer> m_player;
     std::unique_ptr<COutputOptions> m_outputOptions;
-    platform::BE_CONFIG m_encoderConfig;
+    EncoderSettings m_encoderSettings;
     int m_filterIndex = 0;
     std::unique_ptr<DesktopNotifier> m_desktop;
     int m_jobButton = 0;  // the command that started the running batch

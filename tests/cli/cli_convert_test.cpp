@@ -46,7 +46,7 @@ private Q_SLOTS:
         const QByteArray wav = MakeWav(Tone(440, 22050, 1, 0.4));
         for (const char* name : {"in/top.wav", "in/a/one.WAV", "in/a/b/two.wav", "in/c/three.wav"})
             QVERIFY(WriteBytes(Root() + "/" + name, wav));
-        QVERIFY(EncodeToMp3(Tone(440, 44100, 2, 0.4), Root() + "/in/c/tune.mp3", DefaultEncoderConfig()));
+        QVERIFY(EncodeToMp3(Tone(440, 44100, 2, 0.4), Root() + "/in/c/tune.mp3", PlainEncoderSettings()));
         QFile::remove(Root() + "/in/c/tune.mp3.source.wav");
         QVERIFY(WriteBytes(Root() + "/in/c/notes.txt", "text"));
         QVERIFY(WriteBytes(Root() + "/in/c/.hidden.wav", wav));

@@ -90,7 +90,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(Folder()));
         // Long enough that a run is still going when the signal comes.
         QVERIFY(WriteBytes(Path("long.wav"), MakeWav(Tone(440, 44100, 2, 150.0))));
-        QVERIFY(EncodeToMp3(Tone(440, 44100, 2, 150.0), Path("long.mp3"), DefaultEncoderConfig()));
+        QVERIFY(EncodeToMp3(Tone(440, 44100, 2, 150.0), Path("long.mp3"), PlainEncoderSettings()));
         QVERIFY(WriteBytes(Path("short.wav"), MakeWav(Tone(440, 22050, 1, 0.5))));
     }
 

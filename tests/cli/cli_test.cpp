@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -58,9 +59,9 @@ private Q_SLOTS:
     {
         // Stored: 192 kbit/s with CRC; the flags turn CRC off and choose mono.
         CreateSettingsKey();
-        platform::BE_CONFIG stored = DefaultEncoderConfig();
-        stored.dwBitrate = 192;
-        stored.bCRC = 1;
+        EncoderSettings stored = PlainEncoderSettings();
+        stored.bitRate = 192;
+        stored.crc = 1;
         SaveEncoderSettings(stored);
         const CliResult r = Cli({"encode", "--no-crc", "--mode", "mono", "--copyright", "--no-replaygain",
                                  Path("tone.wav"), Path("tone.mp3")});
@@ -71,7 +72,25 @@ private Q_SLOTS:
         QCOMPARE(uchar(h[2]) >> 4, 11);      // 192 kbit/s, from the store
         QCOMPARE(uchar(h[3]) >> 6, 3);       // mono
         QVERIFY(uchar(h[3]) & 0x08);         // copyright
-        SaveEncoderSettings(DefaultEncoderConfig());
+        SaveEncoderSettings(PlainEncoderSettings());
+    }
+
+    // A settings store that cannot even be created is no reason to lose the declared defaults:
+    // a new user's MP3 is joint stereo, never the plain stereo of zeroed settings.
+    void unusableConfigFolderStillGivesTheDefaults()
+    {
+        const QString notAFolder = Path("config-is-a-file");
+        QVERIFY(WriteBytes(notAFolder, "not a folder"));
+        const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", notAFolder.toUtf8());
+        const CliResult r = Cli({"encode", "--no-replaygain", Path("tone.wav"), Path("unusable.mp3")});
+        qputenv("XDG_CONFIG_HOME", configHome);
+        QCOMPARE(r.exitCode, 0);
+        const QByteArray h = ReadBytes(Path("unusable.mp3")).left(4);
+        QCOMPARE(h.size(), 4);
+        QCOMPARE(uchar(h[0]), uchar(0xFF));
+        QCOMPARE(uchar(h[3]) >> 6, 1);  // joint stereo
+        QVERIFY(!QFileInfo(notAFolder).isDir());
     }
 
     // Whatever --vbr-header says, an MP3 written to a file has the header that tells its

@@ -61,7 +61,7 @@ private Q_SLOTS:
         if (statedFrames > 0)
             QVERIFY(WriteBytes(flac, WithStatedFrames(ReadBytes(flac), uint64_t(statedFrames))));
         CTranscoder transcoder([](int) {});
-        const RunResult run = transcoder.EncodeToMp3(flac, Path("out.mp3"), DefaultEncoderConfig());
+        const RunResult run = transcoder.EncodeToMp3(flac, Path("out.mp3"), PlainEncoderSettings());
         QVERIFY2(run.Ok(), qPrintable(run.Reason()));
         QStringList said;
         for (const RunNote& note : transcoder.TakeNotes()) {
@@ -81,8 +81,8 @@ private Q_SLOTS:
         FlacFormat stereo;
         QVERIFY(WriteFlac(Path("stereo.flac"), FlacTone(440, stereo, 44100, 0.3), stereo));
         CTranscoder transcoder([](int) {});
-        QVERIFY(transcoder.EncodeToMp3(Path("quad.flac"), Path("quad.mp3"), DefaultEncoderConfig()).Ok());
-        QVERIFY(transcoder.EncodeToMp3(Path("stereo.flac"), Path("stereo.mp3"), DefaultEncoderConfig()).Ok());
+        QVERIFY(transcoder.EncodeToMp3(Path("quad.flac"), Path("quad.mp3"), PlainEncoderSettings()).Ok());
+        QVERIFY(transcoder.EncodeToMp3(Path("stereo.flac"), Path("stereo.mp3"), PlainEncoderSettings()).Ok());
         QVERIFY(transcoder.TakeNotes().empty());
     }
 };

@@ -84,10 +84,10 @@ private Q_SLOTS:
     {
         QDir().mkpath(TestHome() + "/audio_start");
         InitLog();
-        platform::BE_CONFIG gapless = DefaultEncoderConfig();
-        gapless.bWriteVBRHeader = 1;  // the Info tag carries the encoder delay and padding
+        EncoderSettings gapless = PlainEncoderSettings();
+        gapless.vbrHeader = 1;  // the Info tag carries the encoder delay and padding
         QVERIFY(EncodeToMp3(Tone(440, 44100, 2, 2.0), Path("plain.mp3"), gapless));
-        QVERIFY(EncodeToMp3(Tone(1000, 44100, 2, 0.5), Path("embedded.mp3"), DefaultEncoderConfig()));
+        QVERIFY(EncodeToMp3(Tone(1000, 44100, 2, 0.5), Path("embedded.mp3"), PlainEncoderSettings()));
         CTranscoder transcoder(CTranscoder::ProgressSink{});
         QVERIFY(transcoder.DecodeToWav(Path("plain.mp3"), Path("plain.wav")));
     }

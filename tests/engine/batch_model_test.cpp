@@ -107,7 +107,7 @@ BatchPlan Plan(const BatchModel& model, Conversion conversion, const QString& ou
     plan.options.SetOutputOpt(kOutputToFolder);
     plan.options.SetOutputPath(out);
     plan.options.SetPromptForOverwrite(0);
-    plan.config = DefaultEncoderConfig();
+    plan.encoder = PlainEncoderSettings();
     plan.workers = workers;
     plan.diagnostics = nullptr;
     return plan;

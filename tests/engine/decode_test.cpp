@@ -19,10 +19,10 @@ QString Path(const QString& name)
     return TestHome() + "/decode/" + name;
 }
 
-platform::BE_CONFIG GaplessConfig()
+EncoderSettings GaplessConfig()
 {
-    platform::BE_CONFIG config = DefaultEncoderConfig();
-    config.bWriteVBRHeader = 1;  // the Info tag carries the encoder delay and padding
+    EncoderSettings config = PlainEncoderSettings();
+    config.vbrHeader = 1;  // the Info tag carries the encoder delay and padding
     return config;
 }
 
@@ -91,9 +91,9 @@ private Q_SLOTS:
         QFETCH(int, rate);
         QFETCH(int, mode);
         QFETCH(int, bitRate);
-        platform::BE_CONFIG config = GaplessConfig();
-        config.nMode = mode;
-        config.dwBitrate = uint32_t(bitRate);
+        EncoderSettings config = GaplessConfig();
+        config.mode = platform::ChannelMode(mode);
+        config.bitRate = uint32_t(bitRate);
         const QString mp3 = Path(QStringLiteral("rate-%1.mp3").arg(QTest::currentDataTag()));
         const Pcm tone = Tone(300, rate, mode == 3 ? 1 : 2, 1.0);
         QVERIFY(EncodeToMp3(tone, mp3, config));
@@ -163,7 +163,7 @@ private Q_SLOTS:
     void fileBrokenOffHalfwayGivesWhatWasDecoded()
     {
         const Pcm tone = Tone(440, 44100, 2, 2.0);
-        QVERIFY(EncodeToMp3(tone, Path("whole.mp3"), DefaultEncoderConfig()));
+        QVERIFY(EncodeToMp3(tone, Path("whole.mp3"), PlainEncoderSettings()));
         const QByteArray whole = ReadBytes(Path("whole.mp3"));
         QVERIFY(WriteBytes(Path("half.mp3"), whole.left(whole.size() / 2 + 77)));
         CTranscoder transcoder(CTranscoder::ProgressSink{});
@@ -176,7 +176,7 @@ private Q_SLOTS:
     void garbageBetweenFramesIsSkipped()
     {
         const Pcm tone = Tone(440, 44100, 2, 2.0);
-        QVERIFY(EncodeToMp3(tone, Path("clean.mp3"), DefaultEncoderConfig()));
+        QVERIFY(EncodeToMp3(tone, Path("clean.mp3"), PlainEncoderSettings()));
         QByteArray bytes = ReadBytes(Path("clean.mp3"));
         QByteArray garbage(3000, '\0');
         QRandomGenerator random(7);
@@ -217,7 +217,7 @@ private Q_SLOTS:
     // Nothing is thrown: the run fails and its reason names the target it could not write.
     void unwritableTargetFailsNamingIt()
     {
-        QVERIFY(EncodeToMp3(Tone(440, 44100, 2, 0.3), Path("short.mp3"), DefaultEncoderConfig()));
+        QVERIFY(EncodeToMp3(Tone(440, 44100, 2, 0.3), Path("short.mp3"), PlainEncoderSettings()));
         const QString target = Path("no/such/dir/x.wav");
         CTranscoder transcoder(CTranscoder::ProgressSink{});
         const RunResult run = transcoder.DecodeToWav(Path("short.mp3"), target);
@@ -229,7 +229,7 @@ private Q_SLOTS:
 
     void cancelledRunLeavesNoTarget()
     {
-        QVERIFY(EncodeToMp3(Tone(440, 44100, 2, 2.0), Path("long.mp3"), DefaultEncoderConfig()));
+        QVERIFY(EncodeToMp3(Tone(440, 44100, 2, 2.0), Path("long.mp3"), PlainEncoderSettings()));
         std::atomic_bool cancel{true};
         CTranscoder transcoder(CTranscoder::ProgressSink{});
         transcoder.SetCancelFlag(&cancel);
@@ -248,8 +248,8 @@ private Q_SLOTS:
     void joinedFileOfTwoRatesFailsMidRun()
     {
         QFETCH(QByteArray, before);
-        QVERIFY(EncodeToMp3(Tone(440, 44100, 2, 8.0), Path("first.mp3"), DefaultEncoderConfig()));
-        QVERIFY(EncodeToMp3(Tone(440, 48000, 2, 6.0), Path("second.mp3"), DefaultEncoderConfig()));
+        QVERIFY(EncodeToMp3(Tone(440, 44100, 2, 8.0), Path("first.mp3"), PlainEncoderSettings()));
+        QVERIFY(EncodeToMp3(Tone(440, 48000, 2, 6.0), Path("second.mp3"), PlainEncoderSettings()));
         QVERIFY(WriteBytes(Path("joined.mp3"), ReadBytes(Path("first.mp3")) + ReadBytes(Path("second.mp3"))));
         QFile::remove(Path("joined.wav"));
         if (!before.isEmpty())

@@ -50,7 +50,7 @@ private Q_SLOTS:
         QFETCH(int, channels);
         const Pcm tone = Tone(440, rate, channels, 2.0);
         const QString mp3 = Path(QStringLiteral("tone-%1-%2.mp3").arg(rate).arg(channels));
-        QVERIFY(EncodeToMp3(tone, mp3, DefaultEncoderConfig()));
+        QVERIFY(EncodeToMp3(tone, mp3, PlainEncoderSettings()));
         const Pcm back = DecodeMp3(mp3);
         QCOMPARE(back.rate, rate);
         QCOMPARE(back.channels, channels);  // a mono file was encoded from mono input
@@ -85,13 +85,13 @@ private Q_SLOTS:
         QFETCH(bool, copyright);
         QFETCH(bool, original);
         QFETCH(bool, isPrivate);
-        platform::BE_CONFIG config = DefaultEncoderConfig();
-        config.dwBitrate = uint32_t(bitRate);
-        config.nMode = mode;
-        config.bCRC = crc;
-        config.bCopyright = copyright;
-        config.bOriginal = original;
-        config.bPrivate = isPrivate;
+        EncoderSettings config = PlainEncoderSettings();
+        config.bitRate = uint32_t(bitRate);
+        config.mode = platform::ChannelMode(mode);
+        config.crc = crc;
+        config.copyright = copyright;
+        config.original = original;
+        config.privateBit = isPrivate;
         const QString mp3 = Path(QStringLiteral("flags-%1.mp3").arg(QTest::currentDataTag()));
         QVERIFY(EncodeToMp3(Tone(1000, 44100, 2, 0.5), mp3, config));
         const QByteArray h = FirstHeader(mp3);
@@ -127,12 +127,12 @@ private Q_SLOTS:
         QFETCH(bool, vbr);
         QFETCH(bool, header);
         QFETCH(QByteArray, expected);
-        platform::BE_CONFIG config = DefaultEncoderConfig();
-        config.bEnableVBR = vbr;
-        config.bWriteVBRHeader = header;
+        EncoderSettings config = PlainEncoderSettings();
+        config.vbr = vbr;
+        config.vbrHeader = header;
         if (vbr) {
-            config.dwBitrate = 32;
-            config.dwMaxBitrate = 320;
+            config.bitRate = 32;
+            config.maxBitRate = 320;
         }
         const QString mp3 = Path(QStringLiteral("vbr-%1.mp3").arg(QTest::currentDataTag()));
         const Pcm tone = Tone(440, 44100, 2, 1.0);
@@ -155,7 +155,7 @@ private Q_SLOTS:
         const QString wav = Path("list.wav");
         QVERIFY(WriteBytes(wav, MakeWav(silence, list)));
         CTranscoder transcoder(CTranscoder::ProgressSink{});
-        QVERIFY(transcoder.EncodeToMp3(wav, Path("list.mp3"), DefaultEncoderConfig()));
+        QVERIFY(transcoder.EncodeToMp3(wav, Path("list.mp3"), PlainEncoderSettings()));
         QVERIFY(MaxAmplitude(DecodeMp3(Path("list.mp3"))) < 64);
     }
 
@@ -165,7 +165,7 @@ private Q_SLOTS:
         QVERIFY(WriteBytes(wav, MakeWav(Tone(440, 44100, 2, 1.0))));
         QList<int> values;
         CTranscoder transcoder([&values](int p) { values << p; });
-        QVERIFY(transcoder.EncodeToMp3(wav, Path("progress.mp3"), DefaultEncoderConfig()));
+        QVERIFY(transcoder.EncodeToMp3(wav, Path("progress.mp3"), PlainEncoderSettings()));
         QVERIFY(values.size() > 30);  // one per chunk of 1,152 frames, then 100
         QCOMPARE(values.first(), 2);  // 1152 of 44100 frames
         QCOMPARE(values.last(), 100);
@@ -190,7 +190,7 @@ private Q_SLOTS:
         QVERIFY(WriteBytes(wav, bytes));
         QFile::remove(Path("empty-data.mp3"));
         CTranscoder transcoder(CTranscoder::ProgressSink{});
-        QVERIFY(!transcoder.EncodeToMp3(wav, Path("empty-data.mp3"), DefaultEncoderConfig()));
+        QVERIFY(!transcoder.EncodeToMp3(wav, Path("empty-data.mp3"), PlainEncoderSettings()));
         QVERIFY(!QFile::exists(Path("empty-data.mp3")));
     }
 
@@ -213,7 +213,7 @@ private Q_SLOTS:
         const QString wav = Path("failure.wav");
         QVERIFY(WriteBytes(wav, source));
         CTranscoder transcoder(CTranscoder::ProgressSink{});
-        QVERIFY(!transcoder.EncodeToMp3(wav, target, DefaultEncoderConfig()));
+        QVERIFY(!transcoder.EncodeToMp3(wav, target, PlainEncoderSettings()));
     }
 
     // Nothing is thrown: the run fails and its reason names the file it could not open.
@@ -221,7 +221,7 @@ private Q_SLOTS:
     {
         QFile::remove(Path("m.mp3"));
         CTranscoder transcoder(CTranscoder::ProgressSink{});
-        const RunResult run = transcoder.EncodeToMp3(Path("missing.wav"), Path("m.mp3"), DefaultEncoderConfig());
+        const RunResult run = transcoder.EncodeToMp3(Path("missing.wav"), Path("m.mp3"), PlainEncoderSettings());
         QVERIFY(!run);
         QVERIFY2(run.Reason().contains(Path("missing.wav")), qPrintable(run.Reason()));
         QVERIFY(!QFile::exists(Path("m.mp3")));
@@ -237,7 +237,7 @@ private Q_SLOTS:
                 cancel = true;
         });
         transcoder.SetCancelFlag(&cancel);
-        QVERIFY(!transcoder.EncodeToMp3(wav, Path("cancel.mp3"), DefaultEncoderConfig()));
+        QVERIFY(!transcoder.EncodeToMp3(wav, Path("cancel.mp3"), PlainEncoderSettings()));
         QVERIFY(!QFile::exists(Path("cancel.mp3")));
     }
 };

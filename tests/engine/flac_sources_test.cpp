@@ -37,7 +37,7 @@ QByteArray LogSince(qsizetype from)
 bool Encode(const QString& source, const QString& target, QString* error = nullptr)
 {
     CTranscoder transcoder([](int) {});
-    const RunResult run = transcoder.EncodeToMp3(source, target, DefaultEncoderConfig());
+    const RunResult run = transcoder.EncodeToMp3(source, target, PlainEncoderSettings());
     if (error)
         *error = run.Reason();
     return run.Ok();

@@ -50,18 +50,18 @@ QString Folder(const QString& name)
 
 // The encoder settings a new user has; the stored VBRHeader is off, as older settings files
 // often have it, and no longer decides.
-platform::BE_CONFIG NewUserConfig(bool vbr)
+EncoderSettings NewUserConfig(bool vbr)
 {
     using namespace setting_values;
-    platform::BE_CONFIG config = DefaultEncoderConfig();
-    config.dwBitrate = uint32_t(kBitRate.defaultValue);
-    config.dwMaxBitrate = uint32_t(vbr ? 320 : kMaxBitRate.defaultValue);
-    config.nMode = kMode.defaultValue;
-    config.nVBRQuality = kVbrQuality.defaultValue;
-    config.bEnableVBR = vbr;
-    config.bWriteVBRHeader = 0;
+    EncoderSettings config = PlainEncoderSettings();
+    config.bitRate = uint32_t(kBitRate.defaultValue);
+    config.maxBitRate = uint32_t(vbr ? 320 : kMaxBitRate.defaultValue);
+    config.mode = platform::ChannelMode(kMode.defaultValue);
+    config.vbrQuality = kVbrQuality.defaultValue;
+    config.vbr = vbr;
+    config.vbrHeader = 0;
     if (vbr)
-        config.dwBitrate = 32;
+        config.bitRate = 32;
     return config;
 }
 
@@ -151,7 +151,7 @@ bool RunBatch(BatchModel& model, const QString& out)
     plan.options.SetOutputOpt(kOutputToFolder);
     plan.options.SetOutputPath(out);
     plan.options.SetPromptForOverwrite(0);
-    plan.config = NewUserConfig(false);
+    plan.encoder = NewUserConfig(false);
     plan.workers = 2;
     plan.diagnostics = nullptr;
     QSignalSpy finished(&model, &BatchModel::BatchFinished);

@@ -171,7 +171,7 @@ private Q_SLOTS:
         plan.options.SetReplayGain(0);
         plan.options.SetNamePattern(QStringLiteral("{artist}/{album}/{track:02} - {title}"));
         plan.options.SetCopyCover(1);
-        plan.config = DefaultEncoderConfig();
+        plan.encoder = PlainEncoderSettings();
         plan.workers = 2;
         plan.diagnostics = nullptr;
         QSignalSpy finished(&model, &BatchModel::BatchFinished);
@@ -215,7 +215,7 @@ private Q_SLOTS:
         plan.options.SetPromptForOverwrite(0);
         plan.options.SetReplayGain(0);
         plan.options.SetNamePattern(QStringLiteral("{artist}/{album}/{track:02} - {title}"));
-        plan.config = DefaultEncoderConfig();
+        plan.encoder = PlainEncoderSettings();
         plan.diagnostics = nullptr;
         QSignalSpy noted(&model, &BatchModel::EntryNoted);
         QSignalSpy finished(&model, &BatchModel::BatchFinished);

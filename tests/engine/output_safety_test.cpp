@@ -4,7 +4,7 @@
 #include "engine/targets.h"
 #include "engine/transcoder.h"
 #include "mpeg/frame_header.h"
-#include "platform/lame_enc.h"
+#include "platform/mp3_encoder.h"
 #include "platform/output_file.h"
 #include "support/audio.h"
 #include "support/test_main.h"
@@ -47,7 +47,7 @@ QByteArray RandomBytes(int size, quint32 seed)
 RunResult Convert(bool encode, const QString& source, const QString& target)
 {
     CTranscoder transcoder(CTranscoder::ProgressSink{});
-    return encode ? transcoder.EncodeToMp3(source, target, DefaultEncoderConfig())
+    return encode ? transcoder.EncodeToMp3(source, target, PlainEncoderSettings())
                   : transcoder.DecodeToWav(source, target);
 }
 
@@ -94,7 +94,7 @@ private Q_SLOTS:
         QFETCH(QString, how);
         const QString source = Path(encode ? "self.wav" : "self.mp3");
         QVERIFY(encode ? WriteBytes(source, MakeWav(Tone(440, 22050, 1, 0.3)))
-                       : EncodeToMp3(Tone(440, 22050, 1, 0.3), source, DefaultEncoderConfig()));
+                       : EncodeToMp3(Tone(440, 22050, 1, 0.3), source, PlainEncoderSettings()));
         const QByteArray before = Hash(source);
         QString target = source;
         const QString alias = Path("alias");
@@ -126,7 +126,7 @@ private Q_SLOTS:
                 cancel = true;
         });
         transcoder.SetCancelFlag(&cancel);
-        QVERIFY(!transcoder.EncodeToMp3(source, target, DefaultEncoderConfig()));
+        QVERIFY(!transcoder.EncodeToMp3(source, target, PlainEncoderSettings()));
         QVERIFY(sawTemporary);  // it was writing, under another name
         QCOMPARE(ReadBytes(target), QByteArray("the user's earlier file"));
     }
@@ -136,17 +136,17 @@ private Q_SLOTS:
     {
         const QString source = Path("vbr.wav");
         QVERIFY(WriteBytes(source, MakeWav(Tone(440, 44100, 2, 1.0))));
-        platform::BE_CONFIG config = DefaultEncoderConfig();
-        config.bWriteVBRHeader = 1;
+        EncoderSettings config = PlainEncoderSettings();
+        config.vbrHeader = 1;
         std::atomic_bool cancel{false};
         CTranscoder transcoder([&](int percent) { cancel = percent >= 20; });
         transcoder.SetCancelFlag(&cancel);
         QVERIFY(!transcoder.EncodeToMp3(source, Path("vbr.mp3"), config));
-        QCOMPARE(platform::beStreamsInUse(), size_t(0));
+        QCOMPARE(platform::Mp3Encoder::Alive(), size_t(0));
         cancel = false;
         CTranscoder whole(CTranscoder::ProgressSink{});
         QVERIFY(whole.EncodeToMp3(source, Path("vbr.mp3"), config));
-        QCOMPARE(platform::beStreamsInUse(), size_t(0));
+        QCOMPARE(platform::Mp3Encoder::Alive(), size_t(0));
     }
 
     void successReplacesTheTargetAndFollowsLinks()
@@ -202,7 +202,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, prefix);
         QFETCH(bool, freeFormat);
         const Pcm tone = Tone(440, 44100, 2, 1.0);
-        QVERIFY(EncodeToMp3(tone, Path("valid.mp3"), DefaultEncoderConfig()));
+        QVERIFY(EncodeToMp3(tone, Path("valid.mp3"), PlainEncoderSettings()));
         QByteArray mp3 = ReadBytes(Path("valid.mp3"));
         if (freeFormat)
             mp3 = AsFreeFormat(mp3);
@@ -216,8 +216,8 @@ private Q_SLOTS:
     // Two files of different rates joined would decode at the wrong speed.
     void joinedStreamsOfTwoRatesFail()
     {
-        QVERIFY(EncodeToMp3(Tone(440, 44100, 2, 1.0), Path("a.mp3"), DefaultEncoderConfig()));
-        QVERIFY(EncodeToMp3(Tone(440, 48000, 2, 1.0), Path("b.mp3"), DefaultEncoderConfig()));
+        QVERIFY(EncodeToMp3(Tone(440, 44100, 2, 1.0), Path("a.mp3"), PlainEncoderSettings()));
+        QVERIFY(EncodeToMp3(Tone(440, 48000, 2, 1.0), Path("b.mp3"), PlainEncoderSettings()));
         QVERIFY(WriteBytes(Path("joined.mp3"), ReadBytes(Path("a.mp3")) + ReadBytes(Path("b.mp3"))));
         QFile::remove(Path("joined.wav"));
         const qsizetype logFrom = QFile(LogPath()).size();

@@ -73,8 +73,8 @@ QByteArray FloatBytes(const std::vector<double>& signal)
 double RoundTripSnr(const QString& wav, const std::vector<double>& signal)
 {
     const QString mp3 = wav + ".mp3";
-    platform::BE_CONFIG config = DefaultEncoderConfig();
-    config.bWriteVBRHeader = 1;  // gapless: the decoded samples line up with the source
+    EncoderSettings config = PlainEncoderSettings();
+    config.vbrHeader = 1;  // gapless: the decoded samples line up with the source
     CTranscoder transcoder(CTranscoder::ProgressSink{});
     if (!transcoder.EncodeToMp3(wav, mp3, config))
         return -1000;
@@ -171,7 +171,7 @@ private Q_SLOTS:
             if (percent >= 20 && !cut)
                 cut = QFile::resize(source, 44 + 4 * kRate / 2);
         });
-        QVERIFY(!transcoder.EncodeToMp3(source, Path("cut.mp3"), DefaultEncoderConfig()));
+        QVERIFY(!transcoder.EncodeToMp3(source, Path("cut.mp3"), PlainEncoderSettings()));
         QVERIFY(cut);
         QVERIFY(!QFile::exists(Path("cut.mp3")));
     }

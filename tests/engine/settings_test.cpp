@@ -10,7 +10,6 @@
 #include <QTest>
 
 #include <climits>
-#include <cstring>
 #include <functional>
 #include <map>
 
@@ -30,24 +29,21 @@ QByteArray Dword(uint32_t v)
     return QByteArray(reinterpret_cast<const char*>(&v), 4);
 }
 
-platform::BE_CONFIG ZeroConfig()
+// Settings unlike any default, so that whatever loading leaves alone shows.
+EncoderSettings UnlikeDefaults()
 {
-    platform::BE_CONFIG config;
-    std::memset(&config, 0, sizeof config);
-    return config;
-}
-
-bool AllZeroExcept(const platform::BE_CONFIG& config, std::initializer_list<size_t> offsets)
-{
-    const auto* bytes = reinterpret_cast<const uint8_t*>(&config);
-    for (size_t i = 0; i < sizeof config; ++i) {
-        bool named = false;
-        for (size_t o : offsets)
-            named = named || (i >= o && i < o + 4);
-        if (!named && bytes[i] != 0)
-            return false;
-    }
-    return true;
+    EncoderSettings settings;
+    settings.bitRate = 40;
+    settings.mode = platform::ChannelMode::DualChannel;
+    settings.vbr = 5;
+    settings.vbrHeader = 6;
+    settings.maxBitRate = 48;
+    settings.vbrQuality = 8;
+    settings.crc = 2;
+    settings.copyright = 3;
+    settings.original = 4;
+    settings.privateBit = 9;
+    return settings;
 }
 
 // Each stored number as the store's users know it: read and written through the records
@@ -85,7 +81,7 @@ constexpr NumberCase kNumberCases[] = {
 };
 
 struct Records {
-    platform::BE_CONFIG config = ZeroConfig();
+    EncoderSettings config = UnlikeDefaults();
     COutputOptions options;
 
     void Load()
@@ -101,16 +97,16 @@ struct Records {
     int64_t Get(const QString& key) const
     {
         const std::map<QString, int64_t> values = {
-            {"BitRate", config.dwBitrate},
-            {"Mode", config.nMode},
-            {"VBR", config.bEnableVBR},
-            {"VBRHeader", config.bWriteVBRHeader},
-            {"MaxBitRate", config.dwMaxBitrate},
-            {"VBRQuality", config.nVBRQuality},
-            {"CRC", config.bCRC},
-            {"Copyright", config.bCopyright},
-            {"Original", config.bOriginal},
-            {"Private", config.bPrivate},
+            {"BitRate", config.bitRate},
+            {"Mode", int64_t(config.mode)},
+            {"VBR", config.vbr},
+            {"VBRHeader", config.vbrHeader},
+            {"MaxBitRate", config.maxBitRate},
+            {"VBRQuality", config.vbrQuality},
+            {"CRC", config.crc},
+            {"Copyright", config.copyright},
+            {"Original", config.original},
+            {"Private", config.privateBit},
             {"OutputOpt", options.OutputOpt()},
             {"OutputOpen", options.OutputOpen()},
             {"PromptForOverwrite", options.PromptForOverwrite()},
@@ -127,16 +123,16 @@ struct Records {
     void Set(const QString& key, int32_t value)
     {
         const std::map<QString, std::function<void()>> setters = {
-            {"BitRate", [&] { config.dwBitrate = uint32_t(value); }},
-            {"Mode", [&] { config.nMode = value; }},
-            {"VBR", [&] { config.bEnableVBR = value; }},
-            {"VBRHeader", [&] { config.bWriteVBRHeader = value; }},
-            {"MaxBitRate", [&] { config.dwMaxBitrate = uint32_t(value); }},
-            {"VBRQuality", [&] { config.nVBRQuality = value; }},
-            {"CRC", [&] { config.bCRC = value; }},
-            {"Copyright", [&] { config.bCopyright = value; }},
-            {"Original", [&] { config.bOriginal = value; }},
-            {"Private", [&] { config.bPrivate = value; }},
+            {"BitRate", [&] { config.bitRate = uint32_t(value); }},
+            {"Mode", [&] { config.mode = platform::ChannelMode(value); }},
+            {"VBR", [&] { config.vbr = value; }},
+            {"VBRHeader", [&] { config.vbrHeader = value; }},
+            {"MaxBitRate", [&] { config.maxBitRate = uint32_t(value); }},
+            {"VBRQuality", [&] { config.vbrQuality = value; }},
+            {"CRC", [&] { config.crc = value; }},
+            {"Copyright", [&] { config.copyright = value; }},
+            {"Original", [&] { config.original = value; }},
+            {"Private", [&] { config.privateBit = value; }},
             {"OutputOpt", [&] { options.SetOutputOpt(value); }},
             {"OutputOpen", [&] { options.SetOutputOpen(value); }},
             {"PromptForOverwrite", [&] { options.SetPromptForOverwrite(value); }},
@@ -185,16 +181,14 @@ private Q_SLOTS:
     void freshAccountGetsTheDefaults()
     {
         CreateSettingsKey();
-        platform::BE_CONFIG config = ZeroConfig();
+        EncoderSettings config = UnlikeDefaults();
         LoadEncoderSettings(config);
-        QCOMPARE(config.dwBitrate, 128u);
-        QCOMPARE(config.dwMaxBitrate, 128u);
-        QCOMPARE(config.nMode, 1);  // joint stereo
-        QCOMPARE(config.bEnableVBR, 0);
-        QCOMPARE(config.nVBRQuality, 0);
-        QVERIFY(AllZeroExcept(config, {offsetof(platform::BE_CONFIG, dwBitrate),
-                                       offsetof(platform::BE_CONFIG, dwMaxBitrate),
-                                       offsetof(platform::BE_CONFIG, nMode)}));
+        QCOMPARE(config.bitRate, 128u);
+        QCOMPARE(config.maxBitRate, 128u);
+        QCOMPARE(config.mode, platform::ChannelMode::JointStereo);
+        QCOMPARE(config.vbr, 0);
+        QCOMPARE(config.vbrQuality, 0);
+        QCOMPARE(config, EncoderSettings());
 
         COutputOptions options;
         LoadOutputOptions(options);
@@ -211,9 +205,9 @@ private Q_SLOTS:
 
     void missingKeyLeavesTheRecordsAlone()
     {
-        platform::BE_CONFIG config = ZeroConfig();
+        EncoderSettings config = UnlikeDefaults();
         LoadEncoderSettings(config);
-        QVERIFY(AllZeroExcept(config, {}));
+        QCOMPARE(config, UnlikeDefaults());
         COutputOptions options;
         options.SetOutputPath("/kept");
         LoadOutputOptions(options);
@@ -223,21 +217,21 @@ private Q_SLOTS:
     void everySettingRoundTrips()
     {
         CreateSettingsKey();
-        platform::BE_CONFIG saved = ZeroConfig();
-        saved.dwBitrate = 320;
-        saved.nMode = 3;
-        saved.bEnableVBR = 1;
-        saved.bWriteVBRHeader = 1;
-        saved.dwMaxBitrate = 256;
-        saved.nVBRQuality = 7;
-        saved.bCRC = 1;
-        saved.bCopyright = 1;
-        saved.bOriginal = 1;
-        saved.bPrivate = 1;
+        EncoderSettings saved = UnlikeDefaults();
+        saved.bitRate = 320;
+        saved.mode = platform::ChannelMode::Mono;
+        saved.vbr = 1;
+        saved.vbrHeader = 1;
+        saved.maxBitRate = 256;
+        saved.vbrQuality = 7;
+        saved.crc = 1;
+        saved.copyright = 1;
+        saved.original = 1;
+        saved.privateBit = 1;
         SaveEncoderSettings(saved);
-        platform::BE_CONFIG loaded = ZeroConfig();
+        EncoderSettings loaded;
         LoadEncoderSettings(loaded);
-        QCOMPARE(std::memcmp(&saved, &loaded, sizeof saved), 0);
+        QCOMPARE(loaded, saved);
 
         COutputOptions options;
         options.SetOutputOpt(kOutputBesideSource);
@@ -278,11 +272,11 @@ private Q_SLOTS:
         QFETCH(uint, expectedMaxBitRate);
         SetRaw("Mode", REG_DWORD, Dword(2));
         SetRaw(name, type, data);
-        platform::BE_CONFIG config = ZeroConfig();
+        EncoderSettings config = EncoderSettings();
         LoadEncoderSettings(config);
-        QCOMPARE(config.dwBitrate, expectedBitRate);
-        QCOMPARE(config.dwMaxBitrate, expectedMaxBitRate);
-        QCOMPARE(config.nMode, 2);
+        QCOMPARE(config.bitRate, expectedBitRate);
+        QCOMPARE(config.maxBitRate, expectedMaxBitRate);
+        QCOMPARE(config.mode, platform::ChannelMode::DualChannel);
     }
 
     // New users get joint stereo; whoever has a mode stored keeps it, plain stereo included.
@@ -297,9 +291,9 @@ private Q_SLOTS:
     {
         QFETCH(int32_t, stored);
         SetRaw("Mode", REG_DWORD, Dword(uint32_t(stored)));
-        platform::BE_CONFIG config = ZeroConfig();
+        EncoderSettings config = EncoderSettings();
         LoadEncoderSettings(config);
-        QCOMPARE(config.nMode, stored);
+        QCOMPARE(int32_t(config.mode), stored);
     }
 
     // Values no encoder takes are mended to the nearest valid one on loading, never passed on.
@@ -323,12 +317,12 @@ private Q_SLOTS:
         QFETCH(uint32_t, stored);
         QFETCH(int64_t, loaded);
         SetRaw(name, REG_DWORD, Dword(stored));
-        platform::BE_CONFIG config = ZeroConfig();
+        EncoderSettings config = EncoderSettings();
         LoadEncoderSettings(config);
-        const int64_t value = name == "BitRate"      ? int64_t(config.dwBitrate)
-                              : name == "MaxBitRate" ? int64_t(config.dwMaxBitrate)
-                              : name == "Mode"       ? int64_t(config.nMode)
-                                                     : int64_t(config.nVBRQuality);
+        const int64_t value = name == "BitRate"      ? int64_t(config.bitRate)
+                              : name == "MaxBitRate" ? int64_t(config.maxBitRate)
+                              : name == "Mode"       ? int64_t(config.mode)
+                                                     : int64_t(config.vbrQuality);
         QCOMPARE(value, loaded);
     }
 
@@ -397,7 +391,7 @@ private Q_SLOTS:
         Records loaded;
         loaded.Load();
         QCOMPARE(loaded.Get(key), int64_t(other));
-        QCOMPARE(std::memcmp(&loaded.config, &saved.config, sizeof saved.config), 0);
+        QCOMPARE(loaded.config, saved.config);
         QCOMPARE(loaded.options, saved.options);
     }
 
@@ -486,9 +480,9 @@ private Q_SLOTS:
             "\"BitRate\"=dword:000000c0\r\n\"Mode\"=dwo");
         f.close();
         CreateSettingsKey();
-        platform::BE_CONFIG config = ZeroConfig();
+        EncoderSettings config = EncoderSettings();
         LoadEncoderSettings(config);
-        QCOMPARE(config.dwBitrate, 128u);
+        QCOMPARE(config.bitRate, 128u);
         QVERIFY(QFile::exists(RegistryFilePath() + ".bad"));
     }
 
@@ -498,7 +492,7 @@ private Q_SLOTS:
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QByteArray before = log.readAll();
         log.close();
-        SaveEncoderSettings(ZeroConfig());
+        SaveEncoderSettings(EncoderSettings());
         SaveOutputOptions(COutputOptions());
         QVERIFY(log.open(QIODevice::ReadOnly));
         QCOMPARE(log.readAll(), before + "Failed to create registry keys\r\n");

@@ -86,7 +86,7 @@ private Q_SLOTS:
         const QString target = Path(TargetName(name, Conversion::ToMp3));
         QCOMPARE(QFileInfo(target).fileName(), QFileInfo(name).completeBaseName() + ".mp3");
         CTranscoder transcoder([](int) {});
-        const RunResult run = transcoder.EncodeToMp3(Path(name), target, DefaultEncoderConfig());
+        const RunResult run = transcoder.EncodeToMp3(Path(name), target, PlainEncoderSettings());
         QVERIFY2(run, qPrintable(run.Reason()));
         const Pcm mp3 = DecodeMp3(target);
         QCOMPARE(mp3.rate, rate);
@@ -101,7 +101,7 @@ private Q_SLOTS:
         QVERIFY(WriteSoundFile(Path("hi.flac"), Tone(1000, 96000, 2, 1.0), SoundFileKind::Flac24));
         const qsizetype before = LogText().size();
         CTranscoder transcoder([](int) {});
-        QVERIFY(transcoder.EncodeToMp3(Path("hi.flac"), Path("hi.mp3"), DefaultEncoderConfig()));
+        QVERIFY(transcoder.EncodeToMp3(Path("hi.flac"), Path("hi.mp3"), PlainEncoderSettings()));
         const Pcm mp3 = DecodeMp3(Path("hi.mp3"));
         QCOMPARE(mp3.rate, 48000);
         QVERIFY(std::abs(double(mp3.Frames()) / 48000 - 1.0) < 0.1);
@@ -122,7 +122,7 @@ private Q_SLOTS:
         QVERIFY(WriteBytes(Path("six.wav"), MakeWav(six)));
         const qsizetype before = LogText().size();
         CTranscoder transcoder([](int) {});
-        const RunResult run = transcoder.EncodeToMp3(Path("six.wav"), Path("six.mp3"), DefaultEncoderConfig());
+        const RunResult run = transcoder.EncodeToMp3(Path("six.wav"), Path("six.mp3"), PlainEncoderSettings());
         QVERIFY2(run, qPrintable(run.Reason()));
         const Pcm mp3 = DecodeMp3(Path("six.mp3"));
         QCOMPARE(mp3.channels, 2);
@@ -154,7 +154,7 @@ private Q_SLOTS:
         QVERIFY(WriteBytes(Path("low.wav"), MakeWav(source)));
         const qsizetype before = LogText().size();
         CTranscoder transcoder([](int) {});
-        const RunResult run = transcoder.EncodeToMp3(Path("low.wav"), Path("low.mp3"), DefaultEncoderConfig());
+        const RunResult run = transcoder.EncodeToMp3(Path("low.wav"), Path("low.mp3"), PlainEncoderSettings());
         QVERIFY2(run, qPrintable(run.Reason()));
         const Pcm mp3 = DecodeMp3(Path("low.mp3"));
         QCOMPARE(mp3.rate, 8000);
@@ -203,7 +203,7 @@ private Q_SLOTS:
         QCOMPARE(reader.ErrorText(), reason);
         CTranscoder transcoder([](int) {});
         const QString mp3 = Path(name + ".mp3");
-        const RunResult run = transcoder.EncodeToMp3(Path(name), mp3, DefaultEncoderConfig());
+        const RunResult run = transcoder.EncodeToMp3(Path(name), mp3, PlainEncoderSettings());
         QVERIFY(!run);
         QVERIFY2(run.Reason().endsWith(reason), qPrintable(run.Reason()));
         QVERIFY(!QFile::exists(mp3));
@@ -236,7 +236,7 @@ private Q_SLOTS:
                     QFAIL(qPrintable(QStringLiteral("sample %1: %2, opusdec %3").arg(at).arg(ours[at]).arg(theirs[at])));
         }
         CTranscoder transcoder([](int) {});
-        QVERIFY(transcoder.EncodeToMp3(Path("16k.opus"), Path("16k.mp3"), DefaultEncoderConfig()));
+        QVERIFY(transcoder.EncodeToMp3(Path("16k.opus"), Path("16k.mp3"), PlainEncoderSettings()));
         QCOMPARE(DecodeMp3(Path("16k.mp3")).rate, 48000);
     }
 
@@ -247,7 +247,7 @@ private Q_SLOTS:
         const QByteArray whole = ReadBytes(Path("whole.ogg"));
         QVERIFY(WriteBytes(Path("cut.ogg"), whole.left(whole.size() * 6 / 10)));
         CTranscoder transcoder([](int) {});
-        const RunResult run = transcoder.EncodeToMp3(Path("cut.ogg"), Path("cut.mp3"), DefaultEncoderConfig());
+        const RunResult run = transcoder.EncodeToMp3(Path("cut.ogg"), Path("cut.mp3"), PlainEncoderSettings());
         QVERIFY2(run, qPrintable(run.Reason()));
         QString error;
         const std::optional<double> decoded = platform::DecodedOggSeconds(Path("cut.ogg"), error);
@@ -266,7 +266,7 @@ private Q_SLOTS:
         page.append("Speex   1.2").append(QByteArray(80 - 11, '\0'));
         QVERIFY(WriteBytes(Path("voice.spx"), page));
         CTranscoder transcoder([](int) {});
-        const RunResult run = transcoder.EncodeToMp3(Path("voice.spx"), Path("voice.mp3"), DefaultEncoderConfig());
+        const RunResult run = transcoder.EncodeToMp3(Path("voice.spx"), Path("voice.mp3"), PlainEncoderSettings());
         QVERIFY(!run);
         QVERIFY2(run.Reason().startsWith("Cannot read the Speex file " + Path("voice.spx") + ": it holds Speex audio"),
                  qPrintable(run.Reason()));

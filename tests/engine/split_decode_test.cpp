@@ -39,20 +39,20 @@ Pcm Music(int rate, int channels, double seconds)
     return pcm;
 }
 
-platform::BE_CONFIG Config(int mode, uint32_t bitRate, bool vbr)
+EncoderSettings Config(int mode, uint32_t bitRate, bool vbr)
 {
-    platform::BE_CONFIG config = DefaultEncoderConfig();
-    config.nMode = mode;
-    config.dwBitrate = vbr ? 32 : bitRate;
-    config.dwMaxBitrate = vbr ? 320 : bitRate;
-    config.bEnableVBR = vbr;
-    config.nVBRQuality = 2;
-    config.bWriteVBRHeader = 1;
+    EncoderSettings config = PlainEncoderSettings();
+    config.mode = platform::ChannelMode(mode);
+    config.bitRate = vbr ? 32 : bitRate;
+    config.maxBitRate = vbr ? 320 : bitRate;
+    config.vbr = vbr;
+    config.vbrQuality = 2;
+    config.vbrHeader = 1;
     return config;
 }
 
 // An MP3 made by our own encoding run (bit reservoir, Info frame, encoder delay and all).
-QByteArray Encoded(const QString& name, const Pcm& pcm, const platform::BE_CONFIG& config)
+QByteArray Encoded(const QString& name, const Pcm& pcm, const EncoderSettings& config)
 {
     const QString wav = Path(name + ".wav");
     const QString mp3 = Path(name + ".mp3");
@@ -148,8 +148,8 @@ private Q_SLOTS:
         const QByteArray dual = Encoded("stereo", Music(32000, 2, 30), Config(0, 320, false));
         const QByteArray lowRate = Encoded("lsf", Music(22050, 2, 60), Config(1, 160, false));
 
-        platform::BE_CONFIG checked = Config(1, 320, false);
-        checked.bCRC = 1;
+        EncoderSettings checked = Config(1, 320, false);
+        checked.crc = 1;
         const QByteArray withCrc = Encoded("crc", Music(44100, 2, 30), checked);
         const QByteArray silentMiddle = Encoded("silent-middle", WithSilentMiddle(Music(44100, 2, 30)), Config(1, 320, false));
 

@@ -188,11 +188,11 @@ private Q_SLOTS:
         QVERIFY(WriteBytes(Path("plain8.wav"), MakeWavOf(kRate, 8, kWavePcm, 16, data)));
         const qsizetype from = ReadBytes(LogPath()).size();
         CTranscoder transcoder([](int) {});
-        QVERIFY(transcoder.EncodeToMp3(Path("plain8.wav"), Path("plain8.mp3"), DefaultEncoderConfig()));
+        QVERIFY(transcoder.EncodeToMp3(Path("plain8.wav"), Path("plain8.mp3"), PlainEncoderSettings()));
         QVERIFY(ReadBytes(LogPath()).mid(from).contains("does not say where its 8 channels belong"));
         QVERIFY(WriteBytes(Path("mask8.wav"), ExtensibleWav(8, 0x63F, tones)));
         const qsizetype again = ReadBytes(LogPath()).size();
-        QVERIFY(transcoder.EncodeToMp3(Path("mask8.wav"), Path("mask8.mp3"), DefaultEncoderConfig()));
+        QVERIFY(transcoder.EncodeToMp3(Path("mask8.wav"), Path("mask8.mp3"), PlainEncoderSettings()));
         QVERIFY(!ReadBytes(LogPath()).mid(again).contains("does not say where"));
     }
 };

@@ -209,7 +209,7 @@ bool WriteOgg(const QString& path)
 
 bool WriteMp3(const QString& path)
 {
-    if (!EncodeToMp3(Tone(440, 44100, 2, 0.5), path, DefaultEncoderConfig()))
+    if (!EncodeToMp3(Tone(440, 44100, 2, 0.5), path, PlainEncoderSettings()))
         return false;
     const QByteArray name = QFile::encodeName(path);
     TagLib::MPEG::File file(name.constData());
@@ -246,7 +246,7 @@ private Q_SLOTS:
             const QString source = Path(name + (route == Route::FlacToMp3 ? ".flac" : ".ogg"));
             QVERIFY(route == Route::FlacToMp3 ? WriteFlac(source) : WriteOgg(source));
             mp3 = Path(name + ".mp3");
-            const RunResult run = transcoder.EncodeToMp3(source, mp3, DefaultEncoderConfig());
+            const RunResult run = transcoder.EncodeToMp3(source, mp3, PlainEncoderSettings());
             QVERIFY2(run, qPrintable(run.Reason()));
         } else {
             const QString source = Path(name + ".source.mp3");
@@ -265,7 +265,7 @@ private Q_SLOTS:
             if (route == Route::Mp3ToWav)
                 return;
             mp3 = Path(name + ".mp3");
-            const RunResult encoded = transcoder.EncodeToMp3(wav, mp3, DefaultEncoderConfig());
+            const RunResult encoded = transcoder.EncodeToMp3(wav, mp3, PlainEncoderSettings());
             QVERIFY2(encoded, qPrintable(encoded.Reason()));
         }
         const QByteArray mp3Name = QFile::encodeName(mp3);
@@ -325,7 +325,7 @@ private Q_SLOTS:
         tags.SetText(QStringLiteral("replaygain_album_gain"), QStringLiteral("-2.00 dB"));
         tags.SetText(QStringLiteral("REPLAYGAIN_ALBUM_PEAK"), {});
         const QString plain = Path("override.plain.mp3");
-        QVERIFY(EncodeToMp3(Tone(440, 44100, 2, 0.2), plain, DefaultEncoderConfig()));
+        QVERIFY(EncodeToMp3(Tone(440, 44100, 2, 0.2), plain, PlainEncoderSettings()));
         const QString mp3 = Path("override.mp3");
         QVERIFY(WriteBytes(mp3, Id3v2TagBytes(tags) + ReadBytes(plain)));
         const QByteArray mp3Name = QFile::encodeName(mp3);

@@ -172,7 +172,7 @@ QString TaggedMp3()
     if (!QFile::exists(mp3)) {
         CTranscoder transcoder([](int) {});
         if (!WriteTaggedSource(Path("for-mp3.flac"), Source::Flac)
-            || !transcoder.EncodeToMp3(Path("for-mp3.flac"), mp3, DefaultEncoderConfig()))
+            || !transcoder.EncodeToMp3(Path("for-mp3.flac"), mp3, PlainEncoderSettings()))
             return {};
     }
     return mp3;
@@ -210,7 +210,7 @@ private Q_SLOTS:
         QVERIFY(WriteTaggedSource(Path(name), source));
         const QString target = Path(name + ".mp3");
         CTranscoder transcoder([](int) {});
-        const RunResult run = transcoder.EncodeToMp3(Path(name), target, DefaultEncoderConfig());
+        const RunResult run = transcoder.EncodeToMp3(Path(name), target, PlainEncoderSettings());
         QVERIFY2(run, qPrintable(run.Reason()));
 
         const QByteArray targetName = QFile::encodeName(target);
@@ -247,7 +247,7 @@ private Q_SLOTS:
         // The tagged MP3 times and decodes as the same file without tags does.
         const QString plain = Path(name + ".plain.mp3");
         transcoder.SetCopyTags(false);
-        QVERIFY(transcoder.EncodeToMp3(Path(name), plain, DefaultEncoderConfig()));
+        QVERIFY(transcoder.EncodeToMp3(Path(name), plain, PlainEncoderSettings()));
         QCOMPARE(GetEstimatedLength(target), GetEstimatedLength(plain));
         const Pcm decoded = DecodeMp3(target);
         QCOMPARE(decoded.samples, DecodeMp3(plain).samples);
@@ -297,10 +297,10 @@ private Q_SLOTS:
     void vbrHeaderFollowsTheId3v2Tag()
     {
         QVERIFY(WriteTaggedSource(Path("vbr.flac"), Source::Flac));
-        platform::BE_CONFIG config = DefaultEncoderConfig();
-        config.bEnableVBR = 1;
-        config.bWriteVBRHeader = 1;
-        config.nVBRQuality = 4;
+        EncoderSettings config = PlainEncoderSettings();
+        config.vbr = 1;
+        config.vbrHeader = 1;
+        config.vbrQuality = 4;
         CTranscoder transcoder([](int) {});
         QVERIFY(transcoder.EncodeToMp3(Path("vbr.flac"), Path("vbr.mp3"), config));
         const QByteArray bytes = ReadBytes(Path("vbr.mp3"));
@@ -349,7 +349,7 @@ private Q_SLOTS:
         transcoder.SetReplayGain(false);  // measured values are a tag of their own, tested apart
         transcoder.SetDiagnostics(nullptr);
         const QString mp3 = flac + ".mp3";
-        QVERIFY(transcoder.EncodeToMp3(flac, mp3, DefaultEncoderConfig()));
+        QVERIFY(transcoder.EncodeToMp3(flac, mp3, PlainEncoderSettings()));
         const QByteArray mp3Bytes = ReadBytes(mp3);
         QVERIFY(!mp3Bytes.startsWith("ID3"));
         QVERIFY(!mp3Bytes.right(128).startsWith("TAG"));

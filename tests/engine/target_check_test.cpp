@@ -41,7 +41,7 @@ ConvertedSource Convert(const QString& source, const QString& target)
     const std::optional<platform::FileIdentity> read = platform::IdentityOf(source);
     const RunResult ok = platform::IsMp3Name(source)
                         ? transcoder.DecodeToWav(source, target)
-                        : transcoder.EncodeToMp3(source, target, DefaultEncoderConfig());
+                        : transcoder.EncodeToMp3(source, target, PlainEncoderSettings());
     if (!ok)
         return {};
     return {source, target, platform::IdentityOf(target), std::nullopt, read};
@@ -83,7 +83,7 @@ private Q_SLOTS:
             QVERIFY(WriteBytes(source, MakeWav(tone)));
         } else {
             source = Path("s.mp3");
-            QVERIFY(EncodeToMp3(tone, source, DefaultEncoderConfig()));
+            QVERIFY(EncodeToMp3(tone, source, PlainEncoderSettings()));
         }
         const ConvertedSource converted = Convert(source, Path(toMp3 ? "t.mp3" : "t.wav"));
         QVERIFY(converted.written);
@@ -317,7 +317,7 @@ private Q_SLOTS:
         QVERIFY2(std::abs(*seconds - 7.0) < 0.05, qPrintable(QString::number(*seconds)));
 
         CTranscoder transcoder([](int) {});
-        const RunResult run = transcoder.EncodeToMp3(chained, Path("chained.mp3"), DefaultEncoderConfig());
+        const RunResult run = transcoder.EncodeToMp3(chained, Path("chained.mp3"), PlainEncoderSettings());
         QVERIFY(!run);
         QVERIFY2(run.Reason().contains("chained Ogg file, 2 streams"), qPrintable(run.Reason()));
         QVERIFY(!QFile::exists(Path("chained.mp3")));

@@ -145,12 +145,12 @@ private Q_SLOTS:
         QFETCH(bool, vbr);
         QFETCH(bool, header);
         QFETCH(int, bitRate);
-        platform::BE_CONFIG config = test::DefaultEncoderConfig();
-        config.bEnableVBR = vbr;
-        config.bWriteVBRHeader = header;
-        config.dwBitrate = uint32_t(bitRate);
-        config.dwMaxBitrate = 320;
-        config.nVBRQuality = 2;
+        EncoderSettings config = test::PlainEncoderSettings();
+        config.vbr = vbr;
+        config.vbrHeader = header;
+        config.bitRate = uint32_t(bitRate);
+        config.maxBitRate = 320;
+        config.vbrQuality = 2;
         // A tone that grows louder and higher keeps a VBR encoder's rate moving.
         test::Pcm pcm = test::Tone(220, 44100, 2, 12.0);
         for (size_t i = 0; i < pcm.samples.size(); ++i)

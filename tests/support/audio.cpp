@@ -1,6 +1,6 @@
 #include "audio.h"
 
-#include "platform/lame_enc.h"
+#include "platform/mp3_encoder.h"
 #include "platform/output_file.h"
 
 #include <QDir>
@@ -206,48 +206,51 @@ int MaxAmplitude(const Pcm& pcm)
     return peak;
 }
 
-platform::BE_CONFIG DefaultEncoderConfig()
+EncoderSettings PlainEncoderSettings()
 {
-    platform::BE_CONFIG config;
-    std::memset(&config, 0, sizeof config);
-    config.dwBitrate = 128;
-    config.dwMaxBitrate = 128;
-    return config;
+    EncoderSettings settings;
+    settings.bitRate = 128;
+    settings.maxBitRate = 128;
+    settings.mode = platform::ChannelMode::Stereo;
+    return settings;
 }
 
-bool EncodeToMp3(const Pcm& pcm, const QString& mp3Path, const platform::BE_CONFIG& settings)
+bool EncodeToMp3(const Pcm& pcm, const QString& mp3Path, const EncoderSettings& settings)
 {
-    // Straight through the encoder layer, independently of the engine's encoding run.
-    platform::BE_CONFIG config = settings;
-    config.dwConfig = platform::BE_CONFIG_LAME;
-    config.dwStructVersion = 1;
-    config.dwStructSize = sizeof(platform::BE_CONFIG);
-    config.dwSampleRate = uint32_t(pcm.rate);
-    config.bNoRes = 1;
-    uint32_t chunkSamples = 0, bufferBytes = 0;
-    platform::HBE_STREAM handle = nullptr;
-    if (platform::beInitStream(&config, &chunkSamples, &bufferBytes, &handle, pcm.channels)
-        != platform::BE_ERR_SUCCESSFUL)
+    // Straight through the encoder, independently of the engine's encoding run.
+    platform::Mp3EncoderSetup setup;
+    setup.mode = settings.mode;
+    setup.vbr = settings.vbr != 0;
+    setup.vbrQuality = settings.vbrQuality;
+    setup.bitRate = int(settings.bitRate);
+    setup.maxBitRate = int(settings.maxBitRate);
+    setup.crc = settings.crc != 0;
+    setup.copyright = settings.copyright != 0;
+    setup.original = settings.original != 0;
+    setup.privateBit = settings.privateBit != 0;
+    setup.inputRate = pcm.rate;
+    setup.channels = pcm.channels;
+    setup.reservoir = false;
+    setup.infoTag = settings.vbrHeader != 0;
+    auto encoder = platform::Mp3Encoder::Open(setup);
+    if (!encoder)
         return false;
-    platform::EncoderStream stream(handle);
     QByteArray mp3;
-    std::vector<uint8_t> output(bufferBytes);
-    uint32_t written = 0;
-    bool ok = true;
-    for (size_t at = 0; ok && at < pcm.samples.size(); at += chunkSamples) {
-        const auto n = uint32_t(std::min<size_t>(chunkSamples, pcm.samples.size() - at));
-        ok = platform::beEncodeChunk(stream.Get(), n, pcm.samples.data() + at, output.data(), &written)
-             == platform::BE_ERR_SUCCESSFUL;
-        mp3.append(reinterpret_cast<const char*>(output.data()), written);
+    const size_t chunk = size_t(platform::Mp3Encoder::kChunkFrames) * size_t(pcm.channels);
+    for (size_t at = 0; at < pcm.samples.size(); at += chunk) {
+        const size_t n = std::min(chunk, pcm.samples.size() - at);
+        const auto bytes = encoder->Encode(pcm.samples.data() + at, int64_t(n) / pcm.channels);
+        if (!bytes)
+            return false;
+        mp3.append(reinterpret_cast<const char*>(bytes->data()), qsizetype(bytes->size()));
     }
-    ok = ok && platform::beDeinitStream(stream.Get(), output.data(), &written) == platform::BE_ERR_SUCCESSFUL;
-    mp3.append(reinterpret_cast<const char*>(output.data()), written);
-    if (!ok || !WriteBytes(mp3Path, mp3))
+    const auto last = encoder->Finish();
+    if (!last)
         return false;
-    handle = stream.Release();
-    platform::beCloseStream(handle);
-    platform::beWriteInfoTag(handle, mp3Path);
-    return true;
+    mp3.append(reinterpret_cast<const char*>(last->data()), qsizetype(last->size()));
+    const QByteArray tag = encoder->InfoTag();
+    mp3.replace(0, tag.size(), tag);
+    return WriteBytes(mp3Path, mp3);
 }
 
 }  // namespace test

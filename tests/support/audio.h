@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/be_config.h"
+#include "engine/encoder_settings.h"
 
 #include <QByteArray>
 #include <QString>
@@ -51,9 +51,10 @@ Pcm ReadWav(const QString& path);
 double DominantFrequency(const Pcm& pcm, int channel = 0);
 int MaxAmplitude(const Pcm& pcm);
 
-/// The encoder record as a fresh user has it: zero, 128 kbit/s, stereo.
-platform::BE_CONFIG DefaultEncoderConfig();
-/// Encodes pcm (written to a WAV file next to mp3Path) into mp3Path; true on success.
-bool EncodeToMp3(const Pcm& pcm, const QString& mp3Path, const platform::BE_CONFIG& config);
+/// Plain encoder settings most tests encode with: 128 kbit/s constant, stereo, no flags.
+EncoderSettings PlainEncoderSettings();
+/// Encodes pcm into mp3Path straight through the encoder (with the Info tag when settings ask
+/// for the VBR header); true on success.
+bool EncodeToMp3(const Pcm& pcm, const QString& mp3Path, const EncoderSettings& settings);
 
 }  // namespace test

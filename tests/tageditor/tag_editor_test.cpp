@@ -34,7 +34,7 @@ QString TaggedFile(const QString& name, char genre)
                      + QByteArray(30, '\0');
     tag.append(genre);
     // Real MPEG audio in front: the editor opens nothing else, whatever its name.
-    EncodeToMp3(Tone(440, 22050, 1, 0.2), path, DefaultEncoderConfig());
+    EncodeToMp3(Tone(440, 22050, 1, 0.2), path, PlainEncoderSettings());
     WriteBytes(path, ReadBytes(path) + tag);
     return path;
 }
@@ -57,7 +57,7 @@ QString FrameText(TagLib::ID3v2::Tag* tag, const char* id)
 QString FileWithBothTags()
 {
     const QString path = TestHome() + "/both.mp3";
-    if (!EncodeToMp3(Tone(440, 44100, 2, 0.5), path, DefaultEncoderConfig()))
+    if (!EncodeToMp3(Tone(440, 44100, 2, 0.5), path, PlainEncoderSettings()))
         return {};
     {
         const QByteArray name = QFile::encodeName(path);

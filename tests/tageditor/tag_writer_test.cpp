@@ -21,7 +21,7 @@ namespace {
 // An MP3 with an ID3v2.4 tag (written with TagLib's padding) and an ID3v1 tag.
 bool WriteTaggedMp3(const QString& path)
 {
-    if (!EncodeToMp3(Tone(440, 44100, 2, 0.5), path, DefaultEncoderConfig()))
+    if (!EncodeToMp3(Tone(440, 44100, 2, 0.5), path, PlainEncoderSettings()))
         return false;
     {
         const QByteArray name = QFile::encodeName(path);

@@ -377,11 +377,11 @@ private Q_SLOTS:
     void theOptionsSheetsNamesAreDistinct()
     {
         COptionsDlg sheet(QStringLiteral("Options"));
-        platform::BE_CONFIG config = DefaultEncoderConfig();
-        config.dwBitrate = 128;
-        config.dwMaxBitrate = 128;
-        config.bEnableVBR = 1;
-        config.nVBRQuality = 4;
+        EncoderSettings config = PlainEncoderSettings();
+        config.bitRate = 128;
+        config.maxBitRate = 128;
+        config.vbr = 1;
+        config.vbrQuality = 4;
         sheet.SetEncoderSettings(config);
         sheet.show();
         sheet.Tabs()->setCurrentWidget(sheet.EncodePage());

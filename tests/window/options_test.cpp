@@ -29,13 +29,13 @@ using namespace test;
 
 namespace {
 
-platform::BE_CONFIG Config(uint32_t bitRate, uint32_t maxBitRate, int mode = 0, int quality = 0)
+EncoderSettings Config(uint32_t bitRate, uint32_t maxBitRate, int mode = 0, int quality = 0)
 {
-    platform::BE_CONFIG c = DefaultEncoderConfig();
-    c.dwBitrate = bitRate;
-    c.dwMaxBitrate = maxBitRate;
-    c.nMode = mode;
-    c.nVBRQuality = quality;
+    EncoderSettings c = PlainEncoderSettings();
+    c.bitRate = bitRate;
+    c.maxBitRate = maxBitRate;
+    c.mode = platform::ChannelMode(mode);
+    c.vbrQuality = quality;
     return c;
 }
 
@@ -241,7 +241,7 @@ private Q_SLOTS:
     void encoderPageOpeningStates()
     {
         COptionsDlg sheet("Options");
-        platform::BE_CONFIG config = Config(128, 320, 7, 2);
+        EncoderSettings config = Config(128, 320, 7, 2);
         sheet.SetEncoderSettings(config);
         CMp3EncodePage* page = sheet.EncodePage();
         page->Initialise();
@@ -263,11 +263,11 @@ private Q_SLOTS:
         page->QualitySlider()->setValue(5);
         QCOMPARE(page->QualityLabel()->text(), QStringLiteral("5"));
         sheet.accept();
-        platform::BE_CONFIG back;
+        EncoderSettings back;
         sheet.GetEncoderSettings(back);
-        QCOMPARE(back.nMode, 1);
-        QCOMPARE(back.nVBRQuality, 5);
-        QCOMPARE(back.bEnableVBR, 1);
+        QCOMPARE(back.mode, platform::ChannelMode::JointStereo);
+        QCOMPARE(back.vbrQuality, 5);
+        QCOMPARE(back.vbr, 1);
     }
 
     void vbrLabelsAreDrawnDisabledWithTheirSliders_data()
@@ -337,7 +337,7 @@ private Q_SLOTS:
         });
         f.dialog->OnOptions();
         QCOMPARE(f.dialog->OutputOptions().OutputPath(), QStringLiteral("/before"));
-        QCOMPARE(f.dialog->EncoderConfig().dwBitrate, 128u);
+        QCOMPARE(f.dialog->EncoderConfig().bitRate, 128u);
         COutputOptions stored;
         LoadOutputOptions(stored);
         QCOMPARE(stored.OutputPath(), QStringLiteral("/before"));
@@ -351,16 +351,16 @@ private Q_SLOTS:
             sheet.EncodePage()->CopyTagsCheck()->setChecked(false);
         });
         f.dialog->OnOptions();
-        QCOMPARE(f.dialog->EncoderConfig().dwBitrate, 192u);
+        QCOMPARE(f.dialog->EncoderConfig().bitRate, 192u);
         LoadOutputOptions(stored);
         QCOMPARE(stored.PlaySound(), 0);
         QCOMPARE(stored.CopyTags(), 0);
         QCOMPARE(f.dialog->OutputOptions().CopyTags(), 0);
         QCOMPARE(stored.OutputPath(), QStringLiteral("/before"));
-        platform::BE_CONFIG saved = DefaultEncoderConfig();
+        EncoderSettings saved = PlainEncoderSettings();
         LoadEncoderSettings(saved);
-        QCOMPARE(saved.dwBitrate, 192u);
-        QCOMPARE(saved.bCRC, 1);
+        QCOMPARE(saved.bitRate, 192u);
+        QCOMPARE(saved.crc, 1);
     }
 
     // The fault as a user met it: "Delete original file(s)" ticked and the folder choice changed,

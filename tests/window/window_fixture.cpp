@@ -69,7 +69,7 @@ QString WindowFixture::WriteWav(const QString& name, double seconds, int rate)
 QString WindowFixture::WriteMp3(const QString& name, double seconds)
 {
     const QString path = m_folder + "/" + name;
-    EncodeToMp3(Tone(440, 44100, 2, seconds), path, DefaultEncoderConfig());
+    EncodeToMp3(Tone(440, 44100, 2, seconds), path, PlainEncoderSettings());
     QFile::remove(path + ".source.wav");
     return path;
 }

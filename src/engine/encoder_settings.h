@@ -1,0 +1,29 @@
+#pragma once
+
+#include "engine/setting_values.h"
+#include "platform/mp3_encoder.h"
+
+#include <cstdint>
+
+/// The encoder settings the user chooses, as the settings store keeps them. A new one holds
+/// every declared default, so that a store that cannot be read still gives a new user's MP3.
+/// The switches keep the number stored (any nonzero is on), so that saving writes back what
+/// was loaded.
+struct EncoderSettings {
+    uint32_t bitRate = uint32_t(setting_values::kBitRate.defaultValue);  // kbit/s; the lowest with VBR
+    platform::ChannelMode mode = platform::ChannelMode(setting_values::kMode.defaultValue);
+    int32_t vbr = setting_values::kVbr.defaultValue;
+    int32_t vbrHeader = setting_values::kVbrHeader.defaultValue;  // kept only; the header is always written
+    uint32_t maxBitRate = uint32_t(setting_values::kMaxBitRate.defaultValue);
+    int32_t vbrQuality = setting_values::kVbrQuality.defaultValue;  // 0 best .. 9 lowest
+    int32_t crc = setting_values::kCrc.defaultValue;
+    int32_t copyright = setting_values::kCopyright.defaultValue;
+    int32_t original = setting_values::kOriginal.defaultValue;
+    int32_t privateBit = setting_values::kPrivate.defaultValue;
+
+    bool operator==(const EncoderSettings&) const = default;
+};
+
+/// The encoder's setup for these settings; the run adds what its source and target decide
+/// (rates, channels, the Info tag).
+platform::Mp3EncoderSetup EncoderSetup(const EncoderSettings& settings);
