@@ -32,8 +32,8 @@ QByteArray Whole(Made kind)
     case Made::Vorbis: ok = WriteSoundFile(path, tone, SoundFileKind::OggVorbis); break;
     case Made::Opus: ok = WriteSoundFile(path, tone, SoundFileKind::OggOpus); break;
     case Made::Mp3: {
-        platform::BE_CONFIG config = DefaultEncoderConfig();
-        config.bWriteVBRHeader = 1;  // as every MP3 the program writes to a file has it
+        EncoderSettings config = PlainEncoderSettings();
+        config.vbrHeader = 1;  // as every MP3 the program writes to a file has it
         ok = EncodeToMp3(tone, path, config);
         break;
     }

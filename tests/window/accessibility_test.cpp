@@ -116,10 +116,10 @@ private Q_SLOTS:
     {
         QFETCH(bool, maximum);
         COptionsDlg sheet(QStringLiteral("Options"));
-        platform::BE_CONFIG config = DefaultEncoderConfig();
-        config.dwBitrate = 128;
-        config.dwMaxBitrate = 128;
-        config.bEnableVBR = 1;
+        EncoderSettings config = PlainEncoderSettings();
+        config.bitRate = 128;
+        config.maxBitRate = 128;
+        config.vbr = 1;
         sheet.SetEncoderSettings(config);
         sheet.show();
         sheet.Tabs()->setCurrentWidget(sheet.EncodePage());
