@@ -282,14 +282,15 @@ int RunConvert(const QStringList& args)
     for (const QString& path : paths) {
         const QFileInfo info(path);
         if (info.isDir()) {
-            SourceSearch search = SearchSources(path, direction, out.isEmpty() ? storedOutput : out,
-                                                !out.isEmpty());
-            for (FoundSource& found : search.found)
-                sources.push_back({found.path, found.conversion, found.targetFolder, out});
-            for (const SearchProblem& problem : search.problems) {
-                ++counts.failed;
-                PrintError(QStringLiteral("%1: %2").arg(problem.shownPath, problem.reason));
-            }
+            // Taken as they come: a folder of a million files is never held twice.
+            WalkSources({path, direction, out.isEmpty() ? storedOutput : out, !out.isEmpty()},
+                        [&sources, &out](FoundSource found) {
+                            sources.push_back({std::move(found.path), found.conversion, std::move(found.targetFolder), out});
+                        },
+                        [&counts](const SearchProblem& problem) {
+                            ++counts.failed;
+                            PrintError(QStringLiteral("%1: %2").arg(problem.shownPath, problem.reason));
+                        });
         } else if (!info.exists()) {
             ++counts.failed;
             PrintError(QStringLiteral("%1: No such file or directory").arg(path));

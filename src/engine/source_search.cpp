@@ -2,9 +2,11 @@
 
 #include "platform/audio_kinds.h"
 #include "platform/file.h"
+#include "platform/folder_walk.h"
 #include "platform/output_file.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -25,45 +27,40 @@ QString KeptTreeFolder(const QString& root, const QString& source, const QString
                                        : QDir::cleanPath(outputDir + QLatin1Char('/') + below);
 }
 
+bool WalkSources(const SourceWalk& walk, const std::function<void(FoundSource)>& found,
+                 const std::function<void(SearchProblem)>& problem)
+{
+    const QString root = QDir::cleanPath(QFileInfo(walk.folder).absoluteFilePath());
+    platform::WalkRequest request;
+    request.root = root;
+    request.wanted = [to = walk.to](const QString& name) { return ConversionFor(name, to).has_value(); };
+    if (!walk.outputDir.isEmpty())
+        request.leftOut = platform::IdentityOf(walk.outputDir);
+    request.cancel = walk.cancel;
+    request.counts = walk.counts;
+    const bool keptTree = !walk.outputDir.isEmpty() && walk.keepTree;
+    return platform::WalkFolder(
+        request,
+        [&](const QString& path) {
+            // Listed all the same, or it would be missed without a word; but no file call
+            // would reach it by this name.
+            if (platform::PathTooLong(path))
+                problem({platform::EscapedName(QFile::encodeName(path)), platform::PathTooLongReason()});
+            else
+                found({path, *ConversionFor(path, walk.to),
+                       keptTree ? KeptTreeFolder(root, path, walk.outputDir) : QString()});
+        },
+        [&](platform::WalkProblem walked) { problem({std::move(walked.shownPath), std::move(walked.reason)}); });
+}
+
 SourceSearch SearchSources(const QString& folder, ConvertTo to, const QString& outputDir, bool keepTree)
 {
-    const QString root = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-    const std::optional<platform::FileIdentity> output =
-        outputDir.isEmpty() ? std::nullopt : platform::IdentityOf(outputDir);
-    const auto isOutput = [&output](const QString& path) {
-        const auto identity = output ? platform::IdentityOf(path) : std::nullopt;
-        return identity && identity->device == output->device && identity->inode == output->inode;
-    };
     SourceSearch search;
-    std::vector<QString> pending{root};
-    while (!pending.empty()) {
-        const QString current = std::move(pending.back());
-        pending.pop_back();
-        for (const QFileInfo& entry :
-             QDir(current).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted)) {
-            const QString path = entry.absoluteFilePath();
-            if (entry.isDir()) {
-                if (!entry.isSymLink() && !isOutput(path))
-                    pending.push_back(path);
-            } else if (const std::optional<Conversion> kind = ConversionFor(path, to)) {
-                search.found.push_back(
-                    {path, *kind, outputDir.isEmpty() || !keepTree ? QString() : KeptTreeFolder(root, path, outputDir)});
-            }
-        }
-        for (const platform::UnreachableEntry& entry : platform::UnreachableEntries(current)) {
-            if (entry.folder)
-                search.problems.push_back(
-                    {entry.shownPath, QStringLiteral("a folder whose name is not UTF-8 is not searched")});
-            else if (ConversionFor(entry.shownPath, to))
-                search.problems.push_back(
-                    {entry.shownPath, QStringLiteral("a file whose name is not UTF-8 cannot be converted; "
-                                                     "rename it")});
-        }
-    }
-    std::sort(search.found.begin(), search.found.end(),
-              [](const FoundSource& a, const FoundSource& b) { return a.path < b.path; });
-    std::sort(search.problems.begin(), search.problems.end(),
-              [](const SearchProblem& a, const SearchProblem& b) { return a.shownPath < b.shownPath; });
+    WalkSources({folder, to, outputDir, keepTree},
+                [&search](FoundSource found) { search.found.push_back(std::move(found)); },
+                [&search](SearchProblem problem) { search.problems.push_back(std::move(problem)); });
+    std::stable_sort(search.problems.begin(), search.problems.end(),
+                     [](const SearchProblem& a, const SearchProblem& b) { return a.shownPath < b.shownPath; });
     return search;
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "engine/conversion.h"
+#include "platform/folder_walk.h"
 
 #include <QString>
 
+#include <atomic>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -40,12 +43,30 @@ struct SourceSearch {
     std::vector<SearchProblem> problems;
 };
 
+/// A folder search: what to search, and how to stop and follow it from another thread.
+struct SourceWalk {
+    QString folder;
+    ConvertTo to = ConvertTo::Auto;
+    QString outputDir;  // never searched; with keepTree the targets keep their tree below it
+    bool keepTree = true;
+    const std::atomic_bool* cancel = nullptr;
+    platform::WalkCounts* counts = nullptr;
+};
+
+/// SearchSources as the files come, in path order, for a caller that need not hold them all (a
+/// million-file folder): found gets each source, problem each path passed over. A file whose
+/// path is longer than the system allows is such a problem, so that none is missed without a
+/// word. False when cancelled.
+bool WalkSources(const SourceWalk& walk, const std::function<void(FoundSource)>& found,
+                 const std::function<void(SearchProblem)>& problem);
+
 /// The files below folder, searched recursively and sorted by path, that the direction takes;
 /// hidden files and links to folders are left out, and so is the folder outputDir (however it
 /// is reached) so that a second run does not take the first one's outputs for sources. With
 /// keepTree each keeps its place in the tree below outputDir: folder/a/b.wav goes to
 /// outputDir/a/. A file the direction would take whose name is not UTF-8, and a folder of such
-/// a name, are problems: no path this program handles reaches them.
+/// a name, are problems: no path this program handles reaches them; so are folders that cannot
+/// be opened and wanted names that are no regular file. Any depth is searched.
 SourceSearch SearchSources(const QString& folder, ConvertTo to, const QString& outputDir = {},
                            bool keepTree = true);
 /// SearchSources' files alone.

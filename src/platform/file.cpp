@@ -3,6 +3,7 @@
 #include "text.h"
 
 #include <QDir>
+#include <QLocale>
 
 #include <climits>
 
@@ -113,6 +114,17 @@ qsizetype Utf8CharacterLength(const QByteArray& bytes, qsizetype pos)
 }
 
 }  // namespace
+
+bool PathTooLong(const QString& path)
+{
+    return path.size() >= PATH_MAX || QFile::encodeName(path).size() >= PATH_MAX;
+}
+
+QString PathTooLongReason()
+{
+    return QStringLiteral("the name is longer than the system allows (%1 bytes)")
+        .arg(QLocale::system().toString(PATH_MAX - 1));
+}
 
 QString EscapedName(const QByteArray& bytes)
 {

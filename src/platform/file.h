@@ -53,6 +53,11 @@ private:
     QString m_path;
 };
 
+/// Whether no file call takes path: it reaches the system's limit (PATH_MAX) in characters or bytes.
+bool PathTooLong(const QString& path);
+/// Why such a path is refused.
+QString PathTooLongReason();
+
 /// A name's bytes as text for a message: valid UTF-8 as it is, any other byte as \xNN.
 QString EscapedName(const QByteArray& bytes);
 

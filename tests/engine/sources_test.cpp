@@ -6,10 +6,12 @@
 #include "engine/target_check.h"
 #include "engine/targets.h"
 #include "engine/transcoder.h"
+#include "platform/file.h"
 #include "platform/ogg_chain.h"
 #include "platform/audio_source_reader.h"
 #include "support/audio.h"
 #include "support/flac_writer.h"
+#include "support/folder_chain.h"
 #include "support/test_main.h"
 
 #include <QDir>
@@ -365,6 +367,29 @@ private Q_SLOTS:
         QCOMPARE(search.problems[1].shownPath, root + "/disc\\xb2");
         QVERIFY(search.problems[1].reason.contains("not searched"));
         QVERIFY(SearchSources(root, ConvertTo::Wav).problems.size() == 1);  // the WAV is not asked for
+    }
+
+    // A tree deeper than any path the system takes: every source is found, and one whose path no
+    // file call would take is said, not skipped.
+    void deepTreeIsSearchedWhole()
+    {
+        const QString root = Path("deep");
+        QStringList expectFound;
+        QStringList expectProblems;
+        // "a.mp3" sorts before "d/": the shallowest comes first.
+        for (const QString& made : MakeFolderChain(root, 2100, {10, 1000, 2100}, {"a.mp3"}))
+            (platform::PathTooLong(made) ? expectProblems : expectFound) << made;
+        const SourceSearch search = SearchSources(root, ConvertTo::Auto);
+        RemoveFolderChain(root);
+        QCOMPARE(expectFound.size(), 2);
+        QStringList found;
+        for (const FoundSource& source : search.found)
+            found << source.path;
+        QCOMPARE(found, expectFound);
+        QCOMPARE(search.problems.size(), size_t(1));
+        QCOMPARE(search.problems[0].shownPath, expectProblems[0]);
+        QCOMPARE(search.problems[0].reason, platform::PathTooLongReason());
+        QCOMPARE(expectProblems.size(), 1);
     }
 };
 
