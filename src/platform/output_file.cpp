@@ -105,6 +105,7 @@ bool OutputFile::Open(const QString& target)
     const QFileInfo final(m_target);
     const QString folder = final.absolutePath();
     const mode_t mode = exists ? st.st_mode & 07777 : 0666;  // the umask applies to a new file
+    RemoveAbandonedTemporaryFilesOnce(folder);  // what a killed run left here
     for (int attempt = 0; attempt < 100; ++attempt) {
         m_writePath = QDir(folder).filePath(UniqueTemporaryName(final.fileName()));
         const int fd = m_guard.Create(m_writePath, mode);

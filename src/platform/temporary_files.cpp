@@ -8,11 +8,21 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <mutex>
+#include <set>
 
 namespace platform {
 namespace {
@@ -92,6 +102,10 @@ int TemporaryFileGuard::Create(const QString& path, unsigned mode)
     else
         fd = ::open(bytes.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     const int error = errno;
+    // Held while any descriptor of it is open: a later run, here or on another machine that
+    // shares the folder, leaves the file alone (RemoveAbandonedTemporaryFiles).
+    if (fd >= 0)
+        ::flock(fd, LOCK_EX | LOCK_NB);
     if (fd < 0)
         Release();  // the name was someone else's or nothing was made
     g_creating.fetch_sub(1);
@@ -117,6 +131,83 @@ bool IsTemporaryOutputName(const QString& fileName)
 {
     return fileName.startsWith(QLatin1Char('.')) && fileName.contains(QLatin1String(kTemporaryMarker))
            && fileName.endsWith(QLatin1String(kTemporarySuffix));
+}
+
+namespace {
+
+// The process id in ".NAME.wendrake-PID-N.part", or 0 when the name is not exactly of that form.
+pid_t TemporaryNameProcess(const char* name)
+{
+    const size_t length = std::strlen(name);
+    const size_t suffix = sizeof kTemporarySuffix - 1;
+    if (name[0] != '.' || length <= suffix + 1 || std::strcmp(name + length - suffix, kTemporarySuffix) != 0)
+        return 0;
+    const std::string_view body(name + 1, length - 1 - suffix);  // NAME.wendrake-PID-N
+    const size_t marker = body.rfind(kTemporaryMarker);
+    if (marker == std::string_view::npos || marker == 0)
+        return 0;
+    const std::string_view numbers = body.substr(marker + sizeof kTemporaryMarker - 1);
+    const size_t dash = numbers.find('-');
+    const auto hex = [](std::string_view digits) {
+        return !digits.empty() && digits.size() <= 8
+               && digits.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+    };
+    if (dash == std::string_view::npos || !hex(numbers.substr(0, dash)) || !hex(numbers.substr(dash + 1)))
+        return 0;
+    const unsigned long pid = std::strtoul(std::string(numbers.substr(0, dash)).c_str(), nullptr, 16);
+    return pid > 0 && pid <= 0x7fffffff ? pid_t(pid) : 0;
+}
+
+bool ProcessGone(pid_t pid)
+{
+    return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+struct DirCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+}  // namespace
+
+int RemoveAbandonedTemporaryFiles(const QString& folder)
+{
+    const std::unique_ptr<DIR, DirCloser> dir(::opendir(QFile::encodeName(folder).constData()));
+    if (!dir)
+        return 0;
+    const int at = ::dirfd(dir.get());
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const pid_t pid = TemporaryNameProcess(entry->d_name);
+        if (pid == 0 || pid == ::getpid() || !ProcessGone(pid))
+            continue;
+        struct stat named {};
+        if (::fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)
+            || named.st_uid != ::geteuid())
+            continue;
+        const int fd = ::openat(at, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat opened {};
+        // The lock is free only when no writer, on this machine or another, still has it open.
+        const bool abandoned = ::fstat(fd, &opened) == 0 && opened.st_dev == named.st_dev
+                               && opened.st_ino == named.st_ino && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (abandoned && ::unlinkat(at, entry->d_name, 0) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
+}
+
+void RemoveAbandonedTemporaryFilesOnce(const QString& folder)
+{
+    static std::mutex mutex;
+    static std::set<QString> cleared;
+    {
+        const std::lock_guard lock(mutex);
+        if (!cleared.insert(folder).second)
+            return;
+    }
+    RemoveAbandonedTemporaryFiles(folder);
 }
 
 void RemoveTemporaryOutputsInFlight()

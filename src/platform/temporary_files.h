@@ -34,6 +34,16 @@ QString UniqueTemporaryName(const QString& fileName);
 /// Whether a file name is one of the hidden temporary names outputs are written under.
 bool IsTemporaryOutputName(const QString& fileName);
 
+/// Removes from folder the temporary files (UniqueTemporaryName, exactly) that processes of
+/// this user left behind when they were killed: the process named in the name is gone from
+/// this machine and no process anywhere (another host on a shared folder) holds the file's
+/// lock, which every temporary file made here carries for its life. Nothing else is touched: no
+/// other name, no link, folder or file of another user. Returns how many went.
+int RemoveAbandonedTemporaryFiles(const QString& folder);
+/// RemoveAbandonedTemporaryFiles, once per folder in this process's life: the first output
+/// written into a folder clears what a killed run left there.
+void RemoveAbandonedTemporaryFilesOnce(const QString& folder);
+
 /// Removes every temporary file whose path is held, after any creation under way, and lets no
 /// new one be made. For the termination signal's handler (async-signal-safe); the process must
 /// end afterwards.

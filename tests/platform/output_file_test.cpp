@@ -1,6 +1,7 @@
 // Where an output's bytes go: a regular file, wherever it lies, is replaced only by a complete
 // one; what is no regular file is written as it is.
 #include "platform/output_file.h"
+#include "platform/temporary_files.h"
 #include "support/audio.h"
 #include "support/test_main.h"
 
@@ -8,7 +9,9 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace platform;
@@ -53,6 +56,58 @@ private Q_SLOTS:
         QVERIFY(out.Commit());
         QCOMPARE(test::ReadBytes(target), QByteArray("new"));
         QCOMPARE(test::TemporaryOutputsIn(folder), QStringList());
+    }
+
+    // A run killed by SIGKILL leaves its hidden temporary file; the next output written into that
+    // folder removes it, and nothing else: not a file whose writer still holds it (on another
+    // machine that shares the folder), nor one of a living process, nor any other name or kind.
+    void whatAKilledRunLeftIsRemoved()
+    {
+        const QString folder = test::TestHome() + "/leftovers";
+        QDir(folder).removeRecursively();
+        QVERIFY(QDir().mkpath(folder));
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(0);
+        QVERIFY(child > 0);
+        QCOMPARE(::waitpid(child, nullptr, 0), child);
+        const QString dead = QString::number(child, 16);
+        const QString left = ".song.mp3.wendrake-" + dead + "-0.part";
+        const QString held = ".held.mp3.wendrake-" + dead + "-1.part";
+        const QStringList others{
+            ".mine.mp3.wendrake-" + QString::number(::getpid(), 16) + "-7.part",
+            ".init.mp3.wendrake-1-0.part",  // a process that lives
+            "song.mp3.wendrake-" + dead + "-0.part",
+            ".song.mp3.wendrake-" + dead + "-0.part.bak",
+            ".song.mp3.wendrake-" + dead + "-0x.part",
+            ".song.mp3.wendrake--0.part",
+        };
+        for (const QString& name : QStringList{left, held} + others)
+            QVERIFY(test::WriteBytes(folder + "/" + name, "half an output"));
+        const QString likeAFolder = ".dir.wendrake-" + dead + "-2.part";
+        const QString likeALink = ".link.mp3.wendrake-" + dead + "-3.part";
+        QVERIFY(QDir().mkdir(folder + "/" + likeAFolder));
+        QVERIFY(QFile::link(folder + "/song.mp3.wendrake-" + dead + "-0.part", folder + "/" + likeALink));
+        // Its writer's lock, as one running elsewhere holds it.
+        const int writer = ::open(QFile::encodeName(folder + "/" + held).constData(), O_RDWR | O_CLOEXEC);
+        QVERIFY(writer >= 0);
+        QCOMPARE(::flock(writer, LOCK_EX | LOCK_NB), 0);
+
+        OutputFile out;
+        QVERIFY2(out.Open(folder + "/new.mp3"), qPrintable(out.ErrorText()));
+        QVERIFY(out.Write("new", 3));
+        QVERIFY(out.Commit());
+        ::close(writer);
+
+        QStringList expected = QStringList{held, "new.mp3", likeAFolder, likeALink} + others;
+        expected.sort();
+        QStringList found = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        found.sort();
+        QCOMPARE(found, expected);
+        // Let go of now, it is abandoned too; and asked again, the other names stay.
+        QCOMPARE(RemoveAbandonedTemporaryFiles(folder), 1);
+        QVERIFY(!QFile::exists(folder + "/" + held));
+        QCOMPARE(RemoveAbandonedTemporaryFiles(folder), 0);
     }
 
     void replacementKeepsTheMode()
