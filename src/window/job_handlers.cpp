@@ -9,6 +9,7 @@
 #include "platform/messagebox.h"
 #include "platform/shell.h"
 #include "quillet_dlg.h"
+#include "skin/announcer.h"
 #include "skin/meter.h"
 #include "skin/skin_layout.h"
 #include "skin/wav_button.h"
@@ -130,12 +131,22 @@ void CQuilletDlg::ShowConvertedCount(int converted)
     m_titleTimer = startTimer(kConvertedCountMs);
 }
 
+void CQuilletDlg::AnnounceBatchEnd(const BatchCounts& counts, bool cancelled)
+{
+    QString text = DesktopNotifier::SummaryText(counts.converted, counts.failed);
+    if (counts.skipped > 0)
+        text += QStringLiteral(", %1 skipped").arg(counts.skipped);
+    m_announcer->Announce(cancelled ? QStringLiteral("Conversion canceled: ") + text : text);
+}
+
 void CQuilletDlg::OnBatchFinished()
 {
     ShowButtonFaces(m_jobButton, false);
     EnableCommandButtons(true);
     ShowBatchProgress();
     const BatchCounts counts = m_batch->Counts();
+    if (!m_closing)
+        AnnounceBatchEnd(counts, m_batch->Cancelled());
     // A batch stopped by closing the window or by Cancel deletes, sounds and opens nothing.
     if (m_closing || m_batch->Cancelled()) {
         if (std::exchange(m_closeWhenJobEnds, false))

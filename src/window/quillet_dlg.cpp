@@ -11,6 +11,7 @@
 #include "platform/messagebox.h"
 #include "platform/shell.h"
 #include "qt_services.h"
+#include "skin/announcer.h"
 #include "skin/meter.h"
 #include "skin/skin_layout.h"
 #include "skin/wav_button.h"
@@ -23,6 +24,7 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPainter>
@@ -107,6 +109,11 @@ CQuilletDlg::CQuilletDlg(QWidget* parent)
         m_outputList->scrollTo(m_outputModel->index(m_outputModel->Add(target), 0));
     });
     connect(m_batch.get(), &BatchModel::BatchFinished, this, &CQuilletDlg::OnBatchFinished);
+    connect(m_batch.get(), &BatchModel::EntryFailed, this, [this](EntryId id, const QString& reason) {
+        if (const BatchEntry* entry = m_batch->Entry(id))
+            m_announcer->Announce(QStringLiteral("%1 could not be converted: %2")
+                                      .arg(QFileInfo(entry->source).fileName(), reason));
+    });
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -186,6 +193,8 @@ void CQuilletDlg::Layout()
     m_positionBar->setGeometry(skin_layout::kPositionBar);
     m_positionBar->SetBackground(&m_skin);
     m_positionBar->SetRange(0, 100);
+
+    m_announcer = new CAnnouncer(this);
     SetTabOrder();
 }
 

@@ -17,6 +17,8 @@
 #include <vector>
 
 class BatchModel;
+struct BatchCounts;
+class CAnnouncer;
 class CMeter;
 class DesktopNotifier;
 class FileTableModel;
@@ -49,6 +51,8 @@ public:
     BatchModel& Batch() const { return *m_batch; }
     CMeter* Meter() const { return m_meter; }
     CWavProgressCtrl* PositionBar() const { return m_positionBar; }
+    /// What a screen reader is told without moving the focus: the end of a batch, each failure.
+    CAnnouncer* Announcer() const { return m_announcer; }
     CWavPlayer* Player() const { return m_player.get(); }
     CWavButton* Button(int id) const;
     const CBitmapRegion& Skin() const { return m_skin; }
@@ -69,6 +73,8 @@ public:
     void OnPlay();
     void OnStop();
     void OnPause();
+    /// Pauses what plays, otherwise plays (or resumes): the play/pause key and media key.
+    void OnPlayPause();
     void OnNextFile();
     void OnPreviousFile();
     void OnAddFiles();
@@ -148,6 +154,8 @@ private:
     /// After a batch: the Trash step, the failures' box or the count of converted files, the
     /// sound, the output folder.
     void OnBatchFinished();
+    /// Tells a screen reader how the batch ended.
+    void AnnounceBatchEnd(const BatchCounts& counts, bool cancelled);
     /// The title says how many files the batch converted, until the next batch or a few seconds.
     void ShowConvertedCount(int converted);
     /// Marks the player's file in both lists (or no row when nothing plays).
@@ -164,6 +172,7 @@ private:
     CWavProgressCtrl* m_positionBar = nullptr;
     CBitmapRegion m_skin;
     CMeter* m_meter = nullptr;
+    CAnnouncer* m_announcer = nullptr;  // child
     // The batch model outlives the list models that read it.
     std::unique_ptr<BatchModel> m_batch;
     std::unique_ptr<InputListModel> m_inputModel;

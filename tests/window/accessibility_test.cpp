@@ -5,6 +5,7 @@
 #include "engine/settings.h"
 #include "options/mp3_encode_page.h"
 #include "options/options_dlg.h"
+#include "skin/announcer.h"
 #include "skin/meter.h"
 #include "skin/skin_layout.h"
 #include "skin/wav_button.h"
@@ -20,6 +21,7 @@
 #include <QAccessible>
 #include <QAccessibleTableInterface>
 #include <QApplication>
+#include <QFile>
 #include <QAccessibleValueInterface>
 #include <QLabel>
 #include <QSet>
@@ -158,6 +160,68 @@ private Q_SLOTS:
         QCOMPARE(Name(file), QStringLiteral("Some Song.mp3"));
     }
 
+    // The end of a batch is told to a screen reader as a notification, and so is each failure
+    // as it happens; the focus stays where it was.
+    void theEndOfABatchIsAnnounced_data()
+    {
+        QTest::addColumn<bool>("broken");
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<QString>("end");
+        QTest::newRow("clean") << false << false << "2 files converted";
+        QTest::newRow("with a failure") << true << false << "1 file converted, 1 failed";
+        QTest::newRow("cancelled") << false << true << "Conversion canceled: 0 files converted";
+    }
+    void theEndOfABatchIsAnnounced()
+    {
+        QFETCH(bool, broken);
+        QFETCH(bool, cancel);
+        QFETCH(QString, end);
+        WindowFixture f;
+        f.dialog->AddFileEntry(f.WriteWav(QStringLiteral("one.wav"), cancel ? 30.0 : 0.3));
+        if (broken) {
+            QFile bad(f.Folder() + "/bad.wav");
+            QVERIFY(bad.open(QIODevice::WriteOnly));
+            bad.write(QByteArray(4096, 'x'));
+            bad.close();
+            f.dialog->AddFileEntry(bad.fileName());
+        } else {
+            f.dialog->AddFileEntry(f.WriteWav(QStringLiteral("two.wav"), cancel ? 30.0 : 0.3));
+        }
+        f.dialog->OutputOptions().SetOutputOpt(kOutputToFolder);
+        f.dialog->OutputOptions().SetOutputPath(f.Folder() + "/out");
+        f.dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.dialog.get()));
+        f.dialog->InputList()->selectAll();
+        f.dialog->InputList()->setFocus(Qt::OtherFocusReason);
+        AccessibleEventRecorder recorder;
+        f.dialog->OnWavToMp3();
+        if (cancel)
+            f.dialog->OnCommand(skin_layout::kIdWavToMp3);
+        QVERIFY(WaitForJob(*f.dialog));
+
+        CAnnouncer* announcer = f.dialog->Announcer();
+        QAccessibleInterface* told = Accessible(announcer);
+        QVERIFY(told);
+        QCOMPARE(told->role(), QAccessible::Notification);
+        QCOMPARE(told->text(QAccessible::Name), end);
+        QCOMPARE(announcer->Text(), end);
+        QStringList alerts;
+        for (const ToldEvent& event : recorder.Of(QAccessible::Alert, announcer))
+            alerts << event.name;
+        QStringList expected;
+        if (broken)
+            expected << QStringLiteral("bad.wav could not be converted: ");
+        expected << end;
+        QCOMPARE(alerts.size(), expected.size());
+        for (qsizetype i = 0; i < expected.size(); ++i)
+            QVERIFY2(alerts[i].startsWith(expected[i]), qPrintable(alerts[i]));
+        // Each message shows the notification anew, which is what a reader presents it on.
+        QCOMPARE(recorder.Of(QAccessible::ObjectShow, announcer).size(), expected.size());
+        // It takes neither room nor the focus.
+        QCOMPARE(announcer->size(), QSize(0, 0));
+        QCOMPARE(QApplication::focusWidget(), f.dialog->InputList());
+    }
+
     void buttonsAreNamedForTheirFunction_data()
     {
         QTest::addColumn<int>("id");
@@ -205,8 +269,9 @@ private Q_SLOTS:
         WindowFixture f;
         QAccessibleInterface* window = Accessible(f.dialog.get());
         QVERIFY(window);
-        // The buttons, both lists with their scroll bars, the gauge and the position bar.
-        QCOMPARE(window->childCount(), int(skin_layout::kButtons.size()) + 6);
+        // The buttons, both lists with their scroll bars, the gauge, the position bar and the
+        // announcements.
+        QCOMPARE(window->childCount(), int(skin_layout::kButtons.size()) + 7);
         QSet<QString> names;
         for (int i = 0; i < window->childCount(); ++i) {
             QAccessibleInterface* child = window->child(i);
