@@ -84,6 +84,20 @@ constexpr std::array<ButtonPlace, 17> kButtons = {{
 constexpr const char* kCancelName = "Cancel conversion";
 constexpr const char* kCancelDescription = "Stops the running conversion";
 
+// The keys that press a button from anywhere in the window (in Qt's portable key text). Play's
+// also pauses what plays, so that one key does both.
+struct ButtonShortcut {
+    int id;
+    const char* keys;
+};
+constexpr std::array<ButtonShortcut, 5> kShortcuts = {{
+    {kIdAdd, "Ctrl+O"},
+    {kIdOptions, "Ctrl+,"},
+    {kIdHelp, "F1"},
+    {kIdPlay, "Ctrl+P"},
+    {kIdClose, "Ctrl+Q"},
+}};
+
 constexpr QRect kInputList(14, 47, 237, 127);
 constexpr QRect kOutputList(14, 260, 359, 127);
 constexpr QRect kPositionBar(36, 394, 311, 16);

@@ -103,6 +103,14 @@ bool CWavButton::event(QEvent* event)
         event->accept();
         return true;
     }
+    if (event->type() == QEvent::Shortcut) {
+        const auto* pressed = static_cast<QShortcutEvent*>(event);
+        if (!pressed->isAmbiguous() && pressed->key() == shortcut()) {
+            if (isEnabled())
+                Q_EMIT ShortcutPressed();
+            return true;
+        }
+    }
     return QAbstractButton::event(event);
 }
 

@@ -39,6 +39,13 @@ public:
     void EnableButton(bool enable);
 
     ButtonState State() const;
+
+Q_SIGNALS:
+    /// The button's shortcut was pressed while it is enabled; the owner decides what it does
+    /// (the click it would make otherwise is not made).
+    void ShortcutPressed();
+
+public:
     /// The face of a state, built on first use.
     const QImage& Face(ButtonState state);
 

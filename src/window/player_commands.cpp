@@ -94,6 +94,14 @@ void CQuilletDlg::OnPause()
     ShowNowPlaying();
 }
 
+void CQuilletDlg::OnPlayPause()
+{
+    if (m_player->GetState() == CWavPlayer::PlayerPlaying && !m_player->Finished())
+        OnPause();
+    else
+        OnPlay();
+}
+
 void CQuilletDlg::OnNextFile()
 {
     const FileTableModel* lists[2] = {m_inputModel.get(), m_outputModel.get()};

@@ -138,6 +138,16 @@ void CQuilletDlg::Layout()
         const int id = place.id;
         connect(button, &QAbstractButton::clicked, this, [this, id] { OnCommand(id); });
     }
+    for (const auto& [id, keys] : skin_layout::kShortcuts) {
+        // Assistive technology lists a button's shortcut among its actions' keys.
+        Button(id)->setShortcut(QKeySequence(QString::fromLatin1(keys), QKeySequence::PortableText));
+        connect(Button(id), &CWavButton::ShortcutPressed, this, [this, id = id] {
+            if (id == skin_layout::kIdPlay)
+                OnPlayPause();
+            else
+                OnCommand(id);
+        });
+    }
 
     m_inputList = new CWavListView(this);
     m_inputList->move(skin_layout::kInputList.topLeft());
