@@ -10,6 +10,7 @@
 #include "engine/name_pattern.h"
 #include "engine/settings.h"
 #include "engine/source_search.h"
+#include "engine/targets.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -52,9 +53,17 @@ public:
         QObject::connect(&model, &BatchModel::EntryFailed, &m_loop, [this](EntryId id, const QString& reason) {
             PrintError(QStringLiteral("%1: %2").arg(m_model.Entry(id)->source, reason));
         });
-        QObject::connect(&model, &BatchModel::EntrySkipped, &m_loop, [](EntryId, const QString& target) {
-            PrintError(QStringLiteral("skipped %1: it exists (--overwrite replaces it)").arg(target));
-        });
+        QObject::connect(&model, &BatchModel::EntrySkipped, &m_loop,
+                         [](EntryId, const QString& target, SkipReason why) {
+                             // A source of the batch is never replaced, --overwrite or not.
+                             PrintError(why == SkipReason::TargetIsSource
+                                            ? QStringLiteral("skipped %1: it is also a source of this batch, and "
+                                                             "no target replaces one (--overwrite writes the "
+                                                             "next free name, such as %2)")
+                                                  .arg(target, NumberedName(target, 2))
+                                            : QStringLiteral("skipped %1: it exists (--overwrite replaces it)")
+                                                  .arg(target));
+                         });
         QObject::connect(&model, &BatchModel::BatchFinished, &m_loop, &QEventLoop::quit);
     }
 

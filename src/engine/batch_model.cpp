@@ -290,8 +290,9 @@ void BatchModel::OnSkipped(EntryId id, const QString& target, SkipReason why)
         entry->status = EntryStatus::Skipped;
         entry->percent = -1;
         entry->target = target;
-        entry->reason = why == SkipReason::BeingPlayed ? QStringLiteral("it is being played")
-                                                       : QStringLiteral("%1 exists").arg(target);
+        entry->reason = why == SkipReason::BeingPlayed    ? QStringLiteral("it is being played")
+                        : why == SkipReason::TargetIsSource ? QStringLiteral("%1 is another file of this batch").arg(target)
+                                                            : QStringLiteral("%1 exists").arg(target);
         Changed(id);
     }
     ++m_counts.skipped;

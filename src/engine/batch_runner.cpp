@@ -109,7 +109,7 @@ std::optional<BatchRunner::Planned> BatchRunner::NextFile()
         if (m_plan.options.PromptForOverwrite() != 0 && m_plan.reserved.Holds(wanted) && QFileInfo::exists(wanted)) {
             // Never replaced, and no question asked: a second run over the same files skips
             // what the first one made instead of adding "(2)" copies.
-            m_reports.Skipped(item.id, wanted, SkipReason::TargetExists);
+            m_reports.Skipped(item.id, wanted, SkipReason::TargetIsSource);
             continue;
         }
         const QString target = FreeTarget(wanted, m_claimed);

@@ -54,6 +54,7 @@ enum class OverwriteAnswer { Yes, No, YesToAll, NoToAll };
 enum class SkipReason {
     BeingPlayed,   // the player has it
     TargetExists,  // its target exists and is not to be replaced (declined, or not allowed)
+    TargetIsSource,  // its target is another source of the batch, which no target replaces
 };
 
 /// How one file's run ended.

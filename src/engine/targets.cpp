@@ -8,15 +8,20 @@
 #include <QDir>
 #include <QFileInfo>
 
+QString NumberedName(const QString& target, int n)
+{
+    const QFileInfo info(target);
+    const QString stem = QDir(info.path()).filePath(info.completeBaseName());
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    return QStringLiteral("%1 (%2)").arg(stem).arg(n) + suffix;
+}
+
 QString FreeTarget(const QString& target, const ClaimedFiles& claimed)
 {
     if (!claimed.Holds(target))
         return target;
-    const QFileInfo info(target);
-    const QString stem = QDir(info.path()).filePath(info.completeBaseName());
-    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
     for (int n = 2;; ++n) {
-        const QString candidate = QStringLiteral("%1 (%2)").arg(stem).arg(n) + suffix;
+        const QString candidate = NumberedName(target, n);
         if (!claimed.Holds(candidate) && !QFileInfo::exists(candidate)) {
             WriteLogStrings("%s is written by an earlier file of this batch; writing %s instead", target,
                             candidate);

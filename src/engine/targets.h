@@ -18,6 +18,8 @@ QString TargetName(const QString& source, Conversion conversion);
 /// when a tag it uses is missing: then notes is given a warning naming the field (logged too).
 std::optional<QString> PatternTargetName(const QString& source, Conversion conversion, const QString& pattern,
                                          RunNotes& notes);
+/// "name (n).ext" beside the target "name.ext".
+QString NumberedName(const QString& target, int n);
 /// target, or when an earlier file of the batch claimed it, the first free "name (n).ext" beside
 /// it (logged), so that no file of a batch overwrites another's output.
 QString FreeTarget(const QString& target, const ClaimedFiles& claimed);

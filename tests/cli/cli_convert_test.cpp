@@ -177,6 +177,26 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(Root() + "/in/c/three (2).mp3"));
     }
 
+    // Without --overwrite, a target that is another source of the batch is skipped, and the line
+    // says what --overwrite would do (a free name), not that it would replace it.
+    void aTargetThatIsASourceIsSkippedSayingWhy()
+    {
+        const QString wav = Root() + "/in/c/three.wav";
+        const QString mp3 = Root() + "/in/c/three.mp3";
+        QVERIFY(QFile::copy(Root() + "/in/c/tune.mp3", mp3));
+        const CliResult r = Cli({"convert", "--output-dir", Root() + "/in/c", wav, mp3});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QByteArray("0 converted, 0 failed, 2 skipped\n"));
+        for (const QString& target : {mp3, wav}) {
+            const QByteArray line = "wendrake-cli: skipped " + QFile::encodeName(target)
+                                    + ": it is also a source of this batch, and no target replaces one "
+                                      "(--overwrite writes the next free name, such as "
+                                    + QFile::encodeName(Root() + "/in/c/three (2).") + target.right(3).toUtf8() + ")\n";
+            QVERIFY2(r.err.contains(line), r.err.constData());
+        }
+        QVERIFY(!r.err.contains("--overwrite replaces it"));
+    }
+
     // The output folder reached through a link to a source's folder: the target that is that
     // source, however spelled, is not replaced.
     void aTargetNeverReplacesASourceThroughALinkedFolder()
