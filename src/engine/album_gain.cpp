@@ -18,21 +18,25 @@ QString AlbumGains::AlbumOf(const QString& source)
     const bool regular = platform::SpecialFileKind(source).isEmpty();
     const TagLib::FileRef file = regular ? TagLib::FileRef(QFile::encodeName(source).constData(), false)
                                          : TagLib::FileRef();
-    if (!file.isNull()) {
-        const TagLib::PropertyMap properties = file.file()->properties();
-        const auto first = [&properties](const char* key) {
-            const auto it = properties.find(key);
-            return it == properties.end() || it->second.isEmpty() ? QString()
-                                                                  : ToQString(it->second.front()).trimmed();
-        };
-        // Without an album artist, a title many albums share ("Greatest Hits", "Live") is told
-        // apart by the folder the album lies in.
-        if (const QString album = first("ALBUM"); !album.isEmpty()) {
-            const QString artist = first("ALBUMARTIST");
-            return QStringLiteral("album\n%1\n%2").arg(artist.isEmpty() ? QFileInfo(source).absolutePath() : artist, album);
-        }
-    }
-    return QStringLiteral("folder\n%1").arg(QFileInfo(source).absolutePath());
+    if (file.isNull())
+        return {};
+    const TagLib::PropertyMap properties = file.file()->properties();
+    const auto first = [&properties](const char* key) {
+        const auto it = properties.find(key);
+        return it == properties.end() || it->second.isEmpty() ? QString() : ToQString(it->second.front()).trimmed();
+    };
+    // Singles (no album tag) share no album, whatever folder they lie in.
+    const QString album = first("ALBUM");
+    if (album.isEmpty())
+        return {};
+    // A title many albums share ("Greatest Hits", "Live") is told apart by its artist; with no
+    // artist at all, by the folder the album lies in.
+    QString artist = first("ALBUMARTIST");
+    if (artist.isEmpty())
+        artist = first("ARTIST");
+    if (artist.isEmpty())
+        return QStringLiteral("folder\n%1\n%2").arg(QFileInfo(source).absolutePath(), album);
+    return QStringLiteral("album\n%1\n%2").arg(artist, album);
 }
 
 AlbumGains::AlbumGains(std::vector<QString> albums) : m_albumOf(std::move(albums))
@@ -46,32 +50,65 @@ AlbumGains::AlbumGains(std::vector<QString> albums) : m_albumOf(std::move(albums
             m_albums[album].remaining = count;
 }
 
-void AlbumGains::Converted(size_t index, const QString& target, std::shared_ptr<const TrackLoudness> loudness)
+bool AlbumGains::Waits(size_t index)
 {
-    if (index >= m_albumOf.size() || !loudness)
-        return;
-    std::vector<std::pair<QString, std::shared_ptr<const TrackLoudness>>> tracks;
+    if (index >= m_albumOf.size())
+        return false;
+    std::lock_guard lock(m_mutex);
+    return m_albums.count(m_albumOf[index]) != 0;
+}
+
+std::vector<HeldOutput> AlbumGains::Converted(HeldOutput held)
+{
+    std::vector<HeldOutput> tracks;
     {
         std::lock_guard lock(m_mutex);
-        const auto it = m_albums.find(m_albumOf[index]);
-        if (it == m_albums.end())
-            return;
+        const auto it = held.index < m_albumOf.size() ? m_albums.find(m_albumOf[held.index]) : m_albums.end();
+        if (it == m_albums.end() || !held.loudness) {
+            tracks.push_back(std::move(held));
+            return tracks;  // no album (any longer): put in place as it is
+        }
         Album& album = it->second;
-        album.tracks.emplace_back(target, std::move(loudness));
+        album.held.push_back(std::move(held));
         if (--album.remaining > 0)
-            return;
-        tracks = std::move(album.tracks);
+            return {};
+        tracks = std::move(album.held);
         m_albums.erase(it);
     }
     std::vector<const TrackLoudness*> measured;
-    for (const auto& track : tracks)
-        measured.push_back(track.second.get());
+    for (const HeldOutput& track : tracks)
+        measured.push_back(track.loudness.get());
     const std::optional<ReplayGainValue> album = TrackLoudness::Album(measured);
     if (!album)
-        return;  // silence throughout
-    for (const auto& [path, track] : tracks) {
+        return tracks;  // silence throughout
+    for (HeldOutput& track : tracks) {
         QString problem;
-        if (!WriteReplayGainInPlace(path, {std::nullopt, album}, OtherReplayGain::Keep, problem))
-            WriteLogStrings("Cannot write the album gain into %s: %s", path, problem);
+        if (!WriteReplayGainInto(*track.file, {std::nullopt, album}, OtherReplayGain::Keep, problem))
+            track.problem = problem;
     }
+    return tracks;
+}
+
+std::vector<HeldOutput> AlbumGains::Left(size_t index)
+{
+    if (index >= m_albumOf.size())
+        return {};
+    std::lock_guard lock(m_mutex);
+    const auto it = m_albums.find(m_albumOf[index]);
+    if (it == m_albums.end())
+        return {};
+    std::vector<HeldOutput> held = std::move(it->second.held);
+    m_albums.erase(it);
+    return held;
+}
+
+std::vector<HeldOutput> AlbumGains::TakeAll()
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<HeldOutput> held;
+    for (auto& [name, album] : m_albums)
+        for (HeldOutput& output : album.held)
+            held.push_back(std::move(output));
+    m_albums.clear();
+    return held;
 }

@@ -1,44 +1,64 @@
 #pragma once
 
 #include "engine/loudness.h"
+#include "platform/output_file.h"
 
 #include <QString>
 
 #include <map>
 #include <memory>
 #include <mutex>
-#include <utility>
+#include <optional>
 #include <vector>
 
-/// The album gain of a batch: files that share an album (their album tag and album artist, or
-/// without an album tag their source folder) are measured together, and each of their MP3s is
-/// given the album's ReplayGain values once the last of them is converted. An album with a file
-/// that was not converted (failed, skipped, or left by a cancel) is incomplete and gets none.
-/// Called from the batch's worker threads.
+/// A converted MP3 of an album, waiting under its temporary name until the album is measured.
+struct HeldOutput {
+    size_t index = 0;  // the file's place in the batch's plan
+    QString target;
+    std::unique_ptr<platform::OutputFile> file;
+    std::shared_ptr<const TrackLoudness> loudness;
+    QString problem;  // why it could not be given its album gain; empty when it could or need not
+};
+
+/// The album gain of a batch: files that share an album tag and album artist (or, without an
+/// album artist, artist) are measured together. Each of their MP3s waits, complete but under its
+/// temporary name, until the last of them is converted; then each is given the album's
+/// ReplayGain values and handed back to be put in place, so that no output of an album is ever in
+/// place without them. An album with a file that was not converted (failed, skipped, or left by a
+/// cancel) is incomplete: its outputs are handed back as they are, with their track gain only.
+/// Files without an album tag are no album. Called from the batch's worker threads.
 class AlbumGains {
 public:
-    /// The album of a source, as the batch groups files (read from its tags).
+    /// The album of a source, as the batch groups files (read from its tags); empty for none.
     static QString AlbumOf(const QString& source);
 
-    /// More files than this sharing a tag or a folder are a library, not an album: they get no
-    /// album gain, and their measurements are not kept (each takes a few hundred kilobytes).
+    /// More files than this sharing their album are a library, not an album: they get no album
+    /// gain, and their measurements are not kept (each takes a few hundred kilobytes).
     static constexpr size_t kMostTracks = 100;
 
     /// albums: the album of each file of the batch by its place in the plan; empty for a file
     /// that belongs to none. An album of one file is no album, nor one of more than kMostTracks.
     explicit AlbumGains(std::vector<QString> albums);
 
-    /// A file converted to target with the loudness its run measured; when it was its album's
-    /// last file, the album's values are written into every file of the album before this
-    /// returns.
-    void Converted(size_t index, const QString& target, std::shared_ptr<const TrackLoudness> loudness);
+    /// Whether the file at index, once converted, is to wait for the rest of its album.
+    bool Waits(size_t index);
+    /// A file converted and held (held.file is its output, not yet in place): the outputs now
+    /// ready to be put in place. None while its album waits for more; the whole album, each with
+    /// the album's values written (or a problem said), when it was the last; itself alone when
+    /// its album can no longer be complete.
+    std::vector<HeldOutput> Converted(HeldOutput held);
+    /// The file at index will not be converted: its album gets no album gain, and the outputs it
+    /// held are handed back, as they are, to be put in place.
+    std::vector<HeldOutput> Left(size_t index);
+    /// Every output still held (the albums a cancel left incomplete), as they are.
+    std::vector<HeldOutput> TakeAll();
 
 private:
     struct Album {
         size_t remaining = 0;
-        std::vector<std::pair<QString, std::shared_ptr<const TrackLoudness>>> tracks;
+        std::vector<HeldOutput> held;
     };
     std::mutex m_mutex;
-    std::vector<QString> m_albumOf;        // by plan index
-    std::map<QString, Album> m_albums;     // guarded by m_mutex
+    std::vector<QString> m_albumOf;     // by plan index
+    std::map<QString, Album> m_albums;  // the albums still to be complete; guarded by m_mutex
 };

@@ -55,6 +55,9 @@ void BatchRunner::Run()
         workers.emplace_back([this] { Work(); });
     for (std::thread& worker : workers)
         worker.join();
+    // A cancel leaves albums incomplete: what they held is put in place with its track gain.
+    if (m_albumGains)
+        PutInPlace(m_albumGains->TakeAll());
     m_finished = true;
     m_reports.Finished();
 }
@@ -67,6 +70,7 @@ std::optional<BatchRunner::Planned> BatchRunner::NextFile()
         const QString& source = item.source;
         if (!m_plan.playerFile.isEmpty() && source == m_plan.playerFile) {
             m_reports.Skipped(item.id, QString(), SkipReason::BeingPlayed);
+            Left(item);
             continue;
         }
         if (item.conversion == Conversion::ToWav) {
@@ -93,6 +97,7 @@ std::optional<BatchRunner::Planned> BatchRunner::NextFile()
                 m_reports.Ended({item.id, QString(),
                                  RunResult::Failed(QStringLiteral("the folder %1 cannot be created").arg(folder)),
                                  std::nullopt, std::nullopt, notes});
+                Left(item);
                 continue;
             }
         }
@@ -104,12 +109,14 @@ std::optional<BatchRunner::Planned> BatchRunner::NextFile()
             m_reports.Ended({item.id, QString(),
                              RunResult::Failed(QStringLiteral("the folder %1 cannot be created").arg(within)),
                              std::nullopt, std::nullopt, notes});
+            Left(item);
             continue;
         }
         if (m_plan.options.PromptForOverwrite() != 0 && m_plan.reserved.Holds(wanted) && QFileInfo::exists(wanted)) {
             // Never replaced, and no question asked: a second run over the same files skips
             // what the first one made instead of adding "(2)" copies.
             m_reports.Skipped(item.id, wanted, SkipReason::TargetIsSource);
+            Left(item);
             continue;
         }
         const QString target = FreeTarget(wanted, m_claimed);
@@ -158,11 +165,13 @@ void BatchRunner::Work()
                 case OverwriteAnswer::Yes: break;
                 case OverwriteAnswer::No:
                     m_reports.Skipped(id, target, SkipReason::TargetExists);
+                    Left(item);
                     continue;
                 }
             }
             if (m_cancel || !m_askOverwrite || m_replaceAll == false) {
                 m_reports.Skipped(id, target, SkipReason::TargetExists);
+                Left(item);
                 continue;
             }
         }
@@ -170,6 +179,10 @@ void BatchRunner::Work()
         m_reports.Started(id);
         // Before a byte is read: a source edited from here on is kept, whatever its output.
         const std::optional<platform::FileIdentity> sourceRead = platform::IdentityOf(source);
+        // An album's files wait under their temporary names for the album gain.
+        const bool toMp3 = item.conversion == Conversion::ToMp3;
+        const bool hold = m_albumGains && toMp3 && m_albumGains->Waits(IndexOf(item));
+        transcoder.SetHoldOutput(hold);
         RunResult result = RunResult::Done();
         if (const QString special = platform::SpecialFileKind(source); !special.isEmpty()) {
             // Replaced since it was listed: opening a FIFO would hold this worker past any cancel.
@@ -177,9 +190,10 @@ void BatchRunner::Work()
                 QStringLiteral("Cannot convert %1: it is not a regular file but %2").arg(source, special));
             WriteLog(result.Reason());
         } else {
-            result = item.conversion == Conversion::ToMp3 ? transcoder.EncodeToMp3(source, target, m_plan.encoder)
-                                                          : transcoder.DecodeToWav(source, target);
+            result = toMp3 ? transcoder.EncodeToMp3(source, target, m_plan.encoder) : transcoder.DecodeToWav(source, target);
         }
+        if (!result)
+            Left(item);
         if (m_cancel && !result)
             break;  // stopped, not failed
         RunOutcome outcome{id, target, result, std::nullopt, std::nullopt, planned->notes};
@@ -196,20 +210,64 @@ void BatchRunner::Work()
                      QStringLiteral("cut short (%1): converted as far as it goes, and never deleted as an original")
                          .arg(outcome.cutShort)});
             }
-            // Known before the album's last file may rewrite this one's tag.
-            outcome.written = platform::IdentityOf(target);
-            if (m_albumGains && item.conversion == Conversion::ToMp3)
-                m_albumGains->Converted(size_t(&item - m_plan.items.data()), target, transcoder.TakeLoudness());
             // Only into a folder of the album's own (a pattern's folders, a kept tree): one shared
             // output folder would show the first album's cover for every album in it.
             if (m_plan.options.CopyCover() != 0 && planned->ownFolder) {
                 std::lock_guard coverLock(m_coverMutex);  // two files of one folder, one copy
                 CopyFolderCover(QFileInfo(source).absolutePath(), QFileInfo(target).absolutePath());
             }
-            // A source to be removed after the batch has its target checked here, on the worker.
-            if (m_plan.options.DeleteOriginal() != 0)
-                outcome.checkProblem = TargetCheckProblem(source, target);
         }
-        m_reports.Ended(std::move(outcome));
+        const std::optional<platform::PlayingTime> decodedTime = toMp3 ? transcoder.WrittenTime() : std::nullopt;
+        if (result && hold) {
+            {
+                std::lock_guard lock(m_heldMutex);
+                m_held[IndexOf(item)] = {std::move(outcome), decodedTime};
+            }
+            PutInPlace(m_albumGains->Converted(
+                {IndexOf(item), target, transcoder.TakeHeldOutput(), transcoder.TakeLoudness(), {}}));
+            continue;
+        }
+        Ended(IndexOf(item), std::move(outcome), decodedTime);
     }
+}
+
+void BatchRunner::Left(const BatchPlan::Item& item)
+{
+    if (m_albumGains)
+        PutInPlace(m_albumGains->Left(IndexOf(item)));
+}
+
+void BatchRunner::PutInPlace(std::vector<HeldOutput> held)
+{
+    for (HeldOutput& output : held) {
+        Held waiting;
+        {
+            std::lock_guard lock(m_heldMutex);
+            const auto it = m_held.find(output.index);
+            if (it == m_held.end())
+                continue;  // cannot be: only what was held comes back
+            waiting = std::move(it->second);
+            m_held.erase(it);
+        }
+        if (!output.problem.isEmpty())
+            waiting.outcome.result = RunResult::Failed(
+                WriteLogStrings("Cannot write the album gain into %s: %s", output.target, output.problem));
+        else if (!output.file || !output.file->Commit())
+            waiting.outcome.result = RunResult::Failed(WriteLogStrings(
+                "Cannot write %s: %s", output.target, output.file ? output.file->ErrorText() : QString()));
+        output.file.reset();  // what was not put in place goes
+        Ended(output.index, std::move(waiting.outcome), waiting.decodedTime);
+    }
+}
+
+void BatchRunner::Ended(size_t index, RunOutcome outcome, const std::optional<platform::PlayingTime>& decodedTime)
+{
+    if (outcome.result) {
+        outcome.written = platform::IdentityOf(outcome.target);
+        // A source to be removed after the batch has its target checked here, on the worker; the
+        // run's own decode of it, when it made one, stands for reading it again.
+        if (m_plan.options.DeleteOriginal() != 0)
+            outcome.checkProblem = TargetCheckProblem(m_plan.items[index].source, outcome.target, decodedTime);
+    }
+    m_reports.Ended(std::move(outcome));
 }

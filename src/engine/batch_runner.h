@@ -7,6 +7,7 @@
 #include "engine/run_notes.h"
 #include "engine/run_result.h"
 #include "engine/encoder_settings.h"
+#include "platform/pcm_source.h"
 
 #include <QString>
 
@@ -14,6 +15,7 @@
 #include <memory>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -88,6 +90,7 @@ public:
     virtual void Finished() = 0;
 };
 
+struct HeldOutput;
 /// Runs one batch on worker threads, up to plan.workers files at once, each with its own
 /// encoder or decoder. Files are started in the plan's order and their targets named in that
 /// order, so the outputs do not depend on the number of workers. askOverwrite is called on a
@@ -120,6 +123,19 @@ private:
         bool ownFolder;  // the target's folder is the source's alone (a kept tree, a pattern's folders)
         RunNotes notes;  // from naming the target
     };
+    size_t IndexOf(const BatchPlan::Item& item) const { return size_t(&item - m_plan.items.data()); }
+    /// The item will not be converted: the outputs its album held are put in place as they are.
+    void Left(const BatchPlan::Item& item);
+    /// Puts held outputs in place (a failure to is that file's failure) and tells their end.
+    void PutInPlace(std::vector<HeldOutput> held);
+    /// Tells the end of the run of the plan's item at index, with the check its source's removal
+    /// waits for; once its output is in place.
+    void Ended(size_t index, RunOutcome outcome, const std::optional<platform::PlayingTime>& decodedTime);
+    /// A run whose output waits for its album, with what is told once it is in place.
+    struct Held {
+        RunOutcome outcome;
+        std::optional<platform::PlayingTime> decodedTime;
+    };
     /// The next file to convert and its target, planned in the plan's order; nullopt when none
     /// is left or the batch was cancelled.
     std::optional<Planned> NextFile();
@@ -133,6 +149,8 @@ private:
     std::atomic_bool m_finished{false};
     std::mutex m_planMutex;
     size_t m_next = 0;            // guarded by m_planMutex
+    std::mutex m_heldMutex;
+    std::map<size_t, Held> m_held;  // by plan index, while its output waits; guarded by m_heldMutex
     ClaimedFiles m_claimed;       // targets of this batch so far; guarded by m_planMutex
     std::mutex m_questionMutex;   // one overwrite question at a time
     std::mutex m_coverMutex;      // one folder cover copied at a time

@@ -5,6 +5,7 @@
 #include "engine/replay_gain_tags.h"
 #include "engine/tag_transfer.h"
 #include "engine/transcoder.h"
+#include "engine/written_audio.h"
 #include "platform/mp3_encoder.h"
 #include "platform/ogg_chain.h"
 #include "platform/output_file.h"
@@ -34,7 +35,6 @@ struct EncodeLoop {
     platform::OutputFile& out;
     std::function<void(int)> progress;
     std::function<bool()> cancelled;
-    TrackLoudness* loudness;  // measures what the encoder is given; null when nothing is measured
 
     // Returns the failure's log format (with the reason in problem), or null when every sample
     // was encoded; framesRead says how many.
@@ -53,8 +53,6 @@ struct EncodeLoop {
                 break;
             if (cancelled())
                 return "Conversion of %s stopped%s";
-            if (loudness)
-                loudness->Add(input.data(), n);
             const auto mp3 = encoder.Encode(input.data(), n);
             if (!mp3)
                 return problem = mp3.Reason(), "Cannot encode %s: %s";
@@ -131,19 +129,18 @@ bool CTranscoder::Encode(const QString& source, const QString& target, const Enc
     const CarriedTags tags = m_copyTags ? ReadCarriedTags(source) : CarriedTags{};
     QByteArray id3v2 = Id3v2TagBytes(tags);
 
-    platform::OutputFile out;
+    platform::OutputFile& out = NewOutput();
     if (!out.Open(target))
         return Fail("Cannot create %s: %s", target, out.ErrorText());
-    // The loudness is known only once every sample is encoded: the ID3v2 tag goes first with room
-    // for its ReplayGain frames, filled in at the end. A pipe cannot be gone back to.
-    std::shared_ptr<TrackLoudness> loudness;
+    // The loudness is that of what plays: it is measured on the written file, decoded, so the
+    // ID3v2 tag goes first with room for its ReplayGain frames, filled in at the end. A pipe
+    // cannot be gone back to.
+    bool measure = false;
     if (m_replayGain && out.Seekable()) {
-        loudness = std::make_shared<TrackLoudness>(wav.Channels(), int(encoderRate));
         QByteArray roomy = Id3v2WithReplayGain(id3v2, {}, OtherReplayGain::DropTrack);
-        if (loudness->Valid() && !roomy.isEmpty())
+        measure = !roomy.isEmpty();
+        if (measure)
             id3v2 = std::move(roomy);
-        else
-            loudness.reset();
     }
     if (!out.Write(id3v2.constData(), id3v2.size()))
         return Fail(kWriteFailed, target, out.ErrorText());
@@ -164,8 +161,7 @@ bool CTranscoder::Encode(const QString& source, const QString& target, const Enc
                           *encoder,
                           out,
                           [this](int p) { Progress(p); },
-                          [this] { return Cancelled(); },
-                          loudness.get()};
+                          [this] { return Cancelled(); }};
     // Sources of more than 16 bits reach the encoder with every bit they have.
     QString problem;
     const char* failure = nullptr;
@@ -196,19 +192,27 @@ bool CTranscoder::Encode(const QString& source, const QString& target, const Enc
     if (!out.Write(last->data(), qint64(last->size())) || !out.Write(id3v1.constData(), id3v1.size()))
         return Fail(kWriteFailed, target, out.ErrorText());
 
-    if (loudness) {
-        const QByteArray measured =
-            Id3v2WithReplayGain(id3v2, {loudness->Track(), std::nullopt}, OtherReplayGain::DropTrack, id3v2.size());
-        if (measured.size() != id3v2.size() || !out.WriteAt(0, measured.constData(), measured.size()))
-            return Fail(kWriteFailed, target, out.ErrorText());
-    }
-
     // The Info/LAME tag takes the place of the stream's first frame, kept free for it.
     if (const QByteArray infoTag = encoder->InfoTag();
         !infoTag.isEmpty() && !out.WriteAt(id3v2.size(), infoTag.constData(), infoTag.size()))
         return Fail(kWriteFailed, target, out.ErrorText());
-    if (!out.Commit())
+
+    // Decoded as a player decodes it, with the Info/LAME header in place.
+    std::optional<WrittenAudio> decoded;
+    if (measure) {
+        decoded = MeasureWrittenMp3(out.WritePath(), problem);
+        if (!decoded)
+            return Fail("Cannot measure the loudness of %s: %s", target, problem);
+        const QByteArray measured = Id3v2WithReplayGain(id3v2, {decoded->loudness->Track(), std::nullopt},
+                                                        OtherReplayGain::DropTrack, id3v2.size());
+        if (measured.size() != id3v2.size() || !out.WriteAt(0, measured.constData(), measured.size()))
+            return Fail(kWriteFailed, target, out.ErrorText());
+    }
+    if (!m_holdOutput && !out.Commit())
         return Fail(kWriteFailed, target, out.ErrorText());
-    m_loudness = std::move(loudness);
+    if (decoded) {
+        m_loudness = std::move(decoded->loudness);
+        m_writtenTime = decoded->time;
+    }
     return true;
 }

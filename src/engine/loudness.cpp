@@ -24,12 +24,14 @@ std::optional<ReplayGainValue> GainFor(int status, double loudness, double peak)
     return ReplayGainValue{kReplayGainReferenceLufs - loudness, peak};
 }
 
-double SamplePeak(ebur128_state* meter)
+// The highest peak between the samples too (the audio oversampled, as a player's converter sees
+// it); never below the highest sample.
+double TruePeak(ebur128_state* meter)
 {
     double peak = 0;
     for (unsigned channel = 0; channel < meter->channels; ++channel) {
         double p = 0;
-        if (ebur128_sample_peak(meter, channel, &p) == EBUR128_SUCCESS)
+        if (ebur128_true_peak(meter, channel, &p) == EBUR128_SUCCESS)
             peak = std::max(peak, p);
     }
     return peak;
@@ -51,7 +53,7 @@ TrackLoudness::TrackLoudness(int channels, int rate) : m_state(std::make_unique<
 {
     if (channels >= 1 && channels <= 2 && rate > 0)
         m_state->meter = ebur128_init(unsigned(channels), static_cast<unsigned long>(rate),
-                                      EBUR128_MODE_I | EBUR128_MODE_SAMPLE_PEAK);
+                                      EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
 }
 
 TrackLoudness::~TrackLoudness() = default;
@@ -85,7 +87,7 @@ std::optional<ReplayGainValue> TrackLoudness::Track() const
         return std::nullopt;
     double loudness = 0;
     const int status = ebur128_loudness_global(m_state->meter, &loudness);
-    return GainFor(status, loudness, SamplePeak(m_state->meter));
+    return GainFor(status, loudness, TruePeak(m_state->meter));
 }
 
 std::optional<ReplayGainValue> TrackLoudness::Album(const std::vector<const TrackLoudness*>& tracks)
@@ -96,7 +98,7 @@ std::optional<ReplayGainValue> TrackLoudness::Album(const std::vector<const Trac
         if (!track || !track->m_state->meter)
             return std::nullopt;
         meters.push_back(track->m_state->meter);
-        peak = std::max(peak, SamplePeak(track->m_state->meter));
+        peak = std::max(peak, TruePeak(track->m_state->meter));
     }
     if (meters.empty())
         return std::nullopt;

@@ -22,7 +22,7 @@ QString ReplayGainText(double gain);
 QString ReplayGainPeakText(double peak);
 
 /// The loudness of one track, measured on the samples as they are handed over (EBU R128
-/// integrated loudness and the sample peak). The measuring state is kept, so that an album's
+/// integrated loudness and the true peak). The measuring state is kept, so that an album's
 /// loudness can be computed over the blocks of all its tracks.
 class TrackLoudness {
 public:

@@ -112,15 +112,13 @@ QByteArray Id3v2WithReplayGain(const QByteArray& tag, const ReplayGainTags& valu
     return out;
 }
 
-bool WriteReplayGainInPlace(const QString& path, const ReplayGainTags& values, OtherReplayGain others,
-                            QString& problem)
+namespace {
+
+// Rewrites the ID3v2 tag at the start of the open file within its own size.
+bool RewriteTag(QFile& file, const ReplayGainTags& values, OtherReplayGain others, QString& problem)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+    if (!file.seek(0))
         return problem = file.errorString(), false;
-    struct stat before {};
-    if (fstat(file.handle(), &before) != 0)
-        return problem = QStringLiteral("it cannot be examined"), false;
     const QByteArray header = file.read(kHeaderBytes);
     if (!Rewritable(header))
         return problem = QStringLiteral("it has no ID3v2.4 tag this program wrote"), false;
@@ -135,12 +133,22 @@ bool WriteReplayGainInPlace(const QString& path, const ReplayGainTags& values, O
         return problem = QStringLiteral("its tag has no room for the ReplayGain values"), false;
     if (!file.seek(0) || file.write(tag) != size || !file.flush())
         return problem = file.errorString(), false;
-    // Durable before the batch may remove the original.
-    if (::fdatasync(file.handle()) != 0)
-        return problem = QString::fromLocal8Bit(std::strerror(errno)), false;
-    // The batch knows its outputs by their size and time; the tag changed neither the audio nor
-    // the size, and the batch itself wrote it.
-    const struct timespec times[2] = {before.st_atim, before.st_mtim};
-    futimens(file.handle(), times);
     return true;
+}
+
+}  // namespace
+
+bool WriteReplayGainInto(const platform::OutputFile& out, const ReplayGainTags& values, OtherReplayGain others,
+                         QString& problem)
+{
+    // Through a descriptor of the output's own: a temporary file that keeps a read-only
+    // target's mode cannot be opened again for writing by its name.
+    const int fd = out.DuplicateDescriptor();
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
+        return problem = QStringLiteral("it is no longer open"), false;
+    }
+    return RewriteTag(file, values, others, problem);
 }

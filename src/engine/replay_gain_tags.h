@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/loudness.h"
+#include "platform/output_file.h"
 
 #include <QByteArray>
 #include <QString>
@@ -32,8 +33,9 @@ inline constexpr qint64 kReplayGainRoom = 1024;
 QByteArray Id3v2WithReplayGain(const QByteArray& tag, const ReplayGainTags& values, OtherReplayGain others,
                                qint64 size = 0);
 
-/// Puts values into the ID3v2 tag at the start of the MP3 file at path, within the tag's own
-/// size: no byte after the tag is written, and the file keeps its modification time (the batch
-/// that wrote it still knows it by it). False with the reason in problem when it cannot.
-bool WriteReplayGainInPlace(const QString& path, const ReplayGainTags& values, OtherReplayGain others,
-                            QString& problem);
+/// Puts values into the ID3v2 tag at the start of an output still being written (under its
+/// temporary name, before its rename), within the tag's own size: no byte after the tag is
+/// written; the output's commit makes it durable. False with the reason in problem when it
+/// cannot.
+bool WriteReplayGainInto(const platform::OutputFile& out, const ReplayGainTags& values, OtherReplayGain others,
+                         QString& problem);

@@ -40,12 +40,14 @@ std::optional<platform::PlayingTime> SourcePlayingTime(const QString& source, QS
 
 }  // namespace
 
-QString TargetCheckProblem(const QString& source, const QString& target)
+QString TargetCheckProblem(const QString& source, const QString& target,
+                           const std::optional<platform::PlayingTime>& decodedTime)
 {
     if (!QFileInfo(target).isFile())
         return QStringLiteral("its output %1 is missing").arg(target);
     QString error;
-    const std::optional<platform::PlayingTime> targetTime = platform::ExactPlayingTime(target, error);
+    const std::optional<platform::PlayingTime> targetTime =
+        decodedTime ? decodedTime : platform::ExactPlayingTime(target, error);
     if (!targetTime)
         return QStringLiteral("its output %1 cannot be read back: %2").arg(target, error);
     const std::optional<platform::PlayingTime> sourceTime = SourcePlayingTime(source, error);

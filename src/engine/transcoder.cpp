@@ -21,6 +21,8 @@ RunResult CTranscoder::Guarded(Run run)
     m_lastError.clear();
     m_loudness.reset();
     m_notes.clear();
+    m_writtenTime.reset();
+    m_output.reset();
     try {
         if (run())
             return RunResult::Done();
@@ -37,14 +39,25 @@ RunResult CTranscoder::Guarded(Run run)
 RunResult CTranscoder::EncodeToMp3(const QString& source, const QString& target, const EncoderSettings& settings)
 {
     RunResult result = Guarded([&] { return Encode(source, target, settings); });
-    if (!result)
+    if (!result) {
         m_loudness.reset();
+        m_writtenTime.reset();
+    }
+    // Only a good output is held; anything else is removed here (a failure's temporary file).
+    if (!result || !m_holdOutput)
+        m_output.reset();
     return result;
 }
 
 RunResult CTranscoder::DecodeToWav(const QString& source, const QString& target)
 {
     return Guarded([&] { return Decode(source, target); });
+}
+
+platform::OutputFile& CTranscoder::NewOutput()
+{
+    m_output = std::make_unique<platform::OutputFile>();
+    return *m_output;
 }
 
 void CTranscoder::Progress(int percent) const

@@ -3,6 +3,8 @@
 #include "engine/encoder_settings.h"
 #include "engine/run_notes.h"
 #include "engine/run_result.h"
+#include "platform/output_file.h"
+#include "platform/pcm_source.h"
 
 #include <QString>
 
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TrackLoudness;
 
@@ -44,12 +47,21 @@ public:
     void SetSplitDecode(bool split) { m_splitDecode = split; }
     /// Whether the last decoding run did so.
     bool DecodedInTwoHalves() const { return m_decodedInTwoHalves; }
-    /// The loudness the last encoding run measured, handed over once (for the album gain);
-    /// null when it measured none or failed.
+    /// The loudness the last encoding run measured on its decoded output, handed over once (for
+    /// the album gain); null when it measured none or failed.
     std::shared_ptr<const TrackLoudness> TakeLoudness() { return std::move(m_loudness); }
     /// What the last run changed in the audio (resampled, mixed down, shorter than its header),
     /// handed over once; each is in the log too.
     RunNotes TakeNotes() { return std::move(m_notes); }
+    /// The exact playing time of the last encoding run's output, from the same decoding pass;
+    /// nothing when it measured none.
+    const std::optional<platform::PlayingTime>& WrittenTime() const { return m_writtenTime; }
+    /// Whether an encoding run that succeeds leaves its output under its temporary name, tags and
+    /// all, for the caller to put in place (TakeHeldOutput): an album's files wait so for the
+    /// album gain. A run that fails leaves nothing either way.
+    void SetHoldOutput(bool hold) { m_holdOutput = hold; }
+    /// The output the last run held, handed over once; null when it held none.
+    std::unique_ptr<platform::OutputFile> TakeHeldOutput() { return std::move(m_output); }
 
     /// Runs write their target under a temporary name and put it in place only on success; they
     /// refuse a target that is their own source. Every failure is logged and returned with its
@@ -73,6 +85,8 @@ private:
     /// Logs a line (format with two %s) and keeps text as a note of the run.
     void Note(const char* format, const QString& first, const QString& second, QString text);
     bool Cancelled() const { return m_cancel && m_cancel->load(std::memory_order_relaxed); }
+    /// A fresh output file for the run, owned here, so that a held one outlives the run.
+    platform::OutputFile& NewOutput();
 
     ProgressSink m_progress;
     const std::atomic_bool* m_cancel = nullptr;
@@ -81,7 +95,10 @@ private:
     bool m_replayGain = true;
     bool m_splitDecode = false;
     bool m_decodedInTwoHalves = false;
+    bool m_holdOutput = false;
     std::shared_ptr<const TrackLoudness> m_loudness;
     RunNotes m_notes;
+    std::optional<platform::PlayingTime> m_writtenTime;
+    std::unique_ptr<platform::OutputFile> m_output;  // the run's; kept after it only when held
     QString m_lastError;
 };

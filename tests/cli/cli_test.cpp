@@ -160,8 +160,8 @@ private Q_SLOTS:
         const QByteArray mp3 = ReadBytes(out + "/a.mp3");
         QCOMPARE(mp3.contains("REPLAYGAIN_TRACK_GAIN"), written);
         QCOMPARE(mp3.contains("REPLAYGAIN_TRACK_PEAK"), written);
-        // The two files of one folder are an album in a batch; one file alone is none.
-        QCOMPARE(mp3.contains("REPLAYGAIN_ALBUM_GAIN"), written && command == "convert");
+        // Two untagged files of one folder are singles, not an album: no album gain.
+        QVERIFY(!mp3.contains("REPLAYGAIN_ALBUM_GAIN"));
     }
 
     void existingTargetIsReplaced()

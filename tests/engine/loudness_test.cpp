@@ -1,9 +1,11 @@
 // Better default MP3s: every encode to a file carries the Info/LAME header, so that decoders give
-// back exactly the source's samples; the loudness is measured while encoding and written as
-// ReplayGain 2.0 tags, per track and, in a batch, per album. The reference numbers come from the
-// mpg123 and loudgain tools that scripts/setup installs.
+// back exactly the source's samples; the loudness of what plays (the written MP3, decoded) is
+// written as ReplayGain 2.0 tags with the true peak, per track and, in a batch, per album, before
+// the outputs are put in place. The reference numbers come from the mpg123 and loudgain tools that
+// scripts/setup installs.
 #include "engine/album_gain.h"
 #include "engine/batch_model.h"
+#include "engine/batch_runner.h"
 #include "engine/log.h"
 #include "engine/loudness.h"
 #include "engine/output_options.h"
@@ -30,8 +32,13 @@
 #include <taglib/tpropertymap.h>
 #include <taglib/xiphcomment.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <numbers>
 
 using namespace test;
 
@@ -119,20 +126,66 @@ double PeakOf(const QString& text)
     return form.match(text).hasMatch() ? text.toDouble() : std::nan("");
 }
 
-// loudgain's gains, in its tab-separated list: each file's and, with album, "Album".
-std::map<QString, double> LoudgainGains(const QStringList& files, bool album)
+// loudgain's gains and true peaks, in its tab-separated list: each file's and, with album,
+// "Album"'s.
+std::map<QString, ReplayGainValue> Loudgain(const QStringList& files, bool album)
 {
     QStringList args{QStringLiteral("-O"), QStringLiteral("-q")};
     if (album)
         args << QStringLiteral("-a");
-    std::map<QString, double> gains;
+    std::map<QString, ReplayGainValue> values;
     const QByteArray out = RunTool(QStringLiteral("loudgain"), args + files);
     for (const QByteArray& line : out.split('\n')) {
         const QList<QByteArray> fields = line.split('\t');
         if (fields.size() > 8 && fields[0] != "File")
-            gains[QFileInfo(QString::fromUtf8(fields[0])).fileName()] = GainOf(QString::fromUtf8(fields[8]));
+            values[QFileInfo(QString::fromUtf8(fields[0])).fileName()] = {GainOf(QString::fromUtf8(fields[8])),
+                                                                          fields[3].toDouble()};
     }
-    return gains;
+    return values;
+}
+
+void AppendLe32(QByteArray& bytes, quint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes.append(char((value >> (8 * i)) & 0xFF));
+}
+
+// A WAV file's LIST/INFO chunk: IPRD is its album, IART its artist.
+QByteArray InfoChunk(const QByteArray& album, const QByteArray& artist = "Band")
+{
+    QByteArray body("INFO");
+    for (const auto& [id, text] : {std::pair{"IPRD", album}, std::pair{"IART", artist}}) {
+        if (text.isEmpty())
+            continue;
+        body += id;
+        AppendLe32(body, quint32(text.size() + 1));
+        body += text + '\0';
+        if (body.size() % 2)
+            body += '\0';
+    }
+    QByteArray chunk("LIST");
+    AppendLe32(chunk, quint32(body.size()));
+    return chunk + body;
+}
+
+// A short FLAC file with the given Vorbis comments.
+bool WriteTaggedFlac(const QString& path, const std::map<QString, QString>& fields)
+{
+    if (!WriteSoundFile(path, Tone(440, 8000, 1, 0.3), SoundFileKind::Flac16))
+        return false;
+    TagLib::FLAC::File file(QFile::encodeName(path).constData(), false);
+    TagLib::Ogg::XiphComment* comment = file.xiphComment(true);
+    for (const auto& [key, value] : fields)
+        comment->addField(key.toStdString(), TagLib::String(value.toStdString(), TagLib::String::UTF8));
+    return file.save();
+}
+
+// The loudness of samples as our meter measures them.
+std::optional<ReplayGainValue> Measured(const Pcm& pcm)
+{
+    TrackLoudness meter(pcm.channels, pcm.rate);
+    meter.Add(pcm.samples.data(), pcm.Frames());
+    return meter.Track();
 }
 
 bool Encode(const QString& wav, const QString& mp3, bool replayGain = true)
@@ -141,6 +194,44 @@ bool Encode(const QString& wav, const QString& mp3, bool replayGain = true)
     transcoder.SetReplayGain(replayGain);
     return bool(transcoder.EncodeToMp3(wav, mp3, NewUserConfig(false)));
 }
+
+// Tells what a batch's workers report, and checks each output as its end is told.
+class Reports : public BatchReports {
+public:
+    std::function<void(const RunOutcome&)> onEnded;
+    void Started(EntryId) override {}
+    void Progressed(EntryId, int) override {}
+    void Ended(RunOutcome outcome) override
+    {
+        if (onEnded)
+            onEnded(outcome);
+        std::lock_guard lock(m_mutex);
+        ended.push_back(std::move(outcome));
+    }
+    void Skipped(EntryId id, QString, SkipReason) override
+    {
+        std::lock_guard lock(m_mutex);
+        skipped.push_back(id);
+    }
+    void Finished() override
+    {
+        std::lock_guard lock(m_mutex);
+        finished = true;
+        m_done.notify_all();
+    }
+    bool Wait()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_done.wait_for(lock, std::chrono::milliseconds(kDeadline), [this] { return finished; });
+    }
+    std::vector<RunOutcome> ended;  // guarded by m_mutex until Finished
+    std::vector<EntryId> skipped;
+    bool finished = false;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+};
 
 // Runs a batch of every listed file into out and waits for its end.
 bool RunBatch(BatchModel& model, const QString& out)
@@ -211,7 +302,8 @@ private Q_SLOTS:
         QCOMPARE(facts.estimatedSeconds, 2u);
     }
 
-    // The gain is measured on what the encoder is given; loudgain measures the same source.
+    // The gain and the true peak are those of the MP3 as it plays: loudgain run on our MP3 finds
+    // the same.
     void trackGainAgreesWithLoudgain_data()
     {
         QTest::addColumn<int>("rate");
@@ -235,11 +327,64 @@ private Q_SLOTS:
         QCOMPARE(frames.size(), size_t(2));
         const double gain = GainOf(Only(frames, "REPLAYGAIN_TRACK_GAIN"));
         const double peak = PeakOf(Only(frames, "REPLAYGAIN_TRACK_PEAK"));
-        const auto reference = LoudgainGains({folder + "/tone.wav"}, false);
-        QVERIFY2(reference.count("tone.wav"), "loudgain is missing or failed (scripts/setup installs it)");
-        const double expected = reference.at("tone.wav");
-        QVERIFY2(std::abs(gain - expected) <= 0.1, qPrintable(QStringLiteral("ours %1, loudgain %2").arg(gain).arg(expected)));
-        QVERIFY2(std::abs(peak - amplitude / 32768.0) < 0.001, qPrintable(QString::number(peak)));
+        const auto reference = Loudgain({folder + "/tone.mp3"}, false);
+        QVERIFY2(reference.count("tone.mp3"), "loudgain is missing or failed (scripts/setup installs it)");
+        const ReplayGainValue expected = reference.at("tone.mp3");
+        QVERIFY2(std::abs(gain - expected.gain) <= 0.1,
+                 qPrintable(QStringLiteral("ours %1, loudgain %2").arg(gain).arg(expected.gain)));
+        QVERIFY2(std::abs(peak - expected.peak) <= 0.002,
+                 qPrintable(QStringLiteral("ours %1, loudgain %2").arg(peak).arg(expected.peak)));
+    }
+
+    // What the encoder drops (a tone above its low-pass) is not heard, so it is not measured:
+    // the gain is our own decoder's and meter's on the MP3, far from the source's.
+    void gainIsMeasuredOnTheDecodedMp3()
+    {
+        const QString folder = Folder("decoded");
+        Pcm mix = Tone(1000, 44100, 2, 3.0, 1000);
+        const Pcm high = Tone(19500, 44100, 2, 3.0, 12000);
+        for (size_t i = 0; i < mix.samples.size(); ++i)
+            mix.samples[i] = int16_t(mix.samples[i] + high.samples[i]);
+        QVERIFY(WriteBytes(folder + "/mix.wav", MakeWav(mix)));
+        QVERIFY(Encode(folder + "/mix.wav", folder + "/mix.mp3"));
+
+        const double gain = GainOf(Only(ReplayGainFrames(folder + "/mix.mp3"), "REPLAYGAIN_TRACK_GAIN"));
+        const std::optional<ReplayGainValue> played = Measured(DecodeMp3(folder + "/mix.mp3"));
+        const std::optional<ReplayGainValue> source = Measured(mix);
+        QVERIFY(played && source);
+        QVERIFY2(std::abs(gain - played->gain) <= 0.05, qPrintable(QStringLiteral("%1 %2").arg(gain).arg(played->gain)));
+        QVERIFY2(std::abs(played->gain - source->gain) > 3,
+                 qPrintable(QStringLiteral("%1 %2").arg(played->gain).arg(source->gain)));
+    }
+
+    // The peak is the true peak: a tone of six samples a period sampled 30 degrees off its crests
+    // peaks between its samples, 1.25 dB above the highest of them.
+    void peakIsTheTruePeak_data()
+    {
+        QTest::addColumn<double>("phase");
+        QTest::addColumn<double>("highestSample");
+        QTest::newRow("samples on the crests") << 0.0 << 0.5;
+        QTest::newRow("crests between samples") << std::numbers::pi / 6 << 0.5 * std::cos(std::numbers::pi / 6);
+    }
+    void peakIsTheTruePeak()
+    {
+        QFETCH(double, phase);
+        QFETCH(double, highestSample);
+        constexpr int kRate = 48000;
+        std::vector<float> samples(kRate);
+        float highest = 0;
+        for (size_t i = 0; i < samples.size(); ++i) {
+            // Faded in, so that no onset rings past the tone's own crest.
+            const double fade = std::min(1.0, double(i) / 4800);
+            samples[i] = float(0.5 * fade * std::cos(std::numbers::pi / 3 * double(i) + phase));
+            highest = std::max(highest, std::abs(samples[i]));
+        }
+        QVERIFY(std::abs(highest - highestSample) < 1e-6);
+        TrackLoudness meter(1, kRate);
+        meter.Add(samples.data(), int64_t(samples.size()));
+        const std::optional<ReplayGainValue> track = meter.Track();
+        QVERIFY(track);
+        QVERIFY2(std::abs(track->peak - 0.5) < 0.005, qPrintable(QString::number(track->peak)));
     }
 
     void noReplayGainWritesNone()
@@ -273,7 +418,8 @@ private Q_SLOTS:
         // No album was measured here: the source's album value is the best there is.
         QCOMPARE(Only(frames, "REPLAYGAIN_ALBUM_GAIN"), QStringLiteral("+8.88 dB"));
         QVERIFY(GainOf(Only(frames, "REPLAYGAIN_TRACK_GAIN")) < 0);  // a loud tone is turned down
-        QVERIFY(std::abs(PeakOf(Only(frames, "REPLAYGAIN_TRACK_PEAK")) - 0.25) < 0.001);
+        const std::optional<ReplayGainValue> played = Measured(DecodeMp3(folder + "/tagged.mp3"));
+        QVERIFY(played && std::abs(PeakOf(Only(frames, "REPLAYGAIN_TRACK_PEAK")) - played->peak) < 0.005);
         TagLib::MPEG::File mp3(QFile::encodeName(folder + "/tagged.mp3").constData(), false);
         QCOMPARE(QString::fromStdString(mp3.ID3v2Tag()->title().to8Bit(true)), QStringLiteral("Kept"));
     }
@@ -312,8 +458,43 @@ private Q_SLOTS:
         }
     }
 
-    // Files of one folder (untagged) are one album: each gets the gain of all three together,
-    // as loudgain computes it, and the audio stays as it was encoded.
+    // An album is its album tag with its album artist, or without one its artist; a file
+    // without an album tag is a single and belongs to none.
+    void albumOfATrack_data()
+    {
+        using Fields = std::map<QString, QString>;
+        QTest::addColumn<Fields>("first");
+        QTest::addColumn<Fields>("second");
+        QTest::addColumn<bool>("sameAlbum");
+        QTest::newRow("same album and artist") << Fields{{"ALBUM", "A"}, {"ARTIST", "X"}}
+                                               << Fields{{"ALBUM", "A"}, {"ARTIST", "X"}} << true;
+        QTest::newRow("one title, two artists") << Fields{{"ALBUM", "Live"}, {"ARTIST", "X"}}
+                                                << Fields{{"ALBUM", "Live"}, {"ARTIST", "Y"}} << false;
+        QTest::newRow("a compilation's album artist")
+            << Fields{{"ALBUM", "Hits"}, {"ALBUMARTIST", "Various"}, {"ARTIST", "X"}}
+            << Fields{{"ALBUM", "Hits"}, {"ALBUMARTIST", "Various"}, {"ARTIST", "Y"}} << true;
+        QTest::newRow("two albums") << Fields{{"ALBUM", "A"}, {"ARTIST", "X"}}
+                                    << Fields{{"ALBUM", "B"}, {"ARTIST", "X"}} << false;
+        QTest::newRow("singles of one artist") << Fields{{"ARTIST", "X"}} << Fields{{"ARTIST", "X"}} << false;
+        QTest::newRow("untagged") << Fields{} << Fields{} << false;
+    }
+    void albumOfATrack()
+    {
+        using Fields = std::map<QString, QString>;
+        QFETCH(Fields, first);
+        QFETCH(Fields, second);
+        QFETCH(bool, sameAlbum);
+        const QString folder = Folder(QStringLiteral("albums/%1").arg(QTest::currentDataTag()));
+        QVERIFY(WriteTaggedFlac(folder + "/1.flac", first));
+        QVERIFY(WriteTaggedFlac(folder + "/2.flac", second));
+        const QString one = AlbumGains::AlbumOf(folder + "/1.flac");
+        const QString two = AlbumGains::AlbumOf(folder + "/2.flac");
+        QCOMPARE(one.isEmpty(), !first.count("ALBUM"));
+        QCOMPARE(!one.isEmpty() && one == two, sameAlbum);
+    }
+
+    // The tracks of one album each get the gain of all three together, as loudgain computes it
+    // on our MP3s, and the audio stays as it was encoded.
     void albumGainOverABatch()
     {
         const QString folder = Folder("album");
@@ -321,41 +502,149 @@ private Q_SLOTS:
         const QStringList names{"loud", "quiet", "middle"};
         const QList<int> amplitudes{16384, 3277, 9830};
         BatchModel model;
-        QStringList sources;
         for (int i = 0; i < names.size(); ++i) {
-            sources << folder + "/" + names[i] + ".wav";
-            QVERIFY(WriteBytes(sources.back(), MakeWav(Tone(330.0 * (i + 1), 44100, 2, 1.5, amplitudes[i]))));
-            model.Add(sources.back());
+            const QString source = folder + "/" + names[i] + ".wav";
+            QVERIFY(WriteBytes(source, MakeWav(Tone(330.0 * (i + 1), 44100, 2, 1.5, amplitudes[i]), InfoChunk("Album"))));
+            model.Add(source);
         }
         QVERIFY(RunBatch(model, out));
         QCOMPARE(model.Counts().converted, 3);
 
-        const auto reference = LoudgainGains(sources, true);
+        QStringList mp3s;
+        for (const QString& name : names)
+            mp3s << out + "/" + name + ".mp3";
+        const auto reference = Loudgain(mp3s, true);
         QVERIFY2(reference.count("Album"), "loudgain is missing or failed (scripts/setup installs it)");
-        for (const QString& name : names) {
-            const QString mp3 = out + "/" + name + ".mp3";
+        for (const QString& mp3 : mp3s) {
             const auto frames = ReplayGainFrames(mp3);
             QCOMPARE(frames.size(), size_t(4));
             const double track = GainOf(Only(frames, "REPLAYGAIN_TRACK_GAIN"));
             const double album = GainOf(Only(frames, "REPLAYGAIN_ALBUM_GAIN"));
-            QVERIFY2(std::abs(track - reference.at(name + ".wav")) <= 0.1, qPrintable(name));
-            QVERIFY2(std::abs(album - reference.at("Album")) <= 0.1,
-                     qPrintable(QStringLiteral("ours %1, loudgain %2").arg(album).arg(reference.at("Album"))));
-            QVERIFY(std::abs(PeakOf(Only(frames, "REPLAYGAIN_ALBUM_PEAK")) - 0.5) < 0.001);  // the loudest
+            QVERIFY2(std::abs(track - reference.at(QFileInfo(mp3).fileName()).gain) <= 0.1, qPrintable(mp3));
+            QVERIFY2(std::abs(album - reference.at("Album").gain) <= 0.1,
+                     qPrintable(QStringLiteral("ours %1, loudgain %2").arg(album).arg(reference.at("Album").gain)));
+            QVERIFY(std::abs(PeakOf(Only(frames, "REPLAYGAIN_ALBUM_PEAK")) - reference.at("Album").peak) < 0.002);
             QCOMPARE(DecodeMp3(mp3).Frames(), int64_t(44100 * 3 / 2));  // the audio intact
         }
-        // The batch still knows its outputs for what it wrote.
+        // The batch knows its outputs for what it wrote.
         for (const ConvertedSource& converted : model.ConvertedSources())
             QCOMPARE(platform::IdentityOf(converted.target), converted.written);
+        QVERIFY(TakeTemporaryOutputsIn(out).isEmpty());
     }
 
-    // A folder of more files than an album has is a library: its files get their track gain only,
-    // so a batch over a thousand files in one folder keeps no measurement past its file.
-    void aLibraryFolderIsNoAlbum()
+    // Files without an album tag are singles, however many share a folder: each gets its own
+    // track gain and no album gain.
+    void untaggedSinglesGetNoAlbumGain()
+    {
+        const QString folder = Folder("singles");
+        const QString out = Folder("singles-out");
+        BatchModel model;
+        for (const QString name : {"quiet", "loud"}) {
+            QVERIFY(WriteBytes(folder + "/" + name + ".wav",
+                               MakeWav(Tone(440, 44100, 2, 1.0, name == QLatin1String("loud") ? 16000 : 300))));
+            model.Add(folder + "/" + name + ".wav");
+        }
+        QVERIFY(RunBatch(model, out));
+        QCOMPARE(model.Counts().converted, 2);
+        for (const QString name : {"quiet", "loud"}) {
+            const auto frames = ReplayGainFrames(out + "/" + name + ".mp3");
+            QCOMPARE(frames.count("REPLAYGAIN_TRACK_GAIN"), size_t(1));
+            QCOMPARE(frames.count("REPLAYGAIN_ALBUM_GAIN"), size_t(0));
+            QCOMPARE(frames.count("REPLAYGAIN_ALBUM_PEAK"), size_t(0));
+        }
+    }
+
+    // An album's outputs stay under their temporary names until the album is measured, so that
+    // none is ever in place without its album gain: while the batch asks about the second
+    // track's target (a kill would come as well then), the first track's old target is as it
+    // was. Declining the second leaves the album incomplete: the first gets its track gain only.
+    void albumOutputsWaitForTheirAlbum_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("second replaced") << true;
+        QTest::newRow("second declined") << false;
+    }
+    void albumOutputsWaitForTheirAlbum()
+    {
+        QFETCH(bool, replace);
+        const QString folder = Folder(QStringLiteral("waiting/%1").arg(QTest::currentDataTag()));
+        const QString out = Folder(QStringLiteral("waiting-out/%1").arg(QTest::currentDataTag()));
+        BatchPlan plan;
+        for (const QString name : {"one", "two"}) {
+            QVERIFY(WriteBytes(folder + "/" + name + ".wav", MakeWav(Tone(440, 44100, 2, 1.0), InfoChunk("Album"))));
+            QVERIFY(WriteBytes(out + "/" + name + ".mp3", "old " + name.toUtf8()));
+            plan.items.push_back({EntryId(plan.items.size() + 1), folder + "/" + name + ".wav", Conversion::ToMp3, QString()});
+        }
+        plan.options.SetOutputOpt(kOutputToFolder);
+        plan.options.SetOutputPath(out);
+        plan.options.SetPromptForOverwrite(1);
+        plan.encoder = NewUserConfig(false);
+        plan.workers = 1;
+        plan.diagnostics = nullptr;
+        Reports reports;
+        QStringList withoutAlbumGain;
+        reports.onEnded = [&](const RunOutcome& outcome) {
+            if (outcome.result && !ReplayGainFrames(outcome.target).count("REPLAYGAIN_ALBUM_GAIN"))
+                withoutAlbumGain << QFileInfo(outcome.target).fileName();
+        };
+        QStringList asked;
+        QByteArray firstWhenAsked;
+        int heldWhenAsked = -1;
+        BatchRunner runner(reports, std::move(plan), [&](const QString& target) {
+            asked << QFileInfo(target).fileName();
+            if (asked.size() == 2) {
+                firstWhenAsked = ReadBytes(out + "/one.mp3");
+                heldWhenAsked = int(TemporaryOutputsIn(out).size());
+            }
+            return replace ? OverwriteAnswer::Yes : asked.size() == 1 ? OverwriteAnswer::Yes : OverwriteAnswer::No;
+        });
+        QVERIFY(reports.Wait());
+        runner.Join();
+
+        QCOMPARE(asked, (QStringList{"one.mp3", "two.mp3"}));
+        QCOMPARE(firstWhenAsked, QByteArray("old one"));  // the old target as it was
+        QCOMPARE(heldWhenAsked, 1);                        // the new one waiting beside it
+        QCOMPARE(int(reports.ended.size()), replace ? 2 : 1);
+        QCOMPARE(withoutAlbumGain, replace ? QStringList{} : QStringList{"one.mp3"});
+        const auto first = ReplayGainFrames(out + "/one.mp3");
+        QCOMPARE(first.count("REPLAYGAIN_TRACK_GAIN"), size_t(1));
+        QCOMPARE(first.count("REPLAYGAIN_ALBUM_GAIN"), size_t(replace ? 1 : 0));
+        if (!replace)
+            QCOMPARE(ReadBytes(out + "/two.mp3"), QByteArray("old two"));
+        QVERIFY(TakeTemporaryOutputsIn(out).isEmpty());
+    }
+
+    // Old targets made read-only are replaced all the same, and the album gain goes in before the
+    // rename, through the output's own descriptor: every track has it, and keeps the old mode.
+    void readOnlyTargetsGetTheAlbumGain()
+    {
+        const QString folder = Folder("read-only");
+        const QString out = Folder("read-only-out");
+        BatchModel model;
+        for (const QString name : {"one", "two"}) {
+            QVERIFY(WriteBytes(folder + "/" + name + ".wav", MakeWav(Tone(440, 44100, 2, 1.0), InfoChunk("Album"))));
+            QVERIFY(WriteBytes(out + "/" + name + ".mp3", "old"));
+            QVERIFY(::chmod(QFile::encodeName(out + "/" + name + ".mp3").constData(), 0444) == 0);
+            model.Add(folder + "/" + name + ".wav");
+        }
+        QVERIFY(RunBatch(model, out));
+        QCOMPARE(model.Counts().converted, 2);
+        for (const QString name : {"one", "two"}) {
+            const QString mp3 = out + "/" + name + ".mp3";
+            QCOMPARE(ReplayGainFrames(mp3).count("REPLAYGAIN_ALBUM_GAIN"), size_t(1));
+            struct stat st {};
+            QVERIFY(::stat(QFile::encodeName(mp3).constData(), &st) == 0);
+            QCOMPARE(st.st_mode & 0777, mode_t(0444));
+        }
+    }
+
+    // More files than an album has sharing one album are a library: they get their track gain
+    // only, so a batch over a thousand of them keeps no measurement past its file.
+    void aLibraryIsNoAlbum()
     {
         const QString folder = Folder("library");
         const QString out = Folder("library-out");
-        const QByteArray wav = MakeWav(Tone(440, 8000, 1, 0.5));  // long enough to be measured
+        const QByteArray wav = MakeWav(Tone(440, 8000, 1, 0.5), InfoChunk("Everything"));  // long enough to be measured
         BatchModel model;
         const int count = int(AlbumGains::kMostTracks) + 1;
         for (int i = 0; i < count; ++i) {
@@ -372,17 +661,20 @@ private Q_SLOTS:
         }
     }
 
-    // An album that was not converted whole gets no album gain; its tracks keep theirs.
+    // An album that was not converted whole gets no album gain; its tracks keep theirs and are
+    // put in place at once.
     void incompleteAlbumGetsNoAlbumGain()
     {
         const QString folder = Folder("broken");
         const QString out = Folder("broken-out");
         BatchModel model;
         for (const QString name : {"one", "two"}) {
-            QVERIFY(WriteBytes(folder + "/" + name + ".wav", MakeWav(Tone(440, 44100, 2, 1.0))));
+            QVERIFY(WriteBytes(folder + "/" + name + ".wav", MakeWav(Tone(440, 44100, 2, 1.0), InfoChunk("Album"))));
             model.Add(folder + "/" + name + ".wav");
         }
-        QVERIFY(WriteBytes(folder + "/three.wav", QByteArray("RIFF-not-a-wave-file")));
+        // Its tags say it belongs; its audio is in no format there is.
+        QVERIFY(WriteBytes(folder + "/three.wav", MakeWavOf(44100, 2, 0x4242, 16, QByteArray(4000, 1), InfoChunk("Album"))));
+        QCOMPARE(AlbumGains::AlbumOf(folder + "/three.wav"), AlbumGains::AlbumOf(folder + "/one.wav"));
         model.Add(folder + "/three.wav");
         QVERIFY(RunBatch(model, out));
         QCOMPARE(model.Counts().converted, 2);
@@ -392,6 +684,7 @@ private Q_SLOTS:
             QCOMPARE(frames.size(), size_t(2));
             QCOMPARE(frames.count("REPLAYGAIN_TRACK_GAIN"), size_t(1));
         }
+        QVERIFY(TakeTemporaryOutputsIn(out).isEmpty());
     }
 };
 

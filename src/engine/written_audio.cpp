@@ -1,0 +1,27 @@
+#include "engine/written_audio.h"
+
+#include "platform/mp3_samples.h"
+
+std::optional<WrittenAudio> MeasureWrittenMp3(const QString& path, QString& error)
+{
+    // The meter is made once the decoder has said the stream's rate and channels: the first
+    // chunk comes after that.
+    std::shared_ptr<TrackLoudness> loudness;
+    platform::Mp3Samples described;
+    const bool decoded = platform::DecodeMp3Samples(
+        path,
+        [&](const float* samples, int64_t frames) {
+            if (!loudness)
+                loudness = std::make_shared<TrackLoudness>(described.channels, described.rate);
+            loudness->Add(samples, frames);
+        },
+        described, error);
+    if (!decoded)
+        return std::nullopt;
+    if (!loudness || !loudness->Valid()) {
+        error = QStringLiteral("its loudness cannot be measured");
+        return std::nullopt;
+    }
+    return WrittenAudio{std::move(loudness),
+                        {double(described.frames) / described.rate, double(described.slackFrames) / described.rate}};
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "engine/loudness.h"
+#include "platform/pcm_source.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+/// What a written MP3 decodes to: its loudness (ReplayGain) and its exact playing time, from one
+/// pass over its decoded samples. The check before a source's removal takes the time from here
+/// instead of reading the file again.
+struct WrittenAudio {
+    std::shared_ptr<TrackLoudness> loudness;
+    platform::PlayingTime time;
+};
+
+/// Decodes the MP3 file at path (a run's output, under its temporary name) and measures it.
+/// Nothing, with the reason in error, when it cannot be decoded or measured.
+std::optional<WrittenAudio> MeasureWrittenMp3(const QString& path, QString& error);
