@@ -89,7 +89,7 @@ CMp3EncodePage::CMp3EncodePage(QWidget* parent)
     m_vbrHeader->setToolTip(
         QStringLiteral("The VBR/Info header is always written, for gapless playback"));
     m_replayGain->setToolTip(QStringLiteral(
-        "Measure each file's loudness while encoding and write its ReplayGain 2.0 values (track, and "
+        "Measure the loudness of each MP3 as it plays and write its ReplayGain 2.0 values (track, and "
         "album for files of one album in a batch) into the MP3's tag"));
     auto* group = new QGroupBox(QStringLiteral("Lame MP3 Encoder Options"));
     auto* grid = new QGridLayout(group);
