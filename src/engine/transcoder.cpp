@@ -36,9 +36,18 @@ RunResult CTranscoder::Guarded(Run run)
     return RunResult::Failed(m_lastError);
 }
 
+bool CTranscoder::RegularSource(const QString& source)
+{
+    // Found by stat alone: opening a FIFO waits for a writer, and what it carries can be read
+    // only once, while a run reads its source more than once (its start, its tags).
+    const QString special = platform::SpecialFileKind(source);
+    return special.isEmpty()
+           || Fail("Cannot convert %s: %s", source, QStringLiteral("it is not a regular file but %1").arg(special));
+}
+
 RunResult CTranscoder::EncodeToMp3(const QString& source, const QString& target, const EncoderSettings& settings)
 {
-    RunResult result = Guarded([&] { return Encode(source, target, settings); });
+    RunResult result = Guarded([&] { return RegularSource(source) && Encode(source, target, settings); });
     if (!result) {
         m_loudness.reset();
         m_writtenTime.reset();
@@ -51,7 +60,7 @@ RunResult CTranscoder::EncodeToMp3(const QString& source, const QString& target,
 
 RunResult CTranscoder::DecodeToWav(const QString& source, const QString& target)
 {
-    return Guarded([&] { return Decode(source, target); });
+    return Guarded([&] { return RegularSource(source) && Decode(source, target); });
 }
 
 platform::OutputFile& CTranscoder::NewOutput()

@@ -74,6 +74,8 @@ public:
 private:
     bool Encode(const QString& source, const QString& target, const EncoderSettings& settings);
     bool Decode(const QString& source, const QString& target);
+    /// Whether the source is a regular file; a FIFO, a device or a folder fails the run.
+    bool RegularSource(const QString& source);
     /// The result of an inner run, which returns false with m_lastError set or throws
     /// CFileException; nothing thrown gets past it.
     template <class Run>

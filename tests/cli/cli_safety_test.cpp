@@ -1,5 +1,7 @@
 // wendrake-cli under signals, limits and unusual targets: the old target always survives and
 // no temporary file stays behind.
+#include "cli_process.h"
+
 #include "support/audio.h"
 #include "support/test_main.h"
 
@@ -10,6 +12,7 @@
 #include <QThread>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <csignal>
 #include <functional>
@@ -148,6 +151,33 @@ private Q_SLOTS:
         QCOMPARE(p.exitCode(), 1);
         QVERIFY2(err.contains("No space left on device"), err.constData());
         QCOMPARE(left, QStringList());
+    }
+
+    // A FIFO as the source is refused at once, saying what it is, without opening it (which would
+    // wait for a writer) and without any other line.
+    void aFifoAsTheSourceIsRefused_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("decode") << "decode" << "fifo.wav";
+        QTest::newRow("encode") << "encode" << "fifo.mp3";
+    }
+    void aFifoAsTheSourceIsRefused()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, target);
+        const QString fifo = Path("source.fifo");
+        QFile::remove(fifo);
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const CliResult r = Cli({command, fifo, Path(target)});
+        // Should the tool have opened it after all, it waits for a writer: one comes, and goes.
+        const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.err, "wendrake-cli: Cannot convert " + QFile::encodeName(fifo) + ": it is not a regular file but a FIFO\n");
+        QVERIFY(!QFile::exists(Path(target)));
+        QFile::remove(fifo);
     }
 
     void dashMeansStandardOutput()
