@@ -2,6 +2,7 @@
 #include "file_table_model.h"
 #include "input_list_model.h"
 #include "list_selection.h"
+#include "mpris_player.h"
 #include "output_list_model.h"
 #include "quillet_dlg.h"
 #include "skin/wav_list_view.h"
@@ -79,6 +80,11 @@ void CQuilletDlg::ShowNowPlaying()
                                                            : QStringLiteral("Playing: %1").arg(name);
     if (m_positionBar->accessibleDescription() != told)
         m_positionBar->setAccessibleDescription(told);
+    if (m_mpris)
+        m_mpris->SetState(file.isEmpty() || mark == PlayingMark::Ended ? MprisStatus::Stopped
+                          : mark == PlayingMark::Paused               ? MprisStatus::Paused
+                                                                      : MprisStatus::Playing,
+                          file, m_player->Length());
 }
 
 void CQuilletDlg::OnStop()

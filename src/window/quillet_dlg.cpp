@@ -1,6 +1,7 @@
 #include "quillet_dlg.h"
 
 #include "desktop_notifier.h"
+#include "mpris_player.h"
 
 #include "engine/batch_model.h"
 #include "engine/log.h"
@@ -86,6 +87,7 @@ CQuilletDlg::CQuilletDlg(QWidget* parent)
             m_playerTimer = run ? startTimer(kPlayerTimerPeriodMs) : 0;
         },
         [this](const QString& text) { platform::ShowMessage(text, m_title); });
+    SetMediaControlsBus(QDBusConnection::sessionBus());
     CreateSettingsKey();
     m_outputOptions = std::make_unique<COutputOptions>();
     LoadOutputOptions(*m_outputOptions);
@@ -117,6 +119,24 @@ CQuilletDlg::CQuilletDlg(QWidget* parent)
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+}
+
+void CQuilletDlg::SetMediaControlsBus(const QDBusConnection& bus)
+{
+    m_mpris.reset();  // the name is given up before it is taken again
+    MprisPlayer::Commands commands;
+    commands.play = [this] { OnPlay(); };
+    commands.pause = [this] { OnPause(); };
+    commands.playPause = [this] { OnPlayPause(); };
+    commands.stop = [this] { OnStop(); };
+    commands.next = [this] { OnNextFile(); };
+    commands.previous = [this] { OnPreviousFile(); };
+    commands.raise = [this] { BringToFront(); };
+    commands.quit = [this] { close(); };
+    commands.positionMs = [this] { return m_player->PositionMs(); };
+    m_mpris = std::make_unique<MprisPlayer>(std::move(commands), bus);
+    m_mpris->SetControllable(!JobRunning());
+    ShowNowPlaying();
 }
 
 CQuilletDlg::~CQuilletDlg()
@@ -278,6 +298,8 @@ void CQuilletDlg::EnableCommandButtons(bool enable, int except)
                    kIdPrevious, kIdNext, kIdDelete, kIdOptions, kIdUpdate, kIdStop, kIdHelp})
         if (id != except)
             Button(id)->EnableButton(enable);
+    if (m_mpris)
+        m_mpris->SetControllable(enable);
 }
 
 void CQuilletDlg::OnCommand(int id)

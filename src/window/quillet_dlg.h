@@ -21,6 +21,8 @@ struct BatchCounts;
 class CAnnouncer;
 class CMeter;
 class DesktopNotifier;
+class MprisPlayer;
+class QDBusConnection;
 class FileTableModel;
 class InputListModel;
 class OutputListModel;
@@ -118,6 +120,10 @@ public:
     void OnTerminationSignal();
     /// Where batch notifications and launcher progress go (the session bus unless replaced).
     void SetDesktopNotifier(std::unique_ptr<DesktopNotifier> notifier);
+    /// The bus on which the player answers the desktop's media keys and sound menu (the session
+    /// bus unless replaced).
+    void SetMediaControlsBus(const QDBusConnection& bus);
+    MprisPlayer* MediaControls() const { return m_mpris.get(); }
     int OnOutputDoubleClick();
 
     void PlayerTimer();
@@ -184,6 +190,7 @@ private:
     EncoderSettings m_encoderSettings;
     int m_filterIndex = 0;
     std::unique_ptr<DesktopNotifier> m_desktop;
+    std::unique_ptr<MprisPlayer> m_mpris;  // after the player, whose commands it calls
     int m_jobButton = 0;  // the command that started the running batch
     int m_playerTimer = 0;
     int m_titleTimer = 0;    // ends the converted count in the title

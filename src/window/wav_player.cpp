@@ -62,6 +62,11 @@ int CWavPlayer::GetPositionPercent() const
     return PositionPercent(m_player ? m_player->PositionMs() : 0, m_length);
 }
 
+int64_t CWavPlayer::PositionMs() const
+{
+    return m_player ? m_player->PositionMs() : 0;
+}
+
 bool CWavPlayer::Finished() const
 {
     return m_state == PlayerPlaying && (!m_player || m_player->Finished());

@@ -38,6 +38,8 @@ public:
     /// position × 100 ÷ length, 0 for a length of 0.
     static int PositionPercent(int64_t position, int64_t length);
     int64_t Length() const { return m_length; }
+    /// Where playing has got to, in milliseconds (0 without a file).
+    int64_t PositionMs() const;
 
 private:
     QString m_currentFile;

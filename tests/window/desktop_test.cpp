@@ -8,6 +8,7 @@
 #include "window/input_list_model.h"
 #include "window/output_list_model.h"
 #include "window/single_instance.h"
+#include "session_bus.h"
 #include "window_fixture.h"
 
 #include <QApplication>
@@ -49,37 +50,6 @@ QString MusicTree(WindowFixture& f)
     WriteBytes(root + "/notes.txt", "text");
     return root;
 }
-
-// A session bus of the test's own, with a notification service that records what it is sent.
-class SessionBus {
-public:
-    SessionBus()
-    {
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {"--session", "--nofork", "--nopidfile", "--print-address=1"});
-        if (!m_daemon.waitForStarted(30000) || !m_daemon.waitForReadyRead(30000)) {
-            m_problem = QStringLiteral("dbus-daemon cannot start: ") + m_daemon.errorString();
-            return;
-        }
-        m_address = QString::fromUtf8(m_daemon.readLine().trimmed());
-    }
-    ~SessionBus()
-    {
-        QDBusConnection::disconnectFromBus(QStringLiteral("wendrake-test"));
-        m_daemon.kill();
-        m_daemon.waitForFinished(30000);
-    }
-    const QString& Problem() const { return m_problem; }
-    QDBusConnection Connect() const
-    {
-        return QDBusConnection::connectToBus(m_address, QStringLiteral("wendrake-test"));
-    }
-
-private:
-    QProcess m_daemon;
-    QString m_address;
-    QString m_problem;
-};
 
 }  // namespace
 

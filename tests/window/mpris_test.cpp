@@ -1,0 +1,189 @@
+// The player on the session bus as the desktop's media keys and sound menu see it: the service's
+// name and identity, what plays and in which state, the commands, and the change signals.
+#include "engine/output_options.h"
+#include "session_bus.h"
+#include "skin/skin_layout.h"
+#include "skin/wav_list_view.h"
+#include "support/test_main.h"
+#include "window/input_list_model.h"
+#include "window/mpris_player.h"
+#include "window/wav_player.h"
+#include "window_fixture.h"
+
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QTest>
+#include <QUrl>
+
+using namespace test;
+
+namespace {
+
+const QString kService = QString::fromLatin1(MprisPlayer::kServiceName);
+const QString kPath = QString::fromLatin1(MprisPlayer::kObjectPath);
+const QString kRoot = QStringLiteral("org.mpris.MediaPlayer2");
+const QString kPlayer = QStringLiteral("org.mpris.MediaPlayer2.Player");
+
+// A{sv} as it arrives: a QDBusArgument to take apart.
+QVariantMap Map(const QVariant& value)
+{
+    if (value.canConvert<QDBusArgument>())
+        return qdbus_cast<QVariantMap>(value.value<QDBusArgument>());
+    return value.toMap();
+}
+
+}  // namespace
+
+// What the desktop's side of the bus hears of the player.
+class MediaKeysClient : public QObject {
+    Q_OBJECT
+public:
+    explicit MediaKeysClient(QDBusConnection bus) : m_bus(std::move(bus))
+    {
+        m_bus.connect(QString(), kPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                      QStringLiteral("PropertiesChanged"), this,
+                      SLOT(OnPropertiesChanged(QString, QVariantMap, QStringList)));
+    }
+
+    QVariant Get(const QString& interface, const QString& property)
+    {
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << interface << property;
+        const QDBusMessage reply = m_bus.call(get, QDBus::BlockWithGui, 30000);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return {};
+        return reply.arguments().first().value<QDBusVariant>().variant();
+    }
+    bool Call(const QString& interface, const QString& method)
+    {
+        const QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, interface, method);
+        return m_bus.call(call, QDBus::BlockWithGui, 30000).type() == QDBusMessage::ReplyMessage;
+    }
+    QStringList Names() const { return m_bus.interface()->registeredServiceNames().value(); }
+
+    // PlaybackStatus values the change signals carried, in order.
+    QStringList statuses;
+    QList<QVariantMap> metadata;
+
+public Q_SLOTS:
+    void OnPropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList&)
+    {
+        if (interface != kPlayer)
+            return;
+        if (changed.contains(QStringLiteral("PlaybackStatus")))
+            statuses << changed.value(QStringLiteral("PlaybackStatus")).toString();
+        if (changed.contains(QStringLiteral("Metadata")))
+            metadata << Map(changed.value(QStringLiteral("Metadata")));
+    }
+
+private:
+    QDBusConnection m_bus;
+};
+
+class MprisTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void thePlayerIsHeardOnTheSessionBus()
+    {
+        SessionBus bus;
+        if (!bus.Problem().isEmpty())
+            QSKIP(qPrintable(bus.Problem()));
+        WindowFixture f;
+        f.dialog->SetMediaControlsBus(bus.Connect(QStringLiteral("mpris-window")));
+        MediaKeysClient desktop(bus.Connect(QStringLiteral("mpris-desktop")));
+        QVERIFY(f.dialog->MediaControls()->Registered());
+        QVERIFY(desktop.Names().contains(kService));
+        QCOMPARE(desktop.Get(kRoot, QStringLiteral("Identity")).toString(), QStringLiteral("Wendrake"));
+        QCOMPARE(desktop.Get(kRoot, QStringLiteral("DesktopEntry")).toString(), QStringLiteral("wendrake"));
+        QCOMPARE(desktop.Get(kRoot, QStringLiteral("CanRaise")).toBool(), true);
+        QCOMPARE(desktop.Get(kPlayer, QStringLiteral("PlaybackStatus")).toString(),
+                 QStringLiteral("Stopped"));
+        QCOMPARE(desktop.Get(kPlayer, QStringLiteral("CanPlay")).toBool(), true);
+        QCOMPARE(desktop.Get(kPlayer, QStringLiteral("CanSeek")).toBool(), false);
+    }
+
+    // The media keys play, pause and stop what the window would, and the desktop is told each
+    // change with the file's title and address.
+    void theMediaKeysDriveThePlayer()
+    {
+        SessionBus bus;
+        if (!bus.Problem().isEmpty())
+            QSKIP(qPrintable(bus.Problem()));
+        WindowFixture f;
+        const QString file = f.WriteWav(QStringLiteral("Long Song.wav"), 30.0);
+        f.dialog->AddFileEntry(file);
+        f.dialog->SelectOnly(0);
+        f.dialog->SetMediaControlsBus(bus.Connect(QStringLiteral("mpris-window")));
+        MediaKeysClient desktop(bus.Connect(QStringLiteral("mpris-desktop")));
+
+        QVERIFY(desktop.Call(kPlayer, QStringLiteral("Play")));
+        QCOMPARE(f.dialog->Player()->GetState(), CWavPlayer::PlayerPlaying);
+        QCOMPARE(desktop.Get(kPlayer, QStringLiteral("PlaybackStatus")).toString(),
+                 QStringLiteral("Playing"));
+        const QVariantMap playing = Map(desktop.Get(kPlayer, QStringLiteral("Metadata")));
+        QCOMPARE(playing.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("Long Song"));
+        QCOMPARE(QUrl(playing.value(QStringLiteral("xesam:url")).toString()).toLocalFile(), file);
+        QVERIFY(playing.value(QStringLiteral("mpris:length")).toLongLong() > 29'000'000);
+
+        QVERIFY(desktop.Call(kPlayer, QStringLiteral("PlayPause")));
+        QCOMPARE(f.dialog->Player()->GetState(), CWavPlayer::PlayerPaused);
+        QVERIFY(desktop.Call(kPlayer, QStringLiteral("PlayPause")));
+        QCOMPARE(f.dialog->Player()->GetState(), CWavPlayer::PlayerPlaying);
+        QVERIFY(desktop.Call(kPlayer, QStringLiteral("Pause")));
+        QCOMPARE(f.dialog->Player()->GetState(), CWavPlayer::PlayerPaused);
+        QVERIFY(desktop.Call(kPlayer, QStringLiteral("Stop")));
+        QCOMPARE(f.dialog->Player()->GetState(), CWavPlayer::PlayerStopped);
+        QCOMPARE(desktop.Get(kPlayer, QStringLiteral("PlaybackStatus")).toString(),
+                 QStringLiteral("Stopped"));
+
+        QTRY_COMPARE(desktop.statuses, (QStringList{"Playing", "Paused", "Playing", "Paused", "Stopped"}));
+        QVERIFY(!desktop.metadata.isEmpty());
+        QCOMPARE(desktop.metadata.first().value(QStringLiteral("xesam:title")).toString(),
+                 QStringLiteral("Long Song"));
+        // Stopped, the player has no file: the desktop is told there is no track.
+        QCOMPARE(
+            desktop.metadata.last().value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path(),
+            QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack"));
+    }
+
+    // While a batch runs the player's buttons are disabled, and so are its media keys.
+    void theMediaKeysWaitForABatch()
+    {
+        SessionBus bus;
+        if (!bus.Problem().isEmpty())
+            QSKIP(qPrintable(bus.Problem()));
+        WindowFixture f;
+        f.dialog->AddFileEntry(f.WriteWav(QStringLiteral("long.wav"), 30.0));
+        f.dialog->OutputOptions().SetOutputOpt(kOutputToFolder);
+        f.dialog->OutputOptions().SetOutputPath(f.Folder() + "/out");
+        f.dialog->SetMediaControlsBus(bus.Connect(QStringLiteral("mpris-window")));
+        MediaKeysClient desktop(bus.Connect(QStringLiteral("mpris-desktop")));
+        f.dialog->InputList()->selectAll();
+        f.dialog->OnWavToMp3();
+        QVERIFY(f.dialog->JobRunning());
+        QCOMPARE(desktop.Get(kPlayer, QStringLiteral("CanPlay")).toBool(), false);
+        QVERIFY(desktop.Call(kPlayer, QStringLiteral("Play")));
+        QCOMPARE(f.dialog->Player()->GetState(), CWavPlayer::PlayerStopped);
+        f.dialog->OnCommand(skin_layout::kIdWavToMp3);  // Cancel
+        QVERIFY(WaitForJob(*f.dialog));
+        QCOMPARE(desktop.Get(kPlayer, QStringLiteral("CanPlay")).toBool(), true);
+    }
+
+    // Without a session bus nothing is registered and nothing fails.
+    void silentWithoutABus()
+    {
+        MprisPlayer player({}, QDBusConnection(QStringLiteral("no such bus")));
+        QVERIFY(!player.Registered());
+        player.SetState(MprisStatus::Playing, QStringLiteral("/music/a.wav"), 1000);
+        QCOMPARE(player.PlaybackStatus(), QStringLiteral("Playing"));
+        QCOMPARE(player.Metadata().value(QStringLiteral("xesam:title")).toString(), QStringLiteral("a"));
+    }
+};
+
+WENDRAKE_TEST(MprisTest)
+#include "mpris_test.moc"
