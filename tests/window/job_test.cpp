@@ -475,6 +475,63 @@ private Q_SLOTS:
     }
 
     // What a run changed in the audio is in the row's tooltip and status, below what became of it.
+    // A source cut short converts, its row warns, and Delete original files keeps it, saying why
+    // at the end of the batch; a whole one beside it goes.
+    void cutSourceIsWarnedAndKept()
+    {
+        WindowFixture f;
+        const QByteArray wav = MakeWav(Tone(440, 22050, 1, 1.0));
+        const QString cut = f.Folder() + "/cut.wav";
+        QVERIFY(WriteBytes(cut, wav.left(wav.size() / 2)));
+        const QString whole = f.WriteWav("whole.wav", 0.4);
+        f.dialog->AddFileEntry(cut);
+        f.dialog->AddFileEntry(whole);
+        f.dialog->InputList()->selectAll();
+        UseOutputFolder(*f.dialog, f.Folder() + "/out");
+        f.dialog->OutputOptions().SetDeleteOriginal(1);
+        f.dialog->OnWavToMp3();
+        QVERIFY(WaitForJob(*f.dialog));
+        QVERIFY(QFile::exists(f.Folder() + "/out/cut.mp3"));
+        QCOMPARE(ReadBytes(cut), wav.left(wav.size() / 2));
+        QVERIFY(!QFile::exists(whole));
+        QCOMPARE(EntryPaths(f.dialog->InputModel()), QStringList{cut});
+        const QString status = StatusOf(f.dialog->InputModel(), 0);
+        QVERIFY2(status.contains("\nThe original was kept: it is cut short (its data chunk declares 44100 bytes, the file holds 22028)"),
+                 qPrintable(status));
+        QVERIFY2(status.contains("\nWarning: cut short ("), qPrintable(status));
+        QVERIFY(ToolTipOf(f.dialog->InputModel(), 0).endsWith(status));
+        QCOMPARE(f.messages->Texts(), QStringList{"Kept 1 original: cut short."});
+    }
+
+    // A source edited after its run read it, before the batch ended, is kept with its edit.
+    void editedSourceIsKept()
+    {
+        WindowFixture f;
+        const QString source = f.WriteWav("edited.wav", 0.4);
+        f.dialog->AddFileEntry(source);
+        f.dialog->InputList()->selectAll();
+        f.dialog->OutputOptions().SetOutputOpt(kOutputBesideSource);
+        f.dialog->OutputOptions().SetDeleteOriginal(1);
+        f.dialog->OnWavToMp3();
+        // Hold the completion back (no event is handled here) until the source is edited; the
+        // worker has posted its last messages by then.
+        QElapsedTimer timer;
+        timer.start();
+        while (!f.dialog->JobWorkersFinished() && timer.elapsed() < 60000)  // only bounds a hang
+            QThread::msleep(1);
+        QVERIFY(f.dialog->JobWorkersFinished());
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::Append));
+        QCOMPARE(file.write(QByteArray("id3 \x04\0\0\0ID3\0", 12)), qint64(12));
+        file.close();
+        const QByteArray edited = ReadBytes(source);
+        QVERIFY(WaitForJob(*f.dialog));
+        QCOMPARE(ReadBytes(source), edited);
+        QCOMPARE(EntryPaths(f.dialog->InputModel()), QStringList{source});
+        QVERIFY(StatusOf(f.dialog->InputModel(), 0).contains("The original was kept: it changed during the batch"));
+        QCOMPARE(f.messages->Texts(), QStringList{"Kept 1 original: changed during the batch."});
+    }
+
     void rowsTellWhatTheRunChanged()
     {
         WindowFixture f;
