@@ -52,9 +52,16 @@ int InputListModel::Add(const QString& path, const QString& root, QStringList* t
     if (m_batch.Find(path))
         return -1;
     // Read before the row exists, so that a view never shows it without its texts.
-    const Texts texts{SizeText(path), TimeText(path, tagErrors)};
+    const QString size = SizeText(path);
+    return AddListed(path, root, size, TimeText(path, tagErrors));
+}
+
+int InputListModel::AddListed(const QString& path, const QString& root, const QString& size, const QString& time)
+{
     const EntryId id = m_batch.Add(path, root);
-    m_texts.insert(id, texts);
+    if (id == 0)
+        return -1;
+    m_texts.insert(id, Texts{size, time});
     const int row = m_batch.Row(id);
     RowsChanged(row, row);
     return row;

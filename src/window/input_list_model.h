@@ -22,6 +22,9 @@ public:
     /// Lists a file (found in root when a folder was added); its row, or -1 when it is listed
     /// already. The analysis' reports of MP3 tags it could not read go to tagErrors.
     int Add(const QString& path, const QString& root, QStringList* tagErrors);
+    /// Lists a file whose texts were read already (by a folder listing's thread); its row, or -1
+    /// when it is listed already.
+    int AddListed(const QString& path, const QString& root, const QString& size, const QString& time);
     BatchModel& Batch() const { return m_batch; }
     EntryId IdAt(int row) const;
 

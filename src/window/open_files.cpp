@@ -3,8 +3,7 @@
 // into an output folder keeps their tree.
 #include "desktop_notifier.h"
 #include "engine/batch_model.h"
-#include "engine/source_search.h"
-#include "given_paths.h"
+#include "path_opener.h"
 #include "platform/audio_kinds.h"
 #include "platform/dialogs.h"
 #include "platform/messagebox.h"
@@ -19,53 +18,12 @@
 
 void CQuilletDlg::OpenFiles(const QStringList& paths)
 {
-    QStringList refused;  // "path: reason"
-    QStringList tagErrors;
-    int lastAdded = -1;
-    for (const QString& path : paths) {
-        const GivenPath given = ExamineGivenPath(path);
-        int item = -1;
-        if (given.kind == GivenPath::kFolder)
-            item = AddFolderEntries(path, refused, tagErrors);
-        else if (given.kind == GivenPath::kRefused)
-            refused << path + QStringLiteral(": ") + given.reason;
-        else if (m_batch->Find(path))
-            refused << path + QStringLiteral(": already in the list");  // one box for them all
-        else
-            item = AddFileEntry(path, &tagErrors);
-        if (item >= 0)
-            lastAdded = item;
-    }
-    if (lastAdded >= 0)
-        SelectOnly(lastAdded);
-    if (!refused.isEmpty())
-        platform::ShowMessage(
-            QStringLiteral("Not added:\n%1").arg(platform::ListForMessage(refused)), m_title);
-    ShowTagErrors(tagErrors);
+    m_opener->Open(paths);
 }
 
-int CQuilletDlg::AddFolderEntries(const QString& folder, QStringList& refused, QStringList& tagErrors)
+bool CQuilletDlg::ListingFolders() const
 {
-    const QString root = QFileInfo(folder).absoluteFilePath();
-    int lastAdded = -1;
-    int already = 0;
-    // The output folder is never searched: its files are an earlier batch's outputs.
-    const QString outputDir =
-        m_outputOptions->OutputOpt() == kOutputToFolder ? m_outputOptions->OutputPath() : QString();
-    const SourceSearch search = SearchSources(root, ConvertTo::Auto, outputDir, false);
-    for (const SearchProblem& problem : search.problems)
-        refused << problem.shownPath + QStringLiteral(": ") + problem.reason;
-    for (const FoundSource& found : search.found) {
-        if (m_batch->Find(found.path)) {
-            ++already;  // one box for them all, not one each
-            continue;
-        }
-        lastAdded = AddFileEntry(found.path, &tagErrors, root);
-    }
-    if (already > 0)
-        platform::ShowMessage(
-            QStringLiteral("%1 file(s) of %2 were already in the list.").arg(already).arg(root), m_title);
-    return lastAdded;
+    return m_opener->Busy();
 }
 
 void CQuilletDlg::OnAddFolder()

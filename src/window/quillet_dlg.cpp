@@ -1,5 +1,7 @@
 #include "quillet_dlg.h"
 
+#include "path_opener.h"
+
 #include "desktop_notifier.h"
 #include "mpris_player.h"
 
@@ -9,6 +11,7 @@
 #include "input_list_model.h"
 #include "module_path.h"
 #include "output_list_model.h"
+#include "path_opener.h"
 #include "platform/messagebox.h"
 #include "platform/shell.h"
 #include "qt_services.h"
@@ -59,6 +62,7 @@ CQuilletDlg::CQuilletDlg(QWidget* parent)
     static const bool accessibleInstalled = (QAccessible::installFactory(MainWindowAccessible), true);
     Q_UNUSED(accessibleInstalled);
     m_desktop = std::make_unique<DesktopNotifier>();
+    m_opener = std::make_unique<PathOpener>(*this);
     // The window's texts are set at 8 points, as the skin was drawn for.
     QFont small = font();
     small.setPointSize(8);

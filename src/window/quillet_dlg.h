@@ -26,6 +26,7 @@ class QDBusConnection;
 class FileTableModel;
 class InputListModel;
 class OutputListModel;
+class PathOpener;
 class QMenu;
 class CWavButton;
 class CWavListView;
@@ -97,16 +98,15 @@ public:
     /// as the analysis words it, several as a list of them.
     void ShowTagErrors(const QStringList& reports);
     /// Lists files and folders given from outside (the command line, another instance, a drop,
-    /// the Add folder command): audio files as entries, folders as the audio files below them,
-    /// sorted. Nothing is opened that is not a regular file; one box says what is not added and
-    /// why (at most ten of them by name), one more which tags could not be read. The last entry
-    /// added is selected.
+    /// the Add folder command): audio files as entries at once, folders as the audio files below
+    /// them, sorted, listed on a thread of their own while the window goes on (a progress box
+    /// with Cancel comes up when it takes a while; never from the output folder). Nothing is
+    /// opened that is not a regular file; when the last is through, one box says what is not
+    /// added and why (at most ten of them by name), one more which tags could not be read, and
+    /// the last entry added is selected.
     void OpenFiles(const QStringList& paths);
-    /// Adds the audio files below folder, recursively and sorted, never from the output folder;
-    /// returns the last row added, or -1. What the search could not take (a name that is not
-    /// UTF-8) goes to refused, the reports of unreadable tags to tagErrors. With an output folder
-    /// set, a batch keeps their tree below it.
-    int AddFolderEntries(const QString& folder, QStringList& refused, QStringList& tagErrors);
+    /// Whether OpenFiles is still listing a folder.
+    bool ListingFolders() const;
     void OnAddFolder();
     void OnOpenContainingFolder();
     /// The input list's context menu, its actions enabled as the buttons are.
@@ -191,6 +191,7 @@ private:
     int m_filterIndex = 0;
     std::unique_ptr<DesktopNotifier> m_desktop;
     std::unique_ptr<MprisPlayer> m_mpris;  // after the player, whose commands it calls
+    std::unique_ptr<PathOpener> m_opener;  // after the models it adds to: it goes first
     int m_jobButton = 0;  // the command that started the running batch
     int m_playerTimer = 0;
     int m_titleTimer = 0;    // ends the converted count in the title

@@ -110,6 +110,7 @@ private Q_SLOTS:
         const QString root = MusicTree(f);
         const QString text = root + "/notes.txt";
         f.dialog->OpenFiles({wav, root, text, root + "/missing.wav"});
+        QTRY_VERIFY(!f.dialog->ListingFolders());  // folders are listed while the window goes on
         QCOMPARE(EntryPaths(f.dialog->InputModel()),
                  (QStringList{wav, root + "/Band/Album/01 One.wav", root + "/Band/Album/02 Two.wav",
                               root + "/loose.wav"}));
@@ -120,6 +121,7 @@ private Q_SLOTS:
 
         // The same folder again adds nothing and says so once.
         f.dialog->OpenFiles({root});
+        QTRY_VERIFY(!f.dialog->ListingFolders());  // folders are listed while the window goes on
         QCOMPARE(f.dialog->InputModel().rowCount(), 4);
         QCOMPARE(f.messages->Texts().size(), 2);
         QVERIFY(f.messages->Texts()[1].startsWith("3 file(s) of "));
@@ -170,6 +172,7 @@ private Q_SLOTS:
         WindowFixture f;
         const QString root = MusicTree(f);
         Drop(f.dialog->InputList(), {root});
+        QTRY_VERIFY(!f.dialog->ListingFolders());  // folders are listed while the window goes on
         QCOMPARE(f.dialog->InputModel().rowCount(), 3);
         const QString loose = f.WriteWav("on its own.wav");
         f.dialog->AddFileEntry(loose);
@@ -200,6 +203,7 @@ private Q_SLOTS:
         QCOMPARE(::rename(QFile::encodeName(root + "/cafe.wav").constData(), latin1.constData()), 0);
 
         f.dialog->OpenFiles({root});
+        QTRY_VERIFY(!f.dialog->ListingFolders());  // folders are listed while the window goes on
         QCOMPARE(EntryPaths(f.dialog->InputModel()),
                  (QStringList{root + "/Band/Album/01 One.wav", root + "/Band/Album/02 Two.wav", root + "/loose.wav"}));
         QCOMPARE(f.messages->Texts().size(), 1);
@@ -273,6 +277,7 @@ private Q_SLOTS:
         platform::InstallBrowseFolderHandler([root](const QString&, const QString&) { return root; });
         Action(*menu, "Add folder…")->trigger();
         platform::InstallBrowseFolderHandler({});
+        QTRY_VERIFY(!f.dialog->ListingFolders());  // folders are listed while the window goes on
         QCOMPARE(f.dialog->InputModel().rowCount(), 3);
 
         // A right click on an unselected entry makes it the selection, then shows the menu.

@@ -211,6 +211,7 @@ private Q_SLOTS:
             f.dialog->OpenFiles({f.Folder()});
         else
             f.dialog->AddFileEntry(paths.first());
+        QTRY_VERIFY(!f.dialog->ListingFolders());  // folders are listed while the window goes on
 
         // Every entry is listed: only the tag is passed over, the time comes from the frames.
         for (const QString& path : paths) {
