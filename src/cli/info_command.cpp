@@ -44,6 +44,7 @@ QJsonObject Mp3Object(const Mp3Facts& f)
         {QStringLiteral("encoder_padding"), Optional(e ? std::optional(e->padding) : std::nullopt)},
         {QStringLiteral("audio_offset"), qint64(f.audioBegin)},
         {QStringLiteral("audio_size"), qint64(f.audioEnd - std::min(f.audioBegin, f.audioEnd))},
+        {QStringLiteral("passed_over_bytes"), qint64(f.passedOver)},
     };
     QJsonArray tags;
     for (const Mp3TagFacts& tag : f.tags)
@@ -101,6 +102,8 @@ void PrintMp3(const QString& path, const Mp3Facts& f)
     if (f.tags.empty())
         std::printf("  Tags: none\n");
     std::printf("  Audio: bytes %u to %u\n", f.audioBegin, f.audioEnd);
+    if (f.passedOver > 0)
+        std::printf("  Passed over: %u bytes after the last frame, which are not audio\n", f.passedOver);
     std::printf("  Playing time: %s (%u s, estimated)\n", Printable(Clock(f.estimatedSeconds)).constData(),
                 f.estimatedSeconds);
 }

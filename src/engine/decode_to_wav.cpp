@@ -4,6 +4,7 @@
 #include "engine/second_half.h"
 #include "engine/tag_transfer.h"
 #include "engine/transcoder.h"
+#include "mpeg/stream_end.h"
 #include "mpeg/stream_start.h"
 #include "platform/file.h"
 #include "platform/known_folders.h"
@@ -208,9 +209,16 @@ bool CTranscoder::Decode(const QString& source, const QString& target)
                         .arg(change->to));
     };
     const qint64 size = in.size();
+    // The decoder is handed the stream alone: bytes after its last frame would resynchronise
+    // it on whatever looks like a frame and play as noise.
+    const stream_end::StreamEnd streamEnd = stream_end::FindStreamEnd(in, *start, stream_end::AudioLimit(source));
+    if (streamEnd.passedOver > 0)
+        WriteLogNote(QStringLiteral("Passed over %1 bytes after the last MP3 frame of %2: they are not audio")
+                         .arg(streamEnd.passedOver)
+                         .arg(source));
     if (!in.seek(*start))
         return Fail("Cannot read %s: %s", source, in.errorString());
-    const uint64_t length = uint64_t(size - *start);
+    const uint64_t length = uint64_t(streamEnd.end - *start);
     uint64_t requested = 0;
     uint64_t received = 0;
 
@@ -220,7 +228,8 @@ bool CTranscoder::Decode(const QString& source, const QString& target)
     PcmSink sink(out);
     // Declared after the sink and the file: its thread stops before they go.
     std::unique_ptr<SecondHalf> second;
-    if (m_splitDecode && out.WrittenAside() && SecondHalf::Worthwhile(source, *start, size)) {
+    if (m_splitDecode && out.WrittenAside() && streamEnd.passedOver == 0
+        && SecondHalf::Worthwhile(source, *start, size)) {
         try {
             second = std::make_unique<SecondHalf>(source, *start, size, out.DuplicateDescriptor(), kHeaderBytes,
                                                   m_cancel);
@@ -298,7 +307,8 @@ bool CTranscoder::Decode(const QString& source, const QString& target)
         case platform::Mp3Decoder::Step::NeedInput: {
             requested += input.size();
             showProgress();
-            const qint64 read = in.read(reinterpret_cast<char*>(input.data()), qint64(input.size()));
+            const qint64 read = in.read(reinterpret_cast<char*>(input.data()),
+                                        std::min<qint64>(qint64(input.size()), qint64(length - received)));
             if (read < 0)
                 return Fail("Cannot read %s: %s", source, in.errorString());
             received += uint64_t(read);

@@ -1,6 +1,8 @@
 // The check a converted file passes before its source may go.
 #include "engine/target_check.h"
 
+#include "mpeg/stream_end.h"
+#include "platform/audio_kinds.h"
 #include "platform/flac_length.h"
 #include "platform/ogg_chain.h"
 #include "platform/pcm_source.h"
@@ -18,6 +20,13 @@ QString Seconds(double seconds)
     return QStringLiteral("%1 s").arg(seconds, 0, 'f', 3);
 }
 
+// An MP3's samples as a conversion decodes them: up to the end of its stream.
+std::optional<platform::PlayingTime> ExactPlayingTime(const QString& path, QString& error)
+{
+    return platform::ExactPlayingTime(path, error,
+                                      platform::IsMp3Name(path) ? stream_end::Mp3StreamEnd(path) : -1);
+}
+
 // The source's playing time as a decoder other than the run's measures it. libsndfile, which
 // reads Ogg Vorbis files for the run, sees a chained file's first stream only; libvorbisfile and
 // libopusfile decode every stream to its end. A FLAC file, which may state no length or a wrong
@@ -31,7 +40,7 @@ std::optional<platform::PlayingTime> SourcePlayingTime(const QString& source, QS
     case platform::SourceType::OggFlac: seconds = platform::DecodedFlacSeconds(source, true, error); break;
     case platform::SourceType::OggVorbis:
     case platform::SourceType::Opus: seconds = platform::DecodedOggSeconds(source, error); break;
-    default: return platform::ExactPlayingTime(source, error);
+    default: return ExactPlayingTime(source, error);
     }
     if (!seconds)
         return std::nullopt;
@@ -47,7 +56,7 @@ QString TargetCheckProblem(const QString& source, const QString& target,
         return QStringLiteral("its output %1 is missing").arg(target);
     QString error;
     const std::optional<platform::PlayingTime> targetTime =
-        decodedTime ? decodedTime : platform::ExactPlayingTime(target, error);
+        decodedTime ? decodedTime : ExactPlayingTime(target, error);
     if (!targetTime)
         return QStringLiteral("its output %1 cannot be read back: %2").arg(target, error);
     const std::optional<platform::PlayingTime> sourceTime = SourcePlayingTime(source, error);

@@ -1,6 +1,9 @@
 #include "audio_file_scan.h"
 
 #include "mpa_exception.h"
+#include "stream_end.h"
+
+#include <QFile>
 
 CAudioFileScan::CAudioFileScan(const QString& path, QStringList* tagErrors)
     : m_reader(path, m_end), m_tags(m_reader, m_begin, m_end)
@@ -9,6 +12,13 @@ CAudioFileScan::CAudioFileScan(const QString& path, QStringList* tagErrors)
         *tagErrors = m_tags.Errors();
     m_firstFrame = SearchFrame(m_begin, true, false, nullptr);
     m_vbrHeader = m_firstFrame->DetectVbrHeader();
+    // Bytes after the stream's last frame are no audio and no playing time. A sound file's tail
+    // is recognised from its last kilobytes; only a file with such bytes is walked further.
+    if (QFile file(path); file.open(QIODevice::ReadOnly)) {
+        const stream_end::StreamEnd streamEnd = stream_end::FindStreamEnd(file, m_begin, m_end);
+        m_end = uint32_t(streamEnd.end);
+        m_passedOver = uint32_t(streamEnd.passedOver);
+    }
 
     const CFrameHeader& header = m_firstFrame->Header();
     if (m_vbrHeader) {

@@ -31,7 +31,10 @@ public:
 
     uint32_t BytesPerSecond() const { return m_bytesPerSecond; }
     uint32_t Begin() const { return m_begin; }
+    /// Just after the stream's last frame: before the tags at the end, and before any bytes
+    /// after the last frame that are not the stream (PassedOver() of them).
     uint32_t End() const { return m_end; }
+    uint32_t PassedOver() const { return m_passedOver; }
     const CTagList& Tags() const { return m_tags; }
     const CAudioFrame& FirstFrame() const { return *m_firstFrame; }
     const CVBRHeader* VbrHeader() const { return m_vbrHeader.get(); }
@@ -54,6 +57,7 @@ private:
     uint32_t m_bytesPerSecond = 0;
     uint32_t m_begin = 0;
     uint32_t m_end = 0;
+    uint32_t m_passedOver = 0;
     CAudioFileReader m_reader;
     CTagList m_tags;
     std::unique_ptr<CAudioFrame> m_firstFrame;

@@ -93,6 +93,7 @@ Mp3Facts DescribeMp3(const QString& path, QStringList* tagErrors)
               [](const Mp3TagFacts& a, const Mp3TagFacts& b) { return a.offset < b.offset; });
     facts.audioBegin = scan.Begin();
     facts.audioEnd = scan.End();
+    facts.passedOver = scan.PassedOver();
     facts.estimatedSeconds = EstimatedLength(scan);
     return facts;
 }

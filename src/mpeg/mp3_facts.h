@@ -34,6 +34,7 @@ struct Mp3Facts {
     std::vector<Mp3TagFacts> tags;  // in file order
     uint32_t audioBegin = 0;
     uint32_t audioEnd = 0;
+    uint32_t passedOver = 0;        // bytes after the stream's last frame that are not audio
     uint32_t estimatedSeconds = 0;  // as GetEstimatedLength gives it
 };
 

@@ -1,51 +1,24 @@
 #include "stream_start.h"
 
 #include "frame_header.h"
+#include "frame_shape.h"
 #include "platform/id3v2_header.h"
 
-#include <cstring>
 
 namespace stream_start {
 namespace {
 
-// The fields that stay the same from frame to frame of one stream.
-struct Shape {
-    int version = 0;
-    int layer = 0;
-    uint32_t samplingRate = 0;
-    bool mono = false;
-    bool freeFormat = false;
-    bool operator==(const Shape&) const = default;
-};
-
-// A frame header at p, free format included.
-std::optional<CFrameHeader> HeaderAt(const uint8_t* p)
-{
-    return CFrameHeader::HasSync(p) ? CFrameHeader::Decode(p) : std::nullopt;
-}
-
-Shape ShapeOf(const CFrameHeader& h)
-{
-    return {h.VersionCode(), h.LayerIndex(), h.SamplingRate(), h.ChannelMode() == 3, h.FreeFormat()};
-}
-
-std::optional<Shape> ShapeAt(const uint8_t* p)
-{
-    const auto header = HeaderAt(p);
-    return header ? std::optional(ShapeOf(*header)) : std::nullopt;
-}
+using frame_shape::HeaderAt;
+using frame_shape::Shape;
+using frame_shape::ShapeAt;
+using frame_shape::ShapeOf;
+using frame_shape::StartsTag;
 
 // Enough bytes after a place for kFramesInARow frames of any size.
 constexpr qsizetype kRateLookAhead = 64 * 1024;
 
 // The longest free-format frame: 640 kbit/s at 8 kHz, Layer III of MPEG 2.5.
 constexpr uint32_t kMaxFreeFrameBytes = 5760 + 4;
-
-bool StartsTag(const uint8_t* p, size_t left)
-{
-    auto is = [&](const char* marker, size_t n) { return left >= n && std::memcmp(p, marker, n) == 0; };
-    return is("TAG", 3) || is("ID3", 3) || is("APETAGEX", 8) || is("LYRICSBEGIN", 11);
-}
 
 // The length of the frame at offset, padding included; 0 when it cannot be told.
 uint32_t FrameLength(const uint8_t* data, size_t size, size_t offset, uint32_t& freeLength)

@@ -102,11 +102,11 @@ MediaPlayer::MediaPlayer() = default;
 
 MediaPlayer::~MediaPlayer() = default;
 
-bool MediaPlayer::Open(const QString& path)
+bool MediaPlayer::Open(const QString& path, int64_t mp3StreamEnd)
 {
     m_impl.reset();
     auto impl = std::make_unique<Impl>();
-    impl->source = OpenPcmSource(path, m_error);
+    impl->source = OpenPcmSource(path, m_error, mp3StreamEnd);
     if (!impl->source)
         return false;
     if (impl->source->Channels() < 1 || impl->source->Channels() > 8) {

@@ -18,7 +18,8 @@ public:
     MediaPlayer& operator=(const MediaPlayer&) = delete;
 
     /// Opens the file and an audio device for it; on failure ErrorText() says why.
-    bool Open(const QString& path);
+    /// An MP3 plays up to mp3StreamEnd (see OpenPcmSource).
+    bool Open(const QString& path, int64_t mp3StreamEnd = -1);
     const QString& ErrorText() const { return m_error; }
 
     void SeekToStart();

@@ -7,6 +7,10 @@
 
 #include <mpg123.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <mutex>
 
 namespace platform {
@@ -33,6 +37,46 @@ private:
     AudioSourceReader m_reader;
 };
 
+// An MP3 file as libmpg123 reads it: up to the end of its stream, so that bytes after the last
+// frame are neither played nor counted.
+class BoundedFile {
+public:
+    ~BoundedFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool Open(const QString& path, int64_t end)
+    {
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        const off_t size = m_fd >= 0 ? ::lseek(m_fd, 0, SEEK_END) : -1;
+        m_end = end >= 0 ? std::min<int64_t>(end, size) : size;
+        return m_fd >= 0 && size >= 0;
+    }
+    static mpg123_ssize_t Read(void* handle, void* buffer, size_t bytes)
+    {
+        auto* f = static_cast<BoundedFile*>(handle);
+        const int64_t left = std::max<int64_t>(f->m_end - f->m_pos, 0);
+        const ssize_t n = ::pread(f->m_fd, buffer, std::min<int64_t>(int64_t(bytes), left), f->m_pos);
+        if (n > 0)
+            f->m_pos += n;
+        return n;
+    }
+    static off_t Seek(void* handle, off_t offset, int whence)
+    {
+        auto* f = static_cast<BoundedFile*>(handle);
+        const int64_t from = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? f->m_pos : f->m_end;
+        if (from + offset < 0 || from + offset > f->m_end)
+            return -1;
+        return off_t(f->m_pos = from + offset);
+    }
+
+private:
+    int m_fd = -1;
+    int64_t m_end = 0;
+    int64_t m_pos = 0;
+};
+
 class Mp3Source : public PcmSource {
 public:
     ~Mp3Source() override
@@ -42,8 +86,12 @@ public:
             mpg123_delete(m_handle);
         }
     }
-    bool Open(const QString& path, QString& error)
+    bool Open(const QString& path, int64_t streamEnd, QString& error)
     {
+        if (!m_file.Open(path, streamEnd)) {
+            error = QStringLiteral("it cannot be opened");
+            return false;
+        }
         static std::once_flag once;
         std::call_once(once, [] { mpg123_init(); });
         int code = MPG123_OK;
@@ -55,7 +103,8 @@ public:
         mpg123_param(m_handle, MPG123_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0);
         long rate = 0;
         int encoding = 0;
-        if (mpg123_open(m_handle, QFile::encodeName(path).constData()) != MPG123_OK
+        if (mpg123_replace_reader_handle(m_handle, &BoundedFile::Read, &BoundedFile::Seek, nullptr) != MPG123_OK
+            || mpg123_open_handle(m_handle, &m_file) != MPG123_OK
             || mpg123_getformat(m_handle, &rate, &m_channels, &encoding) != MPG123_OK || rate <= 0) {
             error = QString::fromUtf8(mpg123_strerror(m_handle));
             if (error.isEmpty() || rate <= 0)
@@ -95,6 +144,7 @@ public:
     bool Rewind() override { return mpg123_seek(m_handle, 0, SEEK_SET) >= 0; }
 
 private:
+    BoundedFile m_file;  // read by the handle, which the destructor deletes first
     mpg123_handle* m_handle = nullptr;
     int m_rate = 0;
     int m_channels = 0;
@@ -104,11 +154,11 @@ private:
 
 }  // namespace
 
-std::unique_ptr<PcmSource> OpenPcmSource(const QString& path, QString& error)
+std::unique_ptr<PcmSource> OpenPcmSource(const QString& path, QString& error, int64_t mp3StreamEnd)
 {
     if (IsMp3Name(path)) {
         auto mp3 = std::make_unique<Mp3Source>();
-        if (!mp3->Open(path, error))
+        if (!mp3->Open(path, mp3StreamEnd, error))
             return nullptr;
         return mp3;
     }
@@ -118,9 +168,9 @@ std::unique_ptr<PcmSource> OpenPcmSource(const QString& path, QString& error)
     return wav;
 }
 
-std::optional<PlayingTime> ExactPlayingTime(const QString& path, QString& error)
+std::optional<PlayingTime> ExactPlayingTime(const QString& path, QString& error, int64_t mp3StreamEnd)
 {
-    const std::unique_ptr<PcmSource> source = OpenPcmSource(path, error);
+    const std::unique_ptr<PcmSource> source = OpenPcmSource(path, error, mp3StreamEnd);
     if (!source)
         return std::nullopt;
     if (source->Rate() <= 0 || source->Frames() <= 0) {

@@ -1,5 +1,7 @@
 #include "wav_player.h"
 
+#include "mpeg/stream_end.h"
+#include "platform/audio_kinds.h"
 #include "platform/media_player.h"
 
 CWavPlayer::CWavPlayer(TimerControl timer, ErrorReport report)
@@ -17,7 +19,9 @@ void CWavPlayer::Play()
         m_player->SeekToStart();
     } else {
         m_player = std::make_unique<platform::MediaPlayer>();
-        if (!m_player->Open(m_currentFile)) {
+        // What plays is what a conversion decodes: an MP3's stream, without bytes after it.
+        const int64_t end = platform::IsMp3Name(m_currentFile) ? stream_end::Mp3StreamEnd(m_currentFile) : -1;
+        if (!m_player->Open(m_currentFile, end)) {
             m_report(QStringLiteral("Cannot play %1: %2").arg(m_currentFile, m_player->ErrorText()));
             m_player.reset();
         }

@@ -1,8 +1,11 @@
 #include "engine/log.h"
+#include "engine/target_check.h"
 #include "engine/transcoder.h"
 #include "mpeg/audio_file_scan.h"
+#include "mpeg/stream_end.h"
 #include "platform/file.h"
 #include "platform/known_folders.h"
+#include "platform/pcm_source.h"
 #include "support/audio.h"
 #include "support/test_main.h"
 
@@ -189,6 +192,45 @@ private Q_SLOTS:
         const Pcm back = ReadWav(Path("dirty.wav"));
         QVERIFY(back.Frames() > tone.Frames() * 9 / 10);
         QVERIFY(std::abs(DominantFrequency(back) - 440.0) < 440.0 * 0.03);
+    }
+
+    // Random bytes after the last frame hold sync patterns that an unlimited resync plays as
+    // noise at full scale. They add no sample: the decode, the exact playing time (the check
+    // before removal, the player) and the estimate all end with the stream, and the log says
+    // how many bytes were passed over.
+    void appendedJunkAddsNoSamples_data()
+    {
+        QTest::addColumn<bool>("infoHeader");
+        QTest::addColumn<bool>("id3v1After");
+        QTest::newRow("with an Info header") << true << false;
+        QTest::newRow("without one") << false << false;
+        QTest::newRow("an ID3v1 tag after the junk") << false << true;
+    }
+    void appendedJunkAddsNoSamples()
+    {
+        QFETCH(bool, infoHeader);
+        QFETCH(bool, id3v1After);
+        const Pcm tone = Tone(440, 44100, 2, 1.5);
+        QVERIFY(EncodeToMp3(tone, Path("music.mp3"), infoHeader ? GaplessConfig() : DefaultEncoderConfig()));
+        QByteArray junk(500000, Qt::Uninitialized);
+        QRandomGenerator(11).fillRange(reinterpret_cast<quint32*>(junk.data()), junk.size() / 4);
+        const QByteArray id3v1 = id3v1After ? QByteArray("TAG") + QByteArray(124, 0) + '\xff' : QByteArray();  // empty
+        QVERIFY(WriteBytes(Path("junk.mp3"), ReadBytes(Path("music.mp3")) + junk + id3v1));
+
+        CTranscoder transcoder(CTranscoder::ProgressSink{});
+        QVERIFY(transcoder.DecodeToWav(Path("music.mp3"), Path("music.wav")));
+        const qsizetype logBefore = ReadBytes(LogPath()).size();
+        QVERIFY(transcoder.DecodeToWav(Path("junk.mp3"), Path("junk.wav")));
+        QCOMPARE(ReadBytes(Path("junk.wav")), ReadBytes(Path("music.wav")));
+        QVERIFY(ReadBytes(LogPath()).mid(logBefore).contains(
+            "Passed over 500000 bytes after the last MP3 frame of " + Path("junk.mp3").toUtf8()));
+
+        QString error;
+        const auto exact = platform::ExactPlayingTime(Path("junk.mp3"), error, stream_end::Mp3StreamEnd(Path("junk.mp3")));
+        QVERIFY2(exact, qPrintable(error));
+        QCOMPARE(exact->seconds, double(ReadWav(Path("music.wav")).Frames()) / 44100);
+        QCOMPARE(EstimateLength(Path("junk.mp3")).seconds, EstimateLength(Path("music.mp3")).seconds);
+        QCOMPARE(TargetCheckProblem(Path("junk.mp3"), Path("junk.wav")), QString());
     }
 
     void sourceWithoutAudioFails_data()
