@@ -211,7 +211,7 @@ private Q_SLOTS:
         QFETCH(bool, infoHeader);
         QFETCH(bool, id3v1After);
         const Pcm tone = Tone(440, 44100, 2, 1.5);
-        QVERIFY(EncodeToMp3(tone, Path("music.mp3"), infoHeader ? GaplessConfig() : DefaultEncoderConfig()));
+        QVERIFY(EncodeToMp3(tone, Path("music.mp3"), infoHeader ? GaplessConfig() : PlainEncoderSettings()));
         QByteArray junk(500000, Qt::Uninitialized);
         QRandomGenerator(11).fillRange(reinterpret_cast<quint32*>(junk.data()), junk.size() / 4);
         const QByteArray id3v1 = id3v1After ? QByteArray("TAG") + QByteArray(124, 0) + '\xff' : QByteArray();  // empty
