@@ -7,7 +7,6 @@
 #include "engine/target_check.h"
 #include "engine/targets.h"
 #include "engine/transcoder.h"
-#include "platform/file.h"
 #include "platform/output_file.h"
 
 #include <QDir>
@@ -183,15 +182,10 @@ void BatchRunner::Work()
         const bool toMp3 = item.conversion == Conversion::ToMp3;
         const bool hold = m_albumGains && toMp3 && m_albumGains->Waits(IndexOf(item));
         transcoder.SetHoldOutput(hold);
-        RunResult result = RunResult::Done();
-        if (const QString special = platform::SpecialFileKind(source); !special.isEmpty()) {
-            // Replaced since it was listed: opening a FIFO would hold this worker past any cancel.
-            result = RunResult::Failed(
-                QStringLiteral("Cannot convert %1: it is not a regular file but %2").arg(source, special));
-            WriteLog(result.Reason());
-        } else {
-            result = toMp3 ? transcoder.EncodeToMp3(source, target, m_plan.encoder) : transcoder.DecodeToWav(source, target);
-        }
+        // A source replaced by a FIFO since it was listed fails without being opened (the runs
+        // look first), so no worker waits past a cancel.
+        const RunResult result =
+            toMp3 ? transcoder.EncodeToMp3(source, target, m_plan.encoder) : transcoder.DecodeToWav(source, target);
         if (!result)
             Left(item);
         if (m_cancel && !result)
