@@ -40,8 +40,9 @@ platform::MessageAnswer ShowBox(const QString& text, const QString& caption, pla
     if (buttons == platform::MessageButtons::YesNo) {
         if (g_suppressQuestions)
             return platform::MessageAnswer::No;
+        // Enter on a question that stops work or replaces something keeps what is there.
         return QMessageBox::question(QApplication::activeWindow(), caption, text,
-                                     QMessageBox::Yes | QMessageBox::No)
+                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
                        == QMessageBox::Yes
                    ? platform::MessageAnswer::Yes
                    : platform::MessageAnswer::No;

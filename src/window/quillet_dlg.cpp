@@ -31,6 +31,7 @@
 #include <QFileInfo>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QTimerEvent>
@@ -406,9 +407,19 @@ void CQuilletDlg::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
+void CQuilletDlg::keyPressEvent(QKeyEvent* event)
+{
+    // Swallowed here, so that the dialog's own handling never turns it into reject().
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void CQuilletDlg::done(int result)
 {
-    if (!ConfirmClose())  // Escape ends the dialog without a close event
+    if (!ConfirmClose())  // ended by a call rather than a close event: asked all the same
         return;
     StopForShutdown();
     QDialog::done(result);
@@ -416,7 +427,7 @@ void CQuilletDlg::done(int result)
 
 bool CQuilletDlg::ConfirmClose()
 {
-    // A stray Escape or click must not throw away a long batch. A termination signal has already
+    // A stray Ctrl+Q or click must not throw away a long batch. A termination signal has already
     // set m_closing and is not asked; nor is a batch that Cancel is already stopping.
     if (!JobRunning() || m_closing || m_batch->Cancelled())
         return true;

@@ -139,6 +139,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    /// Escape is not a way out: it once ended the program and lost the list (Ctrl+Q closes).
+    void keyPressEvent(QKeyEvent* event) override;
     void done(int result) override;
 
 private:

@@ -695,16 +695,16 @@ private Q_SLOTS:
 
     void closingDuringAJob_data()
     {
-        QTest::addColumn<bool>("escape");
+        QTest::addColumn<bool>("ctrlQ");
         QTest::addColumn<bool>("yes");
         QTest::newRow("close button, Yes") << false << true;
-        QTest::newRow("escape, Yes") << true << true;
+        QTest::newRow("Ctrl+Q, Yes") << true << true;
         QTest::newRow("close button, No") << false << false;
-        QTest::newRow("escape, No") << true << false;
+        QTest::newRow("Ctrl+Q, No") << true << false;
     }
     void closingDuringAJob()
     {
-        QFETCH(bool, escape);
+        QFETCH(bool, ctrlQ);
         QFETCH(bool, yes);
         WindowFixture f;
         const QString shortWav = f.WriteWav("short.wav", 0.3);
@@ -716,9 +716,12 @@ private Q_SLOTS:
         f.dialog->show();
         f.dialog->OnWavToMp3();
         QTRY_COMPARE_WITH_TIMEOUT(f.dialog->OutputModel().rowCount(), 1, 30000);
+        QTest::keyClick(f.dialog->InputList(), Qt::Key_Escape);  // neither asks nor stops anything
+        QVERIFY(f.messages->Texts().isEmpty());
+        QVERIFY(f.dialog->isVisible());
         f.messages->QueueAnswer(yes ? platform::MessageAnswer::Yes : platform::MessageAnswer::No);
-        if (escape)
-            QTest::keyClick(f.dialog.get(), Qt::Key_Escape);
+        if (ctrlQ)
+            QTest::keyClick(f.dialog.get(), Qt::Key_Q, Qt::ControlModifier);
         else
             f.dialog->OnCommand(112);
         // Asked once, in the window's name, with Yes and No.

@@ -8,9 +8,15 @@
 #include "window/file_entry.h"
 #include "window/input_list_model.h"
 #include "window/output_list_model.h"
+#include "window/qt_services.h"
 #include "window_fixture.h"
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 using namespace test;
 
@@ -309,12 +315,65 @@ private Q_SLOTS:
         QVERIFY(!f.dialog->isVisible());
     }
 
-    void escapeCloses()
+    // Escape, wherever the focus is, leaves the window and its list as they are; Ctrl+Q and a
+    // close from outside (the window manager's Alt+F4) end the program.
+    void keysThatCloseAndKeysThatDoNot_data()
     {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("Escape in the input list") << "input" << int(Qt::Key_Escape) << 0 << false;
+        QTest::newRow("Escape in the output list") << "output" << int(Qt::Key_Escape) << 0 << false;
+        QTest::newRow("Escape on a button") << "button" << int(Qt::Key_Escape) << 0 << false;
+        QTest::newRow("Enter in the input list") << "input" << int(Qt::Key_Return) << 0 << false;
+        QTest::newRow("Ctrl+Q in the input list") << "input" << int(Qt::Key_Q) << int(Qt::ControlModifier) << true;
+        QTest::newRow("Ctrl+Q on a button") << "button" << int(Qt::Key_Q) << int(Qt::ControlModifier) << true;
+        QTest::newRow("the window manager's close") << "input" << 0 << 0 << true;
+    }
+    void keysThatCloseAndKeysThatDoNot()
+    {
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, closes);
         WindowFixture f;
+        f.dialog->AddFileEntry(f.WriteWav("kept.wav"));
         f.dialog->show();
-        QTest::keyClick(f.dialog.get(), Qt::Key_Escape);
-        QVERIFY(!f.dialog->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(f.dialog.get(), 30000));
+        QWidget* target = focus == "input"    ? static_cast<QWidget*>(f.dialog->InputList())
+                          : focus == "output" ? static_cast<QWidget*>(f.dialog->OutputList())
+                                              : f.dialog->Button(skin_layout::kIdOptions);
+        target->setFocus(Qt::TabFocusReason);
+        if (key)
+            QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        else
+            QVERIFY(f.dialog->windowHandle()->close());
+        QCOMPARE(!f.dialog->isVisible(), closes);
+        QCOMPARE(f.dialog->InputModel().rowCount(), 1);
+        QCOMPARE(f.dialog->result(), int(QDialog::Rejected));  // never accepted by a key
+    }
+
+    // Enter on the stop-and-quit question (or any yes-or-no question) keeps the batch going.
+    void questionDefaultsToNo()
+    {
+        const auto previous = platform::InstallMessageBoxHandler(MakeQtMessageBox());
+        bool noIsDefault = false;
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            shown = box->text();
+            noIsDefault = static_cast<QAbstractButton*>(box->defaultButton()) == box->button(QMessageBox::No);
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        const platform::MessageAnswer answer = platform::ShowMessage(
+            QStringLiteral("A conversion is running. Stop it and quit?"), QStringLiteral("Wendrake"),
+            platform::MessageButtons::YesNo);
+        platform::InstallMessageBoxHandler(previous);
+        QCOMPARE(shown, QStringLiteral("A conversion is running. Stop it and quit?"));
+        QVERIFY(noIsDefault);
+        QCOMPARE(int(answer), int(platform::MessageAnswer::No));
     }
 
     void commandButtonsAroundAJob()
