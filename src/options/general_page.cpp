@@ -38,6 +38,7 @@ CGeneralPage::CGeneralPage(QWidget* parent)
     m_copyCover->setToolTip(QStringLiteral("Into the converted files' own folder (made by the naming pattern, "
                                            "or a folder's tree kept), never into a folder albums share."));
     m_patternProblem->setWordWrap(true);
+    m_patternProblem->setTextFormat(Qt::PlainText);  // it quotes what was typed
     m_patternProblem->setStyleSheet(QStringLiteral("color: #b00020"));
     m_simultaneous->setRange(setting_values::kSimultaneousJobs.minimum,
                              setting_values::kSimultaneousJobs.maximum);

@@ -1,7 +1,13 @@
 #include "wav_row_delegate.h"
 
-#include <QAbstractScrollArea>
+#include "plain_text.h"
+
+#include "platform/text.h"
+
+#include <QAbstractItemView>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 CWavRowDelegate::CWavRowDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
@@ -29,7 +35,8 @@ void CWavRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     PaintRowFill(*painter, row, part, m_look, selected, percent);
     painter->setFont(option.font);
     painter->setPen(RowTextColour(m_look, mark, selected || percent >= 0));
-    const QString text = index.data(Qt::DisplayRole).toString();
+    // One line: a name's line break or escape code shows as \x0a, not as a raw control code.
+    const QString text = platform::EscapedControls(index.data(Qt::DisplayRole).toString());
     const QFontMetrics metrics(option.font);
     if (index.column() == 0) {
         // A look without column widths measures the first cell on the cell itself.
@@ -38,4 +45,19 @@ void CWavRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         PaintCell(*painter, CellRect(option.rect, option.rect.left(), option.rect.width(), metrics), text);
     }
     painter->restore();
+}
+
+bool CWavRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                const QModelIndex& index)
+{
+    if (!event || !view || event->type() != QEvent::ToolTip)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const QString tip = index.isValid() ? index.data(Qt::ToolTipRole).toString() : QString();
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+        return false;
+    }
+    QToolTip::showText(event->globalPos(), PlainToolTip(tip), view, option.rect);
+    return true;
 }

@@ -3,6 +3,7 @@
 #include "tag_writer.h"
 
 #include "platform/messagebox.h"
+#include "skin/plain_text.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -45,8 +46,9 @@ CID3Dlg::CID3Dlg(const QString& path, const QString& boxCaption, QWidget* parent
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     // Which file this is: the name, the whole path on hover.
-    auto* file = new QLabel(QFileInfo(path).fileName());
-    file->setToolTip(path);
+    auto* file = new QLabel;
+    SetPlainText(file, QFileInfo(path).fileName());
+    file->setToolTip(PlainToolTip(path));
     file->setTextInteractionFlags(Qt::TextSelectableByMouse);
     file->setAccessibleName(QFileInfo(path).fileName());  // a reader hears whose tags these are
     layout->addWidget(file);

@@ -21,6 +21,12 @@ QString DesktopNotifier::SummaryText(int converted, int failed)
     return text;
 }
 
+QString DesktopNotifier::NotificationBody(const QString& text)
+{
+    // Notification servers read a body as markup; what we say is text.
+    return text.toHtmlEscaped();
+}
+
 void DesktopNotifier::BatchEnded(int converted, int failed)
 {
     if (!m_bus.isConnected())
@@ -30,7 +36,7 @@ void DesktopNotifier::BatchEnded(int converted, int failed)
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
     notify.setAutoStartService(false);  // no service running: nothing, rather than starting one
     notify << QStringLiteral("Wendrake") << uint(0) << QStringLiteral("wendrake")
-           << QStringLiteral("Wendrake") << SummaryText(converted, failed) << QStringList() << QVariantMap()
+           << QStringLiteral("Wendrake") << NotificationBody(SummaryText(converted, failed)) << QStringList() << QVariantMap()
            << int(-1);
     m_bus.send(notify);
 }

@@ -15,6 +15,8 @@ public:
 
     /// "38 files converted, 1 failed".
     static QString SummaryText(int converted, int failed);
+    /// A notification's body for text: servers take the body as markup, so it is escaped.
+    static QString NotificationBody(const QString& text);
 
     /// Shows a notification with the batch's summary.
     void BatchEnded(int converted, int failed);

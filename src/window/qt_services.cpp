@@ -3,6 +3,7 @@
 #include "platform/dialogs.h"
 #include "platform/messagebox.h"
 #include "platform/shell.h"
+#include "skin/plain_text.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -18,14 +19,22 @@ namespace {
 
 std::atomic_bool g_suppressQuestions{false};
 
+// Texts name files, and a name is never markup: every box shows its text as plain text.
+void MakePlain(QMessageBox& box)
+{
+    box.setTextFormat(Qt::PlainText);
+    box.setText(ShownText(box.text()));
+}
+
 platform::MessageAnswer ShowBox(const QString& text, const QString& caption, platform::MessageButtons buttons)
 {
+    QWidget* parent = QApplication::activeWindow();
     if (buttons == platform::MessageButtons::YesNoAll) {
         if (g_suppressQuestions)
             return platform::MessageAnswer::No;
         QMessageBox box(QMessageBox::Question, caption, text,
-                        QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::NoToAll,
-                        QApplication::activeWindow());
+                        QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::NoToAll, parent);
+        MakePlain(box);
         box.setDefaultButton(QMessageBox::No);
         // With two "no" buttons Qt picks none for Escape, and a box without one ignores being
         // closed (as a logout closes it): closing it answers No.
@@ -40,21 +49,24 @@ platform::MessageAnswer ShowBox(const QString& text, const QString& caption, pla
     if (buttons == platform::MessageButtons::YesNo) {
         if (g_suppressQuestions)
             return platform::MessageAnswer::No;
+        QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
+        MakePlain(box);
         // Enter on a question that stops work or replaces something keeps what is there.
-        return QMessageBox::question(QApplication::activeWindow(), caption, text,
-                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-                       == QMessageBox::Yes
-                   ? platform::MessageAnswer::Yes
-                   : platform::MessageAnswer::No;
+        box.setDefaultButton(QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes ? platform::MessageAnswer::Yes : platform::MessageAnswer::No;
     }
     if (buttons == platform::MessageButtons::OkOpenLog) {
-        QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, QApplication::activeWindow());
+        QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, parent);
+        MakePlain(box);
         const QAbstractButton* openLog = box.addButton(QStringLiteral("Open log"), QMessageBox::ActionRole);
         box.setDefaultButton(QMessageBox::Ok);
         box.exec();
         return box.clickedButton() == openLog ? platform::MessageAnswer::OpenLog : platform::MessageAnswer::Ok;
     }
-    QMessageBox::information(QApplication::activeWindow(), caption, text);
+    QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, parent);
+    MakePlain(box);
+    box.exec();
     return platform::MessageAnswer::Ok;
 }
 

@@ -24,7 +24,7 @@ const std::map<QString, QStringList> kMayInclude = {
     {"tageditor/id3v2_sync", {"platform", "tageditor/id3v1", "tageditor/taglib_text"}},
     {"tageditor/taglib_text", {}},
     {"tageditor/tag_writer", {"platform", "mpeg", "tageditor/id3v1", "tageditor/id3v2_sync"}},
-    {"tageditor", {"platform", "engine"}},
+    {"tageditor", {"platform", "engine", "skin"}},
     {"skin", {"platform"}},
     {"options", {"platform", "engine", "skin"}},
     {"cli", {"platform", "engine", "mpeg", "tageditor/id3v1", "tageditor/id3v2_sync", "tageditor/tag_writer"}},

@@ -14,6 +14,7 @@
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolTip>
 #include <QWheelEvent>
 
@@ -493,7 +494,11 @@ private Q_SLOTS:
         const QPoint at = f.Row(1);
         QHelpEvent help(QEvent::ToolTip, at, f.view->viewport()->mapToGlobal(at));
         QCoreApplication::sendEvent(f.view->viewport(), &help);
-        QTRY_COMPARE(QToolTip::text(), QStringLiteral("/music/1.mp3\n1 MB"));
+        QTRY_VERIFY(!QToolTip::text().isEmpty());
+        // Shown as the text it is: the model's text is never taken for markup.
+        QTextDocument shown;
+        shown.setHtml(QToolTip::text());
+        QCOMPARE(shown.toPlainText(), QStringLiteral("/music/1.mp3\n1 MB"));
         QToolTip::hideText();
     }
 

@@ -7,6 +7,7 @@
 #include "support/test_main.h"
 #include "window/file_table_model.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDropEvent>
@@ -14,9 +15,11 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <QUuid>
 
@@ -235,3 +238,18 @@ bool WaitForJob(CQuilletDlg& dialog, int timeoutMs)
 }
 
 }  // namespace test
+
+void test::WhenBoxShows(std::function<void(QMessageBox&)> act)
+{
+    // Polled, not a single shot: a shot could fire in another loop before the box is up.
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act = std::move(act)] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act(*box);
+    });
+    poll->start(0);
+}

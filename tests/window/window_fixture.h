@@ -11,9 +11,11 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 class CWavListView;
+class QMessageBox;
 class FileTableModel;
 
 namespace test {
@@ -87,6 +89,9 @@ void Drop(CWavListView* view, const QStringList& paths);
 /// Points the runtime folder, where the single-instance socket lies, at a folder of the test's
 /// own (owner-only, as in a user's session).
 void UseOwnRuntimeFolder(const QString& name);
+
+/// Runs act on the next message box once it shows (from the loop of the box's own exec()).
+void WhenBoxShows(std::function<void(QMessageBox&)> act);
 
 /// Lets the event loop run until the dialog's job has ended; false when it still runs after
 /// timeoutMs.

@@ -11,11 +11,9 @@
 #include "window/qt_services.h"
 #include "window_fixture.h"
 
-#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QWindow>
 
 using namespace test;
@@ -357,15 +355,14 @@ private Q_SLOTS:
     // Enter on the stop-and-quit question (or any yes-or-no question) keeps the batch going.
     void questionDefaultsToNo()
     {
+        ResumeQuestions();  // an earlier window's shutdown may have silenced them
         const auto previous = platform::InstallMessageBoxHandler(MakeQtMessageBox());
         bool noIsDefault = false;
         QString shown;
-        QTimer::singleShot(0, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            QVERIFY(box);
-            shown = box->text();
-            noIsDefault = static_cast<QAbstractButton*>(box->defaultButton()) == box->button(QMessageBox::No);
-            QTest::keyClick(box, Qt::Key_Return);
+        WhenBoxShows([&](QMessageBox& box) {
+            shown = box.text();
+            noIsDefault = static_cast<QAbstractButton*>(box.defaultButton()) == box.button(QMessageBox::No);
+            QTest::keyClick(&box, Qt::Key_Return);
         });
         const platform::MessageAnswer answer = platform::ShowMessage(
             QStringLiteral("A conversion is running. Stop it and quit?"), QStringLiteral("Wendrake"),
