@@ -1,6 +1,8 @@
 #include "skin_accessible.h"
 
+#include "list_accessible.h"
 #include "meter.h"
+#include "wav_list_view.h"
 #include "wav_progress_ctrl.h"
 #include "wav_verticle_scrollbar.h"
 
@@ -70,6 +72,8 @@ private:
 
 QAccessibleInterface* SkinAccessible(const QString& className, QObject* object)
 {
+    if (className == QLatin1String(CWavListView::staticMetaObject.className()))
+        return ListAccessible(object);
     if (className == QLatin1String(CWavVerticleScrollbar::staticMetaObject.className()))
         return new ScrollBarAccessible(static_cast<CWavVerticleScrollbar*>(object));
     if (className == QLatin1String(CMeter::staticMetaObject.className()))

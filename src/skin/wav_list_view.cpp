@@ -2,6 +2,7 @@
 
 #include "focus_ring.h"
 #include "row_state_events.h"
+#include "skin_accessible.h"
 #include "wav_header_ctrl.h"
 #include "wav_row_delegate.h"
 #include "wav_verticle_scrollbar.h"
@@ -15,6 +16,7 @@ CWavListView::CWavListView(QWidget* parent)
     : QTableView(parent), m_header(new CWavHeaderCtrl(this)), m_delegate(new CWavRowDelegate(this)),
       m_rowStates(new RowStateEvents(this))
 {
+    InstallSkinAccessibility();
     // The headings reach assistive technology through the table's own header; this is their face.
     m_header->setAccessibleName(QStringLiteral("Column headings"));
     setItemDelegate(m_delegate);

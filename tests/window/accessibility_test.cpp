@@ -10,19 +10,20 @@
 #include "skin/skin_layout.h"
 #include "skin/wav_button.h"
 #include "skin/wav_list_view.h"
-#include "window/input_list_model.h"
 #include "skin/wav_progress_ctrl.h"
 #include "skin/wav_verticle_scrollbar.h"
 #include "support/accessible_events.h"
 #include "support/test_main.h"
 #include "tageditor/id3_dlg.h"
+#include "window/input_list_model.h"
+#include "window/output_list_model.h"
 #include "window_fixture.h"
 
 #include <QAccessible>
 #include <QAccessibleTableInterface>
+#include <QAccessibleValueInterface>
 #include <QApplication>
 #include <QFile>
-#include <QAccessibleValueInterface>
 #include <QLabel>
 #include <QSet>
 #include <QSlider>
@@ -52,7 +53,6 @@ class AccessibilityTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { QAccessible::setActive(true); }
-
 
     // A row that changes state tells it through its cells' descriptions, the row's status in
     // words, which a reader on the table re-reads; its progress within a state tells nothing, and
@@ -222,29 +222,92 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), f.dialog->InputList());
     }
 
+    // Wherever the keyboard is, exactly one object says it has the focus: in a list that is the
+    // current row's cell, not the list as well.
+    void exactlyOneObjectHasTheFocus()
+    {
+        WindowFixture f;
+        f.dialog->AddFileEntry(f.WriteWav(QStringLiteral("a.wav"), 0.2));
+        f.dialog->AddFileEntry(f.WriteWav(QStringLiteral("b.wav"), 0.2));
+        f.dialog->show();
+        QApplication::setActiveWindow(f.dialog.get());
+        QVERIFY(QTest::qWaitForWindowActive(f.dialog.get()));
+        f.dialog->InputList()->setFocus(Qt::OtherFocusReason);
+        f.dialog->SelectOnly(1);
+        std::function<void(QAccessibleInterface*, QStringList&)> focused = [&](QAccessibleInterface* iface,
+                                                                               QStringList& found) {
+            if (iface->state().focused)
+                found << iface->text(QAccessible::Name);
+            for (int i = 0; i < iface->childCount(); ++i)
+                if (QAccessibleInterface* child = iface->child(i))
+                    focused(child, found);
+        };
+        QStringList inList;
+        focused(Accessible(f.dialog.get()), inList);
+        QCOMPARE(inList, QStringList{QStringLiteral("b.wav")});
+        QVERIFY(Accessible(f.dialog->InputList())->state().focusable);
+        QAccessibleInterface* list = Accessible(f.dialog->InputList());
+        QCOMPARE(list->focusChild()->text(QAccessible::Name), QStringLiteral("b.wav"));
+        // The table's cells and its children are the same objects to a reader.
+        QCOMPARE(QAccessible::uniqueId(list->tableInterface()->cellAt(1, 0)),
+                 QAccessible::uniqueId(list->focusChild()));
+        QCOMPARE(list->indexOfChild(list->focusChild()),
+                 list->indexOfChild(list->tableInterface()->cellAt(1, 0)));
+        QVERIFY(list->indexOfChild(list->focusChild()) >= 0);
+        // The other list's current row claims nothing while the keyboard is not there.
+        f.dialog->OutputModel().Add(f.WriteWav(QStringLiteral("out.wav"), 0.2));
+        f.dialog->OutputList()->setCurrentIndex(f.dialog->OutputModel().index(0, 0));
+        f.dialog->InputList()->setFocus(Qt::OtherFocusReason);
+        inList.clear();
+        focused(Accessible(f.dialog.get()), inList);
+        QCOMPARE(inList, QStringList{QStringLiteral("b.wav")});
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QStringList onButton;
+        focused(Accessible(f.dialog.get()), onButton);
+        QCOMPARE(onButton.join(","), QStringLiteral("Add files"));
+    }
+
     void buttonsAreNamedForTheirFunction_data()
     {
         QTest::addColumn<int>("id");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("tooltip");
         using namespace skin_layout;
-        QTest::newRow("100") << int(kIdWavToMp3) << "Convert WAV to MP3" << "Convert WAV to MP3";
-        QTest::newRow("101") << int(kIdMp3ToWav) << "Convert MP3 to WAV" << "Convert MP3 to WAV";
-        QTest::newRow("102") << int(kIdPlay) << "Play" << "Play";
-        QTest::newRow("103") << int(kIdStop) << "Stop" << "Stop";
-        QTest::newRow("104") << int(kIdPause) << "Pause" << "Pause";
-        QTest::newRow("105") << int(kIdNext) << "Next" << "Next";
-        QTest::newRow("106") << int(kIdPrevious) << "Previous" << "Previous";
-        QTest::newRow("107") << int(kIdAdd) << "Add files" << "Add";
-        QTest::newRow("108") << int(kIdUpdate) << "Update" << "Update";
-        QTest::newRow("109") << int(kIdDelete) << "Remove" << "Delete";
-        QTest::newRow("110") << int(kIdOptions) << "Options" << "Options";
-        QTest::newRow("111") << int(kIdTagEditor) << "Tag editor" << "Info";
-        QTest::newRow("112") << int(kIdClose) << "Close" << "Close";
-        QTest::newRow("113") << int(kIdMinimize) << "Minimise" << "Minimise";
-        QTest::newRow("114") << int(kIdInert) << "Lamp" << "Lamp";
-        QTest::newRow("115") << int(kIdOverviewPage) << "Wendrake online" << "Wendrake online";
-        QTest::newRow("121") << int(kIdHelp) << "Help" << "Help";
+        QTest::newRow("100") << int(kIdWavToMp3) << "Convert WAV to MP3"
+                             << "Convert WAV to MP3";
+        QTest::newRow("101") << int(kIdMp3ToWav) << "Convert MP3 to WAV"
+                             << "Convert MP3 to WAV";
+        QTest::newRow("102") << int(kIdPlay) << "Play"
+                             << "Play";
+        QTest::newRow("103") << int(kIdStop) << "Stop"
+                             << "Stop";
+        QTest::newRow("104") << int(kIdPause) << "Pause"
+                             << "Pause";
+        QTest::newRow("105") << int(kIdNext) << "Next"
+                             << "Next";
+        QTest::newRow("106") << int(kIdPrevious) << "Previous"
+                             << "Previous";
+        QTest::newRow("107") << int(kIdAdd) << "Add files"
+                             << "Add";
+        QTest::newRow("108") << int(kIdUpdate) << "Update"
+                             << "Update";
+        QTest::newRow("109") << int(kIdDelete) << "Remove"
+                             << "Delete";
+        QTest::newRow("110") << int(kIdOptions) << "Options"
+                             << "Options";
+        QTest::newRow("111") << int(kIdTagEditor) << "Tag editor"
+                             << "Info";
+        QTest::newRow("112") << int(kIdClose) << "Close"
+                             << "Close";
+        QTest::newRow("113") << int(kIdMinimize) << "Minimise"
+                             << "Minimise";
+        QTest::newRow("114") << int(kIdInert) << "Lamp"
+                             << "Lamp";
+        QTest::newRow("115") << int(kIdOverviewPage) << "Wendrake online"
+                             << "Wendrake online";
+        QTest::newRow("121") << int(kIdHelp) << "Help"
+                             << "Help";
     }
     void buttonsAreNamedForTheirFunction()
     {
