@@ -3,7 +3,7 @@
 # turn and two at a time, on eight one-minute files; 1,000 half-second WAV files against lame two
 # at a time; and the window's job with two workers. The reference tools write into ref/, so that
 # the folders converted stay as they were made.
-# HEADLINE=1: only the comparisons with two at a time (xargs -P 2).
+# HEADLINE=1: only the comparisons the README's table shows.
 source "$(dirname "$0")/common.sh"
 ensure_packages lame mpg123 sox time
 ensure_built
@@ -18,11 +18,15 @@ ours="rm -rf $WORK/out; $CLI convert --jobs 2 $FLAGS --output-dir $WORK/out"
 lame1="lame --quiet -b 128 -m s --nores -t"
 full() { [ -z "${HEADLINE:-}" ]; }
 
+# With ReplayGain (each MP3 decoded and measured, true peak included), as a new user has it.
 echo "Eight one-minute WAV files to MP3, $RUNS alternating runs:"
-full && alternate "$RUNS" "convert --jobs 2" "$ours $WORK/wav" \
+FIGURE="batch of 8 one-minute WAV to MP3, ReplayGain on" alternate "$RUNS" "convert --jobs 2" \
+    "$ours --replaygain $WORK/wav" \
     "lame, file by file" "for f in $WORK/wav/*.wav; do $lame1 \$f $WORK/ref/\$(basename \$f).mp3; done"
-FIGURE="batch of 8 one-minute WAV to MP3" alternate "$RUNS" "convert --jobs 2" "$ours $WORK/wav" \
+full && alternate "$RUNS" "convert --jobs 2" "$ours --replaygain $WORK/wav" \
     "lame, xargs -P 2" "cd $WORK/wav && ls *.wav | xargs -P 2 -I{} $lame1 {} $WORK/ref/{}.mp3"
+full && alternate "$RUNS" "convert --jobs 2" "$ours --replaygain $WORK/wav" \
+    "convert --jobs 2 --no-replaygain" "$ours --no-replaygain $WORK/wav"
 full && alternate "$RUNS" "convert --jobs 2" "$ours $WORK/wav" \
     "convert --jobs 1" "rm -rf $WORK/out; $CLI convert --jobs 1 $FLAGS --output-dir $WORK/out $WORK/wav"
 
