@@ -50,7 +50,7 @@ CID3Dlg::CID3Dlg(const QString& path, const QString& boxCaption, QWidget* parent
     SetPlainText(file, QFileInfo(path).fileName());
     file->setToolTip(PlainToolTip(path));
     file->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    file->setAccessibleName(QFileInfo(path).fileName());  // a reader hears whose tags these are
+    file->setAccessibleName(ShownText(QFileInfo(path).fileName()));  // a reader hears whose tags these are
     layout->addWidget(file);
     layout->addWidget(group);
     m_id3v2 = ReadID3V2(path);

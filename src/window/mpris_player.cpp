@@ -1,5 +1,7 @@
 #include "mpris_player.h"
 
+#include "skin/plain_text.h"
+
 #include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
 #include <QDBusMessage>
@@ -182,7 +184,7 @@ QVariantMap MprisPlayer::Metadata() const
     metadata.insert(
         QStringLiteral("mpris:trackid"),
         QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/wendrake/track/%1").arg(m_track))));
-    metadata.insert(QStringLiteral("xesam:title"), QFileInfo(m_file).completeBaseName());
+    metadata.insert(QStringLiteral("xesam:title"), ShownText(QFileInfo(m_file).completeBaseName()));
     metadata.insert(QStringLiteral("xesam:url"), QUrl::fromLocalFile(m_file).toString(QUrl::FullyEncoded));
     if (m_lengthMs > 0)
         metadata.insert(QStringLiteral("mpris:length"), qlonglong(m_lengthMs * 1000));

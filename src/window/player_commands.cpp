@@ -3,6 +3,7 @@
 #include "input_list_model.h"
 #include "list_selection.h"
 #include "mpris_player.h"
+#include "skin/plain_text.h"
 #include "output_list_model.h"
 #include "quillet_dlg.h"
 #include "skin/wav_list_view.h"
@@ -73,7 +74,7 @@ void CQuilletDlg::ShowNowPlaying()
     m_inputModel->SetPlaying(file, mark);
     m_outputModel->SetPlaying(file, mark);
     // What plays is told with the position bar, the player's face to assistive technology.
-    const QString name = QFileInfo(file).fileName();
+    const QString name = ShownText(QFileInfo(file).fileName());
     const QString told = file.isEmpty()                    ? QStringLiteral("Stopped")
                          : mark == PlayingMark::Paused     ? QStringLiteral("Paused: %1").arg(name)
                          : mark == PlayingMark::Ended      ? QStringLiteral("Played to the end: %1").arg(name)

@@ -17,6 +17,7 @@
 #include "qt_services.h"
 #include "skin/announcer.h"
 #include "skin/meter.h"
+#include "skin/plain_text.h"
 #include "skin/skin_layout.h"
 #include "skin/wav_button.h"
 #include "skin/wav_list_view.h"
@@ -119,7 +120,7 @@ CQuilletDlg::CQuilletDlg(QWidget* parent)
     connect(m_batch.get(), &BatchModel::EntryFailed, this, [this](EntryId id, const QString& reason) {
         if (const BatchEntry* entry = m_batch->Entry(id))
             m_announcer->Announce(QStringLiteral("%1 could not be converted: %2")
-                                      .arg(QFileInfo(entry->source).fileName(), reason));
+                                      .arg(ShownText(QFileInfo(entry->source).fileName()), ShownText(reason)));
     });
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())

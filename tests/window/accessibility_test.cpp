@@ -7,6 +7,7 @@
 #include "options/options_dlg.h"
 #include "skin/announcer.h"
 #include "skin/meter.h"
+#include "skin/plain_text.h"
 #include "skin/skin_layout.h"
 #include "skin/wav_button.h"
 #include "skin/wav_list_view.h"
@@ -266,6 +267,21 @@ private Q_SLOTS:
         QStringList onButton;
         focused(Accessible(f.dialog.get()), onButton);
         QCOMPARE(onButton.join(","), QStringLiteral("Add files"));
+    }
+
+    // A name with a control code is told with the code made visible, as the window shows it.
+    void namesAreToldAsTheyAreShown()
+    {
+        WindowFixture f;
+        const QString name = QStringLiteral("<i>bell\u0007.wav");
+        f.dialog->AddFileEntry(f.WriteWav(name, 30.0));
+        f.dialog->SelectOnly(0);
+        f.dialog->OnPlay();
+        const QString told = Accessible(f.dialog->PositionBar())->text(QAccessible::Description);
+        QCOMPARE(told, QStringLiteral("Playing: ") + ShownText(name));
+        QVERIFY(!told.contains(QChar(7)));
+        QVERIFY(told.contains(QStringLiteral("<i>bell")));  // the name itself, not italics
+        f.dialog->OnStop();
     }
 
     void buttonsAreNamedForTheirFunction_data()
