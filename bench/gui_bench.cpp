@@ -3,6 +3,10 @@
 //   gui_bench drop FILE...         one drop of many files on the input list
 //   gui_bench batch OUTDIR FILE... one WAV to MP3 job through the workers, start to completion,
 //                                  with the longest wait of the UI thread and the peak memory
+//   gui_bench walk FOLDER          the folder search alone: files found, time, memory per file
+//   gui_bench folder FOLDER        the window listing a folder: the UI thread's longest stall,
+//                                  time, and memory per listed entry
+#include "engine/source_search.h"
 #include "skin/wav_list_view.h"
 #include "window/file_table_model.h"
 #include "window/input_list_model.h"
@@ -23,6 +27,9 @@
 #include <vector>
 
 #include <sys/resource.h>
+
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -153,6 +160,68 @@ int BatchBench(const QString& outDir, const QStringList& files)
     return dialog.OutputModel().rowCount() == files.size() ? 0 : 1;
 }
 
+// The resident memory now, in bytes (peak figures hide what a listing adds to a small start).
+double ResidentBytes()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stod(line.substr(6)) * 1024.0;
+    return 0;
+}
+
+double PeakBytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) * 1024.0;
+}
+
+int WalkBench(const QString& folder)
+{
+    const double before = ResidentBytes();
+    QElapsedTimer timer;
+    timer.start();
+    int64_t found = 0;
+    int64_t problems = 0;
+    WalkSources({folder, ConvertTo::Auto, {}, false, nullptr, nullptr}, [&found](FoundSource) { ++found; },
+                [&problems](SearchProblem) { ++problems; });
+    const double grown = PeakBytes() - before;
+    std::printf("  search: %lld files, %lld passed over, %.2f s, %.1f bytes per file (peak growth %.1f MiB)\n",
+                static_cast<long long>(found), static_cast<long long>(problems), double(timer.nsecsElapsed()) / 1e9,
+                found ? std::max(0.0, grown) / double(found) : 0.0, std::max(0.0, grown) / 1048576.0);
+    return 0;
+}
+
+int FolderBench(const QString& folder)
+{
+    CQuilletDlg dialog;
+    const double before = ResidentBytes();
+    QElapsedTimer sinceTick;
+    qint64 longestGapNs = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longestGapNs = std::max(longestGapNs, sinceTick.nsecsElapsed());
+        sinceTick.start();
+    });
+    QElapsedTimer total;
+    total.start();
+    sinceTick.start();
+    tick.start(5);
+    dialog.OpenFiles({folder});
+    while (dialog.ListingFolders())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    tick.stop();
+    const int entries = dialog.InputModel().rowCount();
+    const double grown = PeakBytes() - before;
+    std::printf("  window: %d entries in %.2f s, longest UI stall %.1f ms, %.1f bytes per entry "
+                "(peak growth %.1f MiB, the list's own entries included)\n",
+                entries, double(total.nsecsElapsed()) / 1e9, double(longestGapNs) / 1e6,
+                entries ? std::max(0.0, grown) / entries : 0.0, std::max(0.0, grown) / 1048576.0);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -164,8 +233,12 @@ int main(int argc, char** argv)
         return ListBench();
     if (args.value(0) == QLatin1String("drop"))
         return DropBench(args.mid(1));
+    if (args.value(0) == QLatin1String("walk") && args.size() == 2)
+        return WalkBench(args[1]);
+    if (args.value(0) == QLatin1String("folder") && args.size() == 2)
+        return FolderBench(args[1]);
     if (args.value(0) == QLatin1String("batch") && args.size() > 2)
         return BatchBench(args[1], args.mid(2));
-    std::fprintf(stderr, "usage: gui_bench list | drop FILE... | batch OUTDIR FILE...\n");
+    std::fprintf(stderr, "usage: gui_bench list | drop FILE... | batch OUTDIR FILE... | walk FOLDER | folder FOLDER\n");
     return 2;
 }

@@ -37,15 +37,15 @@ void FolderListing::Cancel()
     m_taken.notify_all();
 }
 
-std::vector<ListedChunk> FolderListing::TakeChunks()
+std::optional<ListedChunk> FolderListing::TakeChunk()
 {
-    std::vector<ListedChunk> taken;
+    std::optional<ListedChunk> taken;
     {
         std::lock_guard lock(m_mutex);
-        while (!m_chunks.empty()) {
-            taken.push_back(std::move(m_chunks.front()));
-            m_chunks.pop_front();
-        }
+        if (m_chunks.empty())
+            return taken;
+        taken = std::move(m_chunks.front());
+        m_chunks.pop_front();
     }
     m_taken.notify_all();
     return taken;
@@ -58,7 +58,7 @@ void FolderListing::Hand(ListedChunk chunk)
         m_taken.wait(lock, [this] { return m_cancel || m_chunks.size() < kChunksWaiting; });
         m_chunks.push_back(std::move(chunk));
     }
-    QMetaObject::invokeMethod(this, [this] { Q_EMIT ChunksReady(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { Q_EMIT ChunkReady(); }, Qt::QueuedConnection);
 }
 
 void FolderListing::Run()
@@ -85,6 +85,6 @@ void FolderListing::Run()
     if (!chunk.files.empty() || !chunk.problems.empty())
         Hand(std::move(chunk));
     const bool cancelled = m_cancel;
-    // Queued after the last ChunksReady, so the chunks are all there when it arrives.
+    // Queued after the last ChunkReady, so the chunks are all there when it arrives.
     QMetaObject::invokeMethod(this, [this, cancelled] { Q_EMIT Finished(cancelled); }, Qt::QueuedConnection);
 }

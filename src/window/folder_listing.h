@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -46,12 +47,12 @@ public:
     const QString& Root() const { return m_root; }
     int64_t FoldersSeen() const { return m_counts.folders.load(); }
     int64_t FilesFound() const { return m_counts.files.load(); }
-    /// The chunks that came since the last call.
-    std::vector<ListedChunk> TakeChunks();
+    /// The oldest chunk not yet taken, if any.
+    std::optional<ListedChunk> TakeChunk();
 
 Q_SIGNALS:
-    /// Chunks wait in TakeChunks.
-    void ChunksReady();
+    /// A chunk came, to take with TakeChunk (one signal for each).
+    void ChunkReady();
     /// The thread is through (and the last chunks are ready); cancelled says whether Cancel stopped it.
     void Finished(bool cancelled);
 

@@ -61,10 +61,16 @@ int InputListModel::AddListed(const QString& path, const QString& root, const QS
     const EntryId id = m_batch.Add(path, root);
     if (id == 0)
         return -1;
-    m_texts.insert(id, Texts{size, time});
+    m_texts.insert(id, Texts{Shared(size), Shared(time)});
     const int row = m_batch.Row(id);
     RowsChanged(row, row);
     return row;
+}
+
+QString InputListModel::Shared(const QString& text)
+{
+    const auto known = m_sharedTexts.constFind(text);
+    return known != m_sharedTexts.constEnd() ? *known : *m_sharedTexts.insert(text);
 }
 
 QString InputListModel::CellText(int row, int column) const

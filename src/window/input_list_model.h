@@ -4,6 +4,7 @@
 #include "file_table_model.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <vector>
 
@@ -43,7 +44,12 @@ private:
         QString time;
     };
 
+    /// text, sharing its characters with an equal one listed before: a million entries have only
+    /// a few thousand sizes and times between them.
+    QString Shared(const QString& text);
+
     BatchModel& m_batch;
     QHash<EntryId, Texts> m_texts;
+    QSet<QString> m_sharedTexts;
     std::vector<EntryId> m_leaving;  // the entries of rows being removed
 };

@@ -71,7 +71,7 @@ void PathOpener::StartListing(const QString& folder)
     const QString outputDir = options.OutputOpt() == kOutputToFolder ? options.OutputPath() : QString();
     m_already = 0;
     m_listing = std::make_unique<FolderListing>(root, outputDir);
-    connect(m_listing.get(), &FolderListing::ChunksReady, this, &PathOpener::TakeChunks);
+    connect(m_listing.get(), &FolderListing::ChunkReady, this, &PathOpener::TakeChunk);
     connect(m_listing.get(), &FolderListing::Finished, this, &PathOpener::ListingFinished);
 
     m_progress = std::make_unique<QProgressDialog>(&m_dialog);
@@ -105,36 +105,38 @@ void PathOpener::ShowProgress()
         m_progress->show();
 }
 
-void PathOpener::TakeChunks()
+bool PathOpener::TakeChunk()
 {
-    if (!m_listing)
-        return;
+    std::optional<ListedChunk> chunk = m_listing ? m_listing->TakeChunk() : std::nullopt;
+    if (!chunk)
+        return false;
     const QString& root = m_listing->Root();
     int lastRow = -1;
-    for (ListedChunk& chunk : m_listing->TakeChunks()) {
-        for (const SearchProblem& problem : chunk.problems)
-            m_refused << problem.shownPath + QStringLiteral(": ") + problem.reason;
-        for (ListedFile& file : chunk.files) {
-            if (m_dialog.Batch().Find(file.path)) {
-                ++m_already;  // one box for them all, not one each
-                continue;
-            }
-            const int row = m_dialog.InputModel().AddListed(file.path, root, file.size, file.time);
-            m_tagErrors << file.tagErrors;
-            if (row >= 0)
-                lastRow = row;
+    for (const SearchProblem& problem : chunk->problems)
+        m_refused << problem.shownPath + QStringLiteral(": ") + problem.reason;
+    for (const ListedFile& file : chunk->files) {
+        if (m_dialog.Batch().Find(file.path)) {
+            ++m_already;  // one box for them all, not one each
+            continue;
         }
+        const int row = m_dialog.InputModel().AddListed(file.path, root, file.size, file.time);
+        m_tagErrors << file.tagErrors;
+        if (row >= 0)
+            lastRow = row;
     }
     if (lastRow >= 0) {
         m_lastAdded = m_dialog.InputModel().IdAt(lastRow);
         // A new entry below the visible rows would seem lost.
         m_dialog.InputList()->scrollTo(m_dialog.InputModel().index(lastRow, 0));
     }
+    return true;
 }
 
 void PathOpener::ListingFinished(bool cancelled)
 {
-    TakeChunks();
+    // Each chunk's signal came before this one; none should be left, but none is lost either.
+    while (TakeChunk())
+        ;
     const QString root = m_listing->Root();
     if (m_already > 0)
         m_notes << QStringLiteral("%1 file(s) of %2 were already in the list.").arg(m_already).arg(root);

@@ -33,7 +33,9 @@ private:
     /// Takes waiting paths until a folder starts listing or none is left; then ends the command.
     void Continue();
     void StartListing(const QString& folder);
-    void TakeChunks();
+    /// Lists one chunk of the listing's files: a few hundred rows per turn of the event loop.
+    /// False when none was waiting.
+    bool TakeChunk();
     void ListingFinished(bool cancelled);
     void ShowProgress();
     void Finish();
