@@ -98,7 +98,7 @@ void PathOpener::ShowProgress()
     if (!m_listing || !m_progress)
         return;
     const QLocale locale = QLocale::system();
-    m_progressText->setText(QStringLiteral("Listing the audio files of %1\n%2 found in %3 folders")
+    m_progressText->setText(QStringLiteral("Listing the audio files of %1\n%2 found in %3 folder(s)")
                                 .arg(m_listing->Root(), locale.toString(qlonglong(m_listing->FilesFound())),
                                      locale.toString(qlonglong(m_listing->FoldersSeen()))));
     if (++m_progressTicks > kTicksBeforeShown && !m_progress->isVisible())
