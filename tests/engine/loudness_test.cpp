@@ -578,6 +578,7 @@ private Q_SLOTS:
         plan.options.SetOutputOpt(kOutputToFolder);
         plan.options.SetOutputPath(out);
         plan.options.SetPromptForOverwrite(1);
+        plan.options.SetDeleteOriginal(1);  // each output is checked once it is in place
         plan.encoder = NewUserConfig(false);
         plan.workers = 1;
         plan.diagnostics = nullptr;
@@ -605,12 +606,61 @@ private Q_SLOTS:
         QCOMPARE(firstWhenAsked, QByteArray("old one"));  // the old target as it was
         QCOMPARE(heldWhenAsked, 1);                        // the new one waiting beside it
         QCOMPARE(int(reports.ended.size()), replace ? 2 : 1);
+        for (const RunOutcome& outcome : reports.ended) {
+            QVERIFY(outcome.result);
+            QCOMPARE(outcome.checkProblem, std::optional<QString>(QString()));
+            QCOMPARE(outcome.written, platform::IdentityOf(outcome.target));
+        }
         QCOMPARE(withoutAlbumGain, replace ? QStringList{} : QStringList{"one.mp3"});
         const auto first = ReplayGainFrames(out + "/one.mp3");
         QCOMPARE(first.count("REPLAYGAIN_TRACK_GAIN"), size_t(1));
         QCOMPARE(first.count("REPLAYGAIN_ALBUM_GAIN"), size_t(replace ? 1 : 0));
         if (!replace)
             QCOMPARE(ReadBytes(out + "/two.mp3"), QByteArray("old two"));
+        QVERIFY(TakeTemporaryOutputsIn(out).isEmpty());
+    }
+
+    // An output that cannot be put in place once its album is measured (its temporary file went
+    // while it waited) is that file's failure, said with its reason; the rest of the album is
+    // put in place with the album gain, and the old target stays as it was.
+    void aHeldOutputThatCannotBePutInPlaceFails()
+    {
+        const QString folder = Folder("lost-held");
+        const QString out = Folder("lost-held-out");
+        BatchPlan plan;
+        for (const QString name : {"one", "two"}) {
+            QVERIFY(WriteBytes(folder + "/" + name + ".wav", MakeWav(Tone(440, 44100, 2, 1.0), InfoChunk("Album"))));
+            plan.items.push_back({EntryId(plan.items.size() + 1), folder + "/" + name + ".wav", Conversion::ToMp3, QString()});
+        }
+        QVERIFY(WriteBytes(out + "/one.mp3", "old one"));
+        QVERIFY(WriteBytes(out + "/two.mp3", "old two"));
+        plan.options.SetOutputOpt(kOutputToFolder);
+        plan.options.SetOutputPath(out);
+        plan.options.SetPromptForOverwrite(1);
+        plan.encoder = NewUserConfig(false);
+        plan.workers = 1;
+        plan.diagnostics = nullptr;
+        Reports reports;
+        QStringList removed;
+        BatchRunner runner(reports, std::move(plan), [&](const QString& target) {
+            if (target.endsWith("two.mp3"))
+                removed = TakeTemporaryOutputsIn(out);  // the first track's, waiting
+            return OverwriteAnswer::Yes;
+        });
+        QVERIFY(reports.Wait());
+        runner.Join();
+
+        QCOMPARE(removed.size(), 1);
+        QCOMPARE(int(reports.ended.size()), 2);
+        std::map<QString, const RunOutcome*> byName;
+        for (const RunOutcome& outcome : reports.ended)
+            byName[QFileInfo(outcome.target).fileName()] = &outcome;
+        QVERIFY(!byName.at("one.mp3")->result);
+        QVERIFY2(byName.at("one.mp3")->result.Reason().contains("one.mp3"),
+                 qPrintable(byName.at("one.mp3")->result.Reason()));
+        QCOMPARE(ReadBytes(out + "/one.mp3"), QByteArray("old one"));
+        QVERIFY(byName.at("two.mp3")->result);
+        QCOMPARE(ReplayGainFrames(out + "/two.mp3").count("REPLAYGAIN_ALBUM_GAIN"), size_t(1));
         QVERIFY(TakeTemporaryOutputsIn(out).isEmpty());
     }
 
