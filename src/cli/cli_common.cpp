@@ -158,19 +158,12 @@ TerminalServices::TerminalServices(bool echoLog)
                 std::fputc('\n', stderr);
             std::fprintf(stderr, "wendrake-cli: %s\n", Printable(line).constData());
         });
-    else  // the log keeps the details; what converted with a caveat is still said
-        SetLogNoteEcho([](const QString& line) {
-            if (g_progressOnLine.exchange(false))
-                std::fputc('\n', stderr);
-            std::fprintf(stderr, "wendrake-cli: note: %s\n", Printable(line).constData());
-        });
     platform::InstallMessageBoxHandler(std::make_shared<TerminalMessageBox>());
 }
 
 TerminalServices::~TerminalServices()
 {
     SetLogEcho({});
-    SetLogNoteEcho({});
     platform::InstallMessageBoxHandler(nullptr);
 }
 

@@ -213,9 +213,9 @@ bool CTranscoder::Decode(const QString& source, const QString& target)
     // it on whatever looks like a frame and play as noise.
     const stream_end::StreamEnd streamEnd = stream_end::FindStreamEnd(in, *start, stream_end::AudioLimit(source));
     if (streamEnd.passedOver > 0)
-        WriteLogNote(QStringLiteral("Passed over %1 bytes after the last MP3 frame of %2: they are not audio")
-                         .arg(streamEnd.passedOver)
-                         .arg(source));
+        Note("Passed over %s bytes after the last MP3 frame of %s: they are not audio",
+             QString::number(streamEnd.passedOver), source,
+             QStringLiteral("%1 bytes after the last MP3 frame passed over (not audio)").arg(streamEnd.passedOver));
     if (!in.seek(*start))
         return Fail("Cannot read %s: %s", source, in.errorString());
     const uint64_t length = uint64_t(streamEnd.end - *start);

@@ -16,30 +16,7 @@ constexpr qsizetype kLineBufferBytes = 1024;  // terminator included
 std::mutex g_mutex;  // std::mutex rather than QMutex: ThreadSanitizer sees its locking
 QString g_logPath;   // guarded by g_mutex
 std::atomic_bool g_warned{false};
-std::function<void(const QString&)> g_echo;      // guarded by g_mutex
-std::function<void(const QString&)> g_noteEcho;  // guarded by g_mutex
-
-void WriteLine(const QString& text, bool note)
-{
-    // One call is one line: a name or tag with a newline in it cannot forge another.
-    const QString shown = platform::EscapedControls(text);
-    QByteArray line = platform::ToUtf8Limited(shown, kLineBufferBytes - 1);
-    line.append("\r\n");
-
-    std::lock_guard lock(g_mutex);
-    if (g_echo)
-        g_echo(shown);
-    else if (note && g_noteEcho)
-        g_noteEcho(shown);
-    // The log is only appended to, never created here: a deleted log stays deleted.
-    QFile file(g_logPath);
-    if (g_logPath.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly)
-        || file.write(line) != line.size()) {
-        if (!g_warned.exchange(true))
-            qWarning("Cannot write the log %s; log lines go to standard error", qPrintable(g_logPath));
-        qWarning("%s", line.chopped(2).constData());
-    }
-}
+std::function<void(const QString&)> g_echo;  // guarded by g_mutex
 
 }  // namespace
 
@@ -65,18 +42,22 @@ QString LogPath()
 
 void WriteLog(const QString& text)
 {
-    WriteLine(text, false);
-}
+    // One call is one line: a name or tag with a newline in it cannot forge another.
+    const QString shown = platform::EscapedControls(text);
+    QByteArray line = platform::ToUtf8Limited(shown, kLineBufferBytes - 1);
+    line.append("\r\n");
 
-void WriteLogNote(const QString& text)
-{
-    WriteLine(text, true);
-}
-
-void SetLogNoteEcho(std::function<void(const QString&)> echo)
-{
     std::lock_guard lock(g_mutex);
-    g_noteEcho = std::move(echo);
+    if (g_echo)
+        g_echo(shown);
+    // The log is only appended to, never created here: a deleted log stays deleted.
+    QFile file(g_logPath);
+    if (g_logPath.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly)
+        || file.write(line) != line.size()) {
+        if (!g_warned.exchange(true))
+            qWarning("Cannot write the log %s; log lines go to standard error", qPrintable(g_logPath));
+        qWarning("%s", line.chopped(2).constData());
+    }
 }
 
 void SetLogEcho(std::function<void(const QString&)> echo)

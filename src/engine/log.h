@@ -16,11 +16,6 @@ void WriteLog(const QString& text);
 /// Also hands every line to echo (any thread; empty to stop). The command-line tool shows the
 /// log's reasons on standard error this way.
 void SetLogEcho(std::function<void(const QString&)> echo);
-/// A line about a file that converted all the same, which the user should hear of (bytes passed
-/// over, say): logged, and handed to the note echo when no echo takes every line.
-void WriteLogNote(const QString& text);
-/// Where notes go besides the log (any thread; empty to stop): the command line's standard error.
-void SetLogNoteEcho(std::function<void(const QString&)> echo);
 /// Formats a text with one %d.
 void WriteLogInt(const char* format, int value);
 /// Formats a text with two %s; callers with one text pass an empty second one.
