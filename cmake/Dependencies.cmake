@@ -25,6 +25,9 @@ wendrake_require_pkg(OPUSFILE opusfile libopusfile-dev)
 wendrake_require_pkg(FLAC flac libflac-dev)
 # EBU R128 loudness for the ReplayGain values written while encoding.
 wendrake_require_pkg(EBUR128 libebur128 libebur128-dev)
+# Measuring what a compressed ID3v2 frame inflates to before TagLib inflates it (TagLib links
+# zlib already).
+wendrake_require_pkg(ZLIB zlib zlib1g-dev)
 
 # libmp3lame ships no pkg-config file.
 find_path(LAME_INCLUDE_DIR lame/lame.h)

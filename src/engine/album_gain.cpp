@@ -1,6 +1,7 @@
 #include "album_gain.h"
 
 #include "engine/log.h"
+#include "engine/prescanned_tag_file.h"
 #include "engine/replay_gain_tags.h"
 #include "platform/file.h"
 #include "tageditor/taglib_text.h"
@@ -16,8 +17,8 @@ QString AlbumGains::AlbumOf(const QString& source)
     // Only the album's names are wanted here, not everything a conversion carries. A FIFO is not
     // opened: it would hold the batch until a writer came.
     const bool regular = platform::SpecialFileKind(source).isEmpty();
-    const TagLib::FileRef file = regular ? TagLib::FileRef(QFile::encodeName(source).constData(), false)
-                                         : TagLib::FileRef();
+    const std::unique_ptr<PrescannedTagFile> stream = regular ? std::make_unique<PrescannedTagFile>(source) : nullptr;
+    const TagLib::FileRef file = stream ? TagLib::FileRef(stream.get(), false) : TagLib::FileRef();
     if (file.isNull())
         return {};
     const TagLib::PropertyMap properties = file.file()->properties();

@@ -358,7 +358,10 @@ bool CTranscoder::Decode(const QString& source, const QString& target)
     if (pcmBytes == 0 || sampleRate == 0)
         return Fail("No MP3 audio could be decoded from %s", source);
     // The MP3's tags follow the samples as a LIST/INFO chunk and an id3 chunk.
-    const QByteArray tagChunks = m_copyTags ? WavTagChunks(ReadCarriedTags(source)) : QByteArray();
+    QStringList droppedTags;
+    const QByteArray tagChunks = m_copyTags ? WavTagChunks(ReadCarriedTags(source, &droppedTags)) : QByteArray();
+    for (const QString& what : std::as_const(droppedTags))
+        m_notes.push_back({RunNote::Kind::Note, QStringLiteral("dropped from its tags: %1").arg(what)});
     if (pcmBytes > std::numeric_limits<uint32_t>::max() - 36 - uint64_t(tagChunks.size()))
         return Fail("The decoded audio of %s is too long for a WAV file", source);
     sink.Finish(WavHeader(uint32_t(pcmBytes), sampleRate, uint32_t(tagChunks.size())), tagChunks);

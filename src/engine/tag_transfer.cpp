@@ -2,6 +2,7 @@
 #include "engine/tag_transfer.h"
 
 #include "engine/log.h"
+#include "engine/prescanned_tag_file.h"
 #include "platform/flac_tags.h"
 #include "platform/source_type.h"
 #include "tageditor/id3v1.h"
@@ -169,10 +170,17 @@ bool CarriedTags::IsEmpty() const
     return !HasText() && cover.isEmpty();
 }
 
-CarriedTags ReadCarriedTags(const QString& path)
+CarriedTags ReadCarriedTags(const QString& path, QStringList* dropped)
 {
-    const QByteArray name = QFile::encodeName(path);
-    TagLib::FileRef ref(name.constData(), false);
+    // TagLib reads the file with its ID3v2 tags scanned first (and declared first: it outlives
+    // the reference).
+    PrescannedTagFile stream(path);
+    for (const QString& what : stream.Dropped()) {
+        WriteLogStrings("Dropped from the tags of %s: %s", path, what);
+        if (dropped)
+            *dropped << what;
+    }
+    TagLib::FileRef ref(&stream, false);
     if (!ref.isNull() && ref.file()->isValid())
         return ReadFile(ref.file());
     // TagLib refuses some FLAC files the FLAC tools accept (a metadata block of a type it does

@@ -25,7 +25,9 @@ struct CarriedTags {
 /// The tags of an MP3 (ID3v2, filled in from ID3v1), WAV (id3 chunk, filled in from LIST/INFO),
 /// AIFF (ID3), FLAC or Ogg (Vorbis comments and pictures) file; a FLAC file TagLib refuses
 /// through libFLAC. Empty when it has none or cannot be read, and the log says when it cannot.
-CarriedTags ReadCarriedTags(const QString& path);
+/// Frames or tags dropped before TagLib could parse them (see id3v2_prescan) are logged, and
+/// told in dropped when it is given, each in the user's words without the file's name.
+CarriedTags ReadCarriedTags(const QString& path, QStringList* dropped = nullptr);
 
 /// An ID3v2.4 tag for the front of an MP3; empty for empty tags.
 QByteArray Id3v2TagBytes(const CarriedTags& tags);

@@ -1,0 +1,197 @@
+// Compressed ID3v2 frames that inflate to gigabytes, and tags that claim to be huge, are dropped
+// before TagLib parses them; every other frame of the tag still arrives, and the audio converts.
+#include "engine/id3v2_prescan.h"
+#include "engine/log.h"
+#include "engine/tag_transfer.h"
+#include "engine/transcoder.h"
+#include "support/audio.h"
+#include "support/test_main.h"
+
+#include <QDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <zlib.h>
+
+using namespace test;
+using id3v2_prescan::Verdict;
+
+namespace {
+
+QString Path(const QString& name)
+{
+    return TestHome() + "/bomb/" + name;
+}
+
+QByteArray Be32(uint32_t v)
+{
+    const char b[] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    return QByteArray(b, 4);
+}
+
+QByteArray Synchsafe(uint32_t v)
+{
+    const char b[] = {char((v >> 21) & 0x7F), char((v >> 14) & 0x7F), char((v >> 7) & 0x7F), char(v & 0x7F)};
+    return QByteArray(b, 4);
+}
+
+// A zlib stream that inflates to mebibytes MiB of zeros, in about a kilobyte a MiB: one fully
+// flushed block of a MiB of zeros, repeated (its check value is not right, which nothing reaches).
+QByteArray ZerosInflatingTo(int mebibytes)
+{
+    z_stream s{};
+    deflateInit(&s, 9);
+    QByteArray zeros(1024 * 1024, '\0');
+    auto deflated = [&](int flush, bool withInput) {
+        QByteArray out(64 * 1024, '\0');
+        s.next_in = reinterpret_cast<Bytef*>(zeros.data());
+        s.avail_in = withInput ? uInt(zeros.size()) : 0;
+        s.next_out = reinterpret_cast<Bytef*>(out.data());
+        s.avail_out = uInt(out.size());
+        deflate(&s, flush);
+        out.truncate(out.size() - qsizetype(s.avail_out));
+        return out;
+    };
+    const QByteArray first = deflated(Z_FULL_FLUSH, true);  // with the stream's header
+    const QByteArray block = deflated(Z_FULL_FLUSH, true);
+    QByteArray stream = first + block.repeated(mebibytes - 1) + deflated(Z_FINISH, false);
+    deflateEnd(&s);
+    return stream;
+}
+
+QByteArray Compressed(const QByteArray& body)
+{
+    QByteArray out(qsizetype(compressBound(uLong(body.size()))), '\0');
+    uLongf size = uLongf(out.size());
+    compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(body.constData()),
+             uLong(body.size()));
+    out.truncate(qsizetype(size));
+    return out;
+}
+
+QByteArray Frame(int major, const char* id, const QByteArray& body, char format = 0)
+{
+    return QByteArray(id, 4) + (major == 4 ? Synchsafe(uint32_t(body.size())) : Be32(uint32_t(body.size())))
+           + char(0) + format + body;
+}
+
+QByteArray Title(int major, const QString& title)
+{
+    return Frame(major, "TIT2", char(3) + title.toUtf8());
+}
+
+// A compressed frame: the inflated size first (synchsafe in 2.4, where it is the data length
+// indicator), then the zlib stream.
+QByteArray CompressedFrame(int major, const char* id, const QByteArray& zlib, uint32_t inflated)
+{
+    return major == 4 ? Frame(4, id, Synchsafe(inflated) + zlib, char(0x09)) : Frame(3, id, Be32(inflated) + zlib, char(0x80));
+}
+
+QByteArray Tag(int major, const QByteArray& frames, int padding = 64)
+{
+    const char version[] = {char(major), 0, 0};
+    return "ID3" + QByteArray(version, 3) + Synchsafe(uint32_t(frames.size() + padding)) + frames
+           + QByteArray(padding, '\0');
+}
+
+}  // namespace
+
+class Id3v2BombTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QDir().mkpath(TestHome() + "/bomb");
+        InitLog();
+    }
+
+    void scanDropsWhatWouldInflateTooFar_data()
+    {
+        QTest::addColumn<QByteArray>("tag");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QStringList>("dropped");
+        const QByteArray txxx = char(0) + QByteArray("note") + char(0) + QByteArray(3000, 'x');
+        for (int major : {3, 4}) {
+            const QString v = QStringLiteral("ID3v2.%1: ").arg(major);
+            QTest::newRow(qPrintable(v + "plain frames")) << Tag(major, Title(major, "A") + Frame(major, "TXXX", txxx))
+                                                          << int(Verdict::Action::Keep) << QStringList();
+            QTest::newRow(qPrintable(v + "a small compressed frame"))
+                << Tag(major, Title(major, "A") + CompressedFrame(major, "TXXX", Compressed(txxx), txxx.size()))
+                << int(Verdict::Action::Keep) << QStringList();
+            QTest::newRow(qPrintable(v + "a frame inflating to 1 GiB"))
+                << Tag(major, Title(major, "A") + CompressedFrame(major, "TXXX", ZerosInflatingTo(1024), 10)
+                                  + Title(major, "after").replace("TIT2", "TPE1"))
+                << int(Verdict::Action::Replace)
+                << QStringList{"a compressed TXXX frame that inflates past 16 MiB"};
+            QTest::newRow(qPrintable(v + "a frame just under 16 MiB"))
+                << Tag(major, CompressedFrame(major, "TXXX", ZerosInflatingTo(15), 15 << 20))
+                << int(Verdict::Action::Keep) << QStringList();
+            // Five frames of 15 MiB each: the fifth would take the tag past 64 MiB.
+            QTest::newRow(qPrintable(v + "frames that inflate past the tag's limit together"))
+                << Tag(major, CompressedFrame(major, "TXXX", ZerosInflatingTo(15), 15 << 20).repeated(5))
+                << int(Verdict::Action::Replace)
+                << QStringList{"a compressed TXXX frame that takes the tag past 64 MiB"};
+        }
+        QTest::newRow("a header claiming 200 MiB")
+            << QByteArray("ID3\x03\x00\x00", 6) + Synchsafe(200 << 20) + Title(3, "A") << int(Verdict::Action::Drop)
+            << QStringList{"an ID3v2 tag of 200 MiB, over the 64 MiB a tag may have"};
+    }
+    void scanDropsWhatWouldInflateTooFar()
+    {
+        QFETCH(QByteArray, tag);
+        QFETCH(int, action);
+        QFETCH(QStringList, dropped);
+        const Verdict verdict = id3v2_prescan::Scan(tag);
+        QCOMPARE(int(verdict.action), action);
+        QCOMPARE(verdict.dropped, dropped);
+        if (verdict.action == Verdict::Action::Replace) {
+            QCOMPARE(verdict.replacement.size(), tag.size());  // nothing after the tag moves
+            QVERIFY(verdict.replacement.contains("TIT2") || !tag.contains("TIT2"));
+            QCOMPARE(verdict.replacement.count("TXXX"), tag.count("TXXX") - 1);
+        }
+    }
+
+    // The bomb in an MP3's tag and in a WAV's id3 chunk: the other tags still arrive, the log
+    // says what was dropped, and the audio converts.
+    void bombIsDroppedWhereverTagLibWouldMeetIt_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("MP3") << "bomb.mp3";
+        QTest::newRow("WAV id3 chunk") << "bomb.wav";
+    }
+    void bombIsDroppedWhereverTagLibWouldMeetIt()
+    {
+        QFETCH(QString, name);
+        const QByteArray tag = Tag(3, Title(3, "Still here") + CompressedFrame(3, "TXXX", ZerosInflatingTo(1024), 10));
+        const Pcm tone = Tone(440, 44100, 2, 0.5);
+        QByteArray bytes;
+        if (name.endsWith(".mp3")) {
+            QVERIFY(EncodeToMp3(tone, Path("plain.mp3"), PlainEncoderSettings()));
+            bytes = tag + ReadBytes(Path("plain.mp3"));
+        } else {
+            QByteArray chunk = "id3 " + QByteArray(4, '\0') + tag;
+            qToLittleEndian<quint32>(quint32(tag.size()), chunk.data() + 4);
+            if (tag.size() % 2)
+                chunk += '\0';
+            bytes = MakeWav(tone, chunk);
+        }
+        QVERIFY(WriteBytes(Path(name), bytes));
+        const qsizetype logBefore = ReadBytes(LogPath()).size();
+        const CarriedTags tags = ReadCarriedTags(Path(name));
+        QCOMPARE(tags.Text("TITLE"), QStringLiteral("Still here"));
+        QVERIFY(!tags.properties.contains("NOTE"));
+        QVERIFY(ReadBytes(LogPath()).mid(logBefore).contains(
+            "Dropped from the tags of " + Path(name).toUtf8() + ": a compressed TXXX frame that inflates past 16 MiB"));
+
+        CTranscoder transcoder(CTranscoder::ProgressSink{});
+        const QString out = Path(name + (name.endsWith(".mp3") ? ".wav" : ".mp3"));
+        const RunResult run = name.endsWith(".mp3") ? transcoder.DecodeToWav(Path(name), out)
+                                                    : transcoder.EncodeToMp3(Path(name), out, PlainEncoderSettings());
+        QVERIFY2(run, qPrintable(run.Reason()));
+        QCOMPARE(ReadCarriedTags(out).Text("TITLE"), QStringLiteral("Still here"));
+    }
+};
+
+WENDRAKE_TEST(Id3v2BombTest)
+#include "id3v2_bomb_test.moc"
