@@ -4,11 +4,13 @@
 #include "cli_common.h"
 #include "command_line.h"
 
+#include "platform/temporary_files.h"
 #include "tageditor/id3v1.h"
 #include "tageditor/id3v2_sync.h"
 #include "tageditor/tag_writer.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <cstdio>
@@ -149,6 +151,8 @@ int RunTag(const QStringList& args)
         v2.genre = GenreNames()[genreChoice].trimmed();
     v2.track = track;
     CID3V1Fields written;
+    // Written in place or through a copy: either way, what a killed edit left here goes.
+    platform::RemoveAbandonedTemporaryFilesOnce(QFileInfo(path).absolutePath());
     if (!WriteTags(path, TagEdit{texts, genre, v2}, written, &error)) {
         PrintError(QStringLiteral("%1: %2").arg(path, error));
         return kExitFailed;

@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
 #include <functional>
@@ -178,6 +179,36 @@ private Q_SLOTS:
         QCOMPARE(r.err, "wendrake-cli: Cannot convert " + QFile::encodeName(fifo) + ": it is not a regular file but a FIFO\n");
         QVERIFY(!QFile::exists(Path(target)));
         QFile::remove(fifo);
+    }
+
+    // What a run killed outright (SIGKILL) left in a folder is gone after the next run that writes
+    // there, whether it makes a new file or edits a tag in place; any other name stays.
+    void leftoversOfAKilledRunGoWithTheNext_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("decode") << QStringList{"decode", Path("left/tone.mp3"), Path("left/tone.wav")};
+        QTest::newRow("convert") << QStringList{"convert", "--output-dir", Path("left"), Path("short.wav")};
+        QTest::newRow("tag in place") << QStringList{"tag", Path("left/tone.mp3"), "--title", "T"};
+    }
+    void leftoversOfAKilledRunGoWithTheNext()
+    {
+        QFETCH(QStringList, args);
+        QDir(Path("left")).removeRecursively();
+        QVERIFY(QDir().mkpath(Path("left")));
+        QCOMPARE(Cli({"encode", Path("short.wav"), Path("left/tone.mp3")}).exitCode, 0);
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(0);
+        QVERIFY(child > 0);
+        QCOMPARE(::waitpid(child, nullptr, 0), child);
+        const QString left = ".tone.mp3.wendrake-" + QString::number(child, 16) + "-0.part";
+        const QString other = left + ".mine";
+        QVERIFY(WriteBytes(Path("left/" + left), QByteArray(100000, 'x')));
+        QVERIFY(WriteBytes(Path("left/" + other), "not ours"));
+        const CliResult r = Cli(args);
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        QVERIFY(!QFile::exists(Path("left/" + left)));
+        QCOMPARE(ReadBytes(Path("left/" + other)), QByteArray("not ours"));
     }
 
     void dashMeansStandardOutput()
