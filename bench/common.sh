@@ -7,6 +7,14 @@ WORK=${BENCH_WORK:-$(mktemp -d)}
 # Our runs use a settings store of their own, so the user's settings play no part.
 export XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data
 
+# Stores 128 kbit/s CBR, stereo, as the window's runs' settings, so that a window batch and a
+# peer given -b 128 -m s encode alike (a new user's settings are VBR).
+store_cbr_settings() {
+    mkdir -p "$XDG_CONFIG_HOME/Quorbel"
+    printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Quorbel\\Wendrake]\r\n"BitRate"=dword:00000080\r\n"Mode"=dword:00000000\r\n"VBR"=dword:00000000\r\n' \
+        >"$XDG_CONFIG_HOME/Quorbel/Wendrake.reg"
+}
+
 # Installs the Debian packages that are missing (as root), e.g. the reference tools.
 ensure_packages() {
     local missing=()

@@ -4,6 +4,7 @@
 # 1,000 short files against lame two at a time, with the UI thread's longest stall (goal: under
 # 50 ms). HEADLINE=1: only the batch of 1,000 short files.
 source "$(dirname "$0")/common.sh"
+store_cbr_settings  # the window batch encodes as its peer does
 ensure_packages lame sox time
 ensure_built
 export QT_QPA_PLATFORM=offscreen
@@ -26,7 +27,7 @@ if [ -z "${HEADLINE:-}" ]; then
     done
     echo "A batch of six 90-second WAV files, ${RUNS:-3} alternating runs:"
     alternate "${RUNS:-3}" "wendrake job" "$BENCH batch $WORK/out $WORK/batch/*.wav" \
-        "lame, file by file" "for f in $WORK/batch/*.wav; do lame --quiet -b 128 -m s --nores -t \$f $WORK/lame/\$(basename \$f .wav).mp3; done"
+        "lame, file by file" "for f in $WORK/batch/*.wav; do lame --quiet -b 128 -m s -t \$f $WORK/lame/\$(basename \$f .wav).mp3; done"
 fi
 
 # Many short files: the UI thread's longest stall and the peak memory, at two batch sizes (the
@@ -41,7 +42,7 @@ for n in $sizes; do
     echo "A batch of $n half-second WAV files through the window, ${RUNS:-3} alternating runs:"
     STDERR_A=$WORK/stalls.txt FIGURE="window batch of $n short WAV files" alternate "${RUNS:-3}" "window job" \
         "rm -rf $WORK/out-many; mkdir -p $WORK/out-many; $BENCH batch $WORK/out-many $WORK/many/*.wav" \
-        "lame, xargs -P 2" "cd $WORK/many && ls *.wav | xargs -P 2 -I{} lame --quiet -b 128 -m s --nores -t {} $WORK/ref-many/{}.mp3"
+        "lame, xargs -P 2" "cd $WORK/many && ls *.wav | xargs -P 2 -I{} lame --quiet -b 128 -m s -t {} $WORK/ref-many/{}.mp3"
     python3 - "$WORK/stalls.txt" "$n" "${SUMMARY:-}" <<'PY'
 import re, statistics, sys
 stalls = [float(x) for x in re.findall(r"longest UI stall ([0-9.]+) ms", open(sys.argv[1]).read())]

@@ -5,6 +5,7 @@
 # the folders converted stay as they were made.
 # HEADLINE=1: only the comparisons the README's table shows.
 source "$(dirname "$0")/common.sh"
+store_cbr_settings  # the window batch encodes as its peer does
 ensure_packages lame mpg123 sox time
 ensure_built
 RUNS=${RUNS:-3}
@@ -15,7 +16,7 @@ for i in 1 2 3 4 5 6 7 8; do
     lame --quiet -b 128 -m s "$WORK/wav/song$i.wav" "$WORK/mp3/song$i.mp3"
 done
 ours="rm -rf $WORK/out; $CLI convert --jobs 2 $FLAGS --output-dir $WORK/out"
-lame1="lame --quiet -b 128 -m s --nores -t"
+lame1="lame --quiet -b 128 -m s -t"
 full() { [ -z "${HEADLINE:-}" ]; }
 
 # With ReplayGain (each MP3 decoded and measured, true peak included), as a new user has it.

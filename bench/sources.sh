@@ -18,4 +18,4 @@ echo "Four one-minute FLAC files to MP3, one at a time, $RUNS alternating runs:"
 FIGURE="FLAC to MP3, 4 one-minute files" alternate "$RUNS" "convert --jobs 1" \
     "rm -rf $WORK/out; $CLI convert --jobs 1 $FLAGS --output-dir $WORK/out $WORK/flac" \
     "flac -d | lame" \
-    "for f in $WORK/flac/*.flac; do flac -d -s -c \$f | lame --quiet -b 128 -m s --nores -t - $WORK/ref/\$(basename \$f .flac).mp3; done"
+    "for f in $WORK/flac/*.flac; do flac -d -s -c \$f | lame --quiet -b 128 -m s -t - $WORK/ref/\$(basename \$f .flac).mp3; done"

@@ -44,7 +44,8 @@ _wendrake_cli()
         encode)
             options="--bitrate --mode --vbr-quality --max-bitrate --vbr --no-vbr --vbr-header
                      --no-vbr-header --crc --no-crc --copyright --no-copyright --original
-                     --no-original --private --no-private --replaygain --no-replaygain --no-tags --quiet --help"
+                     --no-original --private --no-private --reservoir --no-reservoir --replaygain --no-replaygain
+                     --no-tags --quiet --help"
             files='@(wav|WAV|flac|FLAC|aif|AIF|aiff|AIFF|aifc|AIFC|ogg|OGG|oga|OGA|opus|OPUS|mp3|MP3)' ;;
         decode)
             options="--no-tags --verbose --quiet --help"
@@ -63,7 +64,7 @@ _wendrake_cli()
                      --files-from -0 --no-tags --verbose --quiet --name --copy-cover
                      --bitrate --mode --vbr-quality --max-bitrate --vbr --no-vbr --vbr-header
                      --no-vbr-header --crc --no-crc --copyright --no-copyright --original
-                     --no-original --private --no-private --replaygain --no-replaygain --help"
+                     --no-original --private --no-private --reservoir --no-reservoir --replaygain --no-replaygain --help"
             files='@(mp3|MP3|wav|WAV)' ;;
         help)
             [[ $cword -eq 2 ]] && COMPREPLY=($(compgen -W "${commands% help}" -- "$cur"))

@@ -16,9 +16,11 @@ struct Switch {
     const char* name;
     int32_t EncoderSettings::*field;
     const char* help;
+    const char* noHelp = nullptr;  // null: "Turn --name off."
+    bool inverted = false;         // the field stores the --no- form being on
 };
 
-constexpr std::array<Switch, 6> kSwitches = {{
+constexpr std::array<Switch, 7> kSwitches = {{
     {"vbr", &EncoderSettings::vbr, "Variable bit rate."},
     {"vbr-header", &EncoderSettings::vbrHeader,
      "No effect, kept for scripts: the Xing/Info header is always written (gapless playback)."},
@@ -26,6 +28,11 @@ constexpr std::array<Switch, 6> kSwitches = {{
     {"copyright", &EncoderSettings::copyright, "Set the copyright bit."},
     {"original", &EncoderSettings::original, "Set the original bit."},
     {"private", &EncoderSettings::privateBit, "Set the private bit."},
+    {"reservoir", &EncoderSettings::noReservoir,
+     "Let frames lend each other unused bits (the bit reservoir); the default.",
+     "Make every frame stand alone, for tools that cut MP3s frame by frame; it costs quality, most before "
+     "sudden sounds.",
+     true},
 }};
 
 const QString kBitRate = QStringLiteral("bitrate");
@@ -71,10 +78,15 @@ EncoderOptions::EncoderOptions(QCommandLineParser& parser) : m_parser(parser)
          QStringLiteral("VBR quality, %1 (best) to %2.").arg(kBestVbrQuality).arg(kLowestVbrQuality),
          QStringLiteral("N")});
     parser.addOption(
-        {kMaxBitRate, QStringLiteral("Highest bit rate with --vbr, in kbit/s."), QStringLiteral("N")});
+        {kMaxBitRate,
+         QStringLiteral("Highest bit rate with --vbr, in kbit/s; one not above --bitrate means %1.")
+             .arg(kVbrLiftedMaximum),
+         QStringLiteral("N")});
     for (const Switch& flag : kSwitches) {
         parser.addOption({QLatin1String(flag.name), QLatin1String(flag.help)});
-        parser.addOption({NoForm(flag.name), QStringLiteral("Turn --%1 off.").arg(QLatin1String(flag.name))});
+        parser.addOption({NoForm(flag.name),
+                          flag.noHelp ? QLatin1String(flag.noHelp)
+                                      : QStringLiteral("Turn --%1 off.").arg(QLatin1String(flag.name))});
     }
     parser.addOption({kReplayGain, QStringLiteral("Measure the loudness and write ReplayGain 2.0 tags "
                                                   "(track, and album within a batch); the default.")});
@@ -104,9 +116,9 @@ QString EncoderOptions::ApplyTo(EncoderSettings& config) const
     for (const QString& name : m_parser.optionNames())
         for (const Switch& flag : kSwitches) {
             if (name == QLatin1String(flag.name))
-                config.*flag.field = 1;
+                config.*flag.field = flag.inverted ? 0 : 1;
             else if (name == NoForm(flag.name))
-                config.*flag.field = 0;
+                config.*flag.field = flag.inverted ? 1 : 0;
         }
     for (const QString& name : {kBitRate, kMaxBitRate}) {
         if (!m_parser.isSet(name))

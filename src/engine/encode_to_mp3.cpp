@@ -152,7 +152,6 @@ bool CTranscoder::Encode(const QString& source, const QString& target, const Enc
     setup.inputRate = int(encoderRate);
     setup.outputRate = encoderRate == sampleRate ? int(mp3Rate) : 0;  // 0: the rate it is given
     setup.channels = wav.Channels();
-    setup.reservoir = false;
     // The Info/LAME header tells decoders the encoder's delay and padding, so that the MP3 plays
     // back exactly the source's samples; a pipe cannot be given it afterwards.
     setup.infoTag = out.Seekable();

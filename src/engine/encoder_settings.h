@@ -20,10 +20,12 @@ struct EncoderSettings {
     int32_t copyright = setting_values::kCopyright.defaultValue;
     int32_t original = setting_values::kOriginal.defaultValue;
     int32_t privateBit = setting_values::kPrivate.defaultValue;
+    int32_t noReservoir = setting_values::kNoReservoir.defaultValue;  // nonzero: every frame stands alone
 
     bool operator==(const EncoderSettings&) const = default;
 };
 
 /// The encoder's setup for these settings; the run adds what its source and target decide
-/// (rates, channels, the Info tag).
+/// (rates, channels, the Info tag). With VBR on, a maximum not above the minimum is lifted to
+/// 320 kbit/s, and 32 and 320 kbit/s leave the limits to the encoder.
 platform::Mp3EncoderSetup EncoderSetup(const EncoderSettings& settings);

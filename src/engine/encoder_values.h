@@ -18,6 +18,14 @@ constexpr int32_t kJointStereo = 1;
 /// VBR quality: 0 is the best, 9 the lowest.
 constexpr int32_t kBestVbrQuality = 0;
 constexpr int32_t kLowestVbrQuality = 9;
+constexpr int32_t kRecommendedVbrQuality = 2;
+/// With VBR on, a maximum not above the minimum would make every frame the same size: the
+/// encoder then goes up to the highest rate instead.
+constexpr uint32_t kVbrLiftedMaximum = 320;
+constexpr uint32_t VbrMaximum(uint32_t minimum, uint32_t maximum)
+{
+    return maximum > minimum ? maximum : kVbrLiftedMaximum;
+}
 
 /// The source sample rates the encoder takes (below 1000 Hz a source is not audio, and the
 /// reader refuses it). MP3 carries nothing below 8 kHz, and libmp3lame's resampler writes past

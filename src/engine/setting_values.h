@@ -74,32 +74,33 @@ constexpr Number Flag(const char* key, int32_t defaultValue)
     return {key, Field::Int32, defaultValue, 0, 1, Mend::Keep};
 }
 
-constexpr Number BitRate(const char* key)
+constexpr Number BitRate(const char* key, int32_t defaultValue)
 {
     return {key,
             Field::UInt32,
-            128,
+            defaultValue,
             int32_t(encoder_values::kBitRates.front()),
             int32_t(encoder_values::kBitRates.back()),
             Mend::NearestBitRate};
 }
 
-// The encoder settings.
-inline constexpr Number kBitRate = BitRate("BitRate");
+// The encoder settings. A new user gets the encoder's recommended quality: VBR quality 2 between
+// 32 and 320 kbit/s, joint stereo; stored values are kept.
+inline constexpr Number kBitRate = BitRate("BitRate", 32);
 inline constexpr Number kMode{.key = "Mode",
                               .field = Field::Int32,
                               .defaultValue = encoder_values::kJointStereo,  // a stored value is kept
                               .minimum = 0,
                               .maximum = int32_t(encoder_values::kModeNames.size()) - 1,
                               .mend = Mend::Clamp};
-inline constexpr Number kVbr = Flag("VBR", 0);
+inline constexpr Number kVbr = Flag("VBR", 1);
 /// Read and kept for older settings files; the Info/LAME header is always written now, so that
 /// every MP3 plays back gaplessly.
 inline constexpr Number kVbrHeader = Flag("VBRHeader", 0);
-inline constexpr Number kMaxBitRate = BitRate("MaxBitRate");
+inline constexpr Number kMaxBitRate = BitRate("MaxBitRate", 320);
 inline constexpr Number kVbrQuality{.key = "VBRQuality",
                                     .field = Field::Int32,
-                                    .defaultValue = encoder_values::kBestVbrQuality,
+                                    .defaultValue = encoder_values::kRecommendedVbrQuality,
                                     .minimum = encoder_values::kBestVbrQuality,
                                     .maximum = encoder_values::kLowestVbrQuality,
                                     .mend = Mend::Clamp};
@@ -107,6 +108,9 @@ inline constexpr Number kCrc = Flag("CRC", 0);
 inline constexpr Number kCopyright = Flag("Copyright", 0);
 inline constexpr Number kOriginal = Flag("Original", 0);
 inline constexpr Number kPrivate = Flag("Private", 0);
+/// 1 turns the bit reservoir off, so that every frame stands alone (for tools that cut MP3s
+/// frame by frame); it costs quality, most before sudden sounds.
+inline constexpr Number kNoReservoir = Flag("NoReservoir", 0);
 
 // The output options. Any nonzero OutputOpt means the output folder.
 inline constexpr Text kOutputPath{"OutputPath", &platform::MusicFolder, 511};

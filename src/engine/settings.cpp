@@ -24,7 +24,7 @@ struct EncoderField {
     int32_t (*get)(const EncoderSettings&);
     void (*set)(EncoderSettings&, int32_t);
 };
-constexpr std::array<EncoderField, 10> kEncoderFields = {{
+constexpr std::array<EncoderField, 11> kEncoderFields = {{
     {&setting_values::kBitRate, [](const EncoderSettings& s) { return int32_t(s.bitRate); },
      [](EncoderSettings& s, int32_t v) { s.bitRate = uint32_t(v); }},
     {&setting_values::kMode, [](const EncoderSettings& s) { return int32_t(s.mode); },
@@ -45,6 +45,8 @@ constexpr std::array<EncoderField, 10> kEncoderFields = {{
      [](EncoderSettings& s, int32_t v) { s.original = v; }},
     {&setting_values::kPrivate, [](const EncoderSettings& s) { return s.privateBit; },
      [](EncoderSettings& s, int32_t v) { s.privateBit = v; }},
+    {&setting_values::kNoReservoir, [](const EncoderSettings& s) { return s.noReservoir; },
+     [](EncoderSettings& s, int32_t v) { s.noReservoir = v; }},
 }};
 
 // The numbers of COutputOptions, in the order they are read and written (after OutputPath).

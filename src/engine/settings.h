@@ -15,14 +15,14 @@ extern const QString kSettingsKey;
 QList<const setting_values::Number*> StoredNumbers();
 /// Creates the key when it is missing; the result is ignored.
 void CreateSettingsKey();
-/// Reads the ten encoder values; without the key the settings stay as they are (a new
+/// Reads the encoder values; without the key the settings stay as they are (a new
 /// EncoderSettings: the defaults). Values out of their range are mended (MendEncoderSettings).
 void LoadEncoderSettings(EncoderSettings& settings);
 /// Replaces each encoder value out of its declared range as its declaration says (a bit rate,
 /// mode or VBR quality by the nearest valid one) and logs it, so that a damaged or hand-edited
 /// store never reaches the encoder as it is.
 void MendEncoderSettings(EncoderSettings& settings);
-/// Writes the ten encoder values; a key that cannot be opened is passed over silently.
+/// Writes the encoder values; a key that cannot be opened is passed over silently.
 void SaveEncoderSettings(const EncoderSettings& settings);
 /// Reads the output values; "DefaultSelectExt" belongs to the Add command and is left alone.
 void LoadOutputOptions(COutputOptions& options);

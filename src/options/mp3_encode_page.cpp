@@ -74,10 +74,10 @@ CMp3EncodePage::CMp3EncodePage(QWidget* parent)
       m_maxBitRate(MakeBitRateSlider()),
       m_maxBitRateLabel(new QLabel(QStringLiteral("KBS"))),
       m_quality(MakeSlider(setting_values::kVbrQuality.minimum, setting_values::kVbrQuality.maximum)),
-      m_qualityLabel(new QLabel(QStringLiteral("0"))), m_flags{new QCheckBox(QStringLiteral("CRC")),
-                                                               new QCheckBox(QStringLiteral("Copyright")),
-                                                               new QCheckBox(QStringLiteral("Original")),
-                                                               new QCheckBox(QStringLiteral("Private"))},
+      m_qualityLabel(new QLabel(QStringLiteral("0"))), m_rangeLabel(new QLabel),
+      m_flags{new QCheckBox(QStringLiteral("CRC")), new QCheckBox(QStringLiteral("Copyright")),
+              new QCheckBox(QStringLiteral("Original")), new QCheckBox(QStringLiteral("Private"))},
+      m_noReservoir(new QCheckBox(QStringLiteral("No bit reservoir (every frame stands alone)"))),
       m_copyTags(
           new QCheckBox(QStringLiteral("Copy tags (title, artist, album, cover) into converted files"))),
       m_replayGain(new QCheckBox(QStringLiteral("Write ReplayGain tags")))
@@ -91,6 +91,10 @@ CMp3EncodePage::CMp3EncodePage(QWidget* parent)
     m_replayGain->setToolTip(QStringLiteral(
         "Measure the loudness of each MP3 as it plays and write its ReplayGain 2.0 values (track, and "
         "album for files of one album in a batch) into the MP3's tag"));
+    m_noReservoir->setToolTip(QStringLiteral(
+        "Frames normally lend each other unused bits, which sudden sounds need most. Tick this only for "
+        "tools that cut MP3 files frame by frame"));
+    m_rangeLabel->setTextFormat(Qt::PlainText);
     auto* group = new QGroupBox(QStringLiteral("Lame MP3 Encoder Options"));
     auto* grid = new QGridLayout(group);
     int row = 0;
@@ -113,6 +117,7 @@ CMp3EncodePage::CMp3EncodePage(QWidget* parent)
     grid->addWidget(m_vbrLabels[0], row, 0);
     grid->addWidget(m_maxBitRate, row, 1);
     grid->addWidget(m_maxBitRateLabel, row++, 2);
+    grid->addWidget(m_rangeLabel, row++, 1, 1, 2);
     grid->addWidget(m_vbrLabels[2], row, 0);
     grid->addWidget(m_quality, row, 1);
     grid->addWidget(m_qualityLabel, row++, 2);
@@ -122,6 +127,7 @@ CMp3EncodePage::CMp3EncodePage(QWidget* parent)
         flags->addWidget(flag);
     flags->addStretch();
     grid->addLayout(flags, row++, 0, 1, 3);
+    grid->addWidget(m_noReservoir, row++, 0, 1, 3);
     grid->setColumnStretch(1, 1);
     // Room for the widest label, so that no value is clipped at any font size.
     m_bitRateLabel->setMinimumWidth(
@@ -140,7 +146,7 @@ CMp3EncodePage::CMp3EncodePage(QWidget* parent)
     connect(m_bitRate, &QSlider::valueChanged, this, &CMp3EncodePage::OnBitRateMoved);
     connect(m_maxBitRate, &QSlider::valueChanged, this, &CMp3EncodePage::UpdateLabels);
     connect(m_quality, &QSlider::valueChanged, this, &CMp3EncodePage::UpdateLabels);
-    connect(m_vbr, &QCheckBox::clicked, this, &CMp3EncodePage::UpdateEnabling);
+    connect(m_vbr, &QCheckBox::clicked, this, &CMp3EncodePage::OnVbrClicked);
 }
 
 void CMp3EncodePage::SetEncoderSettings(const EncoderSettings& settings)
@@ -184,12 +190,29 @@ void CMp3EncodePage::Initialise()
     m_flags[1]->setChecked(m_settings.copyright != 0);
     m_flags[2]->setChecked(m_settings.original != 0);
     m_flags[3]->setChecked(m_settings.privateBit != 0);
+    m_noReservoir->setChecked(m_settings.noReservoir != 0);
     m_copyTags->setChecked(!m_options || m_options->CopyTags() != 0);
     m_copyTags->setEnabled(m_options != nullptr);
     m_replayGain->setChecked(!m_options || m_options->ReplayGain() != 0);
     m_replayGain->setEnabled(m_options != nullptr);
+    LiftMaximum();
     UpdateLabels();
     UpdateEnabling();
+}
+
+void CMp3EncodePage::OnVbrClicked()
+{
+    LiftMaximum();
+    UpdateLabels();
+    UpdateEnabling();
+}
+
+void CMp3EncodePage::LiftMaximum()
+{
+    if (!m_vbr->isChecked() || m_maxBitRate->value() > m_bitRate->value())
+        return;
+    const QSignalBlocker block(m_maxBitRate);
+    m_maxBitRate->setValue(BitRateToPosition(int(encoder_values::kVbrLiftedMaximum)));
 }
 
 void CMp3EncodePage::OnBitRateMoved(int position)
@@ -207,6 +230,10 @@ void CMp3EncodePage::UpdateLabels()
     m_bitRateLabel->setText(KBits(m_bitRate->value()));
     m_maxBitRateLabel->setText(KBits(m_maxBitRate->value()));
     m_qualityLabel->setText(QString::number(m_quality->value()));
+    const auto minimum = uint32_t(PositionToBitRate(m_bitRate->value()));
+    const uint32_t maximum =
+        encoder_values::VbrMaximum(minimum, uint32_t(PositionToBitRate(m_maxBitRate->value())));
+    m_rangeLabel->setText(QStringLiteral("VBR uses %1 to %2 KBits").arg(minimum).arg(maximum));
     NameValueLabels();
 }
 
@@ -224,6 +251,7 @@ void CMp3EncodePage::UpdateEnabling()
     const bool vbr = m_vbr->isChecked();
     m_maxBitRate->setEnabled(vbr);
     m_quality->setEnabled(vbr);
+    m_rangeLabel->setEnabled(vbr);
     // Their labels go grey with them, so that nothing on the page reads as settable when it is not.
     for (QLabel* label : m_vbrLabels)
         label->setEnabled(vbr);
@@ -246,6 +274,7 @@ void CMp3EncodePage::WriteBack()
     m_settings.copyright = m_flags[1]->isChecked();
     m_settings.original = m_flags[2]->isChecked();
     m_settings.privateBit = m_flags[3]->isChecked();
+    m_settings.noReservoir = m_noReservoir->isChecked();
     if (m_options) {
         m_options->SetCopyTags(m_copyTags->isChecked() ? 1 : 0);
         m_options->SetReplayGain(m_replayGain->isChecked() ? 1 : 0);

@@ -49,6 +49,9 @@ public:
     QCheckBox* FlagCheck(int index) const { return m_flags[index]; }  // CRC, Copyright, Original, Private
     QCheckBox* CopyTagsCheck() const { return m_copyTags; }
     QCheckBox* ReplayGainCheck() const { return m_replayGain; }
+    QCheckBox* NoReservoirCheck() const { return m_noReservoir; }
+    /// The bit rates a VBR encode will use, enabled with the VBR sliders.
+    QLabel* RangeLabel() const { return m_rangeLabel; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -59,6 +62,9 @@ private:
     /// Names each value label after its slider and its value, for assistive technology.
     void NameValueLabels();
     void UpdateEnabling();
+    void OnVbrClicked();
+    /// With VBR on, a maximum not above the bit rate goes to the highest rate.
+    void LiftMaximum();
 
     EncoderSettings m_settings;
     bool m_initialised = false;
@@ -72,7 +78,9 @@ private:
     QSlider* m_quality;
     QLabel* m_qualityLabel;
     std::array<QLabel*, 5> m_vbrLabels{};
+    QLabel* m_rangeLabel;
     QCheckBox* m_flags[4];
+    QCheckBox* m_noReservoir;
     QCheckBox* m_copyTags;
     QCheckBox* m_replayGain;
     COutputOptions* m_options = nullptr;

@@ -33,8 +33,10 @@ bool Configure(lame_global_flags* gfp, const Mp3EncoderSetup& s)
     if (s.vbr) {
         lame_set_VBR(gfp, vbr_default);
         lame_set_VBR_q(gfp, s.vbrQuality);
-        lame_set_VBR_min_bitrate_kbps(gfp, s.bitRate);
-        lame_set_VBR_max_bitrate_kbps(gfp, s.maxBitRate);
+        if (s.bitRate > 0)
+            lame_set_VBR_min_bitrate_kbps(gfp, s.bitRate);
+        if (s.maxBitRate > 0)
+            lame_set_VBR_max_bitrate_kbps(gfp, s.maxBitRate);
     } else {
         lame_set_VBR(gfp, vbr_off);
         lame_set_brate(gfp, s.bitRate);
@@ -45,8 +47,8 @@ bool Configure(lame_global_flags* gfp, const Mp3EncoderSetup& s)
     lame_set_original(gfp, s.original ? 1 : 0);
     lame_set_extension(gfp, s.privateBit ? 1 : 0);
     lame_set_disable_reservoir(gfp, s.reservoir ? 0 : 1);
-    lame_set_strict_ISO(gfp, 0);
-    lame_set_emphasis(gfp, 0);
+    // Everything else keeps the library's defaults, as the lame command does: forcing its
+    // strict-ISO switch off, as this code once did, gave other VBR frames than lame's.
     lame_set_write_id3tag_automatic(gfp, 0);  // tags are written by our own code
     return lame_init_params(gfp) >= 0;
 }

@@ -22,8 +22,8 @@ struct Mp3EncoderSetup {
     ChannelMode mode = ChannelMode::JointStereo;
     bool vbr = false;
     int vbrQuality = 0;    // 0 best .. 9 lowest
-    int bitRate = 128;     // kbit/s; the lowest with vbr
-    int maxBitRate = 320;  // kbit/s, with vbr
+    int bitRate = 128;     // kbit/s; with vbr the lowest, 0 for the lowest the output rate has
+    int maxBitRate = 320;  // kbit/s, with vbr; 0 for the highest the output rate has
     bool crc = false;
     bool copyright = false;
     bool original = false;

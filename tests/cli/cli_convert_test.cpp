@@ -415,7 +415,7 @@ private Q_SLOTS:
         QTest::addColumn<double>("kept");  // the share of the file left
         QTest::addColumn<QByteArray>("says");
         QTest::newRow("WAV") << "cut.wav" << 0.4 << QByteArray("its data chunk declares");
-        QTest::newRow("MP3") << "cut.mp3" << 0.6 << QByteArray("its Info header declares");
+        QTest::newRow("MP3") << "cut.mp3" << 0.6 << QByteArray("its Xing header declares");  // a new user's VBR
         QTest::newRow("Opus") << "cut.opus" << 0.75 << QByteArray("it ends ");
     }
     void aCutSourceIsKeptAndWarned()

@@ -12,6 +12,9 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include <algorithm>
+#include <set>
+
 using namespace test;
 
 namespace {
@@ -73,6 +76,60 @@ private Q_SLOTS:
         QCOMPARE(uchar(h[3]) >> 6, 3);       // mono
         QVERIFY(uchar(h[3]) & 0x08);         // copyright
         SaveEncoderSettings(PlainEncoderSettings());
+    }
+
+    // Ticking VBR with the maximum stored at the minimum (older users' 128 and 128) still gives a
+    // variable bit rate: the maximum goes up to 320 kbit/s.
+    void vbrGivesSeveralFrameSizes()
+    {
+        QVERIFY(WriteBytes(Path("bursts.wav"), MakeWav(Bursts(2.0))));
+        CreateSettingsKey();
+        SaveEncoderSettings(PlainEncoderSettings());  // 128 and 128, VBR off
+        const CliResult r =
+            Cli({"encode", "--vbr", "--no-replaygain", Path("bursts.wav"), Path("bursts.mp3")});
+        SaveEncoderSettings(PlainEncoderSettings());
+        QCOMPARE(r.exitCode, 0);
+        const std::vector<Mp3Frame> frames = Mp3Frames(ReadBytes(Path("bursts.mp3")));
+        QVERIFY(frames.size() > 70);
+        std::set<int> rates;
+        for (size_t i = 1; i < frames.size(); ++i)
+            rates.insert(frames[i].bitRate);
+        QVERIFY2(rates.size() >= 3, qPrintable(QString::number(rates.size())));
+        QVERIFY(*rates.begin() >= 128);
+        QVERIFY(*rates.rbegin() > 128);
+    }
+
+    // --no-reservoir makes frames that stand alone; --reservoir turns a stored NoReservoir back.
+    void reservoirFlagsOverrideTheStore_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<QStringList>("flags");
+        QTest::addColumn<bool>("borrows");
+        QTest::newRow("new user") << 0 << QStringList{} << true;
+        QTest::newRow("--no-reservoir") << 0 << QStringList{"--no-reservoir"} << false;
+        QTest::newRow("stored off") << 1 << QStringList{} << false;
+        QTest::newRow("stored off, --reservoir") << 1 << QStringList{"--reservoir"} << true;
+        QTest::newRow("last one holds") << 0 << QStringList{"--reservoir", "--no-reservoir"} << false;
+    }
+    void reservoirFlagsOverrideTheStore()
+    {
+        QFETCH(int, stored);
+        QFETCH(QStringList, flags);
+        QFETCH(bool, borrows);
+        QVERIFY(WriteBytes(Path("bursts.wav"), MakeWav(Bursts(2.0))));
+        CreateSettingsKey();
+        EncoderSettings settings;
+        settings.noReservoir = stored;
+        SaveEncoderSettings(settings);
+        const CliResult r = Cli(QStringList{"encode", "--no-replaygain"} + flags
+                                + QStringList{Path("bursts.wav"), Path("reservoir.mp3")});
+        SaveEncoderSettings(PlainEncoderSettings());
+        QCOMPARE(r.exitCode, 0);
+        const std::vector<Mp3Frame> frames = Mp3Frames(ReadBytes(Path("reservoir.mp3")));
+        QVERIFY(frames.size() > 70);
+        const bool borrowed =
+            std::any_of(frames.begin(), frames.end(), [](const Mp3Frame& f) { return f.mainDataBegin > 0; });
+        QCOMPARE(borrowed, borrows);
     }
 
     // A settings store that cannot even be created is no reason to lose the declared defaults:

@@ -55,20 +55,16 @@ QString Folder(const QString& name)
     return path;
 }
 
-// The encoder settings a new user has; the stored VBRHeader is off, as older settings files
-// often have it, and no longer decides.
+// The encoder settings a new user has (VBR), or the same with VBR turned off at 128 kbit/s; the
+// stored VBRHeader is off, as older settings files often have it, and no longer decides.
 EncoderSettings NewUserConfig(bool vbr)
 {
-    using namespace setting_values;
-    EncoderSettings config = PlainEncoderSettings();
-    config.bitRate = uint32_t(kBitRate.defaultValue);
-    config.maxBitRate = uint32_t(vbr ? 320 : kMaxBitRate.defaultValue);
-    config.mode = platform::ChannelMode(kMode.defaultValue);
-    config.vbrQuality = kVbrQuality.defaultValue;
-    config.vbr = vbr;
+    EncoderSettings config;
     config.vbrHeader = 0;
-    if (vbr)
-        config.bitRate = 32;
+    if (!vbr) {
+        config.vbr = 0;
+        config.bitRate = 128;
+    }
     return config;
 }
 

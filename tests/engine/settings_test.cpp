@@ -59,16 +59,17 @@ struct NumberCase {
 
 // In the order the values are read and written.
 constexpr NumberCase kNumberCases[] = {
-    {"BitRate", 128, 1000, 320, "The stored BitRate 1000 is out of range; 320 is used", 192},
+    {"BitRate", 32, 1000, 320, "The stored BitRate 1000 is out of range; 320 is used", 192},
     {"Mode", 1, 0xFFFFFFFE, 0, "The stored Mode -2 is out of range; 0 is used", 3},  // joint stereo
-    {"VBR", 0, 7, 7, "", 1},
+    {"VBR", 1, 7, 7, "", 0},
     {"VBRHeader", 0, 2, 2, "", 1},
-    {"MaxBitRate", 128, 0xFFFFFFFF, 32, "The stored MaxBitRate 4294967295 is out of range; 32 is used", 320},
-    {"VBRQuality", 0, 10, 9, "The stored VBRQuality 10 is out of range; 9 is used", 7},
+    {"MaxBitRate", 320, 0xFFFFFFFF, 32, "The stored MaxBitRate 4294967295 is out of range; 32 is used", 256},
+    {"VBRQuality", 2, 10, 9, "The stored VBRQuality 10 is out of range; 9 is used", 7},
     {"CRC", 0, 0xFFFFFFFF, -1, "", 1},
     {"Copyright", 0, 5, 5, "", 1},
     {"Original", 0, 2, 2, "", 1},
     {"Private", 0, 3, 3, "", 1},
+    {"NoReservoir", 0, 6, 6, "", 1},
     {"OutputOpt", 1, 5, 5, "", 0},  // any nonzero means the output folder
     {"OutputOpen", 1, 2, 2, "", 0},
     {"PromptForOverwrite", 1, 0xFFFFFFFF, -1, "", 0},
@@ -107,6 +108,7 @@ struct Records {
             {"Copyright", config.copyright},
             {"Original", config.original},
             {"Private", config.privateBit},
+            {"NoReservoir", config.noReservoir},
             {"OutputOpt", options.OutputOpt()},
             {"OutputOpen", options.OutputOpen()},
             {"PromptForOverwrite", options.PromptForOverwrite()},
@@ -133,6 +135,7 @@ struct Records {
             {"Copyright", [&] { config.copyright = value; }},
             {"Original", [&] { config.original = value; }},
             {"Private", [&] { config.privateBit = value; }},
+            {"NoReservoir", [&] { config.noReservoir = value; }},
             {"OutputOpt", [&] { options.SetOutputOpt(value); }},
             {"OutputOpen", [&] { options.SetOutputOpen(value); }},
             {"PromptForOverwrite", [&] { options.SetPromptForOverwrite(value); }},
@@ -183,11 +186,13 @@ private Q_SLOTS:
         CreateSettingsKey();
         EncoderSettings config = UnlikeDefaults();
         LoadEncoderSettings(config);
-        QCOMPARE(config.bitRate, 128u);
-        QCOMPARE(config.maxBitRate, 128u);
+        // VBR quality 2 between 32 and 320 kbit/s, joint stereo, the bit reservoir on.
+        QCOMPARE(config.bitRate, 32u);
+        QCOMPARE(config.maxBitRate, 320u);
         QCOMPARE(config.mode, platform::ChannelMode::JointStereo);
-        QCOMPARE(config.vbr, 0);
-        QCOMPARE(config.vbrQuality, 0);
+        QCOMPARE(config.vbr, 1);
+        QCOMPARE(config.vbrQuality, 2);
+        QCOMPARE(config.noReservoir, 0);
         QCOMPARE(config, EncoderSettings());
 
         COutputOptions options;
@@ -228,6 +233,7 @@ private Q_SLOTS:
         saved.copyright = 1;
         saved.original = 1;
         saved.privateBit = 1;
+        saved.noReservoir = 1;
         SaveEncoderSettings(saved);
         EncoderSettings loaded;
         LoadEncoderSettings(loaded);
@@ -255,13 +261,13 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<uint>("expectedBitRate");
         QTest::addColumn<uint>("expectedMaxBitRate");
-        QTest::newRow("bit rate as text") << "BitRate" << REG_SZ << ToUtf16Data("192") << 128u << 128u;
-        QTest::newRow("max bit rate as binary") << "MaxBitRate" << REG_BINARY << Dword(256) << 128u << 128u;
+        QTest::newRow("bit rate as text") << "BitRate" << REG_SZ << ToUtf16Data("192") << 32u << 320u;
+        QTest::newRow("max bit rate as binary") << "MaxBitRate" << REG_BINARY << Dword(256) << 32u << 320u;
         QTest::newRow("bit rate of 8 bytes")
-            << "BitRate" << REG_DWORD << Dword(192) + Dword(0) << 128u << 128u;
-        QTest::newRow("good bit rate") << "BitRate" << REG_DWORD << Dword(192) << 192u << 128u;
+            << "BitRate" << REG_DWORD << Dword(192) + Dword(0) << 32u << 320u;
+        QTest::newRow("good bit rate") << "BitRate" << REG_DWORD << Dword(192) << 192u << 320u;
         QTest::newRow("two-byte dword")
-            << "MaxBitRate" << REG_DWORD << QByteArray("\x40\x01", 2) << 128u << 320u;
+            << "MaxBitRate" << REG_DWORD << QByteArray("\x40\x01", 2) << 32u << 320u;
     }
     void wrongTypesAndSizesGiveThatSettingsDefault()
     {
@@ -482,7 +488,8 @@ private Q_SLOTS:
         CreateSettingsKey();
         EncoderSettings config = EncoderSettings();
         LoadEncoderSettings(config);
-        QCOMPARE(config.bitRate, 128u);
+        QCOMPARE(config.bitRate, 32u);  // not the damaged file's 192
+        QCOMPARE(config, EncoderSettings());
         QVERIFY(QFile::exists(RegistryFilePath() + ".bad"));
     }
 

@@ -169,9 +169,19 @@ private Q_SLOTS:
         QByteArray damaged = cbr;
         damaged.replace(damaged.size() * 3 / 4, 3000, QByteArray(3000, '\x55'));
         QTest::newRow("damaged in the second half") << damaged << true;
-        QByteArray damagedFirst = cbr;
-        damagedFirst.replace(damagedFirst.size() / 4, 500, QByteArray(500, '\0'));
-        QTest::newRow("damaged in the first half") << damagedFirst << true;
+        // Inside one frame's audio data, its header and the next one intact (frames of 320 kbit/s
+        // are 1,044 bytes long). Where frames stand alone only that frame is hurt, and the halves
+        // meet; where they share bits (the bit reservoir) the damage reaches the frames that
+        // borrow from it, the halves are not taken and one decoder does it all.
+        const auto damagedInFirstHalf = [](QByteArray mp3) {
+            const qsizetype frame = mp3.indexOf("\xFF\xFB", mp3.size() / 4);
+            return mp3.replace(frame + 100, 500, QByteArray(500, '\0'));
+        };
+        EncoderSettings standalone = Config(1, 320, false);
+        standalone.noReservoir = 1;
+        QTest::newRow("damaged in the first half, frames standing alone")
+            << damagedInFirstHalf(Encoded("standalone", Music(44100, 2, 40), standalone)) << true;
+        QTest::newRow("damaged in the first half, bits shared (not split)") << damagedInFirstHalf(cbr) << false;
         // The frames up to the middle are walked to find the cut; a gap among them is left to
         // one decoder, which knows how to step over it.
         QByteArray gapFirst = cbr;

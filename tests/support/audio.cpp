@@ -206,12 +206,59 @@ int MaxAmplitude(const Pcm& pcm)
     return peak;
 }
 
+Pcm Bursts(double seconds)
+{
+    constexpr int kRate = 44100;
+    Pcm pcm{kRate, 2, {}};
+    const auto frames = int64_t(kRate * seconds);
+    uint32_t noise = 12345;
+    for (int64_t i = 0; i < frames; ++i) {
+        const bool burst = i % (kRate / 4) < kRate * 12 / 1000;
+        const double bass = 6000 * std::sin(2 * std::numbers::pi * 110 * double(i) / kRate);
+        for (int c = 0; c < 2; ++c) {
+            noise = noise * 1664525u + 1013904223u;  // the same bursts every time
+            const int hiss = burst ? int(noise >> 16) % 16000 - 8000 : 0;
+            pcm.samples.push_back(int16_t(bass + hiss));
+        }
+    }
+    return pcm;
+}
+
+std::vector<Mp3Frame> Mp3Frames(const QByteArray& mp3)
+{
+    static constexpr int kRates[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+    static constexpr int kSampleRates[] = {44100, 48000, 32000};
+    const auto* b = reinterpret_cast<const uint8_t*>(mp3.constData());
+    qsizetype at = 0;
+    if (mp3.size() >= 10 && mp3.startsWith("ID3"))
+        at = 10 + ((b[6] & 0x7F) << 21 | (b[7] & 0x7F) << 14 | (b[8] & 0x7F) << 7 | (b[9] & 0x7F));
+    std::vector<Mp3Frame> frames;
+    while (at + 6 <= mp3.size()) {
+        const uint8_t* h = b + at;
+        const int rateIndex = h[2] >> 4;
+        const int sampleRateIndex = (h[2] >> 2) & 3;
+        if (h[0] != 0xFF || (h[1] & 0xFE) != 0xFA || rateIndex == 0 || rateIndex == 15
+            || sampleRateIndex == 3)
+            break;
+        Mp3Frame frame;
+        frame.bitRate = kRates[rateIndex];
+        frame.mode = h[3] >> 6;
+        const uint8_t* side = h + ((h[1] & 1) ? 4 : 6);  // past the CRC when there is one
+        frame.mainDataBegin = side[0] << 1 | side[1] >> 7;
+        frames.push_back(frame);
+        at += 144000 * frame.bitRate / kSampleRates[sampleRateIndex] + ((h[2] >> 1) & 1);
+    }
+    return frames;
+}
+
 EncoderSettings PlainEncoderSettings()
 {
     EncoderSettings settings;
     settings.bitRate = 128;
     settings.maxBitRate = 128;
     settings.mode = platform::ChannelMode::Stereo;
+    settings.vbr = 0;
+    settings.vbrQuality = 0;
     return settings;
 }
 
@@ -230,7 +277,7 @@ bool EncodeToMp3(const Pcm& pcm, const QString& mp3Path, const EncoderSettings& 
     setup.privateBit = settings.privateBit != 0;
     setup.inputRate = pcm.rate;
     setup.channels = pcm.channels;
-    setup.reservoir = false;
+    setup.reservoir = settings.noReservoir == 0;
     setup.infoTag = settings.vbrHeader != 0;
     auto encoder = platform::Mp3Encoder::Open(setup);
     if (!encoder)

@@ -21,6 +21,9 @@ struct Pcm {
 
 /// A sine tone, the same on every channel.
 Pcm Tone(double frequency, int rate, int channels, double seconds, int amplitude = 12000);
+/// 12 ms noise bursts every 250 ms over a 110 Hz tone, 44.1 kHz stereo: a signal whose frames
+/// need very different numbers of bits.
+Pcm Bursts(double seconds);
 /// A canonical 16-bit PCM WAV file; extraChunk (a whole chunk, id and size included) goes
 /// between the format chunk and the data chunk.
 QByteArray MakeWav(const Pcm& pcm, const QByteArray& extraChunk = {});
@@ -50,6 +53,16 @@ Pcm ReadWav(const QString& path);
 /// The tone's frequency from the zero crossings of one channel.
 double DominantFrequency(const Pcm& pcm, int channel = 0);
 int MaxAmplitude(const Pcm& pcm);
+
+/// One MPEG-1 Layer III frame as an independent reader sees it.
+struct Mp3Frame {
+    int bitRate = 0;        // kbit/s
+    int mode = 0;           // 0 stereo, 1 joint stereo, 2 dual channel, 3 mono
+    int mainDataBegin = 0;  // bytes the frame borrows from those before it (the bit reservoir)
+};
+/// The MPEG-1 Layer III frames of an MP3 file's bytes, from the first one on (past an ID3v2
+/// tag), the Info frame included; it stops at the first byte that is no frame.
+std::vector<Mp3Frame> Mp3Frames(const QByteArray& mp3);
 
 /// Plain encoder settings most tests encode with: 128 kbit/s constant, stereo, no flags.
 EncoderSettings PlainEncoderSettings();

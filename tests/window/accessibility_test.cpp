@@ -122,7 +122,7 @@ private Q_SLOTS:
         EncoderSettings config = PlainEncoderSettings();
         config.bitRate = 128;
         config.maxBitRate = 128;
-        config.vbr = 1;
+        config.vbr = 0;  // with VBR on, a maximum not above the bit rate would go up to 320
         sheet.SetEncoderSettings(config);
         sheet.show();
         sheet.Tabs()->setCurrentWidget(sheet.EncodePage());
@@ -524,7 +524,7 @@ private Q_SLOTS:
         EncoderSettings config = PlainEncoderSettings();
         config.bitRate = 128;
         config.maxBitRate = 128;
-        config.vbr = 1;
+        config.vbr = 0;  // with VBR on, a maximum not above the bit rate would go up to 320
         config.vbrQuality = 4;
         sheet.SetEncoderSettings(config);
         sheet.show();

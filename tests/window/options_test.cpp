@@ -325,11 +325,92 @@ private Q_SLOTS:
         QCOMPARE(page->MaxBitRateLabel()->text(), QStringLiteral("48 KBits"));
     }
 
+    // VBR means variable: ticked with a maximum not above the bit rate, the maximum goes to 320
+    // kbit/s; the page says the range a VBR encode will use.
+    void vbrLiftsAMaximumNotAboveTheBitRate_data()
+    {
+        QTest::addColumn<bool>("storedVbr");
+        QTest::addColumn<uint>("bitRate");
+        QTest::addColumn<uint>("maxBitRate");
+        QTest::addColumn<int>("shownMaximum");
+        QTest::addColumn<QString>("range");
+        QTest::newRow("ticked, 128 to 128") << false << 128u << 128u << 320 << "VBR uses 128 to 320 KBits";
+        QTest::newRow("ticked, 192 to 64") << false << 192u << 64u << 320 << "VBR uses 192 to 320 KBits";
+        QTest::newRow("stored on, 128 to 128") << true << 128u << 128u << 320 << "VBR uses 128 to 320 KBits";
+        QTest::newRow("ticked, 32 to 256 kept") << false << 32u << 256u << 256 << "VBR uses 32 to 256 KBits";
+    }
+    void vbrLiftsAMaximumNotAboveTheBitRate()
+    {
+        QFETCH(bool, storedVbr);
+        QFETCH(uint, bitRate);
+        QFETCH(uint, maxBitRate);
+        QFETCH(int, shownMaximum);
+        QFETCH(QString, range);
+        COptionsDlg sheet("Options");
+        EncoderSettings config = Config(bitRate, maxBitRate);
+        config.vbr = storedVbr;
+        sheet.SetEncoderSettings(config);
+        CMp3EncodePage* page = sheet.EncodePage();
+        page->Initialise();
+        if (!storedVbr) {
+            QCOMPARE(page->MaxBitRateSlider()->value(), BitRateToPosition(int(maxBitRate)));  // not yet
+            QVERIFY(!page->RangeLabel()->isEnabled());
+            page->VbrCheck()->click();
+        }
+        QCOMPARE(page->MaxBitRateSlider()->value(), BitRateToPosition(shownMaximum));
+        QCOMPARE(page->MaxBitRateLabel()->text(), QStringLiteral("%1 KBits").arg(shownMaximum));
+        QCOMPARE(page->RangeLabel()->text(), range);
+        QVERIFY(page->RangeLabel()->isEnabled());
+        sheet.accept();
+        EncoderSettings back;
+        sheet.GetEncoderSettings(back);
+        QCOMPARE(back.maxBitRate, uint32_t(shownMaximum));
+    }
+
+    void rangeFollowsTheSliders()
+    {
+        COptionsDlg sheet("Options");
+        sheet.SetEncoderSettings(EncoderSettings());  // a new user's
+        CMp3EncodePage* page = sheet.EncodePage();
+        page->Initialise();
+        QCOMPARE(page->RangeLabel()->text(), QStringLiteral("VBR uses 32 to 320 KBits"));
+        page->MaxBitRateSlider()->setValue(BitRateToPosition(192));
+        QCOMPARE(page->RangeLabel()->text(), QStringLiteral("VBR uses 32 to 192 KBits"));
+        page->MaxBitRateSlider()->setValue(BitRateToPosition(32));  // not above: 320 is used
+        QCOMPARE(page->RangeLabel()->text(), QStringLiteral("VBR uses 32 to 320 KBits"));
+    }
+
+    void noReservoirBoxEditsItsSetting_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("saved");
+        QTest::newRow("off, ticked") << 0 << 1;
+        QTest::newRow("on, unticked") << 1 << 0;
+    }
+    void noReservoirBoxEditsItsSetting()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, saved);
+        COptionsDlg sheet("Options");
+        EncoderSettings config;
+        config.noReservoir = stored;
+        sheet.SetEncoderSettings(config);
+        CMp3EncodePage* page = sheet.EncodePage();
+        page->Initialise();
+        QCOMPARE(page->NoReservoirCheck()->isChecked(), stored != 0);
+        page->NoReservoirCheck()->click();
+        sheet.accept();
+        EncoderSettings back;
+        sheet.GetEncoderSettings(back);
+        QCOMPARE(back.noReservoir, saved);
+    }
+
     void okSavesBothRecordsCancelSavesNothing()
     {
         WindowFixture f;
         f.dialog->OutputOptions().SetOutputPath("/before");
         SaveOutputOptions(f.dialog->OutputOptions());
+        const EncoderSettings before = f.dialog->EncoderConfig();
         AnswerNextSheet(false, [](COptionsDlg& sheet) {
             sheet.GeneralPage()->PathEdit()->setText("/typed-then-cancelled");
             sheet.Tabs()->setCurrentIndex(1);
@@ -337,7 +418,8 @@ private Q_SLOTS:
         });
         f.dialog->OnOptions();
         QCOMPARE(f.dialog->OutputOptions().OutputPath(), QStringLiteral("/before"));
-        QCOMPARE(f.dialog->EncoderConfig().bitRate, 128u);
+        QCOMPARE(f.dialog->EncoderConfig(), before);
+        QVERIFY(before.bitRate != 320);
         COutputOptions stored;
         LoadOutputOptions(stored);
         QCOMPARE(stored.OutputPath(), QStringLiteral("/before"));
