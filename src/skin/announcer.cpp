@@ -7,45 +7,65 @@
 
 namespace {
 
-QAccessibleInterface* AnnouncerAccessible(const QString& className, QObject* object)
+// One message: a notification named by its text, with the text as its label.
+class CAnnouncement : public QWidget {
+    Q_OBJECT
+public:
+    CAnnouncement(const QString& text, QWidget* parent) : QWidget(parent)
+    {
+        auto* label = new QLabel(this);
+        label->setTextFormat(Qt::PlainText);
+        label->setText(text);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(label);
+        setFocusPolicy(Qt::NoFocus);
+        setFixedSize(0, 0);
+        setAccessibleName(text);
+    }
+};
+
+QAccessibleInterface* AnnouncementAccessible(const QString& className, QObject* object)
 {
-    if (className == QLatin1String(CAnnouncer::staticMetaObject.className()) && object->isWidgetType())
+    if (className == QLatin1String(CAnnouncement::staticMetaObject.className()) && object->isWidgetType())
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Notification);
     return nullptr;
 }
 
 }  // namespace
 
-CAnnouncer::CAnnouncer(QWidget* parent) : QWidget(parent), m_label(new QLabel(this))
+CAnnouncer::CAnnouncer(QWidget* parent) : QWidget(parent)
 {
-    static const bool installed = (QAccessible::installFactory(AnnouncerAccessible), true);
+    static const bool installed = (QAccessible::installFactory(AnnouncementAccessible), true);
     Q_UNUSED(installed);
-    m_label->setTextFormat(Qt::PlainText);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_label);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedSize(0, 0);  // heard, not seen: the window shows the same words where it shows them
     setAccessibleName(QStringLiteral("Announcements"));
-    hide();
 }
 
 QString CAnnouncer::Text() const
 {
-    return m_label->text();
+    const QWidget* latest = Latest();
+    return latest ? latest->accessibleName() : QString();
+}
+
+QWidget* CAnnouncer::Latest() const
+{
+    return m_told.isEmpty() ? nullptr : m_told.last().data();
 }
 
 void CAnnouncer::Announce(const QString& text)
 {
     if (text.isEmpty())
         return;
-    m_label->setText(text);
-    setAccessibleName(text);
-    // A reader presents a notification when it comes to show, so each message shows it anew.
-    if (isVisible())
-        hide();
-    show();
-    QAccessibleEvent alert(this, QAccessible::Alert);
+    while (m_told.size() >= kKept)
+        delete m_told.takeFirst().data();
+    auto* told = new CAnnouncement(text, this);
+    m_told.push_back(told);
+    told->show();  // a reader presents a notification when it comes to show
+    QAccessibleEvent alert(told, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);
 }
+
+#include "announcer.moc"

@@ -201,23 +201,28 @@ private Q_SLOTS:
         QVERIFY(WaitForJob(*f.dialog));
 
         CAnnouncer* announcer = f.dialog->Announcer();
-        QAccessibleInterface* told = Accessible(announcer);
+        QCOMPARE(announcer->Text(), end);
+        QAccessibleInterface* told = Accessible(announcer->Latest());
         QVERIFY(told);
         QCOMPARE(told->role(), QAccessible::Notification);
         QCOMPARE(told->text(QAccessible::Name), end);
-        QCOMPARE(announcer->Text(), end);
-        QStringList alerts;
-        for (const ToldEvent& event : recorder.Of(QAccessible::Alert, announcer))
-            alerts << event.name;
         QStringList expected;
         if (broken)
             expected << QStringLiteral("bad.wav could not be converted: ");
         expected << end;
-        QCOMPARE(alerts.size(), expected.size());
+        // Each message is a notification of its own, shown and sent as an alert as it is told,
+        // and keeps its words after the next one (a reader reads them when it gets to it).
+        QStringList shown, alerts;
+        for (const ToldEvent& event : recorder.Of(QAccessible::ObjectShow))
+            if (event.object && event.object->parent() == announcer)
+                shown << Accessible(event.object)->text(QAccessible::Name);
+        for (const ToldEvent& event : recorder.Of(QAccessible::Alert))
+            if (event.object && event.object->parent() == announcer)
+                alerts << Accessible(event.object)->text(QAccessible::Name);
+        QCOMPARE(shown, alerts);
+        QCOMPARE(shown.size(), expected.size());
         for (qsizetype i = 0; i < expected.size(); ++i)
-            QVERIFY2(alerts[i].startsWith(expected[i]), qPrintable(alerts[i]));
-        // Each message shows the notification anew, which is what a reader presents it on.
-        QCOMPARE(recorder.Of(QAccessible::ObjectShow, announcer).size(), expected.size());
+            QVERIFY2(shown[i].startsWith(expected[i]), qPrintable(shown[i]));
         // It takes neither room nor the focus.
         QCOMPARE(announcer->size(), QSize(0, 0));
         QCOMPARE(QApplication::focusWidget(), f.dialog->InputList());
@@ -282,6 +287,25 @@ private Q_SLOTS:
         QVERIFY(!told.contains(QChar(7)));
         QVERIFY(told.contains(QStringLiteral("<i>bell")));  // the name itself, not italics
         f.dialog->OnStop();
+    }
+
+    // Messages told one right after another keep their own words; only the last few are kept.
+    void eachMessageKeepsItsWords()
+    {
+        CAnnouncer announcer;
+        for (int i = 1; i <= CAnnouncer::kKept + 2; ++i)
+            announcer.Announce(QStringLiteral("message %1").arg(i));
+        QStringList kept;
+        for (QObject* child : announcer.children())
+            if (QAccessibleInterface* iface = Accessible(child);
+                iface && iface->role() == QAccessible::Notification)
+                kept << iface->text(QAccessible::Name);
+        QCOMPARE(kept.size(), CAnnouncer::kKept);
+        QCOMPARE(kept.first(), QStringLiteral("message 3"));
+        QCOMPARE(kept.last(), QStringLiteral("message %1").arg(CAnnouncer::kKept + 2));
+        QCOMPARE(announcer.Text(), kept.last());
+        announcer.Announce(QString());  // nothing to tell
+        QCOMPARE(announcer.Text(), kept.last());
     }
 
     void buttonsAreNamedForTheirFunction_data()
