@@ -21,7 +21,8 @@ struct Switch {
 };
 
 constexpr std::array<Switch, 7> kSwitches = {{
-    {"vbr", &EncoderSettings::vbr, "Variable bit rate."},
+    {"vbr", &EncoderSettings::vbr, "Variable bit rate; a new user's choice.",
+     "Constant bit rate at --bitrate; give it, since a new user's stored bit rate is 32, VBR's lowest."},
     {"vbr-header", &EncoderSettings::vbrHeader,
      "No effect, kept for scripts: the Xing/Info header is always written (gapless playback)."},
     {"crc", &EncoderSettings::crc, "Protect each frame with a checksum."},
