@@ -2,6 +2,7 @@
 
 #include "list_accessible.h"
 #include "meter.h"
+#include "status_line.h"
 #include "wav_list_view.h"
 #include "wav_progress_ctrl.h"
 #include "wav_verticle_scrollbar.h"
@@ -80,6 +81,8 @@ QAccessibleInterface* SkinAccessible(const QString& className, QObject* object)
         return new MeterAccessible(static_cast<CMeter*>(object));
     if (className == QLatin1String(CWavProgressCtrl::staticMetaObject.className()))
         return new PositionAccessible(static_cast<CWavProgressCtrl*>(object));
+    if (className == QLatin1String(CStatusLine::staticMetaObject.className()))
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::StatusBar);
     return nullptr;
 }
 

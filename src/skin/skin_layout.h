@@ -102,5 +102,8 @@ constexpr QRect kInputList(14, 47, 237, 127);
 constexpr QRect kOutputList(14, 260, 359, 127);
 constexpr QRect kPositionBar(36, 394, 311, 16);
 constexpr QRect kMeter(445, 73, 162, 168);  // left 445, top 73, right 607, bottom 241
+// The status line: a well beside the player, where a batch's progress and result are seen (the
+// window has no title bar to show them).
+constexpr QRect kStatusLine(392, 416, 292, 28);
 
 }  // namespace skin_layout

@@ -12,6 +12,7 @@
 #include "skin/announcer.h"
 #include "skin/meter.h"
 #include "skin/skin_layout.h"
+#include "skin/status_line.h"
 #include "skin/wav_button.h"
 #include "skin/wav_list_view.h"
 #include "wav_player.h"
@@ -107,9 +108,14 @@ void CQuilletDlg::ShowBatchProgress()
     if (windowTitle() != title)
         setWindowTitle(title);
     QString tip = QStringLiteral("%1 of %2 files done").arg(progress->FilesDone()).arg(progress->FileCount());
-    if (!timeLeft.isEmpty())
+    // The title is for the taskbar; in the frameless window the status line shows it.
+    QString status = tip + QStringLiteral(" \u2013 ") + percent;
+    if (!timeLeft.isEmpty()) {
         tip += QStringLiteral(", ") + timeLeft;
+        status += QStringLiteral(" \u2013 ") + timeLeft;
+    }
     m_meter->setToolTip(tip);
+    m_statusLine->SetProgress(status, progress->Percent());
 }
 
 void CQuilletDlg::CancelJob()
@@ -139,14 +145,65 @@ void CQuilletDlg::AnnounceBatchEnd(const BatchCounts& counts, bool cancelled)
     m_announcer->Announce(cancelled ? QStringLiteral("Conversion canceled: ") + text : text);
 }
 
+namespace {
+
+// "4 converted, 1 failed": the status line's result of a batch.
+QString ResultText(const BatchCounts& counts, bool cancelled)
+{
+    QString text = QStringLiteral("%1 converted").arg(counts.converted);
+    if (counts.failed > 0)
+        text += QStringLiteral(", %1 failed").arg(counts.failed);
+    if (counts.skipped > 0)
+        text += QStringLiteral(", %1 skipped").arg(counts.skipped);
+    return cancelled ? QStringLiteral("Canceled: ") + text : text;
+}
+
+}  // namespace
+
+void CQuilletDlg::ShowFailures()
+{
+    const std::vector<FailedRun>& failed = m_batch->Failures();
+    if (failed.empty())
+        return;
+    QStringList failures;
+    for (const FailedRun& failure : failed)
+        failures << QStringLiteral("%1: %2").arg(QFileInfo(failure.source).fileName(), failure.reason);
+    const QString text =
+        QStringLiteral("%1 could not be converted:\n%2\n\nThe log keeps the details: %3")
+            .arg(failed.size() == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(failed.size()),
+                 platform::ListForMessage(failures, kFailuresNamed), LogPath());
+    if (platform::ShowMessage(text, m_title, platform::MessageButtons::OkOpenLog) == platform::MessageAnswer::OpenLog)
+        OpenOnDesktop(QUrl::fromLocalFile(LogPath()),
+                      QStringLiteral("No program could be started to show the log %1.").arg(LogPath()));
+}
+
+void CQuilletDlg::OnShowResult()
+{
+    if (!m_batch->Failures().empty()) {
+        ShowFailures();
+        return;
+    }
+    if (m_resultFolder.isEmpty())
+        return;
+    if (!platform::ExploreFolder(m_resultFolder))
+        platform::ShowMessage(QStringLiteral("No file manager could be started to show %1.").arg(m_resultFolder),
+                              m_title);
+}
+
 void CQuilletDlg::OnBatchFinished()
 {
     ShowButtonFaces(m_jobButton, false);
     EnableCommandButtons(true);
     ShowBatchProgress();
     const BatchCounts counts = m_batch->Counts();
-    if (!m_closing)
+    const std::vector<ConvertedSource>& converted = m_batch->ConvertedSources();
+    m_resultFolder = converted.empty() ? QString() : QFileInfo(converted.front().target).absolutePath();
+    if (!m_closing) {
         AnnounceBatchEnd(counts, m_batch->Cancelled());
+        const bool somethingToShow = counts.failed > 0 || !m_resultFolder.isEmpty();
+        m_statusLine->SetResult(ResultText(counts, m_batch->Cancelled()),
+                                somethingToShow ? QStringLiteral("Show") : QString());
+    }
     // A batch stopped by closing the window or by Cancel deletes, sounds and opens nothing.
     if (m_closing || m_batch->Cancelled()) {
         if (std::exchange(m_closeWhenJobEnds, false))
@@ -163,16 +220,7 @@ void CQuilletDlg::OnBatchFinished()
     if (!isActiveWindow())  // the user is elsewhere: tell them it is done
         m_desktop->BatchEnded(counts.converted, counts.failed);
     if (counts.failed > 0) {
-        QStringList failures;
-        for (const FailedRun& failure : m_batch->Failures())
-            failures << QStringLiteral("%1: %2").arg(QFileInfo(failure.source).fileName(), failure.reason);
-        const QString text =
-            QStringLiteral("%1 could not be converted:\n%2\n\nThe log keeps the details: %3")
-                .arg(counts.failed == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(counts.failed),
-                     platform::ListForMessage(failures, kFailuresNamed), LogPath());
-        if (platform::ShowMessage(text, m_title, platform::MessageButtons::OkOpenLog) == platform::MessageAnswer::OpenLog)
-            OpenOnDesktop(QUrl::fromLocalFile(LogPath()),
-                          QStringLiteral("No program could be started to show the log %1.").arg(LogPath()));
+        ShowFailures();
     } else if (counts.converted > 0) {
         ShowConvertedCount(counts.converted);
     }

@@ -19,6 +19,7 @@
 #include "skin/meter.h"
 #include "skin/plain_text.h"
 #include "skin/skin_layout.h"
+#include "skin/status_line.h"
 #include "skin/wav_button.h"
 #include "skin/wav_list_view.h"
 #include "skin/wav_progress_ctrl.h"
@@ -230,6 +231,12 @@ void CQuilletDlg::Layout()
     m_positionBar->SetBackground(&m_skin);
     m_positionBar->SetRange(0, 100);
 
+    m_statusLine = new CStatusLine(this);
+    m_statusLine->setGeometry(skin_layout::kStatusLine);
+    m_statusLine->SetBackground(&m_skin);
+    m_statusLine->SetHint(QStringLiteral("Select files, then WAV \u2192 MP3 or MP3 \u2192 WAV"));
+    connect(m_statusLine, &CStatusLine::ActionPressed, this, &CQuilletDlg::OnShowResult);
+
     m_announcer = new CAnnouncer(this);
     SetTabOrder();
 }
@@ -243,8 +250,10 @@ void CQuilletDlg::SetTabOrder()
     for (const int id : {kIdAdd, kIdDelete, kIdTagEditor, kIdMp3ToWav, kIdWavToMp3})
         order.push_back(Button(id));
     order.push_back(m_outputList);
-    for (const int id : {kIdStop, kIdPrevious, kIdPlay, kIdNext, kIdPause, kIdOptions, kIdUpdate, kIdOverviewPage,
-                         kIdHelp, kIdMinimize, kIdClose})
+    for (const int id : {kIdStop, kIdPrevious, kIdPlay, kIdNext, kIdPause, kIdOptions, kIdUpdate, kIdOverviewPage})
+        order.push_back(Button(id));
+    order.push_back(m_statusLine->Action());  // below the badge; only there while it has a result
+    for (const int id : {kIdHelp, kIdMinimize, kIdClose})
         order.push_back(Button(id));
     for (size_t i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);

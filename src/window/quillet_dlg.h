@@ -20,6 +20,7 @@ class BatchModel;
 struct BatchCounts;
 class CAnnouncer;
 class CMeter;
+class CStatusLine;
 class DesktopNotifier;
 class MprisPlayer;
 class QDBusConnection;
@@ -53,6 +54,7 @@ public:
     OutputListModel& OutputModel() const { return *m_outputModel; }
     BatchModel& Batch() const { return *m_batch; }
     CMeter* Meter() const { return m_meter; }
+    CStatusLine* StatusLine() const { return m_statusLine; }
     CWavProgressCtrl* PositionBar() const { return m_positionBar; }
     /// What a screen reader is told without moving the focus: the end of a batch, each failure.
     CAnnouncer* Announcer() const { return m_announcer; }
@@ -162,6 +164,10 @@ private:
     /// After a batch: the Trash step, the failures' box or the count of converted files, the
     /// sound, the output folder.
     void OnBatchFinished();
+    /// The failures' box of the last batch, with its Open log button.
+    void ShowFailures();
+    /// The status line's Show: the failures of the last batch, or the folder it wrote to.
+    void OnShowResult();
     /// Tells a screen reader how the batch ended.
     void AnnounceBatchEnd(const BatchCounts& counts, bool cancelled);
     /// The title says how many files the batch converted, until the next batch or a few seconds.
@@ -180,6 +186,8 @@ private:
     CWavProgressCtrl* m_positionBar = nullptr;
     CBitmapRegion m_skin;
     CMeter* m_meter = nullptr;
+    CStatusLine* m_statusLine = nullptr;
+    QString m_resultFolder;  // where the last batch's first converted file went
     CAnnouncer* m_announcer = nullptr;  // child
     // The batch model outlives the list models that read it.
     std::unique_ptr<BatchModel> m_batch;

@@ -3,6 +3,7 @@
 #include "skin/list_roles.h"
 #include "skin/meter.h"
 #include "skin/skin_layout.h"
+#include "skin/status_line.h"
 #include "skin/wav_button.h"
 #include "skin/wav_list_view.h"
 #include "support/test_main.h"
@@ -247,6 +248,52 @@ private Q_SLOTS:
         QCOMPARE(f.messages->Texts().size(), 1);
         QVERIFY(f.messages->Texts()[0].startsWith("1 file could not be converted:\nbad.wav: "));
         QVERIFY(f.messages->Texts()[0].endsWith(LogPath()));
+    }
+
+    // The frameless window shows a batch in its status line: how far it is, then what it came to,
+    // with Show for the failures (the same box again) or, without failures, the folder written to.
+    void statusLineTellsTheBatch_data()
+    {
+        QTest::addColumn<bool>("withFailure");
+        QTest::newRow("clean") << false;
+        QTest::newRow("one failed") << true;
+    }
+    void statusLineTellsTheBatch()
+    {
+        QFETCH(bool, withFailure);
+        WindowFixture f;
+        const CStatusLine* line = f.dialog->StatusLine();
+        QVERIFY(line->State().hint);
+        f.dialog->AddFileEntry(f.WriteWav("one.wav"));
+        f.dialog->AddFileEntry(f.WriteWav("two.wav"));
+        if (withFailure)
+            f.dialog->AddFileEntry(WriteEmptyWav(f, "broken.wav"));
+        f.dialog->InputList()->selectAll();
+        const QString out = f.Folder() + "/out";
+        UseOutputFolder(*f.dialog, out);
+        f.dialog->OnWavToMp3();
+        QVERIFY(line->State().text.startsWith(QStringLiteral("0 of %1 files done").arg(withFailure ? 3 : 2)));
+        QVERIFY(line->State().percent >= 0);
+        QVERIFY(!line->State().hint);
+        QVERIFY(WaitForJob(*f.dialog));
+        QCOMPARE(line->State().text, withFailure ? QStringLiteral("2 converted, 1 failed") : QStringLiteral("2 converted"));
+        QCOMPARE(line->State().percent, -1);
+        QCOMPARE(line->State().action, QStringLiteral("Show"));
+        QVERIFY(line->Action()->isVisibleTo(f.dialog.get()));
+        QCOMPARE(f.dialog->windowTitle().startsWith(QStringLiteral("Wendrake")), true);  // the taskbar's text
+        const qsizetype boxes = f.messages->Texts().size();
+        QCOMPARE(boxes, withFailure ? 1 : 0);
+        const qsizetype opened = f.shell->Opened().size();
+        line->Action()->click();
+        if (withFailure) {
+            QCOMPARE(f.messages->Texts().size(), 2);
+            QCOMPARE(f.messages->Texts()[1], f.messages->Texts()[0]);
+            QCOMPARE(f.shell->Opened().size(), opened);
+        } else {
+            QCOMPARE(f.messages->Texts().size(), 0);
+            QCOMPARE(f.shell->Opened().size(), opened + 1);
+            QCOMPARE(f.shell->Opened().back(), QUrl::fromLocalFile(out));
+        }
     }
 
     // A file error raised by one run (its source vanished) fails that file only.
