@@ -372,9 +372,9 @@ private Q_SLOTS:
         WindowFixture f;
         QAccessibleInterface* window = Accessible(f.dialog.get());
         QVERIFY(window);
-        // The buttons, both lists with their scroll bars, the gauge, the position bar and the
-        // announcements.
-        QCOMPARE(window->childCount(), int(skin_layout::kButtons.size()) + 7);
+        // The buttons, both lists with their scroll bars, the gauge, the position bar, the
+        // announcements and the status line.
+        QCOMPARE(window->childCount(), int(skin_layout::kButtons.size()) + 8);
         QSet<QString> names;
         for (int i = 0; i < window->childCount(); ++i) {
             QAccessibleInterface* child = window->child(i);
