@@ -405,6 +405,30 @@ private Q_SLOTS:
         QCOMPARE(back.noReservoir, saved);
     }
 
+    // The window's encoder settings start as declared, so that a settings store that cannot be
+    // opened still gives a new user's MP3 (VBR, joint stereo), never zeroed settings.
+    void unusableConfigFolderLeavesTheDefaults()
+    {
+        const QString notAFolder = QDir::tempPath() + "/wendrake-config-is-a-file";
+        QFile file(notAFolder);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", notAFolder.toUtf8());
+        EncoderSettings loaded;
+        {
+            WindowFixture f;
+            loaded = f.dialog->EncoderConfig();
+            QVERIFY(!QFile::exists(platform::RegistryFilePath()));  // no store could be made
+        }
+        qputenv("XDG_CONFIG_HOME", configHome);
+        QFile::remove(notAFolder);
+        QCOMPARE(loaded.mode, platform::ChannelMode::JointStereo);
+        QCOMPARE(loaded.vbr, 1);
+        QCOMPARE(loaded.bitRate, 32u);
+        QCOMPARE(loaded, EncoderSettings());
+    }
+
     void okSavesBothRecordsCancelSavesNothing()
     {
         WindowFixture f;
