@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <cmath>
+
 namespace {
 
 constexpr auto kTextFlags = Qt::AlignVCenter | Qt::TextSingleLine | Qt::AlignLeft;
@@ -32,22 +34,68 @@ QString RowLabelText(RowMark mark, const QString& text, const QFontMetrics& metr
     return glyph + ElideFileText(text, metrics, width - metrics.horizontalAdvance(glyph));
 }
 
-QColor RowTextColour(const ListLook& look, RowMark mark, bool highlighted)
+namespace {
+
+double Luminance(const QColor& colour)
 {
-    // On a highlighted row the light mark colours would vanish; darker ones stay legible.
+    auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+}
+
+QColor Blend(const QColor& from, const QColor& to, double t)
+{
+    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * t),
+                            float(from.greenF() + (to.greenF() - from.greenF()) * t),
+                            float(from.blueF() + (to.blueF() - from.blueF()) * t));
+}
+
+}  // namespace
+
+double ContrastRatio(const QColor& a, const QColor& b)
+{
+    const double la = Luminance(a);
+    const double lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor ReadableOn(const QColor& colour, const QColor& background)
+{
+    if (ContrastRatio(colour, background) >= kMinTextContrast)
+        return colour;
+    // Towards whichever end of the scale lies farther from the background; both ends always reach
+    // 4.5:1 from one side or the other.
+    const QColor end = ContrastRatio(Qt::black, background) >= ContrastRatio(Qt::white, background)
+                           ? QColor(Qt::black)
+                           : QColor(Qt::white);
+    for (int step = 1; step < 20; ++step) {
+        const QColor blended = Blend(colour, end, step / 20.0);
+        if (ContrastRatio(blended, background) >= kMinTextContrast)
+            return blended;
+    }
+    return end;
+}
+
+QColor RowBackground(const ListLook& look, bool selected, bool inWork)
+{
+    return inWork ? look.current : selected ? look.selected : look.background;
+}
+
+QColor RowTextColour(const ListLook& look, RowMark mark, const QColor& background)
+{
+    QColor own = Qt::white;
     switch (mark) {
-    case RowMark::Failed: return highlighted ? look.problemText.darker(300) : look.problemText;
+    case RowMark::Failed: own = look.problemText; break;
     case RowMark::Playing:
     case RowMark::Paused:
-    case RowMark::Ended: return highlighted ? look.playingText.darker(250) : look.playingText;
+    case RowMark::Ended: own = look.playingText; break;
     case RowMark::Queued:
     case RowMark::Skipped:
-    case RowMark::Stopped: return highlighted ? look.dimmedText.darker(200) : look.dimmedText;
+    case RowMark::Stopped: own = look.dimmedText; break;
     case RowMark::None:
     case RowMark::Converting:
     case RowMark::Converted: break;
     }
-    return Qt::white;
+    return ReadableOn(own, background);
 }
 
 void PaintRowFill(QPainter& p, const QRect& row, const QRect& part, const ListLook& look, bool selected,

@@ -35,7 +35,16 @@ struct ListLook {
     QColor playingText = QColor(110, 230, 160);
     QColor dimmedText = QColor(176, 176, 176);  // queued, skipped and stopped rows
     QColor progressBar = QColor(255, 255, 255);
+    QColor background = QColor(0x13, 0x1a, 0x22);  // the list's own fill, under a plain row
 };
+
+/// The least contrast a row's text has with what lies under it (WCAG's level for normal text).
+constexpr double kMinTextContrast = 4.5;
+/// The contrast ratio of two colours as WCAG defines it, from 1 (alike) to 21 (black on white).
+double ContrastRatio(const QColor& a, const QColor& b);
+/// colour when it reads on background at kMinTextContrast; else the same hue made darker (on a
+/// light background) or lighter (on a dark one) just until it does.
+QColor ReadableOn(const QColor& colour, const QColor& background);
 
 /// text cut to fit width. A path keeps its file name whole while the name fits (the folders
 /// give way in their middle); a name alone is cut in its middle, so its extension stays.
@@ -48,8 +57,12 @@ QRect CellRect(const QRect& row, int left, int width, const QFontMetrics& metric
 QString RowMarkGlyph(RowMark mark);
 /// The first column's text as shown: the mark's glyph, then text elided to fit width with it.
 QString RowLabelText(RowMark mark, const QString& text, const QFontMetrics& metrics, int width);
-/// The colour of a row's texts; on a highlighted row the light mark colours get darker.
-QColor RowTextColour(const ListLook& look, RowMark mark, bool highlighted);
+/// What a row's fill shows under its text: the colour of a row in work, of a selected row, or
+/// the list's own.
+QColor RowBackground(const ListLook& look, bool selected, bool inWork);
+/// The colour of a row's texts over background: the mark's own colour (white without one), made
+/// darker or lighter where it would not read (white on the orange selection would not).
+QColor RowTextColour(const ListLook& look, RowMark mark, const QColor& background);
 /// Paints the part of a row's highlight (selected or in work) and progress bar that lies in
 /// part, within the skin; row is the whole row, which the bar's length is measured on.
 void PaintRowFill(QPainter& painter, const QRect& row, const QRect& part, const ListLook& look, bool selected,

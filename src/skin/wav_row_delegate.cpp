@@ -34,7 +34,8 @@ void CWavRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->setClipRect(part);
     PaintRowFill(*painter, row, part, m_look, selected, percent);
     painter->setFont(option.font);
-    painter->setPen(RowTextColour(m_look, mark, selected || percent >= 0));
+    // The rows keep the skin's colours; the text takes one that reads on them.
+    painter->setPen(RowTextColour(m_look, mark, RowBackground(m_look, selected, percent >= 0)));
     // One line: a name's line break or escape code shows as \x0a, not as a raw control code.
     const QString text = platform::EscapedControls(index.data(Qt::DisplayRole).toString());
     const QFontMetrics metrics(option.font);

@@ -19,6 +19,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -334,10 +335,63 @@ private Q_SLOTS:
         const QFontMetrics metrics{QFont()};
         QCOMPARE(RowLabelText(RowMark(mark), QStringLiteral("song.mp3"), metrics, 1000), glyph + "song.mp3");
         const ListLook look;
-        QCOMPARE(RowTextColour(look, RowMark(mark), false), colour);
-        // On a highlighted row a light mark colour gets darker; white stays.
-        const QColor highlighted = RowTextColour(look, RowMark(mark), true);
-        QCOMPARE(highlighted == colour, colour == QColor(Qt::white));
+        // On the list's own dark fill every mark keeps its colour; on the light highlights it
+        // goes darker.
+        QCOMPARE(RowTextColour(look, RowMark(mark), look.background), colour);
+        for (const QColor& highlight : {look.selected, look.current}) {
+            const QColor shown = RowTextColour(look, RowMark(mark), highlight);
+            QVERIFY(shown != colour);
+            QVERIFY(shown.lightness() < colour.lightness());
+        }
+    }
+
+    // Every state a row can be in reads at 4.5:1 at least: measured on the pixels the list draws,
+    // the text's strongest pixel against the row's fill beside it.
+    void everyRowStateHasContrast_data()
+    {
+        QTest::addColumn<int>("mark");
+        QTest::addColumn<QString>("fill");
+        const std::pair<const char*, RowMark> marks[] = {
+            {"plain", RowMark::None},       {"queued", RowMark::Queued},   {"converting", RowMark::Converting},
+            {"converted", RowMark::Converted}, {"failed", RowMark::Failed}, {"skipped", RowMark::Skipped},
+            {"stopped", RowMark::Stopped},  {"playing", RowMark::Playing}, {"paused", RowMark::Paused},
+            {"ended", RowMark::Ended}};
+        for (const auto& [name, mark] : marks)
+            for (const char* fill : {"list", "selected", "in work", "selected in work"})
+                QTest::addRow("%s, %s", name, fill) << int(mark) << QString::fromLatin1(fill);
+    }
+    void everyRowStateHasContrast()
+    {
+        QFETCH(int, mark);
+        QFETCH(QString, fill);
+        Fixture f(1);
+        // The list's own fill under it, as the skin gives it.
+        QPalette palette = f.parent.palette();
+        palette.setColor(QPalette::Window, ListLook().background);
+        f.parent.setPalette(palette);
+        f.model.item(0)->setData(mark, list_roles::Mark);
+        f.model.item(0)->setText(QStringLiteral("WWW song.mp3"));
+        if (fill.startsWith(QLatin1String("selected")))
+            f.Clicks(QStringLiteral("click 0"));
+        if (fill.endsWith(QLatin1String("in work")))
+            f.model.item(0)->setData(40, list_roles::Progress);
+        const QImage image = f.view->grab().toImage();
+        // Luminance and ratio as WCAG 2 defines them, computed here on their own.
+        auto luminance = [](QColor c) {
+            auto lin = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+            return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+        };
+        auto ratio = [&](QColor a, QColor b) {
+            const double la = luminance(a), lb = luminance(b);
+            return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+        };
+        const QColor background = f.Pixel(image, {195, f.Row(0).y()});
+        double best = 1;
+        // The text's pixels, above the progress bar at the row's foot.
+        for (int y = 1; y < f.view->RowHeight() - 3; ++y)
+            for (int x = 4; x < 120; ++x)  // clear of the focus ring
+                best = std::max(best, ratio(f.Pixel(image, {x, y}), background));
+        QVERIFY2(best >= 4.5, qPrintable(QStringLiteral("%1:1 on %2").arg(best, 0, 'f', 2).arg(background.name())));
     }
 
     void delegatePaintsRowsOnTheSkin()
@@ -370,7 +424,7 @@ private Q_SLOTS:
         QFETCH(int, mark);
         Fixture f(1);
         f.model.item(0)->setData(mark, list_roles::Mark);
-        const QColor colour = RowTextColour(ListLook(), RowMark(mark), false);
+        const QColor colour = RowTextColour(ListLook(), RowMark(mark), ListLook().background);
         // Text over black is the colour scaled down, so a pixel is told by which of red and
         // green leads, and by how much.
         auto tinted = [&colour](QColor c) {
