@@ -7,6 +7,7 @@
 //   gui_bench folder FOLDER        the window listing a folder: the UI thread's longest stall,
 //                                  time, and memory per listed entry
 #include "engine/source_search.h"
+#include "platform/messagebox.h"
 #include "skin/wav_list_view.h"
 #include "window/file_table_model.h"
 #include "window/input_list_model.h"
@@ -187,14 +188,18 @@ int WalkBench(const QString& folder)
     WalkSources({folder, ConvertTo::Auto, {}, false, nullptr, nullptr}, [&found](FoundSource) { ++found; },
                 [&problems](SearchProblem) { ++problems; });
     const double grown = PeakBytes() - before;
-    std::printf("  search: %lld files, %lld passed over, %.2f s, %.1f bytes per file (peak growth %.1f MiB)\n",
-                static_cast<long long>(found), static_cast<long long>(problems), double(timer.nsecsElapsed()) / 1e9,
-                found ? std::max(0.0, grown) / double(found) : 0.0, std::max(0.0, grown) / 1048576.0);
+    std::printf("  search: %lld files, %lld passed over, %.2f s, peak growth %.1f MiB", static_cast<long long>(found),
+                static_cast<long long>(problems), double(timer.nsecsElapsed()) / 1e9, std::max(0.0, grown) / 1048576.0);
+    if (found >= 1000)  // a few files say nothing per file
+        std::printf(", %.1f bytes per file", std::max(0.0, grown) / double(found));
+    std::printf("\n");
     return 0;
 }
 
 int FolderBench(const QString& folder)
 {
+    // What the listing did not take is printed, not shown in a box that would wait for a click.
+    const auto shown = platform::InstallMessageBoxHandler(nullptr);
     CQuilletDlg dialog;
     const double before = ResidentBytes();
     QElapsedTimer sinceTick;
@@ -215,10 +220,12 @@ int FolderBench(const QString& folder)
     tick.stop();
     const int entries = dialog.InputModel().rowCount();
     const double grown = PeakBytes() - before;
-    std::printf("  window: %d entries in %.2f s, longest UI stall %.1f ms, %.1f bytes per entry "
-                "(peak growth %.1f MiB, the list's own entries included)\n",
-                entries, double(total.nsecsElapsed()) / 1e9, double(longestGapNs) / 1e6,
-                entries ? std::max(0.0, grown) / entries : 0.0, std::max(0.0, grown) / 1048576.0);
+    std::printf("  window: %d entries in %.2f s, longest UI stall %.1f ms, peak growth %.1f MiB (the list's own "
+                "entries included)",
+                entries, double(total.nsecsElapsed()) / 1e9, double(longestGapNs) / 1e6, std::max(0.0, grown) / 1048576.0);
+    if (entries >= 1000)
+        std::printf(", %.1f bytes per entry", std::max(0.0, grown) / entries);
+    std::printf("\n");
     return 0;
 }
 
