@@ -90,6 +90,11 @@ void CGeneralPage::SetOutputOptions(COutputOptions* options)
     UpdateEnabling();
 }
 
+QWidget* CGeneralPage::FirstControl() const
+{
+    return m_folder->isChecked() ? m_folder : m_same;
+}
+
 void CGeneralPage::UpdateEnabling()
 {
     const bool folder = m_folder->isChecked();

@@ -21,6 +21,8 @@ public:
     /// Writes the controls back into the record (the sheet closing by OK).
     void WriteBack();
 
+    /// Where the keyboard starts: the output choice that is checked.
+    QWidget* FirstControl() const;
     QRadioButton* SameFolderRadio() const { return m_same; }
     QRadioButton* FolderRadio() const { return m_folder; }
     QLineEdit* PathEdit() const { return m_path; }

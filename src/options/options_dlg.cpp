@@ -8,6 +8,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 COptionsDlg::COptionsDlg(const QString& caption, QWidget* parent)
     : QDialog(parent), m_general(new CGeneralPage), m_encode(new CMp3EncodePage), m_tabs(new QTabWidget)
 {
@@ -55,4 +57,14 @@ void COptionsDlg::done(int result)
             *m_target = m_options;
     }
     QDialog::done(result);
+}
+
+void COptionsDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Styles draw a focus frame only once the keyboard has moved the focus, so the sheet opened
+    // with it nowhere to be seen.
+    setAttribute(Qt::WA_KeyboardFocusChange);
+    if (!std::exchange(m_focusPlaced, true))
+        m_general->FirstControl()->setFocus(Qt::TabFocusReason);
 }

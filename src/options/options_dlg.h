@@ -30,6 +30,10 @@ public:
     /// OK takes both pages' values; Cancel, Escape or closing the sheet drops them.
     void done(int result) override;
 
+protected:
+    /// The sheet opens with its focus on the output page's choice, and shows it.
+    void showEvent(QShowEvent* event) override;
+
 private:
     CGeneralPage* m_general;
     CMp3EncodePage* m_encode;
@@ -38,4 +42,5 @@ private:
     EncoderSettings m_settings;
     COutputOptions m_options;
     COutputOptions* m_target = nullptr;
+    bool m_focusPlaced = false;
 };

@@ -76,10 +76,18 @@ void CWavButton::EnableButton(bool enable)
     update();
 }
 
+void CWavButton::SetInert(bool inert)
+{
+    m_inert = inert;
+    m_held = false;
+    setDown(false);
+    update();
+}
+
 ButtonState CWavButton::State() const
 {
     // Held down, the button keeps its pressed face even where the pointer has left it.
-    return CurrentButtonState(!isEnabled(), isDown() || m_held, m_hover);
+    return CurrentButtonState(!isEnabled() || m_inert, isDown() || m_held, m_hover);
 }
 
 const QImage& CWavButton::Face(ButtonState state)
@@ -106,7 +114,7 @@ bool CWavButton::event(QEvent* event)
     if (event->type() == QEvent::Shortcut) {
         const auto* pressed = static_cast<QShortcutEvent*>(event);
         if (!pressed->isAmbiguous() && pressed->key() == shortcut()) {
-            if (isEnabled())
+            if (isEnabled() && !m_inert)
                 Q_EMIT ShortcutPressed();
             return true;
         }
@@ -129,6 +137,11 @@ void CWavButton::paintEvent(QPaintEvent*)
 
 void CWavButton::keyPressEvent(QKeyEvent* event)
 {
+    const int key = event->key();
+    if (m_inert && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        event->accept();
+        return;
+    }
     // Space presses through QAbstractButton (down on press, click on release); Enter and Return
     // click at once and stay here, so that no dialog takes them for its default button.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
@@ -155,6 +168,10 @@ void CWavButton::leaveEvent(QEvent*)
 
 void CWavButton::mousePressEvent(QMouseEvent* event)
 {
+    if (m_inert) {
+        event->accept();
+        return;
+    }
     if (event->button() == Qt::LeftButton && isEnabled())
         m_held = true;
     QAbstractButton::mousePressEvent(event);
@@ -163,6 +180,10 @@ void CWavButton::mousePressEvent(QMouseEvent* event)
 
 void CWavButton::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (m_inert) {
+        event->accept();
+        return;
+    }
     if (event->button() == Qt::LeftButton) {
         m_held = false;
         m_hover = rect().contains(event->position().toPoint());  // the hover face returns only now

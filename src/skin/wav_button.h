@@ -37,6 +37,10 @@ public:
                     QRgb transparent = kTransparentColour, QRgb tolerance = 0);
     void SetTooltipText(const QString& text) { setToolTip(text); }
     void EnableButton(bool enable);
+    /// Shows the disabled face and takes no press while staying enabled, so that a button whose
+    /// work is being stopped keeps the keyboard focus (disabling it would move the focus away).
+    void SetInert(bool inert);
+    bool Inert() const { return m_inert; }
 
     ButtonState State() const;
 
@@ -65,4 +69,5 @@ private:
     std::array<QImage, 4> m_faces;
     bool m_hover = false;
     bool m_held = false;  // the mouse button went down on it and is not released yet
+    bool m_inert = false;  // see SetInert
 };

@@ -124,7 +124,10 @@ void CQuilletDlg::CancelJob()
         return;
     WriteLog(QStringLiteral("Conversion canceled."));
     m_batch->Cancel();  // every run stops at its next chunk; the batch's end follows
-    Button(m_jobButton)->EnableButton(false);
+    // Inert rather than disabled: the keyboard stays on the button that was pressed.
+    CWavButton* button = Button(m_jobButton);
+    button->SetInert(true);
+    button->setAccessibleDescription(QStringLiteral("Stopping the conversion"));
 }
 
 void CQuilletDlg::ShowConvertedCount(int converted)
@@ -192,6 +195,7 @@ void CQuilletDlg::OnShowResult()
 
 void CQuilletDlg::OnBatchFinished()
 {
+    Button(m_jobButton)->SetInert(false);
     ShowButtonFaces(m_jobButton, false);
     EnableCommandButtons(true);
     ShowBatchProgress();

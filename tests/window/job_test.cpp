@@ -12,6 +12,7 @@
 #include "window/wav_player.h"
 #include "window_fixture.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -248,6 +249,36 @@ private Q_SLOTS:
         QCOMPARE(f.messages->Texts().size(), 1);
         QVERIFY(f.messages->Texts()[0].startsWith("1 file could not be converted:\nbad.wav: "));
         QVERIFY(f.messages->Texts()[0].endsWith(LogPath()));
+    }
+
+    // Cancel from the keyboard leaves the focus on the button that was pressed, while the batch
+    // stops and after: it shows its disabled face meanwhile and takes no second press.
+    void focusStaysOnTheBatchButtonAfterCancel()
+    {
+        WindowFixture f;
+        for (const char* name : {"a.wav", "b.wav", "c.wav"})
+            f.dialog->AddFileEntry(f.WriteWav(QString::fromLatin1(name)));
+        f.dialog->InputList()->selectAll();
+        UseOutputFolder(*f.dialog, f.Folder() + "/out");
+        f.dialog->show();
+        QApplication::setActiveWindow(f.dialog.get());
+        QVERIFY(QTest::qWaitForWindowActive(f.dialog.get()));
+        CWavButton* start = f.dialog->Button(skin_layout::kIdWavToMp3);
+        start->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), start);
+        QTest::keyClick(start, Qt::Key_Space);  // starts
+        QVERIFY(f.dialog->JobRunning());
+        QTest::keyClick(start, Qt::Key_Space);  // Cancel, before the batch can end by itself
+        QVERIFY(f.dialog->Batch().Cancelled());
+        QCOMPARE(QApplication::focusWidget(), start);
+        QVERIFY(start->isEnabled());
+        QCOMPARE(int(start->State()), int(ButtonState::Disabled));
+        QTest::keyClick(start, Qt::Key_Space);  // ignored: it is stopping
+        QVERIFY(WaitForJob(*f.dialog));
+        QCOMPARE(QApplication::focusWidget(), start);
+        QVERIFY(!start->Inert());
+        QCOMPARE(int(start->State()), int(ButtonState::Normal));
+        QVERIFY(!f.dialog->JobRunning());  // the ignored press started nothing
     }
 
     // The frameless window shows a batch in its status line: how far it is, then what it came to,

@@ -514,6 +514,32 @@ private Q_SLOTS:
         QCOMPARE(stored("VBRQuality"), 9);
     }
 
+    // The sheet opens with the keyboard on the output choice, and the focus is drawn at once.
+    void sheetShowsItsFocus_data()
+    {
+        QTest::addColumn<int>("outputOpt");
+        QTest::newRow("beside the sources") << int(kOutputBesideSource);
+        QTest::newRow("to a folder") << int(kOutputToFolder);
+    }
+    void sheetShowsItsFocus()
+    {
+        QFETCH(int, outputOpt);
+        COutputOptions options;
+        options.SetOutputOpt(outputOpt);
+        COptionsDlg sheet("Options");
+        sheet.SetOutputOptions(&options);
+        sheet.show();
+        QApplication::setActiveWindow(&sheet);
+        QVERIFY(QTest::qWaitForWindowActive(&sheet));
+        QRadioButton* chosen = outputOpt == kOutputBesideSource ? sheet.GeneralPage()->SameFolderRadio()
+                                                                : sheet.GeneralPage()->FolderRadio();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(chosen));
+        const QImage focused = chosen->grab().toImage();
+        sheet.OkButton()->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(!chosen->hasFocus());
+        QVERIFY2(chosen->grab().toImage() != focused, "the focused choice looks as it does without the focus");
+    }
+
     void pagesFitAtLargeFonts()
     {
         for (const int pointSize : {9, 14}) {
