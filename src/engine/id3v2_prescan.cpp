@@ -105,7 +105,10 @@ int64_t InflatedSize(const char* data, int64_t size, int64_t limit)
     return total;
 }
 
-Verdict Scan(const QByteArray& tag)
+namespace {
+
+// One pass: the frames to drop, and the tag without them.
+Verdict ScanOnce(const QByteArray& tag)
 {
     Verdict verdict;
     const std::optional<int64_t> size = TagSize(tag.left(kHeaderBytes));
@@ -191,6 +194,20 @@ Verdict Scan(const QByteArray& tag)
     out += QByteArray(qsizetype(*size) - out.size(), '\0');
     verdict.action = Verdict::Action::Replace;
     verdict.replacement = out;
+    return verdict;
+}
+
+}  // namespace
+
+Verdict Scan(const QByteArray& tag)
+{
+    Verdict verdict = ScanOnce(tag);
+    // What TagLib is given must pass the scan itself: frames moved up could read differently
+    // (a size guessed from what follows). A tag that does not is left out whole.
+    if (verdict.action == Verdict::Action::Replace && ScanOnce(verdict.replacement).action != Verdict::Action::Keep) {
+        verdict.action = Verdict::Action::Drop;
+        verdict.replacement.clear();
+    }
     return verdict;
 }
 
