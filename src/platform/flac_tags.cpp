@@ -4,6 +4,7 @@
 
 #include <FLAC/metadata.h>
 
+#include <cstring>
 #include <memory>
 
 namespace platform {
@@ -52,7 +53,11 @@ std::optional<FlacTags> ReadFlacTags(const QString& path, bool ogg, QString& err
             TakeComments(block->data.vorbis_comment, tags);
         } else if (block->type == FLAC__METADATA_TYPE_PICTURE) {
             const FLAC__StreamMetadata_Picture& p = block->data.picture;
-            tags.pictures.push_back({int(p.type), QString::fromLatin1(p.mime_type),
+            // libFLAC stores whatever 32 bits the file gives as the type, which the enum does not
+            // hold: read them as a number.
+            uint32_t type = 0;
+            std::memcpy(&type, &p.type, sizeof type);
+            tags.pictures.push_back({int(type), QString::fromLatin1(p.mime_type),
                                      QByteArray(reinterpret_cast<const char*>(p.data), qsizetype(p.data_length))});
         }
     } while (FLAC__metadata_iterator_next(iterator.get()));
