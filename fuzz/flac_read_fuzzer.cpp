@@ -1,0 +1,41 @@
+// Reads arbitrary bytes as a FLAC file (in Ogg when they start like one) through our libFLAC
+// reader: STREAMINFO and every metadata block, the frames to the end, and the Vorbis comments and
+// pictures through the metadata reader.
+#include "fuzz_input.h"
+#include "platform/flac_tags.h"
+#include "platform/source_decoder.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// A constant subframe makes 65,535 samples of a few bytes: the frames read are bounded so that
+// one input takes milliseconds, not minutes.
+constexpr int64_t kMaxFrames = 1 << 22;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz::SilenceMessages();
+    const bool ogg = size >= 4 && std::memcmp(data, "OggS", 4) == 0;
+    const QString path = fuzz::WriteInput(data, size, ogg ? "input.oga" : "input.flac");
+    if (path.isEmpty())
+        return 0;
+    QString error;
+    (void)platform::ReadFlacTags(path, ogg, error);
+    const auto decoder = platform::OpenFlacDecoder(path, ogg, error);
+    if (!decoder)
+        return 0;
+    const int channels = decoder->Facts().channels;
+    if (channels < 1 || channels > 8)
+        return 0;
+    std::vector<int32_t> buffer(size_t(4096 * channels));
+    int64_t total = 0;
+    for (int64_t n; total < kMaxFrames && (n = decoder->Read(buffer.data(), 4096)) > 0;)
+        total += n;
+    if (decoder->Rewind())
+        (void)decoder->Read(buffer.data(), 4096);
+    return 0;
+}

@@ -1,0 +1,34 @@
+// Reads arbitrary bytes as an Ogg Opus file through our libopusfile reader: the headers, the
+// pre-skip and gain, every packet to the end, and a rewind.
+#include "fuzz_input.h"
+#include "platform/source_decoder.h"
+
+#include <vector>
+
+namespace {
+
+constexpr int64_t kMaxFrames = 1 << 22;  // bounds one input's time
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz::SilenceMessages();
+    const QString path = fuzz::WriteInput(data, size, "input.opus");
+    if (path.isEmpty())
+        return 0;
+    QString error;
+    const auto decoder = platform::OpenOpusDecoder(path, error);
+    if (!decoder)
+        return 0;
+    const int channels = decoder->Facts().channels;
+    if (channels < 1 || channels > 8)
+        return 0;
+    std::vector<float> buffer(size_t(4096 * channels));
+    int64_t total = 0;
+    for (int64_t n; total < kMaxFrames && (n = decoder->Read(buffer.data(), 4096)) > 0;)
+        total += n;
+    if (decoder->Rewind())
+        (void)decoder->Read(buffer.data(), 4096);
+    return 0;
+}
