@@ -4,6 +4,7 @@
 
 #include "engine/settings.h"
 #include "support/audio.h"
+#include "support/folder_chain.h"
 #include "support/test_main.h"
 
 #include <QDir>
@@ -254,6 +255,24 @@ private Q_SLOTS:
                                 + ": a file whose name is not UTF-8 cannot be converted"),
                  r.err.constData());
         QVERIFY(::access(bad.constData(), F_OK) == 0);  // left as it was
+    }
+
+    // A FIFO with an audio name and a file deeper than any path the system takes are each said
+    // and counted as failed; what can be converted still is.
+    void entriesTheSearchPassesOverAreReported()
+    {
+        QVERIFY(::mkfifo(QFile::encodeName(Root() + "/in/a/pipe.wav").constData(), 0600) == 0);
+        QString deep = Root() + "/in/deep";
+        QVERIFY(QDir().mkpath(deep));
+        const QStringList made = MakeFolderChain(deep, 2100, {2100}, {"bottom.wav"});
+        QCOMPARE(made.size(), 1);
+        const CliResult r = Cli({"convert", "--output-dir", Root() + "/out", Root() + "/in"});
+        RemoveFolderChain(deep);
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.out, QByteArray("5 converted, 2 failed, 0 skipped\n"));
+        QVERIFY2(r.err.contains(QFile::encodeName(Root() + "/in/a/pipe.wav") + ": not a regular file but a FIFO"),
+                 r.err.constData());
+        QVERIFY2(r.err.contains("/d/d/bottom.wav: the name is longer than the system allows"), r.err.constData());
     }
 
     // A list that never ends a path (/dev/zero, a line longer than any path) fails with a reason
