@@ -36,10 +36,15 @@ void CQuilletDlg::OnAddFolder()
 
 void CQuilletDlg::OnOpenContainingFolder()
 {
-    const int row = LastSelectedRow(*m_inputList);
+    ShowContainingFolder(m_inputList);
+}
+
+void CQuilletDlg::ShowContainingFolder(const CWavListView* list)
+{
+    const int row = LastSelectedRow(*list);
     if (row < 0)
         return;
-    const QString folder = QFileInfo(m_inputModel->PathAt(row)).absolutePath();
+    const QString folder = QFileInfo(ModelOf(list).PathAt(row)).absolutePath();
     if (!platform::ExploreFolder(folder))
         platform::ShowMessage(QStringLiteral("No file manager could be started to show %1.").arg(folder),
                               m_title);

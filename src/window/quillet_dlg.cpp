@@ -197,6 +197,8 @@ void CQuilletDlg::Layout()
     connect(m_outputList, &CWavListView::ItemDoubleClicked, this, [this](int) { OnOutputDoubleClick(); });
     m_inputList->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_inputList, &QWidget::customContextMenuRequested, this, &CQuilletDlg::ShowInputMenu);
+    m_outputList->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_outputList, &QWidget::customContextMenuRequested, this, &CQuilletDlg::ShowOutputMenu);
     connect(m_inputList, &CWavListView::FilesDropped, this, &CQuilletDlg::OpenFiles);
     for (CWavListView* list : {m_inputList, m_outputList}) {
         connect(list, &CWavListView::DeleteRequested, this, [this, list] {

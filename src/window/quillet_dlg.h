@@ -111,9 +111,17 @@ public:
     bool ListingFolders() const;
     void OnAddFolder();
     void OnOpenContainingFolder();
+    /// Shows the folder of a list's last selected entry in the file manager.
+    void ShowContainingFolder(const CWavListView* list);
     /// The input list's context menu, its actions enabled as the buttons are.
     std::unique_ptr<QMenu> InputMenu();
     void ShowInputMenu(const QPoint& position);
+    /// The output list's context menu: Play, Open containing folder, Tag editor, Remove from
+    /// list (the files stay on disk).
+    std::unique_ptr<QMenu> OutputMenu();
+    void ShowOutputMenu(const QPoint& position);
+    /// The tag editor for one file, when it is an MP3 file that can be opened without blocking.
+    void EditTags(const QString& path);
     /// Shows the window above the others (another instance handed it files).
     void BringToFront();
     /// A logout or kill: open questions are answered No and closed with the other modal

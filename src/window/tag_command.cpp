@@ -26,6 +26,11 @@ void CQuilletDlg::OnTagEditor()
         platform::ShowMessage(QStringLiteral("No file(s) selected."), m_title);
         return;
     }
+    EditTags(path);
+}
+
+void CQuilletDlg::EditTags(const QString& path)
+{
     if (!path.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive)) {
         // Silence here would look like a dead button.
         platform::ShowMessage(QStringLiteral("Only MP3 files carry ID3v1 tags."), m_title);

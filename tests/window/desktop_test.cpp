@@ -8,6 +8,7 @@
 #include "window/input_list_model.h"
 #include "window/output_list_model.h"
 #include "window/single_instance.h"
+#include "window/wav_player.h"
 #include "session_bus.h"
 #include "window_fixture.h"
 
@@ -15,7 +16,9 @@
 #include <QContextMenuEvent>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QProcess>
@@ -313,6 +316,50 @@ private Q_SLOTS:
         Action(*menu, "Select all")->trigger();
         Action(*menu, "Delete")->trigger();
         QCOMPARE(model.rowCount(), 0);
+    }
+
+    // The output list's menu acts on its selected file: plays it, shows its folder, edits its
+    // tags, or takes it off the list while the file stays on disk.
+    void outputListMenu()
+    {
+        WindowFixture f;
+        std::unique_ptr<QMenu> menu = f.dialog->OutputMenu();
+        QStringList texts;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator())
+                texts << action->text();
+        QCOMPARE(texts, (QStringList{"Play", "Open containing folder", "Tag editor", "Remove from list"}));
+        for (const QString& text : texts)
+            QVERIFY2(!Action(*menu, text)->isEnabled(), qPrintable(text));  // nothing selected
+
+        const QString first = f.WriteMp3("first.mp3");
+        const QString second = f.WriteMp3("second.mp3");
+        OutputListModel& model = f.dialog->OutputModel();
+        model.Add(first);
+        model.Add(second);
+        CWavListView* list = f.dialog->OutputList();
+        Select(list, {1});
+        menu = f.dialog->OutputMenu();
+        for (const QString& text : texts)
+            QVERIFY2(Action(*menu, text)->isEnabled(), qPrintable(text));
+        Action(*menu, "Open containing folder")->trigger();
+        QCOMPARE(f.shell->Opened(), QList<QUrl>{QUrl::fromLocalFile(f.Folder())});
+        Action(*menu, "Play")->trigger();
+        QCOMPARE(f.dialog->Player()->GetFile(), second);
+        f.dialog->OnStop();
+        bool editorFor = false;
+        QTimer::singleShot(0, [&] {
+            auto* editor = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QVERIFY(editor);
+            editorFor = editor->windowTitle() == QStringLiteral("Music Tag Editor");
+            editor->reject();
+        });
+        Action(*menu, "Tag editor")->trigger();
+        QVERIFY(editorFor);
+        Action(*menu, "Remove from list")->trigger();
+        QCOMPARE(EntryPaths(model), QStringList{first});
+        QVERIFY(QFile::exists(second));
+        QVERIFY(f.messages->Texts().isEmpty());
     }
 };
 
