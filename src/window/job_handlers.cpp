@@ -140,14 +140,6 @@ void CQuilletDlg::ShowConvertedCount(int converted)
     m_titleTimer = startTimer(kConvertedCountMs);
 }
 
-void CQuilletDlg::AnnounceBatchEnd(const BatchCounts& counts, bool cancelled)
-{
-    QString text = DesktopNotifier::SummaryText(counts.converted, counts.failed);
-    if (counts.skipped > 0)
-        text += QStringLiteral(", %1 skipped").arg(counts.skipped);
-    m_announcer->Announce(cancelled ? QStringLiteral("Conversion canceled: ") + text : text);
-}
-
 namespace {
 
 // "4 converted, 1 failed": the status line's result of a batch.
@@ -203,10 +195,11 @@ void CQuilletDlg::OnBatchFinished()
     const std::vector<ConvertedSource>& converted = m_batch->ConvertedSources();
     m_resultFolder = converted.empty() ? QString() : QFileInfo(converted.front().target).absolutePath();
     if (!m_closing) {
-        AnnounceBatchEnd(counts, m_batch->Cancelled());
         const bool somethingToShow = counts.failed > 0 || !m_resultFolder.isEmpty();
         m_statusLine->SetResult(ResultText(counts, m_batch->Cancelled()),
                                 somethingToShow ? QStringLiteral("Show") : QString());
+        // A screen reader hears the result in the status line's own words.
+        m_announcer->Announce(m_statusLine->State().text);
     }
     // A batch stopped by closing the window or by Cancel deletes, sounds and opens nothing.
     if (m_closing || m_batch->Cancelled()) {

@@ -176,8 +176,6 @@ private:
     void ShowFailures();
     /// The status line's Show: the failures of the last batch, or the folder it wrote to.
     void OnShowResult();
-    /// Tells a screen reader how the batch ended.
-    void AnnounceBatchEnd(const BatchCounts& counts, bool cancelled);
     /// The title says how many files the batch converted, until the next batch or a few seconds.
     void ShowConvertedCount(int converted);
     /// Marks the player's file in both lists (or no row when nothing plays).

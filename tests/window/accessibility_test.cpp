@@ -9,6 +9,7 @@
 #include "skin/meter.h"
 #include "skin/plain_text.h"
 #include "skin/skin_layout.h"
+#include "skin/status_line.h"
 #include "skin/wav_button.h"
 #include "skin/wav_list_view.h"
 #include "skin/wav_progress_ctrl.h"
@@ -168,9 +169,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("broken");
         QTest::addColumn<bool>("cancel");
         QTest::addColumn<QString>("end");
-        QTest::newRow("clean") << false << false << "2 files converted";
-        QTest::newRow("with a failure") << true << false << "1 file converted, 1 failed";
-        QTest::newRow("cancelled") << false << true << "Conversion canceled: 0 files converted";
+        QTest::newRow("clean") << false << false << "2 converted";
+        QTest::newRow("with a failure") << true << false << "1 converted, 1 failed";
+        QTest::newRow("cancelled") << false << true << "Canceled: 0 converted";
     }
     void theEndOfABatchIsAnnounced()
     {
@@ -202,6 +203,7 @@ private Q_SLOTS:
 
         CAnnouncer* announcer = f.dialog->Announcer();
         QCOMPARE(announcer->Text(), end);
+        QCOMPARE(announcer->Text(), f.dialog->StatusLine()->State().text);  // heard as it is shown
         QAccessibleInterface* told = Accessible(announcer->Latest());
         QVERIFY(told);
         QCOMPARE(told->role(), QAccessible::Notification);
