@@ -87,7 +87,10 @@ struct Level {
     std::vector<Entry> entries;
     size_t next = 0;
 
-    std::string_view Key(const Entry& entry) const { return {names.constData() + entry.offset, entry.length}; }
+    std::string_view Key(const Entry& entry) const
+    {
+        return {names.constData() + entry.offset, entry.length};
+    }
     QByteArray Name(const Entry& entry) const
     {
         return QByteArray(names.constData() + entry.offset, entry.length - (entry.folder ? 1 : 0));
@@ -178,7 +181,8 @@ bool Walker::Read(int fd, Level& level)
         return true;
     }
     const auto add = [&level](const QByteArray& name, bool folder) {
-        level.entries.push_back({uint32_t(level.names.size()), uint32_t(name.size() + (folder ? 1 : 0)), folder});
+        level.entries.push_back(
+            {uint32_t(level.names.size()), uint32_t(name.size() + (folder ? 1 : 0)), folder});
         level.names += name;
         if (folder)
             level.names += '/';
@@ -190,8 +194,9 @@ bool Walker::Read(int fd, Level& level)
         const dirent* entry = ::readdir(dir.get());
         if (!entry) {
             if (errno != 0)
-                m_problem({EscapedName(QFile::encodeName(m_path)),
-                           QStringLiteral("the folder could not be read to its end: %1").arg(SystemText(errno))});
+                m_problem(
+                    {EscapedName(QFile::encodeName(m_path)),
+                     QStringLiteral("the folder could not be read to its end: %1").arg(SystemText(errno))});
             break;
         }
         if (entry->d_name[0] == '.')
@@ -228,7 +233,8 @@ bool Walker::Read(int fd, Level& level)
                 Problem(name, QStringLiteral("a folder whose name is not UTF-8 is not searched"));
         } else if (Wanted(shownName)) {
             if (!utf8)
-                Problem(name, QStringLiteral("a file whose name is not UTF-8 cannot be converted; rename it"));
+                Problem(name,
+                        QStringLiteral("a file whose name is not UTF-8 cannot be converted; rename it"));
             else if (!S_ISREG(mode))
                 Problem(name, QStringLiteral("not a regular file but %1").arg(FileKindOf(mode)));
             else
@@ -256,7 +262,8 @@ bool Walker::Descend(const QByteArray& name)
         && m_request.leftOut->inode == uint64_t(id->inode))
         return true;
     // A bind mount can make a folder its own descendant.
-    if (std::any_of(m_levels.begin(), m_levels.end(), [&id](const Level& level) { return level.id == *id; })) {
+    if (std::any_of(m_levels.begin(), m_levels.end(),
+                    [&id](const Level& level) { return level.id == *id; })) {
         Problem(name, QStringLiteral("the folder contains itself (a mount), and is searched once"));
         return true;
     }

@@ -58,7 +58,8 @@ void FolderListing::Hand(ListedChunk chunk)
         m_taken.wait(lock, [this] { return m_cancel || m_chunks.size() < kChunksWaiting; });
         m_chunks.push_back(std::move(chunk));
     }
-    QMetaObject::invokeMethod(this, [this] { Q_EMIT ChunkReady(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { Q_EMIT ChunkReady(); }, Qt::QueuedConnection);
 }
 
 void FolderListing::Run()
@@ -86,5 +87,6 @@ void FolderListing::Run()
         Hand(std::move(chunk));
     const bool cancelled = m_cancel;
     // Queued after the last ChunkReady, so the chunks are all there when it arrives.
-    QMetaObject::invokeMethod(this, [this, cancelled] { Q_EMIT Finished(cancelled); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, cancelled] { Q_EMIT Finished(cancelled); }, Qt::QueuedConnection);
 }

@@ -141,7 +141,9 @@ void PathOpener::ListingFinished(bool cancelled)
     if (m_already > 0)
         m_notes << QStringLiteral("%1 file(s) of %2 were already in the list.").arg(m_already).arg(root);
     if (cancelled) {
-        m_refused << root + QStringLiteral(": the listing was cancelled; the files found until then are listed");
+        m_refused << root
+                         + QStringLiteral(
+                             ": the listing was cancelled; the files found until then are listed");
         for (const QString& path : m_waiting)
             m_refused << path + QStringLiteral(": not listed, the listing was cancelled");
         m_waiting.clear();

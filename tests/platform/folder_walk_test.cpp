@@ -20,7 +20,8 @@ namespace {
 
 int OpenDescriptors()
 {
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
+    return int(
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
 }
 
 struct Walked {
@@ -41,7 +42,9 @@ Walked Walk(WalkRequest request, const std::function<void(const QString&)>& onFo
             if (onFound)
                 onFound(path);
         },
-        [&](WalkProblem problem) { walked.problems << problem.shownPath + QStringLiteral(": ") + problem.reason; });
+        [&](WalkProblem problem) {
+            walked.problems << problem.shownPath + QStringLiteral(": ") + problem.reason;
+        });
     return walked;
 }
 
@@ -55,8 +58,8 @@ private Q_SLOTS:
     {
         const QString root = test::TestHome() + "/deep";
         QStringList songs;
-        for (const QString& made : test::MakeFolderChain(root, 10000, {1, 999, 1000, 2500, 9999, 10000},
-                                                         {"song.wav", "notes.txt"}))
+        for (const QString& made :
+             test::MakeFolderChain(root, 10000, {1, 999, 1000, 2500, 9999, 10000}, {"song.wav", "notes.txt"}))
             if (made.endsWith(".wav"))
                 songs.prepend(made);  // "d/" sorts before "song.wav": the deepest come first
         QCOMPARE(songs.size(), 6);
@@ -66,7 +69,8 @@ private Q_SLOTS:
         WalkRequest request;
         request.root = root;
         request.counts = &counts;
-        const Walked walked = Walk(request, [&](const QString&) { mostOpen = std::max(mostOpen, OpenDescriptors()); });
+        const Walked walked =
+            Walk(request, [&](const QString&) { mostOpen = std::max(mostOpen, OpenDescriptors()); });
         test::RemoveFolderChain(root);
         QVERIFY(walked.finished);
         QCOMPARE(walked.problems, QStringList());
@@ -82,7 +86,8 @@ private Q_SLOTS:
     {
         const QString root = test::TestHome() + "/order";
         QDir(root).removeRecursively();
-        for (const char* name : {"/a/z.wav", "/a b/y.wav", "/a.wav", "/a-b/x.wav", "/B/w.wav", "/a/b/v.wav"}) {
+        for (const char* name :
+             {"/a/z.wav", "/a b/y.wav", "/a.wav", "/a-b/x.wav", "/B/w.wav", "/a/b/v.wav"}) {
             QDir().mkpath(QFileInfo(root + name).path());
             QVERIFY(QFile(root + name).open(QIODevice::WriteOnly));
         }
@@ -100,12 +105,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("said");  // empty: left out without a word, by design
-        QTest::newRow("a FIFO with an audio name") << "fifo" << "/x.wav: not a regular file but a FIFO";
-        QTest::newRow("a link to nothing") << "broken" << "/x.wav: a link to nothing: No such file or directory";
-        QTest::newRow("a folder it may not enter") << "closed" << "/closed: the folder cannot be opened: Permission denied";
-        QTest::newRow("a link to a folder") << "folder link" << "";
-        QTest::newRow("a hidden file") << "hidden" << "";
-        QTest::newRow("a FIFO of no audio name") << "other fifo" << "";
+        QTest::newRow("a FIFO with an audio name") << "fifo"
+                                                   << "/x.wav: not a regular file but a FIFO";
+        QTest::newRow("a link to nothing") << "broken"
+                                           << "/x.wav: a link to nothing: No such file or directory";
+        QTest::newRow("a folder it may not enter")
+            << "closed"
+            << "/closed: the folder cannot be opened: Permission denied";
+        QTest::newRow("a link to a folder") << "folder link"
+                                            << "";
+        QTest::newRow("a hidden file") << "hidden"
+                                       << "";
+        QTest::newRow("a FIFO of no audio name") << "other fifo"
+                                                 << "";
     }
     void entriesItCannotListAreSaid()
     {

@@ -47,7 +47,8 @@ QStringList MakeFolderChain(const QString& root, int levels, const std::vector<i
         if (fd < 0 || std::find(filesAt.begin(), filesAt.end(), level) == filesAt.end())
             continue;
         for (const QString& name : names) {
-            const int file = ::openat(fd, QFile::encodeName(name).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+            const int file =
+                ::openat(fd, QFile::encodeName(name).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
             if (file >= 0 && ::close(file) == 0)
                 made << path + QLatin1Char('/') + name;
         }

@@ -154,7 +154,8 @@ private Q_SLOTS:
         }
         const ScopedVariable variable("XDG_RUNTIME_DIR", runtimeFolder.toUtf8());
 
-        QStringList planted{shared + "/wendrake.socket", shared + "/runtime-" + UserName() + "/wendrake.socket"};
+        QStringList planted{shared + "/wendrake.socket",
+                            shared + "/runtime-" + UserName() + "/wendrake.socket"};
         if (!runtimeFolder.isEmpty())
             planted << runtimeFolder + "/wendrake.socket";
         std::vector<std::unique_ptr<QLocalServer>> listeners;
@@ -180,7 +181,8 @@ private Q_SLOTS:
 
         // Our own socket takes the next hand-over. (From a thread: the answer needs this one.)
         QSignalSpy received(&ours, &SingleInstance::FilesReceived);
-        auto handed = std::async(std::launch::async, [] { return SingleInstance::HandOver({"/b.mp3"}, 20000); });
+        auto handed =
+            std::async(std::launch::async, [] { return SingleInstance::HandOver({"/b.mp3"}, 20000); });
         QTRY_VERIFY_WITH_TIMEOUT(handed.wait_for(0s) == std::future_status::ready, 40000);
         QVERIFY(handed.get());
         QCOMPARE(received.size(), 1);
@@ -236,7 +238,8 @@ private Q_SLOTS:
         QVERIFY2(ours.Listen(), qPrintable(ours.Problem()));
         QCOMPARE(foreign.BytesReceived(), 0);  // the probe that found it sent nothing either
         QSignalSpy received(&ours, &SingleInstance::FilesReceived);
-        auto handed = std::async(std::launch::async, [] { return SingleInstance::HandOver({"/c.wav"}, 20000); });
+        auto handed =
+            std::async(std::launch::async, [] { return SingleInstance::HandOver({"/c.wav"}, 20000); });
         QTRY_VERIFY_WITH_TIMEOUT(handed.wait_for(0s) == std::future_status::ready, 40000);
         QVERIFY(handed.get());
         QCOMPARE(received.size(), 1);
