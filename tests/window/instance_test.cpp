@@ -246,5 +246,5 @@ private Q_SLOTS:
     }
 };
 
-WENDRAKE_TEST(InstanceTest)
+WENDRAKE_THREADED_TEST(InstanceTest)
 #include "instance_test.moc"

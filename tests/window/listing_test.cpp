@@ -97,5 +97,5 @@ private Q_SLOTS:
     }
 };
 
-WENDRAKE_TEST(ListingTest)
+WENDRAKE_THREADED_TEST(ListingTest)
 #include "listing_test.moc"
