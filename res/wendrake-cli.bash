@@ -26,6 +26,9 @@ _wendrake_cli()
         --vbr-quality)
             COMPREPLY=($(compgen -W "0 1 2 3 4 5 6 7 8 9" -- "$cur"))
             return ;;
+        --id3v2)
+            COMPREPLY=($(compgen -W "3 4" -- "$cur"))
+            return ;;
         --title | --artist | --album | --year | --comment | --genre | --track | --jobs | --name)
             return ;;
         --to)
@@ -45,7 +48,7 @@ _wendrake_cli()
             options="--bitrate --mode --vbr-quality --max-bitrate --vbr --no-vbr --vbr-header
                      --no-vbr-header --crc --no-crc --copyright --no-copyright --original
                      --no-original --private --no-private --reservoir --no-reservoir --replaygain --no-replaygain
-                     --no-tags --quiet --help"
+                     --id3v2 --no-tags --quiet --help"
             files='@(wav|WAV|flac|FLAC|aif|AIF|aiff|AIFF|aifc|AIFC|ogg|OGG|oga|OGA|opus|OPUS|mp3|MP3)' ;;
         decode)
             options="--no-tags --verbose --quiet --help"
@@ -64,7 +67,8 @@ _wendrake_cli()
                      --files-from -0 --no-tags --verbose --quiet --name --copy-cover
                      --bitrate --mode --vbr-quality --max-bitrate --vbr --no-vbr --vbr-header
                      --no-vbr-header --crc --no-crc --copyright --no-copyright --original
-                     --no-original --private --no-private --reservoir --no-reservoir --replaygain --no-replaygain --help"
+                     --no-original --private --no-private --reservoir --no-reservoir --replaygain --no-replaygain
+                     --id3v2 --help"
             files='@(mp3|MP3|wav|WAV)' ;;
         help)
             [[ $cword -eq 2 ]] && COMPREPLY=($(compgen -W "${commands% help}" -- "$cur"))

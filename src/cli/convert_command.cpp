@@ -332,6 +332,7 @@ int RunConvert(const QStringList& args)
     plan.options.SetPromptForOverwrite(parser.isSet(overwrite) ? 0 : 1);
     plan.options.SetCopyTags(CopyTagsWanted(parser) ? 1 : 0);
     plan.options.SetReplayGain(encoderOptions.ReplayGainWanted() ? 1 : 0);
+    plan.options.SetId3v2Version(int32_t(encoderOptions.Id3v2VersionWanted()));
     plan.options.SetDeleteOriginal(removeOriginals ? 1 : 0);  // targets checked
     if (parser.isSet(name))
         plan.options.SetNamePattern(parser.value(name));

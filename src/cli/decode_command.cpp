@@ -2,6 +2,7 @@
 #include "cli_common.h"
 #include "command_line.h"
 
+#include "engine/settings.h"
 #include "engine/transcoder.h"
 
 #include <QThread>
@@ -28,11 +29,15 @@ int RunDecode(const QStringList& args)
 
     // The run hands back why it failed; the log file keeps the details.
     const TerminalServices services(false);
-    const bool copyTags = CopyTagsWanted(parser);
+    const bool copyTags = CopyTagsWanted(parser);  // creates the settings key
+    COutputOptions options;
+    LoadOutputOptions(options);  // the version of the WAV's id3 chunk
+    const Id3v2Version id3v2 = Id3v2VersionFrom(options.Id3v2Version()).value_or(Id3v2Version::V23);
     return RunConversion(QStringLiteral("Decoding"), files[0], [&](CTranscoder& transcoder) {
         // Standard output is for results (or the WAV itself): diagnostics only when asked for.
         transcoder.SetDiagnostics(parser.isSet(verbose) ? stderr : nullptr);
         transcoder.SetCopyTags(copyTags);
+        transcoder.SetId3v2Version(id3v2);
         // One file alone: a long one is decoded half by half on two cores where there are two.
         transcoder.SetSplitDecode(QThread::idealThreadCount() > 1);
         return transcoder.DecodeToWav(files[0], OutputPath(files[1]));

@@ -38,9 +38,11 @@ int RunEncode(const QStringList& args)
 
     const bool copyTags = CopyTagsWanted(parser);
     const bool replayGain = encoderOptions.ReplayGainWanted();
+    const Id3v2Version id3v2 = encoderOptions.Id3v2VersionWanted();
     return RunConversion(QStringLiteral("Encoding"), files[0], [&](CTranscoder& transcoder) {
         transcoder.SetCopyTags(copyTags);
         transcoder.SetReplayGain(replayGain);
+        transcoder.SetId3v2Version(id3v2);
         return transcoder.EncodeToMp3(files[0], OutputPath(files[1]), config);
     }, parser.isSet(QuietOption()));
 }

@@ -41,6 +41,7 @@ const QString kMaxBitRate = QStringLiteral("max-bitrate");
 const QString kMode = QStringLiteral("mode");
 const QString kVbrQuality = QStringLiteral("vbr-quality");
 const QString kReplayGain = QStringLiteral("replaygain");
+const QString kId3v2 = QStringLiteral("id3v2");
 
 QString NoForm(const char* name)
 {
@@ -92,6 +93,21 @@ EncoderOptions::EncoderOptions(QCommandLineParser& parser) : m_parser(parser)
     parser.addOption({kReplayGain, QStringLiteral("Measure the loudness and write ReplayGain 2.0 tags "
                                                   "(track, and album within a batch); the default.")});
     parser.addOption({QStringLiteral("no-") + kReplayGain, QStringLiteral("Write no ReplayGain tags.")});
+    parser.addOption({kId3v2,
+                      QStringLiteral("The ID3v2 version of the tags written: 3 (read by every player) or 4 "
+                                     "(default: the saved setting; 3 for a new user)."),
+                      QStringLiteral("3|4")});
+}
+
+Id3v2Version EncoderOptions::Id3v2VersionWanted() const
+{
+    if (m_parser.isSet(kId3v2))
+        if (const auto given = Id3v2VersionFrom(m_parser.value(kId3v2).toInt()))
+            return *given;
+    CreateSettingsKey();
+    COutputOptions options;
+    LoadOutputOptions(options);
+    return Id3v2VersionFrom(options.Id3v2Version()).value_or(Id3v2Version::V23);
 }
 
 bool EncoderOptions::ReplayGainWanted() const
@@ -144,5 +160,8 @@ QString EncoderOptions::ApplyTo(EncoderSettings& config) const
                 .arg(encoder_values::kLowestVbrQuality);
         config.vbrQuality = quality;
     }
+    if (m_parser.isSet(kId3v2) && m_parser.value(kId3v2) != QLatin1String("3")
+        && m_parser.value(kId3v2) != QLatin1String("4"))
+        return QStringLiteral("--id3v2 takes 3 or 4");
     return {};
 }

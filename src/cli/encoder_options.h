@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/encoder_settings.h"
+#include "engine/id3v2_render.h"
 
 #include <QString>
 
@@ -18,6 +19,9 @@ public:
     /// Whether to write ReplayGain tags: the last of --replaygain and --no-replaygain, else the
     /// stored ReplayGain setting.
     bool ReplayGainWanted() const;
+    /// The ID3v2 version of the tags written: --id3v2 3|4, else the stored ID3v2Version setting
+    /// (ApplyTo refuses any other value).
+    Id3v2Version Id3v2VersionWanted() const;
 
 private:
     const QCommandLineParser& m_parser;

@@ -146,6 +146,7 @@ void BatchRunner::Work()
     transcoder.SetDiagnostics(m_plan.diagnostics);
     transcoder.SetCopyTags(m_plan.options.CopyTags() != 0);
     transcoder.SetReplayGain(m_plan.options.ReplayGain() != 0);
+    transcoder.SetId3v2Version(Id3v2VersionFrom(m_plan.options.Id3v2Version()).value_or(Id3v2Version::V23));
     // A batch of one file leaves the other cores idle: a long MP3 is decoded in two halves.
     transcoder.SetSplitDecode(m_plan.items.size() == 1 && QThread::idealThreadCount() > 1);
     while (const std::optional<Planned> planned = NextFile()) {

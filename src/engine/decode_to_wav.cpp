@@ -359,7 +359,8 @@ bool CTranscoder::Decode(const QString& source, const QString& target)
         return Fail("No MP3 audio could be decoded from %s", source);
     // The MP3's tags follow the samples as a LIST/INFO chunk and an id3 chunk.
     QStringList droppedTags;
-    const QByteArray tagChunks = m_copyTags ? WavTagChunks(ReadCarriedTags(source, &droppedTags)) : QByteArray();
+    const QByteArray tagChunks =
+        m_copyTags ? WavTagChunks(ReadCarriedTags(source, &droppedTags), m_id3v2Version) : QByteArray();
     for (const QString& what : std::as_const(droppedTags))
         m_notes.push_back({RunNote::Kind::Note, QStringLiteral("dropped from its tags: %1").arg(what)});
     if (pcmBytes > std::numeric_limits<uint32_t>::max() - 36 - uint64_t(tagChunks.size()))

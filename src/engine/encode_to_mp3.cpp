@@ -130,7 +130,7 @@ bool CTranscoder::Encode(const QString& source, const QString& target, const Enc
     const CarriedTags tags = m_copyTags ? ReadCarriedTags(source, &droppedTags) : CarriedTags{};
     for (const QString& what : std::as_const(droppedTags))
         m_notes.push_back({RunNote::Kind::Note, QStringLiteral("dropped from its tags: %1").arg(what)});
-    QByteArray id3v2 = Id3v2TagBytes(tags);
+    QByteArray id3v2 = Id3v2TagBytes(tags, m_id3v2Version);
 
     platform::OutputFile& out = NewOutput();
     if (!out.Open(target))
@@ -140,7 +140,7 @@ bool CTranscoder::Encode(const QString& source, const QString& target, const Enc
     // cannot be gone back to.
     bool measure = false;
     if (m_replayGain && out.Seekable()) {
-        QByteArray roomy = Id3v2WithReplayGain(id3v2, {}, OtherReplayGain::DropTrack);
+        QByteArray roomy = Id3v2WithReplayGain(id3v2, {}, OtherReplayGain::DropTrack, 0, m_id3v2Version);
         measure = !roomy.isEmpty();
         if (measure)
             id3v2 = std::move(roomy);

@@ -11,7 +11,7 @@ COutputOptions::COutputOptions()
       m_deleteOriginal(kDeleteOriginal.defaultValue), m_playSound(kPlaySound.defaultValue),
       m_simultaneousJobs(kSimultaneousJobs.defaultValue), m_copyTags(kCopyTags.defaultValue),
       m_replayGain(kReplayGain.defaultValue), m_namePattern(kNamePattern.defaultValue()),
-      m_copyCover(kCopyCover.defaultValue)
+      m_copyCover(kCopyCover.defaultValue), m_id3v2Version(kId3v2Version.defaultValue)
 {
 }
 

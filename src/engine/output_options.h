@@ -43,6 +43,9 @@ public:
     /// Whether a source folder's cover image is copied beside its converted files (CopyCover).
     int32_t CopyCover() const { return m_copyCover; }
     void SetCopyCover(int32_t value) { m_copyCover = value; }
+    /// The ID3v2 version of the tags written, 3 or 4 (ID3v2Version, 3 by default).
+    int32_t Id3v2Version() const { return m_id3v2Version; }
+    void SetId3v2Version(int32_t value) { m_id3v2Version = value; }
 
     bool operator==(const COutputOptions&) const = default;
 
@@ -59,6 +62,7 @@ private:
     int32_t m_replayGain;
     QString m_namePattern;
     int32_t m_copyCover;
+    int32_t m_id3v2Version;
 };
 
 /// The most files a batch converts at once, whatever is stored.

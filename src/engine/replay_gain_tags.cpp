@@ -1,5 +1,7 @@
 #include "replay_gain_tags.h"
 
+#include "engine/id3v2_render.h"
+
 #include <QFile>
 
 #include <taglib/id3v2frame.h>
@@ -51,18 +53,13 @@ qint64 SynchsafeSize(const QByteArray& header)
     return size;
 }
 
-// An ID3v2.4 tag we can take apart and put together frame by frame.
-bool Rewritable(const QByteArray& header)
-{
-    return header.size() >= kHeaderBytes && header.startsWith("ID3") && header[3] == 4 && header[5] == 0;
-}
-
 }  // namespace
 
 QByteArray Id3v2WithReplayGain(const QByteArray& tag, const ReplayGainTags& values, OtherReplayGain others,
-                               qint64 size)
+                               qint64 size, Id3v2Version newVersion)
 {
-    if (!tag.isEmpty() && !Rewritable(tag))
+    const std::optional<Id3v2Version> version = tag.isEmpty() ? newVersion : PlainTagVersion(tag);
+    if (!version)
         return {};
     // TagLib reads a tag only out of a file; the tag's bytes alone are one.
     TagLib::ByteVector bytes(tag.constData(), unsigned(tag.size()));
@@ -95,18 +92,11 @@ QByteArray Id3v2WithReplayGain(const QByteArray& tag, const ReplayGainTags& valu
         id3->addFrame(frame);
     }
 
-    QByteArray frames;
-    for (const TagLib::ID3v2::Frame* frame : id3->frameList()) {
-        const TagLib::ByteVector rendered = frame->render();
-        frames.append(rendered.data(), qsizetype(rendered.size()));
-    }
+    const QByteArray frames = FramesOf(RenderTag(*id3, *version));
     const qint64 total = size > 0 ? size : kHeaderBytes + frames.size() + kReplayGainRoom;
     if (kHeaderBytes + frames.size() > total || total > kMaxTagBytes)
         return {};
-    QByteArray out("ID3\x04\x00\x00", 6);
-    const qint64 body = total - kHeaderBytes;
-    for (int shift = 21; shift >= 0; shift -= 7)
-        out.append(char((body >> shift) & 0x7F));
+    QByteArray out = Id3v2Header(*version, total - kHeaderBytes);
     out.append(frames);
     out.append(QByteArray(total - out.size(), '\0'));
     return out;
@@ -120,8 +110,8 @@ bool RewriteTag(QFile& file, const ReplayGainTags& values, OtherReplayGain other
     if (!file.seek(0))
         return problem = file.errorString(), false;
     const QByteArray header = file.read(kHeaderBytes);
-    if (!Rewritable(header))
-        return problem = QStringLiteral("it has no ID3v2.4 tag this program wrote"), false;
+    if (!PlainTagVersion(header))
+        return problem = QStringLiteral("it has no ID3v2.3 or 2.4 tag this program wrote"), false;
     const qint64 size = kHeaderBytes + SynchsafeSize(header);
     if (!file.seek(0))
         return problem = file.errorString(), false;

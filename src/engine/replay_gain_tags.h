@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/id3v2_render.h"
 #include "engine/loudness.h"
 #include "platform/output_file.h"
 
@@ -26,12 +27,13 @@ enum class OtherReplayGain {
 /// ReplayGain frames, so that they can be filled in without moving the audio.
 inline constexpr qint64 kReplayGainRoom = 1024;
 
-/// An ID3v2.4 tag of exactly size bytes (header, frames, zero padding) holding the frames of
-/// tag (an ID3v2 tag's bytes; empty for none) with the given ReplayGain values; size 0 takes the
-/// frames' own size and kReplayGainRoom. Empty when the frames do not fit or tag is no ID3v2.4
-/// tag this program can rewrite (no unsynchronisation, extended header or footer).
+/// An ID3v2 tag of exactly size bytes (header, frames, zero padding) holding the frames of tag
+/// (an ID3v2 tag's bytes, kept in its version; empty for none, then a newVersion tag) with the
+/// given ReplayGain values; size 0 takes the frames' own size and kReplayGainRoom. Empty when the
+/// frames do not fit or tag is no ID3v2.3 or 2.4 tag this program can rewrite (no
+/// unsynchronisation, extended header or footer).
 QByteArray Id3v2WithReplayGain(const QByteArray& tag, const ReplayGainTags& values, OtherReplayGain others,
-                               qint64 size = 0);
+                               qint64 size = 0, Id3v2Version newVersion = Id3v2Version::V24);
 
 /// Puts values into the ID3v2 tag at the start of an output still being written (under its
 /// temporary name, before its rename), within the tag's own size: no byte after the tag is

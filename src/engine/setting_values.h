@@ -139,5 +139,13 @@ inline constexpr Number kReplayGain = Flag("ReplayGain", 1);
 inline constexpr Text kNamePattern{"NamePattern", [] { return QString(); }, 511};
 /// Whether a source folder's cover image (cover.jpg, folder.png, …) is copied beside its converted files.
 inline constexpr Number kCopyCover = Flag("CopyCover", 0);
+/// The ID3v2 version of the tags written (edited on the encoder page): 3, which every player
+/// reads, for new users; 4 for whoever chose it.
+inline constexpr Number kId3v2Version{.key = "ID3v2Version",
+                                      .field = Field::Int32,
+                                      .defaultValue = 3,
+                                      .minimum = 3,
+                                      .maximum = 4,
+                                      .mend = Mend::Clamp};
 
 }  // namespace setting_values

@@ -55,7 +55,7 @@ struct OptionsField {
     int32_t (COutputOptions::*get)() const;
     void (COutputOptions::*set)(int32_t);
 };
-constexpr std::array<OptionsField, 9> kOptionsFields = {{
+constexpr std::array<OptionsField, 10> kOptionsFields = {{
     {&setting_values::kOutputOpt, &COutputOptions::OutputOpt, &COutputOptions::SetOutputOpt},
     {&setting_values::kOutputOpen, &COutputOptions::OutputOpen, &COutputOptions::SetOutputOpen},
     {&setting_values::kPromptForOverwrite, &COutputOptions::PromptForOverwrite,
@@ -67,6 +67,7 @@ constexpr std::array<OptionsField, 9> kOptionsFields = {{
     {&setting_values::kCopyTags, &COutputOptions::CopyTags, &COutputOptions::SetCopyTags},
     {&setting_values::kReplayGain, &COutputOptions::ReplayGain, &COutputOptions::SetReplayGain},
     {&setting_values::kCopyCover, &COutputOptions::CopyCover, &COutputOptions::SetCopyCover},
+    {&setting_values::kId3v2Version, &COutputOptions::Id3v2Version, &COutputOptions::SetId3v2Version},
 }};
 
 // The texts of COutputOptions, read and written before the numbers.

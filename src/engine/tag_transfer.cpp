@@ -23,7 +23,6 @@
 #include <taglib/wavfile.h>
 #include <taglib/xiphcomment.h>
 
-#include <functional>
 #include <utility>
 
 namespace {
@@ -43,42 +42,38 @@ CarriedTags WithProperties(TagProperties properties)
     return tags;
 }
 
-// The front cover of an ID3v2 tag, else its first picture.
-void TakeCover(const TagLib::ID3v2::Tag& tag, CarriedTags& tags)
+// Which of the pictures is the cover: the front cover, else the first.
+void ChooseCover(CarriedTags& tags)
+{
+    const CarriedPicture* chosen = nullptr;
+    for (const CarriedPicture& picture : tags.pictures)
+        if (!chosen || (picture.type == int(TagLib::FLAC::Picture::FrontCover)
+                        && chosen->type != int(TagLib::FLAC::Picture::FrontCover)))
+            chosen = &picture;
+    if (chosen) {
+        tags.cover = chosen->data;
+        tags.coverMime = chosen->mime;
+    }
+}
+
+// Every picture of an ID3v2 tag.
+void TakePictures(const TagLib::ID3v2::Tag& tag, CarriedTags& tags)
 {
     using Picture = TagLib::ID3v2::AttachedPictureFrame;
-    const Picture* chosen = nullptr;
-    for (const TagLib::ID3v2::Frame* frame : tag.frameList("APIC")) {
-        const auto* picture = dynamic_cast<const Picture*>(frame);
-        if (picture && (!chosen || picture->type() == Picture::FrontCover))
-            chosen = picture;
-        if (chosen && chosen->type() == Picture::FrontCover)
-            break;
-    }
-    if (chosen) {
-        tags.cover = ToBytes(chosen->picture());
-        tags.coverMime = ToQString(chosen->mimeType());
-    }
+    for (const TagLib::ID3v2::Frame* frame : tag.frameList("APIC"))
+        if (const auto* picture = dynamic_cast<const Picture*>(frame))
+            tags.pictures.push_back({ToBytes(picture->picture()), ToQString(picture->mimeType()), int(picture->type()),
+                                     ToQString(picture->description())});
+    ChooseCover(tags);
 }
 
-// Which of count pictures is the cover: the front cover, else the first; -1 for none.
-int CoverIndex(int count, const std::function<bool(int)>& isFront)
+// Every picture of a FLAC file or Vorbis comment (METADATA_BLOCK_PICTURE).
+void TakePictures(const TagLib::List<TagLib::FLAC::Picture*>& pictures, CarriedTags& tags)
 {
-    for (int i = 0; i < count; ++i)
-        if (isFront(i))
-            return i;
-    return count > 0 ? 0 : -1;
-}
-
-void TakeCover(const TagLib::List<TagLib::FLAC::Picture*>& pictures, CarriedTags& tags)
-{
-    const int chosen = CoverIndex(int(pictures.size()), [&](int i) {
-        return pictures[unsigned(i)]->type() == TagLib::FLAC::Picture::FrontCover;
-    });
-    if (chosen >= 0) {
-        tags.cover = ToBytes(pictures[unsigned(chosen)]->data());
-        tags.coverMime = ToQString(pictures[unsigned(chosen)]->mimeType());
-    }
+    for (const TagLib::FLAC::Picture* picture : pictures)
+        tags.pictures.push_back({ToBytes(picture->data()), ToQString(picture->mimeType()), int(picture->type()),
+                                 ToQString(picture->description())});
+    ChooseCover(tags);
 }
 
 // A FLAC file TagLib refuses, through libFLAC's metadata interface.
@@ -88,20 +83,16 @@ CarriedTags FromFlacTags(const platform::FlacTags& flac)
     for (const auto& [key, value] : flac.comments)
         map[ToTagString(key)].append(ToTagString(value));
     CarriedTags tags = WithProperties(PropertiesFrom(map));
-    const int chosen = CoverIndex(int(flac.pictures.size()), [&](int i) {
-        return flac.pictures[size_t(i)].type == int(TagLib::FLAC::Picture::FrontCover);
-    });
-    if (chosen >= 0) {
-        tags.cover = flac.pictures[size_t(chosen)].data;
-        tags.coverMime = flac.pictures[size_t(chosen)].mime;
-    }
+    for (const platform::FlacTags::Picture& picture : flac.pictures)
+        tags.pictures.push_back({picture.data, picture.mime, picture.type, picture.description});
+    ChooseCover(tags);
     return tags;
 }
 
 CarriedTags FromId3v2(const TagLib::ID3v2::Tag& tag)
 {
     CarriedTags tags = WithProperties(PropertiesFrom(tag.properties()));
-    TakeCover(tag, tags);
+    TakePictures(tag, tags);
     return tags;
 }
 
@@ -129,13 +120,13 @@ CarriedTags ReadFile(TagLib::File* file)
             tags.properties = PropertiesFrom(flac->xiphComment()->properties());
         if (flac->hasID3v2Tag())
             AddMissing(tags.properties, PropertiesFrom(flac->ID3v2Tag()->properties()));
-        TakeCover(flac->pictureList(), tags);
+        TakePictures(flac->pictureList(), tags);
         return tags;
     }
     // Ogg Vorbis and Opus: Vorbis comments with their pictures.
     if (auto* xiph = dynamic_cast<TagLib::Ogg::XiphComment*>(file->tag())) {
         CarriedTags tags = WithProperties(PropertiesFrom(xiph->properties()));
-        TakeCover(xiph->pictureList(), tags);
+        TakePictures(xiph->pictureList(), tags);
         return tags;
     }
     return {};
@@ -167,7 +158,7 @@ bool CarriedTags::HasText() const
 
 bool CarriedTags::IsEmpty() const
 {
-    return !HasText() && cover.isEmpty();
+    return !HasText() && cover.isEmpty() && pictures.empty();
 }
 
 CarriedTags ReadCarriedTags(const QString& path, QStringList* dropped)
@@ -195,21 +186,28 @@ CarriedTags ReadCarriedTags(const QString& path, QStringList* dropped)
     return {};
 }
 
-QByteArray Id3v2TagBytes(const CarriedTags& tags)
+QByteArray Id3v2TagBytes(const CarriedTags& tags, Id3v2Version version)
 {
     if (tags.IsEmpty())
         return {};
     TagLib::ID3v2::Tag tag;
     PutProperties(tag, tags.properties);
-    if (!tags.cover.isEmpty()) {
+    std::vector<CarriedPicture> pictures = tags.pictures;
+    if (pictures.empty() && !tags.cover.isEmpty())
+        pictures.push_back({tags.cover, tags.coverMime, int(TagLib::ID3v2::AttachedPictureFrame::FrontCover), {}});
+    for (const CarriedPicture& carried : pictures) {
         auto* picture = new TagLib::ID3v2::AttachedPictureFrame;  // the tag owns its frames
-        picture->setType(TagLib::ID3v2::AttachedPictureFrame::FrontCover);
-        picture->setMimeType(
-            ToTagString(tags.coverMime.isEmpty() ? QStringLiteral("image/jpeg") : tags.coverMime));
-        picture->setPicture(ByteVector(tags.cover.constData(), unsigned(tags.cover.size())));
+        picture->setType(TagLib::ID3v2::AttachedPictureFrame::Type(carried.type));
+        picture->setMimeType(ToTagString(carried.mime.isEmpty() ? QStringLiteral("image/jpeg") : carried.mime));
+        const TagLib::String description = ToTagString(carried.description);
+        picture->setDescription(description);
+        // A description beyond Latin-1 needs a wider encoding than the frame's default.
+        if (!description.isLatin1())
+            picture->setTextEncoding(TagLib::String::UTF16);
+        picture->setPicture(ByteVector(carried.data.constData(), unsigned(carried.data.size())));
         tag.addFrame(picture);
     }
-    return ToBytes(tag.render(TagLib::ID3v2::v4));
+    return RenderTag(tag, version);
 }
 
 QByteArray Id3v1TagBytes(const CarriedTags& tags)
@@ -231,7 +229,7 @@ QByteArray Id3v1TagBytes(const CarriedTags& tags)
     return TagBlock(fields);
 }
 
-QByteArray WavTagChunks(const CarriedTags& tags)
+QByteArray WavTagChunks(const CarriedTags& tags, Id3v2Version version)
 {
     if (tags.IsEmpty())
         return {};
@@ -251,6 +249,6 @@ QByteArray WavTagChunks(const CarriedTags& tags)
     const ByteVector infoBody = info.render();  // "INFO" and its fields, empty without any
     if (!infoBody.isEmpty())
         out += chunk("LIST", ToBytes(infoBody));
-    out += chunk("id3 ", Id3v2TagBytes(tags));
+    out += chunk("id3 ", Id3v2TagBytes(tags, version));
     return out;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/encoder_settings.h"
+#include "engine/id3v2_render.h"
 #include "engine/run_notes.h"
 #include "engine/run_result.h"
 #include "platform/output_file.h"
@@ -42,6 +43,9 @@ public:
     /// Whether encoding runs measure the loudness and write the ReplayGain tags (they do unless
     /// told not to). A target that cannot be rewritten (a pipe) gets none.
     void SetReplayGain(bool write) { m_replayGain = write; }
+    /// The ID3v2 version of the tags the runs write (an MP3's tag, a WAV's id3 chunk); 2.3
+    /// unless told.
+    void SetId3v2Version(Id3v2Version version) { m_id3v2Version = version; }
     /// Whether a decoding run may decode a long MP3's second half on another core at the same
     /// time (for a run that has the machine to itself; off unless told).
     void SetSplitDecode(bool split) { m_splitDecode = split; }
@@ -95,6 +99,7 @@ private:
     std::FILE* m_diagnostics = stdout;
     bool m_copyTags = true;
     bool m_replayGain = true;
+    Id3v2Version m_id3v2Version = Id3v2Version::V23;
     bool m_splitDecode = false;
     bool m_decodedInTwoHalves = false;
     bool m_holdOutput = false;

@@ -6,6 +6,7 @@
 #include "value_slider.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -14,6 +15,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -80,8 +82,14 @@ CMp3EncodePage::CMp3EncodePage(QWidget* parent)
       m_noReservoir(new QCheckBox(QStringLiteral("No bit reservoir (every frame stands alone)"))),
       m_copyTags(
           new QCheckBox(QStringLiteral("Copy tags (title, artist, album, cover) into converted files"))),
-      m_replayGain(new QCheckBox(QStringLiteral("Write ReplayGain tags")))
+      m_replayGain(new QCheckBox(QStringLiteral("Write ReplayGain tags"))), m_id3v2Version(new QComboBox)
 {
+    m_id3v2Version->addItem(QStringLiteral("2.3 (read by every player)"), 3);
+    m_id3v2Version->addItem(QStringLiteral("2.4"), 4);
+    m_id3v2Version->setAccessibleName(QStringLiteral("ID3v2 version"));
+    m_id3v2Version->setToolTip(QStringLiteral(
+        "The version of the tags written: 2.3 is read by every player and car stereo (several artists "
+        "as \"A/B\"); 2.4 keeps several values apart, but some players read none of it"));
     // The header is written after every encode: it tells players the encoder's delay and
     // padding, so that nothing is added to the track. The stored value no longer decides.
     m_vbrHeader->setChecked(true);
@@ -141,6 +149,13 @@ CMp3EncodePage::CMp3EncodePage(QWidget* parent)
     layout->addWidget(group);
     layout->addWidget(m_copyTags);
     layout->addWidget(m_replayGain);
+    auto* version = new QHBoxLayout;
+    auto* versionLabel = new QLabel(QStringLiteral("ID3v2 version"));
+    versionLabel->setBuddy(m_id3v2Version);
+    version->addWidget(versionLabel);
+    version->addWidget(m_id3v2Version);
+    version->addStretch();
+    layout->addLayout(version);
     layout->addStretch();
 
     connect(m_bitRate, &QSlider::valueChanged, this, &CMp3EncodePage::OnBitRateMoved);
@@ -195,6 +210,9 @@ void CMp3EncodePage::Initialise()
     m_copyTags->setEnabled(m_options != nullptr);
     m_replayGain->setChecked(!m_options || m_options->ReplayGain() != 0);
     m_replayGain->setEnabled(m_options != nullptr);
+    const int version = m_options ? m_options->Id3v2Version() : setting_values::kId3v2Version.defaultValue;
+    m_id3v2Version->setCurrentIndex(std::max(m_id3v2Version->findData(version), 0));
+    m_id3v2Version->setEnabled(m_options != nullptr);
     LiftMaximum();
     UpdateLabels();
     UpdateEnabling();
@@ -278,5 +296,6 @@ void CMp3EncodePage::WriteBack()
     if (m_options) {
         m_options->SetCopyTags(m_copyTags->isChecked() ? 1 : 0);
         m_options->SetReplayGain(m_replayGain->isChecked() ? 1 : 0);
+        m_options->SetId3v2Version(m_id3v2Version->currentData().toInt());
     }
 }

@@ -8,6 +8,7 @@
 
 class COutputOptions;
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QRadioButton;
 class QSlider;
@@ -26,8 +27,9 @@ public:
 
     void SetEncoderSettings(const EncoderSettings& settings);
     void GetEncoderSettings(EncoderSettings& settings) const;
-    /// The output options whose CopyTags and ReplayGain values the page's "Copy tags" and "Write
-    /// ReplayGain tags" boxes edit (the sheet's copy, as the other page edits the rest).
+    /// The output options whose CopyTags, ReplayGain and ID3v2Version values the page's "Copy
+    /// tags", "Write ReplayGain tags" and "ID3v2 version" controls edit (the sheet's copy, as the
+    /// other page edits the rest).
     void SetOutputOptions(COutputOptions* options);
     /// Fills the controls from the copy (the first showing of the page).
     void Initialise();
@@ -52,6 +54,8 @@ public:
     QCheckBox* NoReservoirCheck() const { return m_noReservoir; }
     /// The bit rates a VBR encode will use, enabled with the VBR sliders.
     QLabel* RangeLabel() const { return m_rangeLabel; }
+    /// The ID3v2 version of the tags written (items hold 3 and 4 as their data).
+    QComboBox* Id3v2VersionBox() const { return m_id3v2Version; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -83,5 +87,6 @@ private:
     QCheckBox* m_noReservoir;
     QCheckBox* m_copyTags;
     QCheckBox* m_replayGain;
+    QComboBox* m_id3v2Version;
     COutputOptions* m_options = nullptr;
 };

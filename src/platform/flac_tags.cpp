@@ -58,7 +58,8 @@ std::optional<FlacTags> ReadFlacTags(const QString& path, bool ogg, QString& err
             uint32_t type = 0;
             std::memcpy(&type, &p.type, sizeof type);
             tags.pictures.push_back({int(type), QString::fromLatin1(p.mime_type),
-                                     QByteArray(reinterpret_cast<const char*>(p.data), qsizetype(p.data_length))});
+                                     QByteArray(reinterpret_cast<const char*>(p.data), qsizetype(p.data_length)),
+                                     QString::fromUtf8(reinterpret_cast<const char*>(p.description))});
         }
     } while (FLAC__metadata_iterator_next(iterator.get()));
     return tags;

@@ -17,6 +17,7 @@ struct FlacTags {
         int type = 0;  // 3: front cover
         QString mime;
         QByteArray data;
+        QString description = {};
     };
     std::vector<Picture> pictures;
 };

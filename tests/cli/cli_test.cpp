@@ -48,6 +48,7 @@ private Q_SLOTS:
         QTest::newRow("missing value") << QStringList{"encode", "a.wav", "b.mp3", "--bitrate"};
         QTest::newRow("unknown option") << QStringList{"encode", "--loud", "a.wav", "b.mp3"};
         QTest::newRow("decode three files") << QStringList{"decode", "a", "b", "c"};
+        QTest::newRow("ID3v2.2") << QStringList{"encode", "--id3v2", "2", "a.wav", "b.mp3"};
     }
     void usageErrorsExitWith2()
     {
@@ -148,6 +149,45 @@ private Q_SLOTS:
         QCOMPARE(uchar(h[0]), uchar(0xFF));
         QCOMPARE(uchar(h[3]) >> 6, 1);  // joint stereo
         QVERIFY(!QFileInfo(notAFolder).isDir());
+    }
+
+    // A new user's tag is ID3v2.3, which every player reads; --id3v2 chooses, and a stored choice
+    // holds until a flag says otherwise.
+    void id3v2VersionIsChosen_data()
+    {
+        QTest::addColumn<int>("stored");  // 0: nothing stored, as for a new user
+        QTest::addColumn<QStringList>("flags");
+        QTest::addColumn<int>("written");
+        QTest::newRow("new user") << 0 << QStringList{} << 3;
+        QTest::newRow("--id3v2 4") << 0 << QStringList{"--id3v2", "4"} << 4;
+        QTest::newRow("stored 4") << 4 << QStringList{} << 4;
+        QTest::newRow("stored 4, --id3v2 3") << 4 << QStringList{"--id3v2", "3"} << 3;
+    }
+    void id3v2VersionIsChosen()
+    {
+        QFETCH(int, stored);
+        QFETCH(QStringList, flags);
+        QFETCH(int, written);
+        CreateSettingsKey();
+        COutputOptions options;
+        if (stored != 0)
+            options.SetId3v2Version(stored);
+        SaveOutputOptions(options);
+        const QByteArray list("LIST\x0e\0\0\0INFOINAM\x02\0\0\0A\0", 22);
+        QVERIFY(WriteBytes(Path("titled.wav"), MakeWav(Tone(440, 22050, 1, 0.2), list)));
+        for (const QString command : {"encode", "convert"}) {
+            QFile::remove(Path("titled.mp3"));
+            QStringList args = QStringList{command} + flags;
+            args << Path("titled.wav");
+            if (command == "encode")
+                args << Path("titled.mp3");
+            else
+                args << "--output-dir" << Path("");
+            const CliResult r = Cli(args);
+            QCOMPARE(r.exitCode, 0);
+            QCOMPARE(ReadBytes(Path("titled.mp3")).left(4), QByteArray("ID3") + char(written));
+        }
+        SaveOutputOptions(COutputOptions());
     }
 
     // Whatever --vbr-header says, an MP3 written to a file has the header that tells its
@@ -359,12 +399,12 @@ private Q_SLOTS:
                  0);
         QVERIFY(!ReadBytes(Path("untagged.mp3")).startsWith("ID3"));
         QCOMPARE(Cli({"encode", Path("tagged.wav"), Path("tagged.mp3")}).exitCode, 0);
-        QVERIFY(ReadBytes(Path("tagged.mp3")).startsWith("ID3\x04"));
+        QVERIFY(ReadBytes(Path("tagged.mp3")).startsWith("ID3\x03"));  // a new user's tag: ID3v2.3
         CliResult r = Cli({"tag", Path("tagged.mp3")});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out,
                  QByteArray("Title: Song\nArtist: Band\nAlbum: \nYear: \nComment: \nGenre: (none) (255)\n"
-                            "Track: 7\nID3v2.4 tag:\n  Title: Song\n  Artist: Band\n  Track: 7/9\n"));
+                            "Track: 7\nID3v2.3 tag:\n  Title: Song\n  Artist: Band\n  Track: 7/9\n"));
 
         r = Cli({"tag", Path("tagged.mp3"), "--track", "8", "--album", "Record"});
         QCOMPARE(r.exitCode, 0);

@@ -313,7 +313,7 @@ private Q_SLOTS:
         format.cover = QByteArray("\x89PNG\r\n\x1a\n-a-cover-", 17);
         const QString flac = Path("values.flac");
         QVERIFY(WriteFlac(flac, FlacTone(440, format, 22050, 0.5), format));
-        QCOMPARE(Cli({"encode", flac, Path("values.mp3")}).exitCode, 0);
+        QCOMPARE(Cli({"encode", "--id3v2", "4", flac, Path("values.mp3")}).exitCode, 0);
 
         const CliResult r = Cli({"info", "--json", flac, Path("values.mp3"), Path("wide.wav")});
         QCOMPARE(r.exitCode, 0);

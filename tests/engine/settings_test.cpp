@@ -79,6 +79,7 @@ constexpr NumberCase kNumberCases[] = {
     {"CopyTags", 1, 2, 2, "", 0},
     {"ReplayGain", 1, 2, 2, "", 0},
     {"CopyCover", 0, 4, 4, "", 1},
+    {"ID3v2Version", 3, 7, 4, "The stored ID3v2Version 7 is out of range; 4 is used", 4},
 };
 
 struct Records {
@@ -118,6 +119,7 @@ struct Records {
             {"CopyTags", options.CopyTags()},
             {"ReplayGain", options.ReplayGain()},
             {"CopyCover", options.CopyCover()},
+            {"ID3v2Version", options.Id3v2Version()},
         };
         const auto found = values.find(key);
         return found == values.end() ? INT64_MIN : found->second;
@@ -145,6 +147,7 @@ struct Records {
             {"CopyTags", [&] { options.SetCopyTags(value); }},
             {"ReplayGain", [&] { options.SetReplayGain(value); }},
             {"CopyCover", [&] { options.SetCopyCover(value); }},
+            {"ID3v2Version", [&] { options.SetId3v2Version(value); }},
         };
         setters.at(key)();
     }

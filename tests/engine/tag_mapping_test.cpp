@@ -166,12 +166,25 @@ QString ValueOf(const TagLib::ID3v2::Tag& tag, const Expected& expected, bool& f
     return {};
 }
 
+// What an ID3v2.3 tag holds instead: one value a frame (joined as taggers join them), and a TXXX
+// frame for the mood, which 2.3 has no frame for.
+Expected In23(const Expected& expected)
+{
+    if (expected.frame == QLatin1String("TPE1"))
+        return {"TPE1", "", QStringLiteral("First Artist/Second Artist")};
+    if (expected.frame == QLatin1String("TMOO"))
+        return {"TXXX", "MOOD", expected.value};
+    return expected;
+}
+
 // Every expected frame with its value. An encoder that measures loudness replaces carried
 // ReplayGain values with its own (aRunReplacesACarriedValue shows how), so they are not
 // looked for where it may have.
-void CheckFrames(const TagLib::ID3v2::Tag& tag, bool gainMayBeMeasured)
+void CheckFrames(const TagLib::ID3v2::Tag& tag, bool gainMayBeMeasured, Id3v2Version version)
 {
-    for (const Expected& expected : kFrames) {
+    QCOMPARE(int(tag.header()->majorVersion()), int(version));
+    for (const Expected& written : kFrames) {
+        const Expected expected = version == Id3v2Version::V23 ? In23(written) : written;
         if (gainMayBeMeasured && QLatin1String(expected.description).startsWith(QLatin1String("REPLAYGAIN_")))
             continue;
         bool found = false;
@@ -180,10 +193,11 @@ void CheckFrames(const TagLib::ID3v2::Tag& tag, bool gainMayBeMeasured)
         QVERIFY2(found, qPrintable(what + " is missing"));
         QCOMPARE(value, expected.value);
     }
-    // Both artists, as two values of one frame.
+    // Both artists: two values of one frame in 2.4, one "/"-joined value in 2.3.
     const TagLib::PropertyMap properties = tag.properties();
-    QCOMPARE(properties["ARTIST"].size(), 2u);
-    QCOMPARE(Qs(properties["ARTIST"][1]), QStringLiteral("Second Artist"));
+    QCOMPARE(properties["ARTIST"].size(), version == Id3v2Version::V24 ? 2u : 1u);
+    QCOMPARE(Qs(properties["ARTIST"].back()),
+             version == Id3v2Version::V24 ? QStringLiteral("Second Artist") : QStringLiteral("First Artist/Second Artist"));
     QVERIFY(!properties.contains("TRACKTOTAL") && !properties.contains("DISCTOTAL"));
 }
 
@@ -220,6 +234,7 @@ bool WriteMp3(const QString& path)
 }  // namespace
 
 Q_DECLARE_METATYPE(Route)
+Q_DECLARE_METATYPE(Id3v2Version)
 
 class TagMappingTest : public QObject {
     Q_OBJECT
@@ -230,17 +245,22 @@ private Q_SLOTS:
     void everyTagArrives_data()
     {
         QTest::addColumn<Route>("route");
-        QTest::newRow("flac to mp3") << Route::FlacToMp3;
-        QTest::newRow("ogg vorbis to mp3") << Route::OggToMp3;
-        QTest::newRow("mp3 to wav") << Route::Mp3ToWav;
-        QTest::newRow("mp3 to wav and back to mp3") << Route::Mp3ToWavToMp3;
+        QTest::addColumn<Id3v2Version>("version");
+        for (const auto& [version, suffix] : {std::pair{Id3v2Version::V23, " as 2.3"}, {Id3v2Version::V24, " as 2.4"}}) {
+            QTest::newRow(QByteArray("flac to mp3") + suffix) << Route::FlacToMp3 << version;
+            QTest::newRow(QByteArray("ogg vorbis to mp3") + suffix) << Route::OggToMp3 << version;
+            QTest::newRow(QByteArray("mp3 to wav") + suffix) << Route::Mp3ToWav << version;
+            QTest::newRow(QByteArray("mp3 to wav and back to mp3") + suffix) << Route::Mp3ToWavToMp3 << version;
+        }
     }
     void everyTagArrives()
     {
         QFETCH(Route, route);
+        QFETCH(Id3v2Version, version);
         const QString name = QTest::currentDataTag();
         CTranscoder transcoder([](int) {});
         transcoder.SetDiagnostics(nullptr);
+        transcoder.SetId3v2Version(version);
         QString mp3;
         if (route == Route::FlacToMp3 || route == Route::OggToMp3) {
             const QString source = Path(name + (route == Route::FlacToMp3 ? ".flac" : ".ogg"));
@@ -257,7 +277,7 @@ private Q_SLOTS:
             const QByteArray wavName = QFile::encodeName(wav);
             TagLib::RIFF::WAV::File file(wavName.constData());
             QVERIFY(file.hasID3v2Tag() && file.hasInfoTag());
-            CheckFrames(*file.ID3v2Tag(), false);
+            CheckFrames(*file.ID3v2Tag(), false, version);
             // LIST/INFO keeps the fields it has a place for.
             QCOMPARE(Qs(file.InfoTag()->fieldText("INAM")), QStringLiteral("Rich"));
             QCOMPARE(Qs(file.InfoTag()->fieldText("ITRK")), QStringLiteral("3/12"));
@@ -271,7 +291,7 @@ private Q_SLOTS:
         const QByteArray mp3Name = QFile::encodeName(mp3);
         TagLib::MPEG::File file(mp3Name.constData());
         QVERIFY(file.hasID3v2Tag());
-        CheckFrames(*file.ID3v2Tag(), true);
+        CheckFrames(*file.ID3v2Tag(), true, version);
         // The ID3v1 tag keeps its few fields.
         QVERIFY(file.hasID3v1Tag());
         QCOMPARE(Qs(file.ID3v1Tag()->album()), QStringLiteral("The Album"));

@@ -217,7 +217,7 @@ private Q_SLOTS:
         TagLib::MPEG::File mp3(targetName.constData());
         QVERIFY(mp3.hasID3v2Tag());
         TagLib::ID3v2::Tag* v2 = mp3.ID3v2Tag();
-        QCOMPARE(int(v2->header()->majorVersion()), 4);
+        QCOMPARE(int(v2->header()->majorVersion()), 3);  // what every player reads
         QCOMPARE(Qs(v2->title()), kTitle);
         QCOMPARE(Qs(v2->artist()), QStringLiteral("The Artist"));
         QCOMPARE(Qs(v2->album()), QStringLiteral("The Album"));
@@ -321,7 +321,8 @@ private Q_SLOTS:
         tags.cover = kCover;
         QVERIFY(!tags.IsEmpty());
         QVERIFY(Id3v1TagBytes(tags).isEmpty());
-        QVERIFY(Id3v2TagBytes(tags).startsWith("ID3\x04"));
+        QVERIFY(Id3v2TagBytes(tags, Id3v2Version::V24).startsWith("ID3\x04"));
+        QVERIFY(Id3v2TagBytes(tags, Id3v2Version::V23).startsWith("ID3\x03"));
         tags.SetText(QStringLiteral("REPLAYGAIN_TRACK_GAIN"), QStringLiteral("-6.20 dB"));
         QVERIFY(Id3v1TagBytes(tags).isEmpty());  // nor tags the ID3v1 tag has no field for
         tags.SetText(QStringLiteral("ARTIST"), QStringLiteral("Band"));

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -455,6 +456,10 @@ private Q_SLOTS:
             sheet.EncodePage()->FlagCheck(0)->setChecked(true);
             QVERIFY(sheet.EncodePage()->CopyTagsCheck()->isChecked());  // on for a new user
             sheet.EncodePage()->CopyTagsCheck()->setChecked(false);
+            QComboBox* version = sheet.EncodePage()->Id3v2VersionBox();
+            QCOMPARE(version->currentData().toInt(), 3);  // what a new user gets
+            QCOMPARE(version->accessibleName(), QStringLiteral("ID3v2 version"));
+            version->setCurrentIndex(version->findData(4));
         });
         f.dialog->OnOptions();
         QCOMPARE(f.dialog->EncoderConfig().bitRate, 192u);
@@ -462,6 +467,14 @@ private Q_SLOTS:
         QCOMPARE(stored.PlaySound(), 0);
         QCOMPARE(stored.CopyTags(), 0);
         QCOMPARE(f.dialog->OutputOptions().CopyTags(), 0);
+        QCOMPARE(stored.Id3v2Version(), 4);
+        QCOMPARE(f.dialog->OutputOptions().Id3v2Version(), 4);
+        // The stored choice is what the page shows next time.
+        AnswerNextSheet(false, [](COptionsDlg& sheet) {
+            sheet.Tabs()->setCurrentIndex(1);
+            QCOMPARE(sheet.EncodePage()->Id3v2VersionBox()->currentData().toInt(), 4);
+        });
+        f.dialog->OnOptions();
         QCOMPARE(stored.OutputPath(), QStringLiteral("/before"));
         EncoderSettings saved = PlainEncoderSettings();
         LoadEncoderSettings(saved);
