@@ -4,6 +4,7 @@
 #include "cli_common.h"
 #include "command_line.h"
 
+#include "engine/tag_transfer.h"
 #include "platform/temporary_files.h"
 #include "tageditor/id3v1.h"
 #include "tageditor/id3v2_sync.h"
@@ -127,9 +128,15 @@ int RunTag(const QStringList& args)
         PrintError(QStringLiteral("%1: %2").arg(path, error));
         return kExitFailed;
     }
+    // TagLib reads an ID3v2 tag whole, inflating its compressed frames as it goes: one the scan
+    // would cut is neither shown nor changed, and the ID3v1 tag is edited alone.
+    const QStringList dangers = DroppedFromTags(path);
+    if (!dangers.isEmpty())
+        PrintError(QStringLiteral("%1: its ID3v2 tag is left as it is: it holds %2")
+                       .arg(path, dangers.join(QStringLiteral(", "))));
     if (!changes) {
         Print(fields);
-        if (const std::optional<ID3V2Fields> v2 = ReadID3V2(path))
+        if (const std::optional<ID3V2Fields> v2 = dangers.isEmpty() ? ReadID3V2(path) : std::nullopt)
             Print(*v2);
         return kExitOk;
     }
@@ -150,6 +157,8 @@ int RunTag(const QStringList& args)
     if (set[5] && genreChoice < GenreNames().size())
         v2.genre = GenreNames()[genreChoice].trimmed();
     v2.track = track;
+    if (!dangers.isEmpty())
+        v2 = ID3V2Changes{};
     CID3V1Fields written;
     // Written in place or through a copy: either way, what a killed edit left here goes.
     platform::RemoveAbandonedTemporaryFilesOnce(QFileInfo(path).absolutePath());

@@ -186,6 +186,11 @@ CarriedTags ReadCarriedTags(const QString& path, QStringList* dropped)
     return {};
 }
 
+QStringList DroppedFromTags(const QString& path)
+{
+    return PrescannedTagFile(path).Dropped();
+}
+
 QByteArray Id3v2TagBytes(const CarriedTags& tags, Id3v2Version version)
 {
     if (tags.IsEmpty())

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include "engine/id3v2_render.h"
 #include "engine/tag_mapping.h"
@@ -44,6 +45,11 @@ struct CarriedTags {
 /// Frames or tags dropped before TagLib could parse them (see id3v2_prescan) are logged, and
 /// told in dropped when it is given, each in the user's words without the file's name.
 CarriedTags ReadCarriedTags(const QString& path, QStringList* dropped = nullptr);
+
+/// What the scan before TagLib drops from a file's ID3v2 tags; empty when TagLib may read the
+/// file as it is. Whoever hands the file to TagLib whole (to rewrite its tags) leaves its ID3v2
+/// tag alone when this is not empty.
+QStringList DroppedFromTags(const QString& path);
 
 /// An ID3v2 tag of the version for the front of an MP3, every picture with its type and
 /// description; empty for empty tags.

@@ -2,6 +2,7 @@
 
 #include "tag_writer.h"
 
+#include "engine/tag_transfer.h"
 #include "platform/messagebox.h"
 #include "skin/plain_text.h"
 
@@ -53,7 +54,17 @@ CID3Dlg::CID3Dlg(const QString& path, const QString& boxCaption, QWidget* parent
     file->setAccessibleName(ShownText(QFileInfo(path).fileName()));  // a reader hears whose tags these are
     layout->addWidget(file);
     layout->addWidget(group);
-    m_id3v2 = ReadID3V2(path);
+    // TagLib reads an ID3v2 tag whole, inflating its compressed frames as it goes: one the scan
+    // would cut is neither shown nor changed.
+    const QStringList dangers = DroppedFromTags(path);
+    if (!dangers.isEmpty()) {
+        auto* note = new QLabel;
+        SetPlainText(note, QStringLiteral("This file's ID3v2 tag is not shown and stays as it is: it holds %1.")
+                               .arg(dangers.join(QStringLiteral(", "))));
+        note->setWordWrap(true);
+        layout->addWidget(note);
+    }
+    m_id3v2 = dangers.isEmpty() ? ReadID3V2(path) : std::nullopt;
     if (m_id3v2) {
         // The ID3v2 tag holds whole values; only its ID3v1 copy is cut to the fields' widths.
         for (QLineEdit* edit : {m_title, m_artist, m_album, m_comment})

@@ -3,6 +3,7 @@
 #include "cli_process.h"
 
 #include "support/audio.h"
+#include "support/id3v2_bytes.h"
 #include "support/test_main.h"
 
 #include <QDir>
@@ -128,6 +129,26 @@ private Q_SLOTS:
         const CliResult length = Cli({"length", mp3});
         QCOMPARE(length.exitCode, 0);
         QVERIFY2(length.out.endsWith("b\\u009b2J\\u202e.mp3\n"), length.out.constData());
+    }
+
+    // A frame that would inflate to 1 GiB: info and tag read the file in a few megabytes, tag
+    // edits the ID3v1 tag alone and leaves the ID3v2 tag as it is, and both say why.
+    void compressedFrameBombIsLeftAlone()
+    {
+        const QString mp3 = Path("bomb.mp3");
+        const QByteArray bomb = BombTag();
+        QVERIFY(WriteBytes(mp3, bomb + Mp3WithConcealingEncoderString()));
+        const QByteArray why = "a compressed TXXX frame that inflates past 16 MiB";
+        const CliResult info = Cli({"info", "--json", mp3});
+        QCOMPARE(info.exitCode, 0);
+        QVERIFY2(info.err.contains(why), info.err.constData());
+        QVERIFY2(info.out.contains("\"Still here\""), info.out.constData());
+        const CliResult tag = Cli({"tag", mp3, "--title", "New"});
+        QCOMPARE(tag.exitCode, 0);
+        QVERIFY2(tag.err.contains("its ID3v2 tag is left as it is: it holds " + why), tag.err.constData());
+        QCOMPARE(ReadBytes(mp3).left(bomb.size()), bomb);
+        const CliResult shown = Cli({"tag", mp3});
+        QVERIFY2(shown.out.startsWith("Title: New\n") && !shown.out.contains("ID3v2"), shown.out.constData());
     }
 };
 
