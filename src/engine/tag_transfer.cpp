@@ -202,7 +202,10 @@ QByteArray Id3v2TagBytes(const CarriedTags& tags, Id3v2Version version)
         pictures.push_back({tags.cover, tags.coverMime, int(TagLib::ID3v2::AttachedPictureFrame::FrontCover), {}});
     for (const CarriedPicture& carried : pictures) {
         auto* picture = new TagLib::ID3v2::AttachedPictureFrame;  // the tag owns its frames
-        picture->setType(TagLib::ID3v2::AttachedPictureFrame::Type(carried.type));
+        // APIC numbers its types in one byte up to 20 (a publisher's logo); FLAC allows any.
+        const bool known = carried.type >= 0 && carried.type <= int(TagLib::ID3v2::AttachedPictureFrame::PublisherLogo);
+        picture->setType(known ? TagLib::ID3v2::AttachedPictureFrame::Type(carried.type)
+                               : TagLib::ID3v2::AttachedPictureFrame::Other);
         picture->setMimeType(ToTagString(carried.mime.isEmpty() ? QStringLiteral("image/jpeg") : carried.mime));
         const TagLib::String description = ToTagString(carried.description);
         picture->setDescription(description);

@@ -144,9 +144,13 @@ private:
         auto* self = static_cast<FlacDecoder*>(data);
         const unsigned channels = frame->header.channels;
         const unsigned bits = frame->header.bits_per_sample;
-        if (int(channels) != self->m_facts.channels || bits < 1 || bits > 32) {
+        // The stream is what STREAMINFO says throughout, or it is refused, as the FLAC tools
+        // refuse it: read at the first frame's format, the rest would be played at the wrong
+        // speed or scale, or (at another depth) come out several times too long.
+        if (const QString change = self->FormatChange(frame->header); !change.isEmpty()) {
             self->m_failed = true;
-            self->m_error = QStringLiteral("its channels change within the stream");
+            self->m_error = QStringLiteral("%1 within the stream, at %2; it is not converted")
+                                .arg(change, FlacPositionText(self->m_decoded, unsigned(self->m_facts.rate)));
             return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
         }
         const unsigned shift = 32 - bits;  // to full 32-bit scale
@@ -158,6 +162,19 @@ private:
                 *out++ = int32_t(uint32_t(buffer[c][i]) << shift);
         self->m_decoded += blocksize;
         return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    }
+
+    // How a frame's format differs from STREAMINFO's ("its sample rate changes from 44100 Hz to
+    // 22050 Hz"); empty when it does not.
+    QString FormatChange(const FLAC__FrameHeader& header) const
+    {
+        if (int(header.channels) != m_facts.channels)
+            return QStringLiteral("its channels change from %1 to %2").arg(m_facts.channels).arg(header.channels);
+        if (int(header.sample_rate) != m_facts.rate)
+            return QStringLiteral("its sample rate changes from %1 Hz to %2 Hz").arg(m_facts.rate).arg(header.sample_rate);
+        if (int(header.bits_per_sample) != m_facts.bits || header.bits_per_sample < 1 || header.bits_per_sample > 32)
+            return QStringLiteral("its bit depth changes from %1 to %2 bits").arg(m_facts.bits).arg(header.bits_per_sample);
+        return {};
     }
 
     static void OnMetadata(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* block, void* data)

@@ -139,6 +139,45 @@ private Q_SLOTS:
         QCOMPARE(TargetCheckProblem(flac, Path("too-long.mp3")), QString());
     }
 
+    // A stream whose frames change their format from STREAMINFO's is refused with the change
+    // named: read at the first format, the rest would come out at the wrong speed, scale or
+    // length while the run says it succeeded.
+    void aFormatChangeWithinTheStreamIsRefused_data()
+    {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("sample rate") << 22050 << 16 << 2 << "its sample rate changes from 44100 Hz to 22050 Hz";
+        QTest::newRow("bit depth") << 44100 << 24 << 2 << "its bit depth changes from 16 to 24 bits";
+        QTest::newRow("channels") << 44100 << 16 << 1 << "its channels change from 2 to 1";
+    }
+    void aFormatChangeWithinTheStreamIsRefused()
+    {
+        QFETCH(int, rate);
+        QFETCH(int, bits);
+        QFETCH(int, channels);
+        QFETCH(QString, reason);
+        // As a stream written to a pipe: no length or MD5 to give the change away.
+        FlacFormat first;
+        first.stateLength = false;
+        FlacFormat second = first;
+        second.rate = rate;
+        second.bits = bits;
+        second.channels = channels;
+        QVERIFY(WriteFlac(Path("first.flac"), FlacTone(440, first, 44100, 0.5), first));
+        QVERIFY(WriteFlac(Path("second.flac"), FlacTone(440, second, rate, 0.5), second));
+        const QString flac = Path("changing.flac");
+        QVERIFY(WriteBytes(flac, ReadBytes(Path("first.flac")) + AudioFramesOf(ReadBytes(Path("second.flac")))));
+        QString error;
+        QVERIFY(!Encode(flac, Path("changing.mp3"), &error));
+        QVERIFY2(error.startsWith("Cannot read the FLAC file " + flac + ": " + reason + " within the stream, at 0:01"),
+                 qPrintable(error));
+        QVERIFY(!QFile::exists(Path("changing.mp3")));
+        // Each half alone converts.
+        QVERIFY(Encode(Path("second.flac"), Path("second.mp3")));
+    }
+
     // Audio that does not match its MD5 fails the run, and the check, with the reason.
     void md5Mismatch()
     {

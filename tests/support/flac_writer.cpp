@@ -119,4 +119,16 @@ QByteArray WithStatedFrames(QByteArray flac, uint64_t frames)
     return flac;
 }
 
+QByteArray AudioFramesOf(const QByteArray& flac)
+{
+    qsizetype at = 4;  // "fLaC"
+    for (bool last = false; !last && at + 4 <= flac.size();) {
+        last = (uchar(flac[at]) & 0x80) != 0;
+        const qsizetype length = (qsizetype(uchar(flac[at + 1])) << 16) | (qsizetype(uchar(flac[at + 2])) << 8)
+                                 | qsizetype(uchar(flac[at + 3]));
+        at += 4 + length;
+    }
+    return flac.mid(at);
+}
+
 }  // namespace test

@@ -32,4 +32,7 @@ QByteArray WithMetadataBlock(const QByteArray& flac, int type, const QByteArray&
 /// The file with STREAMINFO saying it holds frames samples per channel.
 QByteArray WithStatedFrames(QByteArray flac, uint64_t frames);
 
+/// The audio frames of a FLAC file: what follows its metadata blocks.
+QByteArray AudioFramesOf(const QByteArray& flac);
+
 }  // namespace test
