@@ -131,7 +131,9 @@ void CWavListView::UpdateOutline()
     ListLook look;
     if (m_skin.HasBitmap()) {
         const QRegion outline = QRegion(rect()).intersected(m_skin.Region());
-        setMask(outline.united(m_header->geometry()));
+        // The header's rounded corners stay out too: through them the view's own light frame
+        // showed.
+        setMask(outline);
         m_header->setMask(QRegion(m_header->rect()).intersected(m_skin.Region()));
         look.skin = outline.translated(0, -kHeaderHeight);  // the viewport starts below the header
     } else {

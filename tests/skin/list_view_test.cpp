@@ -512,6 +512,24 @@ private Q_SLOTS:
         QVERIFY(!f.view->mask().contains(QPoint(195, CWavListView::kHeaderHeight + 2)));
     }
 
+    // Where the skin rounds the list's top, nothing of the view shows: neither the header nor
+    // what lies under it.
+    void roundedTopCornersShowTheSkinOnly()
+    {
+        Fixture f(2);
+        QImage skin(200, CWavListView::kHeaderHeight + 10 * f.view->RowHeight(), QImage::Format_RGB32);
+        skin.fill(qRgb(20, 20, 20));
+        for (const QPoint corner : {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(199, 0), QPoint(198, 0)})
+            skin.setPixel(corner, kTransparentColour);
+        const QString path = test::TestHome() + QStringLiteral("/rounded_skin.bmp");
+        QVERIFY(skin.save(path, "BMP"));
+        f.view->InitSkin(true, path, nullptr);
+        for (const QPoint corner : {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(199, 0), QPoint(198, 0)})
+            QVERIFY2(!f.view->mask().contains(corner), qPrintable(QStringLiteral("%1,%2").arg(corner.x()).arg(corner.y())));
+        QVERIFY(f.view->mask().contains(QPoint(2, 0)));  // the header itself is there
+        QVERIFY(f.view->mask().contains(QPoint(100, CWavListView::kHeaderHeight / 2)));
+    }
+
     void focusRingOnlyWithTheFocus()
     {
         Fixture f(2);
