@@ -5,6 +5,7 @@
 #include "platform/dialogs.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -39,6 +40,7 @@ CGeneralPage::CGeneralPage(QWidget* parent)
                                            "or a folder's tree kept), never into a folder albums share."));
     m_patternProblem->setWordWrap(true);
     m_patternProblem->setTextFormat(Qt::PlainText);  // it quotes what was typed
+    m_patternProblem->installEventFilter(this);
     m_patternProblem->setStyleSheet(QStringLiteral("color: #b00020"));
     m_simultaneous->setRange(setting_values::kSimultaneousJobs.minimum,
                              setting_values::kSimultaneousJobs.maximum);
@@ -105,7 +107,22 @@ void CGeneralPage::UpdateEnabling()
     const QString problem = m_nameByTags->isChecked() ? NamePatternProblem(m_pattern->text()) : QString();
     m_patternProblem->setText(problem.isEmpty() ? QString() : problem.left(1).toUpper() + problem.mid(1) + QLatin1Char('.'));
     m_patternProblem->setVisible(!problem.isEmpty());
+    FitProblemHeight();
     Q_EMIT Usable(problem.isEmpty());
+}
+
+void CGeneralPage::FitProblemHeight()
+{
+    const int needed = m_patternProblem->text().isEmpty() ? 0 : m_patternProblem->heightForWidth(m_patternProblem->width());
+    if (needed != m_patternProblem->minimumHeight())
+        m_patternProblem->setMinimumHeight(needed);
+}
+
+bool CGeneralPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_patternProblem && event->type() == QEvent::Resize)
+        FitProblemHeight();
+    return QWidget::eventFilter(watched, event);
 }
 
 void CGeneralPage::OnBrowse()

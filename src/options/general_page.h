@@ -47,8 +47,14 @@ Q_SIGNALS:
 public:
     void OnBrowse();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void UpdateEnabling();
+    /// Gives the pattern's complaint the height its lines need at its width; a wrapped label is
+    /// otherwise given one line's height and clips the rest.
+    void FitProblemHeight();
 
     COutputOptions* m_options = nullptr;
     QRadioButton* m_same;

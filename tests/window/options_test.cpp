@@ -553,6 +553,37 @@ private Q_SLOTS:
         QVERIFY2(chosen->grab().toImage() != focused, "the focused choice looks as it does without the focus");
     }
 
+    // A complaint about the naming pattern is shown whole, however long, at any font size.
+    void patternProblemIsShownWhole_data()
+    {
+        QTest::addColumn<int>("pointSize");
+        QTest::newRow("9 points") << 9;
+        QTest::newRow("14 points") << 14;
+    }
+    void patternProblemIsShownWhole()
+    {
+        QFETCH(int, pointSize);
+        QFont font = QApplication::font();
+        font.setPointSize(pointSize);
+        COutputOptions options;
+        COptionsDlg sheet("Options");
+        sheet.setFont(font);
+        sheet.SetOutputOptions(&options);
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        CGeneralPage* page = sheet.GeneralPage();
+        page->NameByTagsCheck()->setChecked(true);
+        page->PatternEdit()->setText(QStringLiteral("{composer}/{conductor}/{orchestra}/{movement}/{opus} - {title}"));
+        QLabel* problem = page->PatternProblem();
+        QVERIFY(problem->isVisible());
+        QTRY_VERIFY2(problem->height() >= problem->heightForWidth(problem->width()),
+                     qPrintable(QStringLiteral("%1 of %2 pixels shown: %3")
+                                    .arg(problem->height())
+                                    .arg(problem->heightForWidth(problem->width()))
+                                    .arg(problem->text())));
+        QVERIFY(problem->geometry().bottom() < page->height());
+    }
+
     void pagesFitAtLargeFonts()
     {
         for (const int pointSize : {9, 14}) {
