@@ -6,6 +6,7 @@
 #include "window/output_list_model.h"
 
 #include "support/audio.h"
+#include "support/id3v2_bytes.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -179,6 +180,29 @@ private Q_SLOTS:
         QCOMPARE(FrameText(tag, "TRCK"), QStringLiteral("3/12"));
         QCOMPARE(tag->frameList("APIC").size(), 1u);
         QCOMPARE(DecodeMp3(path).samples, audioBefore.samples);
+    }
+
+    // An ID3v2 tag with a frame that would inflate to 1 GiB is never handed to TagLib whole: the
+    // editor says so, shows the ID3v1 tag alone, and OK writes that alone.
+    void id3v2TagWithABombIsLeftAlone()
+    {
+        const QString path = TestHome() + "/bomb.mp3";
+        const QByteArray bomb = BombTag();
+        QVERIFY(WriteBytes(path, bomb + ReadBytes(TaggedFile("bombed.mp3", 17))));
+        CID3Dlg dialog(path, "Wendrake");
+        QVERIFY(!dialog.HasID3V2());
+        bool told = false;
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            told = told || label->text().contains("it holds a compressed TXXX frame that inflates past 16 MiB");
+        QVERIFY(told);
+        QCOMPARE(dialog.TitleEdit()->text(), QStringLiteral("Song"));
+        dialog.TitleEdit()->setText("New");
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        CID3V1Fields v1;
+        QVERIFY(ReadID3V1(v1, path));
+        QCOMPARE(TextsOf(v1).title, QStringLiteral("New"));
+        QCOMPARE(ReadBytes(path).left(bomb.size()), bomb);
     }
 
     // OK with nothing changed writes nothing, with or without an ID3v2 tag.
