@@ -202,7 +202,7 @@ bool CTranscoder::Encode(const QString& source, const QString& target, const Enc
     // Decoded as a player decodes it, with the Info/LAME header in place.
     std::optional<WrittenAudio> decoded;
     if (measure) {
-        decoded = MeasureWrittenMp3(out.WritePath(), problem);
+        decoded = MeasureWrittenMp3(out.WritePath(), m_holdOutput, problem);
         if (!decoded)
             return Fail("Cannot measure the loudness of %s: %s", target, problem);
         const QByteArray measured = Id3v2WithReplayGain(id3v2, {decoded->loudness->Track(), std::nullopt},

@@ -22,12 +22,14 @@ QString ReplayGainText(double gain);
 QString ReplayGainPeakText(double peak);
 
 /// The loudness of one track, measured on the samples as they are handed over (EBU R128
-/// integrated loudness and the true peak). The measuring state is kept, so that an album's
-/// loudness can be computed over the blocks of all its tracks.
+/// integrated loudness and the true peak). A track of an album also keeps the loudness of each
+/// of its gating blocks (eight bytes each, ten a second), so that once Finish has let go of the
+/// meter (about a megabyte with its true-peak oversampling) the album's loudness can still be
+/// computed over the blocks of all its tracks.
 class TrackLoudness {
 public:
-    /// channels: 1 or 2, as the samples come; check Valid.
-    TrackLoudness(int channels, int rate);
+    /// channels: 1 or 2, as the samples come; check Valid. forAlbum: keep the blocks.
+    TrackLoudness(int channels, int rate, bool forAlbum = false);
     ~TrackLoudness();
     TrackLoudness(const TrackLoudness&) = delete;
     TrackLoudness& operator=(const TrackLoudness&) = delete;
@@ -37,13 +39,21 @@ public:
     void Add(const int16_t* samples, int64_t frames);
     void Add(const int32_t* samples, int64_t frames);
     void Add(const float* samples, int64_t frames);
+    /// The track is complete: its values are kept, and a track kept for an album lets go of its
+    /// meter. Nothing can be added after it.
+    void Finish();
 
     /// The track's gain and peak; nothing for silence, which no gain can bring to the reference.
     std::optional<ReplayGainValue> Track() const;
-    /// The gain over all the tracks' audio together and the highest of their peaks.
+    /// The gain over all the tracks' audio together and the highest of their peaks; tracks that
+    /// were finished must all have been kept for an album.
     static std::optional<ReplayGainValue> Album(const std::vector<const TrackLoudness*>& tracks);
 
 private:
+    template <typename Sample>
+    void AddFrames(const Sample* samples, int64_t frames);
+    void KeepBlock();
+
     struct State;
     std::unique_ptr<State> m_state;
 };

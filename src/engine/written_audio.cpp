@@ -2,7 +2,7 @@
 
 #include "platform/mp3_samples.h"
 
-std::optional<WrittenAudio> MeasureWrittenMp3(const QString& path, QString& error)
+std::optional<WrittenAudio> MeasureWrittenMp3(const QString& path, bool forAlbum, QString& error)
 {
     // The meter is made once the decoder has said the stream's rate and channels: the first
     // chunk comes after that.
@@ -12,7 +12,7 @@ std::optional<WrittenAudio> MeasureWrittenMp3(const QString& path, QString& erro
         path,
         [&](const float* samples, int64_t frames) {
             if (!loudness)
-                loudness = std::make_shared<TrackLoudness>(described.channels, described.rate);
+                loudness = std::make_shared<TrackLoudness>(described.channels, described.rate, forAlbum);
             loudness->Add(samples, frames);
         },
         described, error);
@@ -22,6 +22,7 @@ std::optional<WrittenAudio> MeasureWrittenMp3(const QString& path, QString& erro
         error = QStringLiteral("its loudness cannot be measured");
         return std::nullopt;
     }
+    loudness->Finish();
     return WrittenAudio{std::move(loudness),
                         {double(described.frames) / described.rate, double(described.slackFrames) / described.rate}};
 }

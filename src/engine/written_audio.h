@@ -16,6 +16,7 @@ struct WrittenAudio {
     platform::PlayingTime time;
 };
 
-/// Decodes the MP3 file at path (a run's output, under its temporary name) and measures it.
+/// Decodes the MP3 file at path (a run's output, under its temporary name) and measures it;
+/// forAlbum: it is a track of an album, whose loudness is kept for the album's (TrackLoudness).
 /// Nothing, with the reason in error, when it cannot be decoded or measured.
-std::optional<WrittenAudio> MeasureWrittenMp3(const QString& path, QString& error);
+std::optional<WrittenAudio> MeasureWrittenMp3(const QString& path, bool forAlbum, QString& error);

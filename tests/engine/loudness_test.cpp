@@ -37,6 +37,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <numbers>
 
@@ -452,6 +453,59 @@ private Q_SLOTS:
             QCOMPARE(file.ID3v2Tag()->title(), TagLib::String("Title"));
             QCOMPARE(file.ID3v2Tag()->properties()["OTHER"].toString(), TagLib::String("+1.00 dB"));
         }
+    }
+
+    // A track kept for an album lets go of its meter once finished and keeps its blocks: the
+    // album's loudness from them is the meter's own over all its tracks, at any rate, however the
+    // samples were handed over; a track's own values stay as they were.
+    void albumFromKeptBlocksIsTheMeters_data()
+    {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("channels");
+        QTest::newRow("44100 stereo") << 44100 << 2;
+        QTest::newRow("48000 mono") << 48000 << 1;
+        QTest::newRow("22050 stereo") << 22050 << 2;
+        QTest::newRow("11025 mono, 100 ms rounded") << 11025 << 1;
+    }
+    void albumFromKeptBlocksIsTheMeters()
+    {
+        QFETCH(int, rate);
+        QFETCH(int, channels);
+        std::vector<std::unique_ptr<TrackLoudness>> kept;
+        std::vector<std::unique_ptr<TrackLoudness>> metered;
+        const std::vector<std::pair<double, int>> tracks{{2.3, 16000}, {1.7, 900}, {3.1, 6000}};
+        for (const auto& [seconds, amplitude] : tracks) {
+            Pcm tone = Tone(220 * seconds, rate, channels, seconds, amplitude);
+            // A silent stretch in the middle, which the gates leave out.
+            std::fill(tone.samples.begin() + qsizetype(tone.samples.size() / 3),
+                      tone.samples.begin() + qsizetype(tone.samples.size() / 2), int16_t(0));
+            kept.push_back(std::make_unique<TrackLoudness>(channels, rate, true));
+            metered.push_back(std::make_unique<TrackLoudness>(channels, rate));
+            for (int64_t at = 0; at < tone.Frames(); at += 1000) {
+                const int64_t n = std::min<int64_t>(1000, tone.Frames() - at);
+                kept.back()->Add(tone.samples.data() + at * channels, n);
+                metered.back()->Add(tone.samples.data() + at * channels, n);
+            }
+            const std::optional<ReplayGainValue> before = kept.back()->Track();
+            kept.back()->Finish();
+            QVERIFY(before && kept.back()->Track());
+            QCOMPARE(kept.back()->Track()->gain, before->gain);
+            QCOMPARE(kept.back()->Track()->peak, before->peak);
+        }
+        const auto pointers = [](const std::vector<std::unique_ptr<TrackLoudness>>& list) {
+            std::vector<const TrackLoudness*> out;
+            for (const auto& track : list)
+                out.push_back(track.get());
+            return out;
+        };
+        const std::optional<ReplayGainValue> fromBlocks = TrackLoudness::Album(pointers(kept));
+        const std::optional<ReplayGainValue> fromMeters = TrackLoudness::Album(pointers(metered));
+        QVERIFY(fromBlocks && fromMeters);
+        QVERIFY2(std::abs(fromBlocks->gain - fromMeters->gain) < 1e-9,
+                 qPrintable(QStringLiteral("%1 %2").arg(fromBlocks->gain, 0, 'g', 17).arg(fromMeters->gain, 0, 'g', 17)));
+        QCOMPARE(fromBlocks->peak, fromMeters->peak);
+        // The quiet track pulls the album below the loud one's own gain: all three count.
+        QVERIFY(fromBlocks->gain > kept[0]->Track()->gain + 0.5);
     }
 
     // An album is its album tag with its album artist, or without one its artist; a file
