@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -67,9 +68,11 @@ QColor ReadableOn(const QColor& colour, const QColor& background)
     const QColor end = ContrastRatio(Qt::black, background) >= ContrastRatio(Qt::white, background)
                            ? QColor(Qt::black)
                            : QColor(Qt::white);
+    constexpr double kChangedTextContrast = 7.0;
+    const double wanted = std::min(kChangedTextContrast, ContrastRatio(end, background));
     for (int step = 1; step < 20; ++step) {
         const QColor blended = Blend(colour, end, step / 20.0);
-        if (ContrastRatio(blended, background) >= kMinTextContrast)
+        if (ContrastRatio(blended, background) >= wanted)
             return blended;
     }
     return end;

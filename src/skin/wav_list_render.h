@@ -43,7 +43,8 @@ constexpr double kMinTextContrast = 4.5;
 /// The contrast ratio of two colours as WCAG defines it, from 1 (alike) to 21 (black on white).
 double ContrastRatio(const QColor& a, const QColor& b);
 /// colour when it reads on background at kMinTextContrast; else the same hue made darker (on a
-/// light background) or lighter (on a dark one) just until it does.
+/// light background) or lighter (on a dark one) until it reads at 7:1 (or as near as it gets), so
+/// that a changed colour is plainly legible rather than just so.
 QColor ReadableOn(const QColor& colour, const QColor& background);
 
 /// text cut to fit width. A path keeps its file name whole while the name fits (the folders
