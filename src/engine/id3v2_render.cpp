@@ -5,8 +5,8 @@
 #include <taglib/textidentificationframe.h>
 
 #include <array>
-#include <vector>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -80,7 +80,8 @@ void FitToVersion(TagLib::ID3v2::Tag& tag, Id3v2Version version)
 QByteArray RenderTag(TagLib::ID3v2::Tag& tag, Id3v2Version version)
 {
     FitToVersion(tag, version);
-    const TagLib::ByteVector bytes = tag.render(version == Id3v2Version::V23 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4);
+    const TagLib::ByteVector bytes =
+        tag.render(version == Id3v2Version::V23 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4);
     return QByteArray(bytes.data(), qsizetype(bytes.size()));
 }
 

@@ -74,9 +74,10 @@ std::optional<std::vector<Choice>> ChoicesOf(const QString& inside, QString& pro
         } else if (i > 0 && i == written.size() - 1) {
             choices.push_back({nullptr, 0, choice});
         } else {
-            problem = QStringLiteral("the naming pattern has an unknown field {%1}; it knows %2")
-                          .arg(choice, QStringLiteral("{artist}, {albumartist}, {album}, {title}, {track}, {disc}, "
-                                                      "{year} and {genre}"));
+            problem =
+                QStringLiteral("the naming pattern has an unknown field {%1}; it knows %2")
+                    .arg(choice, QStringLiteral("{artist}, {albumartist}, {album}, {title}, {track}, {disc}, "
+                                                "{year} and {genre}"));
             return std::nullopt;
         }
     }
@@ -100,13 +101,14 @@ QString SafeName(QString value)
 // names would become one) and refuse a device's name.
 QString PortablePart(QString part)
 {
-    for (qsizetype i = part.size() - 1; i >= 0 && (part[i] == QLatin1Char('.') || part[i] == QLatin1Char(' ')); --i)
+    for (qsizetype i = part.size() - 1;
+         i >= 0 && (part[i] == QLatin1Char('.') || part[i] == QLatin1Char(' ')); --i)
         part[i] = QLatin1Char('_');
-    const QString stem = part.section(QLatin1Char('.'), 0, 0).trimmed();
+    const qsizetype dot = part.indexOf(QLatin1Char('.'));
+    const QString stem = (dot < 0 ? part : part.left(dot)).trimmed();
     for (const char* device : kDeviceNames)
         if (stem.compare(QLatin1String(device), Qt::CaseInsensitive) == 0)
-            return QStringLiteral("_") + part.mid(part.indexOf(QLatin1Char('.')) < 0 ? part.size()
-                                                                                     : part.indexOf(QLatin1Char('.')));
+            return QStringLiteral("_") + (dot < 0 ? QString() : part.mid(dot));
     return part;
 }
 
@@ -166,7 +168,8 @@ QString NamePatternProblem(const QString& pattern)
     if (pattern.trimmed().isEmpty())
         return QStringLiteral("the naming pattern is empty");
     if (pattern.startsWith(QLatin1Char('/')))
-        return QStringLiteral("the naming pattern %1 starts with a slash; it names files below the output folder")
+        return QStringLiteral(
+                   "the naming pattern %1 starts with a slash; it names files below the output folder")
             .arg(pattern);
     QRegularExpressionMatchIterator fields = BracesExpression().globalMatch(pattern);
     QString rest = pattern;

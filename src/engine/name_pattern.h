@@ -22,4 +22,5 @@ QString NamePatternProblem(const QString& pattern);
 /// The target's name without its extension, relative to the target folder; nullopt when a field
 /// the pattern uses has no value (missing, when given, then says which, as "{album}") or the
 /// pattern is unusable.
-std::optional<QString> ExpandNamePattern(const QString& pattern, const CarriedTags& tags, QString* missing = nullptr);
+std::optional<QString> ExpandNamePattern(const QString& pattern, const CarriedTags& tags,
+                                         QString* missing = nullptr);

@@ -51,10 +51,10 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("files");
         QTest::newRow("folders from tags") << "{artist}/{album}/{track:02} - {title}"
                                            << QStringList{"Band/Album/01 - T1.mp3", "Band/Album/02 - T2.mp3"};
-        QTest::newRow("album artist, else artist") << "{albumartist|artist}/{title}"
-                                                   << QStringList{"Band/T1.mp3", "Various/T2.mp3"};
-        QTest::newRow("a text when no field has a value") << "{genre|No genre}/{title}"
-                                                          << QStringList{"No genre/T1.mp3", "Rock/T2.mp3"};
+        QTest::newRow("album artist, else artist")
+            << "{albumartist|artist}/{title}" << QStringList{"Band/T1.mp3", "Various/T2.mp3"};
+        QTest::newRow("a text when no field has a value")
+            << "{genre|No genre}/{title}" << QStringList{"No genre/T1.mp3", "Rock/T2.mp3"};
     }
     void aPatternOnAListedFolderDoesNotNest()
     {
@@ -63,10 +63,10 @@ private Q_SLOTS:
         QVERIFY(WriteTaggedFlac(Root() + "/lib/Band/Album/a.flac",
                                 {"ARTIST=Band", "ALBUM=Album", "TITLE=T1", "TRACKNUMBER=1"}));
         QVERIFY(WriteTaggedFlac(Root() + "/lib/Band/Album/b.flac",
-                                {"ARTIST=Band", "ALBUMARTIST=Various", "ALBUM=Album", "TITLE=T2", "TRACKNUMBER=2",
-                                 "GENRE=Rock"}));
-        const CliResult r =
-            Cli({"convert", "--output-dir", Root() + "/out", "--name", pattern, "--no-replaygain", Root() + "/lib"});
+                                {"ARTIST=Band", "ALBUMARTIST=Various", "ALBUM=Album", "TITLE=T2",
+                                 "TRACKNUMBER=2", "GENRE=Rock"}));
+        const CliResult r = Cli({"convert", "--output-dir", Root() + "/out", "--name", pattern,
+                                 "--no-replaygain", Root() + "/lib"});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.err, QByteArray());
         QCOMPARE(FilesBelow(Root() + "/out"), files);
@@ -78,12 +78,14 @@ private Q_SLOTS:
     {
         const QString source = Root() + "/lib/Band/Album/untitled.flac";
         QVERIFY(WriteTaggedFlac(source, {"ARTIST=Band"}));
-        const CliResult r = Cli({"convert", "--quiet", "--output-dir", Root() + "/out", "--name", "{artist}/{title}",
-                                 "--no-replaygain", Root() + "/lib"});
+        const CliResult r = Cli({"convert", "--quiet", "--output-dir", Root() + "/out", "--name",
+                                 "{artist}/{title}", "--no-replaygain", Root() + "/lib"});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(FilesBelow(Root() + "/out"), QStringList{"Band/Album/untitled.mp3"});
-        QCOMPARE(r.err, "wendrake-cli: warning: " + source.toUtf8()
-                            + ": no tag for {title} of the naming pattern {artist}/{title}; it keeps its own name\n");
+        QCOMPARE(
+            r.err,
+            "wendrake-cli: warning: " + source.toUtf8()
+                + ": no tag for {title} of the naming pattern {artist}/{title}; it keeps its own name\n");
     }
 
     // What a conversion changes in the audio is noted on standard error, unless --quiet.
@@ -112,7 +114,8 @@ private Q_SLOTS:
         const CliResult r = Cli(args);
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.err, quiet ? QByteArray()
-                              : "wendrake-cli: note: " + source.toUtf8() + ": mixed down to stereo from 4 channels\n");
+                              : "wendrake-cli: note: " + source.toUtf8()
+                                    + ": mixed down to stereo from 4 channels\n");
     }
 };
 

@@ -39,13 +39,17 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("notes");
         QTest::newRow("nothing changed") << 44100 << 2 << 0 << QStringList{};
         QTest::newRow("4 channels") << 44100 << 4 << 0 << QStringList{"mixed down to stereo from 4 channels"};
-        QTest::newRow("96 kHz") << 96000 << 1 << 0
-                                << QStringList{"resampled to 48000 Hz from 96000 Hz, the nearest rate an MP3 can carry"};
+        QTest::newRow("96 kHz")
+            << 96000 << 1 << 0
+            << QStringList{"resampled to 48000 Hz from 96000 Hz, the nearest rate an MP3 can carry"};
         QTest::newRow("header says more")
-            << 8000 << 2 << 8000 * 5 << QStringList{"shorter than its header: converted to its last sample at 0:01, its header says 0:05"};
-        QTest::newRow("all at once") << 96000 << 6 << 0
-                                     << QStringList{"mixed down to stereo from 6 channels",
-                                                    "resampled to 48000 Hz from 96000 Hz, the nearest rate an MP3 can carry"};
+            << 8000 << 2 << 8000 * 5
+            << QStringList{
+                   "shorter than its header: converted to its last sample at 0:01, its header says 0:05"};
+        QTest::newRow("all at once")
+            << 96000 << 6 << 0
+            << QStringList{"mixed down to stereo from 6 channels",
+                           "resampled to 48000 Hz from 96000 Hz, the nearest rate an MP3 can carry"};
     }
     void changesAreNoted()
     {

@@ -153,9 +153,10 @@ private Q_SLOTS:
         QTest::addColumn<Id3v2Version>("version");
         QTest::addColumn<QStringList>("artists");  // TPE1's values as stored
         QTest::addColumn<QStringList>("genres");   // TCON's
-        QTest::newRow("2.3 joins them") << Id3v2Version::V23 << QStringList{"First/Second"} << QStringList{"Rock/Pop"};
-        QTest::newRow("2.4 keeps them apart") << Id3v2Version::V24 << QStringList{"First", "Second"}
-                                              << QStringList{"Rock", "Pop"};
+        QTest::newRow("2.3 joins them")
+            << Id3v2Version::V23 << QStringList{"First/Second"} << QStringList{"Rock/Pop"};
+        QTest::newRow("2.4 keeps them apart")
+            << Id3v2Version::V24 << QStringList{"First", "Second"} << QStringList{"Rock", "Pop"};
     }
     void severalValuesAsEachVersionHoldsThem()
     {
@@ -177,8 +178,8 @@ private Q_SLOTS:
         // The mood has no frame in 2.3: it comes back from a TXXX frame, as one value there.
         const TagLib::PropertyMap properties = parsed.Tag()->properties();
         QCOMPARE(properties["MOOD"].size(), version == Id3v2Version::V23 ? 1u : 2u);
-        QCOMPARE(Qs(properties["MOOD"].front()), version == Id3v2Version::V23 ? QStringLiteral("Calm/Bright")
-                                                                              : QStringLiteral("Calm"));
+        QCOMPARE(Qs(properties["MOOD"].front()),
+                 version == Id3v2Version::V23 ? QStringLiteral("Calm/Bright") : QStringLiteral("Calm"));
         QCOMPARE(Qs(properties["SOMETHING"].toString("|")),
                  version == Id3v2Version::V23 ? QStringLiteral("One/Two") : QStringLiteral("One|Two"));
         QCOMPARE(parsed.Tag()->frameList("TMOO").isEmpty(), version == Id3v2Version::V23);
@@ -196,7 +197,8 @@ private Q_SLOTS:
         QFETCH(Id3v2Version, version);
         CarriedTags tags;
         tags.properties = {{"ARTIST", {"First", "Second"}}, {"TITLE", {"Song"}}};
-        const QByteArray roomy = Id3v2WithReplayGain(Id3v2TagBytes(tags, version), {}, OtherReplayGain::DropTrack);
+        const QByteArray roomy =
+            Id3v2WithReplayGain(Id3v2TagBytes(tags, version), {}, OtherReplayGain::DropTrack);
         QCOMPARE(int(roomy[3]), int(version));
         const QByteArray measured = Id3v2WithReplayGain(roomy, {ReplayGainValue{-6.5, 0.9}, std::nullopt},
                                                         OtherReplayGain::DropTrack, roomy.size());
@@ -205,8 +207,9 @@ private Q_SLOTS:
         QVERIFY(parsed.Tag());
         QCOMPARE(int(parsed.Tag()->header()->majorVersion()), int(version));
         QCOMPARE(Qs(parsed.Tag()->properties()["REPLAYGAIN_TRACK_GAIN"].front()), QStringLiteral("-6.50 dB"));
-        QCOMPARE(FrameValues(*parsed.Tag(), "TPE1").join('|'),
-                 version == Id3v2Version::V23 ? QStringLiteral("First/Second") : QStringLiteral("First|Second"));
+        QCOMPARE(FrameValues(*parsed.Tag(), "TPE1").join('|'), version == Id3v2Version::V23
+                                                                   ? QStringLiteral("First/Second")
+                                                                   : QStringLiteral("First|Second"));
         const QByteArray fresh = Id3v2WithReplayGain({}, {ReplayGainValue{-1.0, 0.5}, std::nullopt},
                                                      OtherReplayGain::Drop, 0, version);
         QCOMPARE(int(fresh[3]), int(version));
@@ -234,8 +237,9 @@ private Q_SLOTS:
         transcoder.SetDiagnostics(nullptr);
         transcoder.SetId3v2Version(version);
         const QString target = Path(route == Route::Mp3ToWav ? "pictures.wav" : "pictures.out.mp3");
-        const RunResult run = route == Route::Mp3ToWav ? transcoder.DecodeToWav(source, target)
-                                                       : transcoder.EncodeToMp3(source, target, PlainEncoderSettings());
+        const RunResult run = route == Route::Mp3ToWav
+                                  ? transcoder.DecodeToWav(source, target)
+                                  : transcoder.EncodeToMp3(source, target, PlainEncoderSettings());
         QVERIFY2(run, qPrintable(run.Reason()));
         const QByteArray name = QFile::encodeName(target);
         std::unique_ptr<TagLib::File> file;
@@ -260,9 +264,11 @@ private Q_SLOTS:
             const PictureCase& expected = kPictures[i++];
             QCOMPARE(int(picture->type()), expected.type);
             QCOMPARE(Qs(picture->description()), QString::fromUtf8(expected.description));
-            QCOMPARE(QByteArray(picture->picture().data(), qsizetype(picture->picture().size())), expected.data);
-            QCOMPARE(Qs(picture->mimeType()),
-                     expected.data.startsWith("\x89PNG") ? QStringLiteral("image/png") : QStringLiteral("image/jpeg"));
+            QCOMPARE(QByteArray(picture->picture().data(), qsizetype(picture->picture().size())),
+                     expected.data);
+            QCOMPARE(Qs(picture->mimeType()), expected.data.startsWith("\x89PNG")
+                                                  ? QStringLiteral("image/png")
+                                                  : QStringLiteral("image/jpeg"));
         }
     }
 };
