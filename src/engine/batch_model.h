@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -140,7 +141,9 @@ private:
     void Done(EntryId id);
     void Reindex(int fromRow);
 
-    std::vector<BatchEntry> m_entries;
+    // A deque: a list of a million entries grows without moving those it holds, so adding one
+    // never stalls the window for a copy of them all, nor holds them twice meanwhile.
+    std::deque<BatchEntry> m_entries;
     QHash<EntryId, int> m_rows;        // id → row
     QHash<QString, EntryId> m_sources;  // source → id
     EntryId m_lastId = 0;
