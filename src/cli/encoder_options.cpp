@@ -22,7 +22,7 @@ struct Switch {
 
 constexpr std::array<Switch, 7> kSwitches = {{
     {"vbr", &EncoderSettings::vbr, "Variable bit rate; a new user's choice.",
-     "Constant bit rate at --bitrate; give it, since a new user's stored bit rate is 32, VBR's lowest."},
+     "Constant bit rate at --bitrate (128 kbit/s when the stored VBR range starts at 32, its lowest)."},
     {"vbr-header", &EncoderSettings::vbrHeader,
      "No effect, kept for scripts: the Xing/Info header is always written (gapless playback)."},
     {"crc", &EncoderSettings::crc, "Protect each frame with a checksum."},
@@ -129,6 +129,7 @@ bool EncoderOptions::ReplayGainWanted() const
 
 QString EncoderOptions::ApplyTo(EncoderSettings& config) const
 {
+    const bool storedVbr = config.vbr != 0;
     // Switches in the order given, so that the last of --crc and --no-crc holds.
     for (const QString& name : m_parser.optionNames())
         for (const Switch& flag : kSwitches) {
@@ -145,6 +146,9 @@ QString EncoderOptions::ApplyTo(EncoderSettings& config) const
             return QStringLiteral("--%1 takes one of %2").arg(name, BitRateList());
         (name == kBitRate ? config.bitRate : config.maxBitRate) = *rate;
     }
+    // --no-vbr over a stored VBR range: its lowest rate was the range's floor, not a constant rate.
+    if (storedVbr && config.vbr == 0 && !m_parser.isSet(kBitRate))
+        config.bitRate = encoder_values::ConstantRateAfterVbr(config.bitRate);
     if (m_parser.isSet(kMode)) {
         const auto mode = ParseMode(m_parser.value(kMode));
         if (!mode)

@@ -26,6 +26,13 @@ constexpr uint32_t VbrMaximum(uint32_t minimum, uint32_t maximum)
 {
     return maximum > minimum ? maximum : kVbrLiftedMaximum;
 }
+/// A VBR range that starts at the lowest rate leaves the floor to the encoder; when VBR is then
+/// turned off, that floor is no choice of a constant rate, and the encoder runs at this one.
+constexpr uint32_t kConstantRateForVbrFloor = 128;
+constexpr uint32_t ConstantRateAfterVbr(uint32_t vbrMinimum)
+{
+    return vbrMinimum == kBitRates.front() ? kConstantRateForVbrFloor : vbrMinimum;
+}
 
 /// The source sample rates the encoder takes (below 1000 Hz a source is not audio, and the
 /// reader refuses it). MP3 carries nothing below 8 kHz, and libmp3lame's resampler writes past

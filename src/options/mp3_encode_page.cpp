@@ -220,6 +220,10 @@ void CMp3EncodePage::Initialise()
 
 void CMp3EncodePage::OnVbrClicked()
 {
+    if (!m_vbr->isChecked()) {
+        const auto rate = uint32_t(PositionToBitRate(m_bitRate->value()));
+        m_bitRate->setValue(BitRateToPosition(int(encoder_values::ConstantRateAfterVbr(rate))));
+    }
     LiftMaximum();
     UpdateLabels();
     UpdateEnabling();

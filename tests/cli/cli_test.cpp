@@ -100,6 +100,32 @@ private Q_SLOTS:
         QVERIFY(*rates.rbegin() > 128);
     }
 
+    // --no-vbr over a new user's VBR range (32 to 320) encodes at 128 kbit/s, not at the range's
+    // floor; a --bitrate given with it holds.
+    void noVbrOverTheVbrFloorIsAConstantRate_data()
+    {
+        QTest::addColumn<QStringList>("flags");
+        QTest::addColumn<int>("rate");
+        QTest::newRow("--no-vbr") << QStringList{"--no-vbr"} << 128;
+        QTest::newRow("--no-vbr --bitrate 32") << QStringList{"--no-vbr", "--bitrate", "32"} << 32;
+    }
+    void noVbrOverTheVbrFloorIsAConstantRate()
+    {
+        QFETCH(QStringList, flags);
+        QFETCH(int, rate);
+        QVERIFY(WriteBytes(Path("floor.wav"), MakeWav(Bursts(2.0))));
+        CreateSettingsKey();
+        SaveEncoderSettings(EncoderSettings());  // a new user's
+        const CliResult r =
+            Cli(QStringList{"encode", "--no-replaygain"} + flags + QStringList{Path("floor.wav"), Path("floor.mp3")});
+        SaveEncoderSettings(PlainEncoderSettings());
+        QCOMPARE(r.exitCode, 0);
+        // Two seconds of audio (32 kbit/s may run at a lower sample rate, in other frames): the
+        // file's mean rate tells the constant one.
+        const double kbits = ReadBytes(Path("floor.mp3")).size() * 8.0 / 2.0 / 1000.0;
+        QVERIFY2(std::abs(kbits - rate) < rate * 0.15, qPrintable(QString::number(kbits)));
+    }
+
     // --no-reservoir makes frames that stand alone; --reservoir turns a stored NoReservoir back.
     void reservoirFlagsOverrideTheStore_data()
     {

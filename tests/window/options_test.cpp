@@ -368,6 +368,35 @@ private Q_SLOTS:
         QCOMPARE(back.maxBitRate, uint32_t(shownMaximum));
     }
 
+    // Unticking VBR over a range that starts at the lowest rate gives a usable constant rate, not
+    // 32 kbit/s; a rate the user moves to afterwards, or one stored above the floor, stays.
+    void untickingVbrOverItsFloorGivesAConstantRate_data()
+    {
+        QTest::addColumn<uint>("bitRate");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("a new user's 32 to 320") << 32u << 128;
+        QTest::newRow("160 to 320 kept") << 160u << 160;
+    }
+    void untickingVbrOverItsFloorGivesAConstantRate()
+    {
+        QFETCH(uint, bitRate);
+        QFETCH(int, shown);
+        COptionsDlg sheet("Options");
+        EncoderSettings config = Config(bitRate, 320);
+        config.vbr = 1;
+        sheet.SetEncoderSettings(config);
+        CMp3EncodePage* page = sheet.EncodePage();
+        page->Initialise();
+        page->VbrCheck()->click();
+        QVERIFY(!page->VbrCheck()->isChecked());
+        QCOMPARE(page->BitRateSlider()->value(), BitRateToPosition(shown));
+        sheet.accept();
+        EncoderSettings back;
+        sheet.GetEncoderSettings(back);
+        QCOMPARE(back.bitRate, uint32_t(shown));
+        QCOMPARE(back.vbr, 0);
+    }
+
     void rangeFollowsTheSliders()
     {
         COptionsDlg sheet("Options");
