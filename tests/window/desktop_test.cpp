@@ -191,6 +191,41 @@ private Q_SLOTS:
         QCOMPARE(f.dialog->OutputModel().rowCount(), 4);
     }
 
+    // With a naming pattern the pattern alone decides the path below the output folder, never
+    // the dropped folder's tree and then the pattern; a file it cannot name keeps its place and
+    // name, and its row says which field was missing.
+    void droppedFolderNamedByTagsDoesNotNest()
+    {
+        WindowFixture f;
+        const QString root = f.Folder() + "/Music";
+        QDir().mkpath(root + "/Band/Album");
+        QByteArray info = "INFO";
+        for (const auto& [id, text] : {std::pair{"INAM", "One"}, {"IART", "Band"}, {"IPRD", "Album"}}) {
+            const QByteArray body = QByteArray(text) + '\0';
+            info += QByteArray(id) + char(body.size()) + QByteArray(3, '\0') + body + QByteArray(body.size() % 2, '\0');
+        }
+        const QByteArray list = "LIST" + QByteArray(1, char(info.size())) + QByteArray(3, '\0') + info;
+        QVERIFY(WriteBytes(root + "/Band/Album/track.wav", MakeWav(Tone(440, 22050, 1, 0.3), list)));
+        QVERIFY(WriteBytes(root + "/Band/untagged.wav", MakeWav(Tone(440, 22050, 1, 0.3))));
+        Drop(f.dialog->InputList(), {root});
+        QTRY_VERIFY(!f.dialog->ListingFolders());
+        QCOMPARE(f.dialog->InputModel().rowCount(), 2);
+        f.dialog->InputList()->selectAll();
+        const QString out = f.Folder() + "/out";
+        f.dialog->OutputOptions().SetOutputOpt(kOutputToFolder);
+        f.dialog->OutputOptions().SetOutputPath(out);
+        f.dialog->OutputOptions().SetNamePattern(QStringLiteral("{artist}/{album}/{title}"));
+        f.dialog->OnWavToMp3();
+        QVERIFY(WaitForJob(*f.dialog));
+        QCOMPARE(FilesBelow(out), (QStringList{"Band/Album/One.mp3", "Band/untagged.mp3"}));
+        const int row = f.dialog->InputModel().RowOf(root + "/Band/untagged.wav");
+        QVERIFY(row >= 0);
+        const QString tip = RowData(f.dialog->InputModel(), row, Qt::ToolTipRole).toString();
+        QVERIFY2(tip.endsWith("\nWarning: no tag for {artist} of the naming pattern {artist}/{album}/{title}; it "
+                              "keeps its own name"),
+                 qPrintable(tip));
+    }
+
     // A folder's search leaves out the output folder, an earlier batch's outputs however the
     // folder is spelled, and names each file it cannot take instead of dropping it unsaid.
     void folderSearchLeavesOutTheOutputFolderAndSaysWhatItCannotTake()
