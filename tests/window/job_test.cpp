@@ -325,6 +325,14 @@ private Q_SLOTS:
             QCOMPARE(f.shell->Opened().size(), opened + 1);
             QCOMPARE(f.shell->Opened().back(), QUrl::fromLocalFile(out));
         }
+        // The keyboard reaches Show after the badge above it.
+        f.dialog->show();
+        QApplication::setActiveWindow(f.dialog.get());
+        QVERIFY(QTest::qWaitForWindowActive(f.dialog.get()));
+        f.dialog->Button(skin_layout::kIdOverviewPage)->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), f.dialog->Button(skin_layout::kIdOverviewPage));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(line->Action()));
     }
 
     // A file error raised by one run (its source vanished) fails that file only.
