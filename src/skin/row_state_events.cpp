@@ -76,7 +76,13 @@ void RowStateEvents::Tell(int row)
     QAccessibleTableInterface* cells = table ? table->tableInterface() : nullptr;
     if (!cells)
         return;
-    for (int column = 0; column < cells->columnCount(); ++column)
+    // The row's first cell, and the current cell when it is another of the row's: the one a
+    // reader re-reads. Every cell of every row would make a batch's end a flood that a reader
+    // prunes, the batch's announcement with it.
+    QList<int> columns{0};
+    if (const QModelIndex current = m_view->currentIndex(); current.row() == row && current.column() > 0)
+        columns << current.column();
+    for (const int column : columns)
         if (QAccessibleInterface* cell = cells->cellAt(row, column)) {
             QAccessibleEvent event(cell, QAccessible::DescriptionChanged);
             QAccessible::updateAccessibility(&event);

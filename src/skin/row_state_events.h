@@ -9,8 +9,9 @@
 class QAbstractItemView;
 
 /// Tells assistive technology when a row of a skinned list changes state (queued, converted,
-/// failed, playing, …): each cell of the row reports that its description, the row's status in
-/// words, changed; that is what a screen reader on the table re-reads. Progress within a state
+/// failed, playing, …): the row's first cell (and the current cell, when it is another of the
+/// row's) reports that its description, the row's status in words, changed; that is what a
+/// screen reader on the table re-reads. Progress within a state
 /// tells nothing, so that a converting row does not flood the reader. UI thread only.
 class RowStateEvents : public QObject {
     Q_OBJECT

@@ -38,7 +38,8 @@ StatusLineGeometry ComputeStatusLineGeometry(QSize size, const QFont& font, cons
         // A pixel to spare: eliding measures a little wider than the advance.
         const int wanted = metrics.horizontalAdvance(DrawnText(state)) + 2;
         textWidth = std::min(wanted, inner.width() - actionWidth - kActionGap);
-        g.action = QRect(inner.left() + textWidth + kActionGap, inner.top() + 2, actionWidth, inner.height() - 4);
+        g.action =
+            QRect(inner.left() + textWidth + kActionGap, inner.top() + 2, actionWidth, inner.height() - 4);
     }
     g.text = QRect(inner.left(), inner.top(), std::max(textWidth, 0), inner.height());
     if (state.percent >= 0) {
@@ -132,11 +133,20 @@ void CStatusLine::Show(StatusLineState state)
     m_state = std::move(state);
     if (same)
         return;
-    if (textChanged)
-        setAccessibleName(m_state.text);
+    // Each name or description set is an event a screen reader queues; a batch's progress told
+    // as fast as it comes (and the action's unchanged texts with it) flooded the reader, which
+    // then dropped the batch's result along with the rest.
+    if (textChanged) {
+        m_nameEvents.Changed(m_state.text);
+        if (m_state.percent < 0)
+            m_nameEvents.Flush();  // news and hints are told at once
+    }
     m_action->setText(m_state.action);
-    m_action->setAccessibleName(m_state.action);
-    m_action->setAccessibleDescription(m_state.action.isEmpty() ? QString() : m_state.text);
+    if (m_action->accessibleName() != m_state.action)
+        m_action->setAccessibleName(m_state.action);
+    if (const QString about = m_state.action.isEmpty() ? QString() : m_state.text;
+        m_action->accessibleDescription() != about)
+        m_action->setAccessibleDescription(about);
     // A hidden action gives up the focus; the window decides where it goes.
     m_action->setVisible(!m_state.action.isEmpty());
     m_action->setGeometry(ComputeStatusLineGeometry(size(), font(), m_state).action);
@@ -151,6 +161,6 @@ void CStatusLine::resizeEvent(QResizeEvent*)
 void CStatusLine::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.drawImage(QPoint(0, 0), RenderStatusLine(BackgroundUnder(this, parentWidget(), m_background), font(),
-                                                     m_state));
+    painter.drawImage(QPoint(0, 0),
+                      RenderStatusLine(BackgroundUnder(this, parentWidget(), m_background), font(), m_state));
 }

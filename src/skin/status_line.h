@@ -7,15 +7,17 @@
 #include <QString>
 #include <QWidget>
 
+#include "value_event_throttle.h"
+
 class CBitmapRegion;
 
 /// What the status line says: a text, a batch's progress along its foot while one runs, and an
 /// action after the text ("Show") once a batch has a result to show.
 struct StatusLineState {
     QString text;
-    int percent = -1;     // 0 to 100 while a batch runs, else -1
-    QString action;       // empty: none
-    bool hint = false;    // a hint, drawn muted, rather than news
+    int percent = -1;   // 0 to 100 while a batch runs, else -1
+    QString action;     // empty: none
+    bool hint = false;  // a hint, drawn muted, rather than news
 };
 
 /// The status line's colours: the skin's well, frame, text and teal accent.
@@ -70,6 +72,9 @@ public:
 
     const StatusLineState& State() const { return m_state; }
     CStatusAction* Action() const { return m_action; }
+    /// When assistive technology is told the line's text: a batch's progress at most four times
+    /// a second, anything else at once.
+    ValueEventThrottle& NameEvents() { return m_nameEvents; }
 
 Q_SIGNALS:
     /// The action was pressed.
@@ -85,4 +90,5 @@ private:
     StatusLineState m_state;
     const CBitmapRegion* m_background = nullptr;
     CStatusAction* m_action;
+    ValueEventThrottle m_nameEvents{[this](const QVariant& text) { setAccessibleName(text.toString()); }};
 };

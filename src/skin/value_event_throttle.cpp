@@ -24,6 +24,11 @@ ValueEventThrottle::ValueEventThrottle(QObject* control, Clock clock)
     QObject::connect(&m_timer, &QTimer::timeout, [this] { Flush(); });
 }
 
+ValueEventThrottle::ValueEventThrottle(Tell tell, Clock clock) : ValueEventThrottle(nullptr, std::move(clock))
+{
+    m_tell = std::move(tell);
+}
+
 void ValueEventThrottle::SetClock(Clock clock)
 {
     m_clock = clock ? std::move(clock) : Clock(MonotonicMs);
@@ -61,6 +66,10 @@ void ValueEventThrottle::Send(const QVariant& value)
 {
     m_sent = value;
     m_sentAt = m_clock();
+    if (m_tell) {
+        m_tell(value);
+        return;
+    }
     QAccessibleValueChangeEvent event(m_control, value);
     QAccessible::updateAccessibility(&event);
 }

@@ -17,8 +17,12 @@ public:
     using Clock = std::function<int64_t()>;  // milliseconds, never going back
     static constexpr int64_t kMinimumGapMs = 250;
 
+    using Tell = std::function<void(const QVariant& value)>;
+
     /// Events are sent for control; clock defaults to a monotonic one.
     explicit ValueEventThrottle(QObject* control, Clock clock = {});
+    /// Each change let through is handed to tell instead (a name that follows a batch's progress).
+    explicit ValueEventThrottle(Tell tell, Clock clock = {});
 
     /// The control's value is now value.
     void Changed(const QVariant& value);
@@ -32,7 +36,8 @@ public:
 private:
     void Send(const QVariant& value);
 
-    QObject* m_control;  // not owned: the throttle is a member of it
+    QObject* m_control = nullptr;  // not owned: the throttle is a member of it
+    Tell m_tell;
     Clock m_clock;
     std::optional<QVariant> m_sent;
     std::optional<QVariant> m_pending;

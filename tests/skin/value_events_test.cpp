@@ -1,6 +1,7 @@
 // What a screen reader is told of the gauge's and the position bar's values: only a change, and
 // at most one a quarter of a second, the last change of a burst told when its quarter ends.
 #include "skin/meter.h"
+#include "skin/status_line.h"
 #include "skin/wav_progress_ctrl.h"
 #include "support/accessible_events.h"
 #include "support/test_main.h"
@@ -95,6 +96,36 @@ private Q_SLOTS:
             QCOMPARE(Told(recorder, control.get()), all);
             QVERIFY(!events.Pending());
         }
+    }
+
+    // The status line's text follows a batch's progress; a reader is told it as the gauge is,
+    // and the batch's result at once. Its action's unchanged texts tell nothing.
+    void theStatusLineTellsProgressAtMostFourTimesASecond()
+    {
+        CStatusLine line;
+        int64_t now = 0;
+        line.NameEvents().SetClock([&now] { return now; });
+        AccessibleEventRecorder recorder;
+        for (int percent = 0; percent < 40; ++percent) {
+            now = percent * 20;  // 50 progress steps a second
+            line.SetProgress(QStringLiteral("1 of 2 files done \u2013 %1%").arg(percent), percent);
+        }
+        QStringList names;
+        for (const ToldEvent& event : recorder.Of(QAccessible::NameChanged, &line))
+            names << event.name;
+        // 0.78 s of progress: at 0, 260, 520 and 780 ms.
+        QCOMPARE(names.size(), 4);
+        QCOMPARE(names.first(), QStringLiteral("1 of 2 files done \u2013 0%"));
+        QVERIFY(recorder.Of(QAccessible::NameChanged, line.Action()).isEmpty());
+        QVERIFY(recorder.Of(QAccessible::DescriptionChanged, line.Action()).isEmpty());
+        line.SetResult(QStringLiteral("2 converted"), QStringLiteral("Show"));
+        QCOMPARE(line.accessibleName(), QStringLiteral("2 converted"));  // at once, though within a quarter
+        const qsizetype actionEvents = recorder.Of(QAccessible::NameChanged, line.Action()).size();
+        QVERIFY(actionEvents > 0);
+        line.SetResult(QStringLiteral("2 converted"), QStringLiteral("Show"));
+        QCOMPARE(recorder.Of(QAccessible::NameChanged, &line).size(), 5);
+        QCOMPARE(recorder.Of(QAccessible::NameChanged, line.Action()).size(), actionEvents);
+        QCOMPARE(recorder.Of(QAccessible::DescriptionChanged, line.Action()).size(), 1);
     }
 
     // A held-back change is not lost when nothing follows it: the throttle's own timer tells it.

@@ -59,14 +59,24 @@ private Q_SLOTS:
     // A row that changes state tells it through its cells' descriptions, the row's status in
     // words, which a reader on the table re-reads; its progress within a state tells nothing, and
     // a row that no batch touched tells nothing at all.
+    void aRowsStateChangeIsTold_data()
+    {
+        QTest::addColumn<int>("currentColumn");
+        QTest::addColumn<int>("cellsTelling");
+        QTest::newRow("current cell first") << 0 << 1;
+        QTest::newRow("current cell third") << 2 << 2;  // the first and the current
+    }
     void aRowsStateChangeIsTold()
     {
+        QFETCH(int, currentColumn);
+        QFETCH(int, cellsTelling);
         WindowFixture f;
         f.dialog->AddFileEntry(f.WriteWav(QStringLiteral("first.wav"), 3.0));
         f.dialog->AddFileEntry(f.WriteWav(QStringLiteral("second.wav"), 3.0));
         f.dialog->OutputOptions().SetOutputOpt(kOutputToFolder);
         f.dialog->OutputOptions().SetOutputPath(f.Folder() + "/out");
         f.dialog->SelectOnly(0);
+        f.dialog->InputList()->setCurrentIndex(f.dialog->InputModel().index(0, currentColumn));
         AccessibleEventRecorder recorder;
         f.dialog->OnWavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
@@ -80,9 +90,9 @@ private Q_SLOTS:
                 firstColumn.push_back(event.name);
         }
         QVERIFY2(!rows.contains(1), qPrintable(QString::number(rows.count(1))));
-        // Queued, converting, converted: three changes, each told by the row's three cells, and
-        // no more however many chunks the conversion took.
-        QCOMPARE(rows.count(0), 9);
+        // Queued, converting, converted: three changes, each told by the row's first cell (and
+        // the current one), and no more however many chunks the conversion took.
+        QCOMPARE(rows.count(0), 3 * cellsTelling);
         QCOMPARE(firstColumn.size(), 3);
         QAccessibleTableInterface* table = Accessible(f.dialog->InputList())->tableInterface();
         QVERIFY(table->cellAt(0, 0)->text(QAccessible::Description).startsWith("Converted to "));
