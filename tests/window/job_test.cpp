@@ -537,6 +537,8 @@ private Q_SLOTS:
 
         f.dialog->OnCommand(skin_layout::kIdWavToMp3);  // Cancel
         QVERIFY(WaitForJob(*f.dialog));
+        QVERIFY2(f.dialog->StatusLine()->State().text.startsWith(QStringLiteral("Canceled: 1 converted")),
+                 qPrintable(f.dialog->StatusLine()->State().text));
         QCOMPARE(f.dialog->windowTitle(), QStringLiteral("Wendrake"));
         QCOMPARE(f.dialog->Meter()->toolTip(), QString());
         QCOMPARE(f.dialog->Meter()->Value(), 0.0);
