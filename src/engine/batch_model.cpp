@@ -50,7 +50,6 @@ EntryId BatchModel::Add(const QString& source, const QString& root)
     entry.source = source;
     entry.root = root;
     m_entries.push_back(std::move(entry));
-    m_rows.insert(m_lastId, row);
     m_sources.insert(source, m_lastId);
     endInsertRows();
     return m_lastId;
@@ -71,19 +70,11 @@ int BatchModel::Remove(const std::vector<EntryId>& ids)
     for (const int row : rows) {
         beginRemoveRows({}, row, row);
         const BatchEntry& entry = m_entries[size_t(row)];
-        m_rows.remove(entry.id);
         m_sources.remove(entry.source);
         m_entries.erase(m_entries.begin() + row);
-        Reindex(row);  // before anyone told of the removal asks about a row below it
         endRemoveRows();
     }
     return int(rows.size());
-}
-
-void BatchModel::Reindex(int fromRow)
-{
-    for (int row = fromRow; row < Count(); ++row)
-        m_rows[m_entries[size_t(row)].id] = row;
 }
 
 EntryId BatchModel::Find(const QString& source) const
@@ -104,7 +95,11 @@ BatchEntry* BatchModel::Find(EntryId id)
 
 int BatchModel::Row(EntryId id) const
 {
-    return m_rows.value(id, -1);
+    // Entries keep the order they were added in and ids only grow, so the row is found by
+    // halving: no index to keep, and removing rows from a long list renumbers nothing.
+    const auto at = std::lower_bound(m_entries.begin(), m_entries.end(), id,
+                                     [](const BatchEntry& entry, EntryId wanted) { return entry.id < wanted; });
+    return at != m_entries.end() && at->id == id ? int(at - m_entries.begin()) : -1;
 }
 
 EntryId BatchModel::IdAt(int row) const

@@ -139,12 +139,10 @@ private:
     void Changed(EntryId id);
     /// A file of the batch counts whole in its progress.
     void Done(EntryId id);
-    void Reindex(int fromRow);
 
     // A deque: a list of a million entries grows without moving those it holds, so adding one
     // never stalls the window for a copy of them all, nor holds them twice meanwhile.
     std::deque<BatchEntry> m_entries;
-    QHash<EntryId, int> m_rows;        // id → row
     QHash<QString, EntryId> m_sources;  // source → id
     EntryId m_lastId = 0;
 
