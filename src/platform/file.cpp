@@ -144,11 +144,31 @@ QString EscapedName(const QByteArray& bytes)
     return shown;
 }
 
+void DirectoryCloser::operator()(DIR* dir) const
+{
+    ::closedir(dir);
+}
+
+DirectoryHandle OpenDirectory(int at, const char* name)
+{
+    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    // open() where it will do: a thread sanitizer follows it, but not openat() or opendir().
+    const int fd = at == AT_FDCWD ? ::open(name, kFlags) : ::openat(at, name, kFlags);
+    if (fd < 0)
+        return nullptr;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return DirectoryHandle(dir);
+}
+
 std::vector<UnreachableEntry> UnreachableEntries(const QString& folder)
 {
     std::vector<UnreachableEntry> found;
-    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(QFile::encodeName(folder).constData()),
-                                                   ::closedir);
+    const DirectoryHandle dir = OpenDirectory(AT_FDCWD, QFile::encodeName(folder).constData());
     if (!dir)
         return found;
     while (const dirent* entry = ::readdir(dir.get())) {

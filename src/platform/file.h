@@ -4,7 +4,10 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+#include <dirent.h>
 
 namespace platform {
 
@@ -77,5 +80,14 @@ struct UnreachableEntry {
 };
 /// The unreachable entries of folder, hidden ones left out, in the order the system lists them.
 std::vector<UnreachableEntry> UnreachableEntries(const QString& folder);
+
+struct DirectoryCloser {
+    void operator()(DIR* dir) const;
+};
+using DirectoryHandle = std::unique_ptr<DIR, DirectoryCloser>;
+/// A folder opened for reading its entries, by a name relative to the folder descriptor at
+/// (AT_FDCWD for a plain path); null with errno set when it cannot be. Its descriptor is its
+/// own (its own position, closed with it).
+DirectoryHandle OpenDirectory(int at, const char* name);
 
 }  // namespace platform

@@ -175,7 +175,7 @@ bool Walker::Run()
 
 bool Walker::Read(int fd, Level& level)
 {
-    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(::fcntl(fd, F_DUPFD_CLOEXEC, 0)), ::closedir);
+    const DirectoryHandle dir = OpenDirectory(fd, ".");
     if (!dir) {
         m_problem({EscapedName(QFile::encodeName(m_path)), SystemText(errno)});
         return true;

@@ -1,5 +1,6 @@
 #include "temporary_files.h"
 
+#include "platform/file.h"
 #include "termination_signals.h"
 
 #include <QFile>
@@ -163,15 +164,11 @@ bool ProcessGone(pid_t pid)
     return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-
 }  // namespace
 
 int RemoveAbandonedTemporaryFiles(const QString& folder)
 {
-    const std::unique_ptr<DIR, DirCloser> dir(::opendir(QFile::encodeName(folder).constData()));
+    const DirectoryHandle dir = OpenDirectory(AT_FDCWD, QFile::encodeName(folder).constData());
     if (!dir)
         return 0;
     const int at = ::dirfd(dir.get());
