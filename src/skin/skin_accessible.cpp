@@ -1,8 +1,10 @@
 #include "skin_accessible.h"
 
+#include "button_accessible.h"
 #include "list_accessible.h"
 #include "meter.h"
 #include "status_line.h"
+#include "wav_button.h"
 #include "wav_list_view.h"
 #include "wav_progress_ctrl.h"
 #include "wav_verticle_scrollbar.h"
@@ -73,6 +75,8 @@ private:
 
 QAccessibleInterface* SkinAccessible(const QString& className, QObject* object)
 {
+    if (className == QLatin1String(CWavButton::staticMetaObject.className()))
+        return ButtonAccessible(object);
     if (className == QLatin1String(CWavListView::staticMetaObject.className()))
         return ListAccessible(object);
     if (className == QLatin1String(CWavVerticleScrollbar::staticMetaObject.className()))

@@ -1,6 +1,7 @@
 #include "wav_button.h"
 
 #include "focus_ring.h"
+#include "skin_accessible.h"
 
 #include <QEnterEvent>
 #include <QKeyEvent>
@@ -53,6 +54,7 @@ QImage CompositeFace(const QImage& background, const QImage& bitmap, const QRect
 
 CWavButton::CWavButton(QWidget* parent) : QAbstractButton(parent)
 {
+    InstallSkinAccessibility();
     setFocusPolicy(Qt::StrongFocus);
 }
 

@@ -63,13 +63,36 @@ private Q_SLOTS:
         QCOMPARE(button->shortcut(), QKeySequence(keys, QKeySequence::PortableText));
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button);
         QVERIFY(iface && iface->actionInterface());
-        QCOMPARE(iface->actionInterface()->keyBindingsForAction(QAccessibleActionInterface::pressAction()),
-                 QStringList{QKeySequence(keys, QKeySequence::PortableText).toString()});
+        const QString shown =
+            QKeySequence(keys, QKeySequence::PortableText).toString(QKeySequence::NativeText);
+        QCOMPARE(iface->text(QAccessible::Accelerator), shown);
+        // Joined by the bridge into "mnemonic;path;accelerator", from which readers take it.
+        QCOMPARE(iface->actionInterface()
+                     ->keyBindingsForAction(QAccessibleActionInterface::pressAction())
+                     .join(QLatin1Char(';')),
+                 QStringLiteral(";;") + shown);
         // The help page lists it.
         QFile help(QStringLiteral(WENDRAKE_HELP_PAGE));
         QVERIFY(help.open(QIODevice::ReadOnly));
         QVERIFY2(QString::fromUtf8(help.readAll()).contains(QStringLiteral("<kbd>%1</kbd>").arg(keys)),
                  qPrintable(keys));
+    }
+
+    // A reader presses a button through its default action, as long as the button can be used.
+    void aReaderPressesAButton()
+    {
+        QAccessible::setActive(true);
+        WindowFixture f;
+        CWavButton* help = f.dialog->Button(skin_layout::kIdHelp);
+        QAccessibleActionInterface* actions = QAccessible::queryAccessibleInterface(help)->actionInterface();
+        QVERIFY(actions);
+        QCOMPARE(actions->actionNames().value(0), QAccessibleActionInterface::pressAction());
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(f.shell->Opened().size(), 1);
+        help->EnableButton(false);
+        QVERIFY(!actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(f.shell->Opened().size(), 1);
     }
 
     void ctrlOAddsFiles()

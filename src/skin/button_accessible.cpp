@@ -1,0 +1,60 @@
+#include "button_accessible.h"
+
+#include "wav_button.h"
+
+#include <QAccessibleWidget>
+#include <QKeySequence>
+
+namespace {
+
+class WavButtonAccessible : public QAccessibleWidget {
+public:
+    explicit WavButtonAccessible(CWavButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.pressed = Button()->isDown();
+        return state;
+    }
+    QString text(QAccessible::Text type) const override
+    {
+        if (type == QAccessible::Accelerator)
+            return Button()->shortcut().toString(QKeySequence::NativeText);
+        return QAccessibleWidget::text(type);
+    }
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (Button()->isEnabled())
+            names.prepend(pressAction());
+        return names;
+    }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction() && Button()->isEnabled())
+            Button()->click();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+    QStringList keyBindingsForAction(const QString& action) const override
+    {
+        const QString keys = text(QAccessible::Accelerator);
+        if (action != pressAction() || keys.isEmpty())
+            return QAccessibleWidget::keyBindingsForAction(action);
+        // The AT-SPI bridge joins these with ';' into the "mnemonic;path;accelerator" form that
+        // screen readers read a control's shortcut from: a button has no mnemonic or menu path.
+        return {QString(), QString(), keys};
+    }
+
+private:
+    CWavButton* Button() const { return static_cast<CWavButton*>(widget()); }
+};
+
+}  // namespace
+
+QAccessibleInterface* ButtonAccessible(QObject* object)
+{
+    auto* button = qobject_cast<CWavButton*>(object);
+    return button ? new WavButtonAccessible(button) : nullptr;
+}
