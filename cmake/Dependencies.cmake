@@ -20,6 +20,11 @@ wendrake_require_pkg(TAGLIB taglib libtag1-dev)
 # Every stream of a chained Ogg file, which libsndfile reads only the first of.
 wendrake_require_pkg(VORBISFILE vorbisfile libvorbis-dev)
 wendrake_require_pkg(OPUSFILE opusfile libopusfile-dev)
+# Opus and Ogg Vorbis output.
+wendrake_require_pkg(OPUSENC libopusenc libopusenc-dev)
+wendrake_require_pkg(VORBISENC vorbisenc libvorbis-dev)
+wendrake_require_pkg(VORBIS vorbis libvorbis-dev)
+wendrake_require_pkg(OGG ogg libogg-dev)
 # FLAC of every depth from 4 to 32 bits (libsndfile reads 8, 16 and 24 only), its MD5, and the
 # Vorbis comments of files TagLib refuses.
 wendrake_require_pkg(FLAC flac libflac-dev)

@@ -32,7 +32,16 @@ _wendrake_cli()
         --title | --artist | --album | --year | --comment | --genre | --track | --jobs | --name)
             return ;;
         --to)
-            COMPREPLY=($(compgen -W "mp3 wav" -- "$cur"))
+            COMPREPLY=($(compgen -W "mp3 flac opus ogg wav" -- "$cur"))
+            return ;;
+        --flac-level)
+            COMPREPLY=($(compgen -W "0 1 2 3 4 5 6 7 8" -- "$cur"))
+            return ;;
+        --vorbis-quality)
+            COMPREPLY=($(compgen -W "-1 0 1 2 3 4 5 6 7 8 9 10" -- "$cur"))
+            return ;;
+        --opus-bitrate)
+            COMPREPLY=($(compgen -W "64 96 128 160 192 256 320" -- "$cur"))
             return ;;
         --output-dir)
             _filedir -d
@@ -68,8 +77,8 @@ _wendrake_cli()
                      --bitrate --mode --vbr-quality --max-bitrate --vbr --no-vbr --vbr-header
                      --no-vbr-header --crc --no-crc --copyright --no-copyright --original
                      --no-original --private --no-private --reservoir --no-reservoir --replaygain --no-replaygain
-                     --id3v2 --help"
-            files='@(mp3|MP3|wav|WAV)' ;;
+                     --id3v2 --flac-level --opus-bitrate --vorbis-quality --reencode --help"
+            files='@(mp3|MP3|wav|WAV|flac|FLAC|aif|AIF|aiff|AIFF|aifc|AIFC|ogg|OGG|oga|OGA|opus|OPUS)' ;;
         help)
             [[ $cword -eq 2 ]] && COMPREPLY=($(compgen -W "${commands% help}" -- "$cur"))
             return ;;

@@ -3,6 +3,7 @@
 #include "cli_common.h"
 #include "command_line.h"
 #include "encoder_options.h"
+#include "format_options.h"
 
 #include "engine/batch_model.h"
 #include "engine/batch_progress.h"
@@ -176,11 +177,14 @@ int RunConvert(const QStringList& args)
         QStringLiteral("convert"),
         QStringLiteral(
             "Converts files and folders (searched recursively) several at a time: MP3s become WAVs, "
-            "the rest MP3s, named as the window names them. Existing targets are skipped unless "
+            "the rest MP3s (or what --to asks for), named as the window names them. Existing targets are skipped unless "
             "--overwrite; a summary line ends the run."));
     QCommandLineParser& parser = command.Parser();
-    const QCommandLineOption to(QStringLiteral("to"), QStringLiteral("Make only MP3s or only WAVs."),
-                                QStringLiteral("mp3|wav"));
+    const QCommandLineOption to(QStringLiteral("to"),
+                                QStringLiteral("Make only files of this format: MP3, FLAC, Opus, Ogg Vorbis or WAV "
+                                               "(every source but a WAV decoded). A source already in it is "
+                                               "copied unless --reencode."),
+                                QStringLiteral("mp3|flac|opus|ogg|wav"));
     const QCommandLineOption jobs(QStringLiteral("jobs"),
                                   QStringLiteral("Files converted at once; 0 is one per processor core "
                                                  "(default: the saved setting)."),
@@ -228,6 +232,7 @@ int RunConvert(const QStringList& args)
          {to, jobs, outputDir, overwrite, deleteOriginals, filesFrom, nul, noTags, verbose, quiet, name, copyCover})
         parser.addOption(option);
     const EncoderOptions encoderOptions(parser);
+    const FormatOptions formatOptions(parser);
     parser.addPositionalArgument(QStringLiteral("PATH"), QStringLiteral("Files or folders."),
                                  QStringLiteral("PATH..."));
     QStringList rest = args;
@@ -242,10 +247,16 @@ int RunConvert(const QStringList& args)
 
     ConvertTo direction = ConvertTo::Auto;
     if (parser.isSet(to)) {
-        const QString value = parser.value(to);
-        if (value != QLatin1String("mp3") && value != QLatin1String("wav"))
-            return command.UsageError(QStringLiteral("--to takes mp3 or wav"));
-        direction = value == QLatin1String("mp3") ? ConvertTo::Mp3 : ConvertTo::Wav;
+        const std::optional<Conversion> format = ConversionNamed(parser.value(to));
+        if (!format)
+            return command.UsageError(QStringLiteral("--to takes mp3, flac, opus, ogg or wav"));
+        switch (*format) {
+        case Conversion::ToMp3: direction = ConvertTo::Mp3; break;
+        case Conversion::ToWav: direction = ConvertTo::Wav; break;
+        case Conversion::ToFlac: direction = ConvertTo::Flac; break;
+        case Conversion::ToOpus: direction = ConvertTo::Opus; break;
+        case Conversion::ToOgg: direction = ConvertTo::Ogg; break;
+        }
     }
     CreateSettingsKey();
     COutputOptions options;
@@ -261,6 +272,8 @@ int RunConvert(const QStringList& args)
     EncoderSettings config;
     LoadEncoderSettings(config);
     if (const QString problem = encoderOptions.ApplyTo(config); !problem.isEmpty())
+        return command.UsageError(problem);
+    if (const QString problem = formatOptions.ApplyTo(config); !problem.isEmpty())
         return command.UsageError(problem);
     if (parser.isSet(name) && !parser.value(name).isEmpty())
         if (const QString problem = NamePatternProblem(parser.value(name)); !problem.isEmpty())
@@ -319,7 +332,8 @@ int RunConvert(const QStringList& args)
     BatchModel model;
     BatchPlan plan;
     ListedSources listed;
-    for (const Conversion conversion : {Conversion::ToWav, Conversion::ToMp3})
+    for (const Conversion conversion :
+         {Conversion::ToWav, Conversion::ToMp3, Conversion::ToFlac, Conversion::ToOpus, Conversion::ToOgg})
         for (const Source& source : sources) {
             if (source.conversion != conversion || !listed.Add(source.path))
                 continue;

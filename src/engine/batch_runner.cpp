@@ -186,7 +186,7 @@ void BatchRunner::Work()
         // A source replaced by a FIFO since it was listed fails without being opened (the runs
         // look first), so no worker waits past a cancel.
         const RunResult result =
-            toMp3 ? transcoder.EncodeToMp3(source, target, m_plan.encoder) : transcoder.DecodeToWav(source, target);
+            transcoder.Convert(source, target, item.conversion, m_plan.encoder);
         if (!result)
             Left(item);
         if (m_cancel && !result)
@@ -212,7 +212,7 @@ void BatchRunner::Work()
                 CopyFolderCover(QFileInfo(source).absolutePath(), QFileInfo(target).absolutePath());
             }
         }
-        const std::optional<platform::PlayingTime> decodedTime = toMp3 ? transcoder.WrittenTime() : std::nullopt;
+        const std::optional<platform::PlayingTime> decodedTime = transcoder.WrittenTime();
         if (result && hold) {
             {
                 std::lock_guard lock(m_heldMutex);

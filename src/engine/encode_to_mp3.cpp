@@ -7,7 +7,6 @@
 #include "engine/transcoder.h"
 #include "engine/written_audio.h"
 #include "platform/mp3_encoder.h"
-#include "platform/ogg_chain.h"
 #include "platform/output_file.h"
 #include "platform/audio_source_reader.h"
 
@@ -83,20 +82,9 @@ bool CTranscoder::Encode(const QString& source, const QString& target, const Enc
     // A file rewritten while it is read is no source to trust: its size and time tell.
     const std::optional<platform::FileIdentity> before = platform::IdentityOf(source);
     platform::AudioSourceReader wav;
-    const bool opened = wav.Open(source);
-    const QString named = QStringLiteral("the %1 file %2").arg(wav.KindName(), source);  // "the FLAC file …"
-    if (!opened)
-        return Fail(kReadFailed, named, wav.ErrorText());
-    // The reader takes a chained Ogg file for its first stream alone: such a file is refused
-    // whole rather than converted in part.
-    if (wav.Kind() == QLatin1String("Ogg")) {
-        QString unknown;  // neither Vorbis nor Opus to libvorbisfile or libopusfile: read as it is
-        if (const auto links = platform::OggLinks(source, unknown); links && links->size() > 1)
-            return Fail("Cannot encode %s: %s", source,
-                        QStringLiteral("it is a chained Ogg file, %1, and only whole files are "
-                                       "converted; convert each stream on its own")
-                            .arg(platform::ChainText(*links)));
-    }
+    QString named;
+    if (!OpenSource(wav, source, named))
+        return false;
     if (sampleRate < encoder_values::kMinSourceRate || sampleRate > encoder_values::kMaxSourceRate)
         return Fail(
             "Cannot encode %s: %s", source,
@@ -104,14 +92,6 @@ bool CTranscoder::Encode(const QString& source, const QString& target, const Enc
                 .arg(sampleRate)
                 .arg(encoder_values::kMinSourceRate)
                 .arg(encoder_values::kMaxSourceRate));
-    if (wav.FileChannels() > 2) {
-        Note("%s has %s channels; they are mixed down to stereo", source, QString::number(wav.FileChannels()),
-             QStringLiteral("mixed down to stereo from %1 channels").arg(wav.FileChannels()));
-        if (!wav.LayoutKnown())
-            WriteLogStrings("%s does not say where its %s channels belong; they are mixed as the usual "
-                            "layout of that many, or alternately left and right",
-                            source, QString::number(wav.FileChannels()));
-    }
     const uint32_t mp3Rate =
         encoder_values::IsMp3Rate(sampleRate) ? 0 : encoder_values::NearestMp3Rate(sampleRate);
     if (mp3Rate != 0)

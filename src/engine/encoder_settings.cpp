@@ -22,3 +22,13 @@ platform::Mp3EncoderSetup EncoderSetup(const EncoderSettings& settings)
     setup.reservoir = settings.noReservoir == 0;
     return setup;
 }
+
+Conversion ChosenConversion(const EncoderSettings& settings)
+{
+    switch (setting_values::kOutputFormat.Mended(settings.outputFormat)) {
+    case kFormatFlac: return Conversion::ToFlac;
+    case kFormatOpus: return Conversion::ToOpus;
+    case kFormatOgg: return Conversion::ToOgg;
+    default: return Conversion::ToMp3;
+    }
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/conversion.h"
 #include "engine/setting_values.h"
 #include "platform/mp3_encoder.h"
 
@@ -21,6 +22,13 @@ struct EncoderSettings {
     int32_t original = setting_values::kOriginal.defaultValue;
     int32_t privateBit = setting_values::kPrivate.defaultValue;
     int32_t noReservoir = setting_values::kNoReservoir.defaultValue;  // nonzero: every frame stands alone
+    int32_t flacLevel = setting_values::kFlacLevel.defaultValue;          // 0 fastest .. 8 smallest
+    int32_t opusBitRate = setting_values::kOpusBitRate.defaultValue;      // kbit/s, VBR
+    int32_t vorbisQuality = setting_values::kVorbisQuality.defaultValue;  // -1 .. 10
+    int32_t outputFormat = setting_values::kOutputFormat.defaultValue;    // OutputFormatChoice
+    /// Whether a source already in the target's format is encoded again rather than copied
+    /// (never stored: asked for each batch).
+    bool reencode = false;
 
     bool operator==(const EncoderSettings&) const = default;
 };
@@ -29,3 +37,6 @@ struct EncoderSettings {
 /// (rates, channels, the Info tag). With VBR on, a maximum not above the minimum is lifted to
 /// 320 kbit/s, and 32 and 320 kbit/s leave the limits to the encoder.
 platform::Mp3EncoderSetup EncoderSetup(const EncoderSettings& settings);
+
+/// What the window's encode button makes under these settings.
+Conversion ChosenConversion(const EncoderSettings& settings);

@@ -14,6 +14,14 @@ enum OutputFolderChoice : int32_t {
     kOutputToFolder = 1,      // every file into the output folder
 };
 
+/// What the window's encode button makes (the OutputFormat value).
+enum OutputFormatChoice : int32_t {
+    kFormatMp3 = 0,
+    kFormatFlac = 1,
+    kFormatOpus = 2,
+    kFormatOgg = 3,
+};
+
 // Every value of the settings key, declared once: its name in the store, how its record holds
 // it, its default and its valid range. Loading, saving, the mend of a damaged store and the
 // options pages all take them from here, so that they cannot drift apart.
@@ -111,6 +119,24 @@ inline constexpr Number kPrivate = Flag("Private", 0);
 /// 1 turns the bit reservoir off, so that every frame stands alone (for tools that cut MP3s
 /// frame by frame); it costs quality, most before sudden sounds.
 inline constexpr Number kNoReservoir = Flag("NoReservoir", 0);
+
+// The other formats' settings, and what the window's encode button makes.
+/// FLAC compression: 0 fastest .. 8 smallest; every level is lossless.
+inline constexpr Number kFlacLevel{
+    .key = "FlacLevel", .field = Field::Int32, .defaultValue = 5, .minimum = 0, .maximum = 8, .mend = Mend::Clamp};
+/// Opus bit rate in kbit/s (VBR).
+inline constexpr Number kOpusBitRate{
+    .key = "OpusBitRate", .field = Field::Int32, .defaultValue = 160, .minimum = 6, .maximum = 512, .mend = Mend::Clamp};
+/// Ogg Vorbis quality: -1 lowest .. 10 best.
+inline constexpr Number kVorbisQuality{
+    .key = "VorbisQuality", .field = Field::Int32, .defaultValue = 6, .minimum = -1, .maximum = 10, .mend = Mend::Clamp};
+/// What the encode button makes (OutputFormatChoice).
+inline constexpr Number kOutputFormat{.key = "OutputFormat",
+                                      .field = Field::Int32,
+                                      .defaultValue = kFormatMp3,
+                                      .minimum = kFormatMp3,
+                                      .maximum = kFormatOgg,
+                                      .mend = Mend::Clamp};
 
 // The output options. Any nonzero OutputOpt means the output folder.
 inline constexpr Text kOutputPath{"OutputPath", &platform::MusicFolder, 511};

@@ -24,7 +24,7 @@ struct EncoderField {
     int32_t (*get)(const EncoderSettings&);
     void (*set)(EncoderSettings&, int32_t);
 };
-constexpr std::array<EncoderField, 11> kEncoderFields = {{
+constexpr std::array<EncoderField, 15> kEncoderFields = {{
     {&setting_values::kBitRate, [](const EncoderSettings& s) { return int32_t(s.bitRate); },
      [](EncoderSettings& s, int32_t v) { s.bitRate = uint32_t(v); }},
     {&setting_values::kMode, [](const EncoderSettings& s) { return int32_t(s.mode); },
@@ -47,6 +47,14 @@ constexpr std::array<EncoderField, 11> kEncoderFields = {{
      [](EncoderSettings& s, int32_t v) { s.privateBit = v; }},
     {&setting_values::kNoReservoir, [](const EncoderSettings& s) { return s.noReservoir; },
      [](EncoderSettings& s, int32_t v) { s.noReservoir = v; }},
+    {&setting_values::kFlacLevel, [](const EncoderSettings& s) { return s.flacLevel; },
+     [](EncoderSettings& s, int32_t v) { s.flacLevel = v; }},
+    {&setting_values::kOpusBitRate, [](const EncoderSettings& s) { return s.opusBitRate; },
+     [](EncoderSettings& s, int32_t v) { s.opusBitRate = v; }},
+    {&setting_values::kVorbisQuality, [](const EncoderSettings& s) { return s.vorbisQuality; },
+     [](EncoderSettings& s, int32_t v) { s.vorbisQuality = v; }},
+    {&setting_values::kOutputFormat, [](const EncoderSettings& s) { return s.outputFormat; },
+     [](EncoderSettings& s, int32_t v) { s.outputFormat = v; }},
 }};
 
 // The numbers of COutputOptions, in the order they are read and written (after OutputPath).

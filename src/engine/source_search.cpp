@@ -13,9 +13,22 @@
 
 std::optional<Conversion> ConversionFor(const QString& path, ConvertTo to)
 {
-    if (platform::IsMp3Name(path) && to != ConvertTo::Mp3)
+    const bool mp3 = platform::IsMp3Name(path);
+    const bool encoderSource = platform::IsPcmSourceName(path);
+    switch (to) {
+    case ConvertTo::Auto: break;
+    case ConvertTo::Mp3: return encoderSource ? std::optional(Conversion::ToMp3) : std::nullopt;
+    case ConvertTo::Wav:
+        return mp3 || (encoderSource && !QFileInfo(path).suffix().startsWith(QLatin1String("wav"), Qt::CaseInsensitive))
+                   ? std::optional(Conversion::ToWav)
+                   : std::nullopt;
+    case ConvertTo::Flac: return encoderSource ? std::optional(Conversion::ToFlac) : std::nullopt;
+    case ConvertTo::Opus: return encoderSource ? std::optional(Conversion::ToOpus) : std::nullopt;
+    case ConvertTo::Ogg: return encoderSource ? std::optional(Conversion::ToOgg) : std::nullopt;
+    }
+    if (mp3)
         return Conversion::ToWav;
-    if (platform::IsPcmSourceName(path) && to != ConvertTo::Wav)
+    if (encoderSource)
         return Conversion::ToMp3;
     return std::nullopt;
 }

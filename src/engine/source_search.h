@@ -10,11 +10,13 @@
 #include <optional>
 #include <vector>
 
-/// What a batch is asked to make: MP3s, WAVs, or of each file the other kind.
-enum class ConvertTo { Auto, Mp3, Wav };
+/// What a batch is asked to make: MP3s, WAVs, FLACs, Opus or Ogg Vorbis files, or of each
+/// file the other of MP3 and WAV.
+enum class ConvertTo { Auto, Mp3, Wav, Flac, Opus, Ogg };
 
 /// The conversion a source takes under a direction, by its name: an MP3 becomes a WAV, a WAV (or FLAC,
-/// AIFF, Ogg) an MP3.
+/// AIFF, Ogg) an MP3; asked for WAVs, every source but a WAV becomes one; asked for FLAC, Opus or
+/// Ogg Vorbis, every encoder source becomes one (one already in that format is copied).
 /// nullopt when the direction does not take it (an MP3 asked to become an MP3) or it is of no
 /// kind we read.
 std::optional<Conversion> ConversionFor(const QString& path, ConvertTo to);

@@ -120,7 +120,7 @@ void AddMissing(TagProperties& into, const TagProperties& from)
             into.insert(it.key(), it.value());
 }
 
-void PutProperties(TagLib::ID3v2::Tag& tag, const TagProperties& properties)
+TagLib::PropertyMap ToPropertyMap(const TagProperties& properties)
 {
     TagLib::PropertyMap map;
     for (auto it = properties.begin(); it != properties.end(); ++it) {
@@ -130,7 +130,12 @@ void PutProperties(TagLib::ID3v2::Tag& tag, const TagProperties& properties)
         if (!values.isEmpty())
             map.insert(ToTagString(it.key()), values);
     }
-    tag.setProperties(map);  // what TagLib has no frame for it puts in TXXX frames
+    return map;
+}
+
+void PutProperties(TagLib::ID3v2::Tag& tag, const TagProperties& properties)
+{
+    tag.setProperties(ToPropertyMap(properties));  // what TagLib has no frame for it puts in TXXX frames
     for (TagLib::ID3v2::Frame* frame : tag.frameList("TXXX")) {
         auto* text = dynamic_cast<TagLib::ID3v2::UserTextIdentificationFrame*>(frame);
         if (!text)

@@ -25,6 +25,9 @@ using TagProperties = QMap<QString, QStringList>;
 /// left out.
 TagProperties PropertiesFrom(const TagLib::PropertyMap& map);
 
+/// The properties as TagLib's map, for a tag that takes them as they are (a Vorbis comment).
+TagLib::PropertyMap ToPropertyMap(const TagProperties& properties);
+
 /// Adds the keys `from` has and `into` lacks: a file's second tag fills in, never overrides.
 void AddMissing(TagProperties& into, const TagProperties& from);
 

@@ -55,7 +55,7 @@ std::optional<QString> PatternTargetName(const QString& source, Conversion conve
         notes.push_back({RunNote::Kind::Warning, why + QStringLiteral("; it keeps its own name")});
         return std::nullopt;
     }
-    return *name + (conversion == Conversion::ToMp3 ? QStringLiteral(".mp3") : QStringLiteral(".wav"));
+    return *name + TargetExtension(conversion);
 }
 
 QString TargetName(const QString& source, Conversion conversion)
@@ -63,6 +63,5 @@ QString TargetName(const QString& source, Conversion conversion)
     // The last extension gives way: Song.flac becomes Song.mp3, Song.live.wav Song.live.mp3.
     const QString name = QFileInfo(source).fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return (dot > 0 ? name.left(dot) : name)
-           + (conversion == Conversion::ToMp3 ? QStringLiteral(".mp3") : QStringLiteral(".wav"));
+    return (dot > 0 ? name.left(dot) : name) + TargetExtension(conversion);
 }

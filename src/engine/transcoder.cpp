@@ -4,6 +4,8 @@
 #include "engine/loudness.h"
 #include "platform/file.h"
 #include "platform/audio_source_reader.h"
+#include "platform/ogg_chain.h"
+#include "platform/source_type.h"
 
 #include <new>
 
@@ -61,6 +63,56 @@ RunResult CTranscoder::EncodeToMp3(const QString& source, const QString& target,
 RunResult CTranscoder::DecodeToWav(const QString& source, const QString& target)
 {
     return Guarded([&] { return RegularSource(source) && Decode(source, target); });
+}
+
+RunResult CTranscoder::EncodeToFormat(const QString& source, const QString& target, Conversion conversion,
+                                      const EncoderSettings& settings)
+{
+    RunResult result = Guarded([&] { return RegularSource(source) && EncodeFormat(source, target, conversion, settings); });
+    if (!result) {
+        m_loudness.reset();
+        m_writtenTime.reset();
+    }
+    m_output.reset();  // put in place by the run, or a failure's temporary file removed
+    return result;
+}
+
+RunResult CTranscoder::Convert(const QString& source, const QString& target, Conversion conversion,
+                               const EncoderSettings& settings)
+{
+    if (conversion == Conversion::ToMp3)
+        return EncodeToMp3(source, target, settings);
+    // What no encoder source is, an MP3, is decoded by the MPEG decoder (which says what else it is).
+    if (conversion == Conversion::ToWav && platform::SniffSourceType(source) == platform::SourceType::Unknown)
+        return DecodeToWav(source, target);
+    return EncodeToFormat(source, target, conversion, settings);
+}
+
+bool CTranscoder::OpenSource(platform::AudioSourceReader& wav, const QString& source, QString& named)
+{
+    const bool opened = wav.Open(source);
+    named = QStringLiteral("the %1 file %2").arg(wav.KindName(), source);  // "the FLAC file …"
+    if (!opened)
+        return Fail("Cannot read %s: %s", named, wav.ErrorText());
+    // The reader takes a chained Ogg file for its first stream alone: such a file is refused
+    // whole rather than converted in part.
+    if (wav.Kind() == QLatin1String("Ogg")) {
+        QString unknown;  // neither Vorbis nor Opus to libvorbisfile or libopusfile: read as it is
+        if (const auto links = platform::OggLinks(source, unknown); links && links->size() > 1)
+            return Fail("Cannot encode %s: %s", source,
+                        QStringLiteral("it is a chained Ogg file, %1, and only whole files are "
+                                       "converted; convert each stream on its own")
+                            .arg(platform::ChainText(*links)));
+    }
+    if (wav.FileChannels() > 2) {
+        Note("%s has %s channels; they are mixed down to stereo", source, QString::number(wav.FileChannels()),
+             QStringLiteral("mixed down to stereo from %1 channels").arg(wav.FileChannels()));
+        if (!wav.LayoutKnown())
+            WriteLogStrings("%s does not say where its %s channels belong; they are mixed as the usual "
+                            "layout of that many, or alternately left and right",
+                            source, QString::number(wav.FileChannels()));
+    }
+    return true;
 }
 
 platform::OutputFile& CTranscoder::NewOutput()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/conversion.h"
 #include "engine/encoder_settings.h"
 #include "engine/id3v2_render.h"
 #include "engine/run_notes.h"
@@ -17,6 +18,9 @@
 #include <optional>
 
 class TrackLoudness;
+namespace platform {
+class AudioSourceReader;
+}
 
 /// The sample rate of an encoder source, or 0 when it is no source that can be read.
 /// Throws CFileException when the file cannot be opened at all.
@@ -74,10 +78,26 @@ public:
     RunResult EncodeToMp3(const QString& source, const QString& target, const EncoderSettings& settings);
     /// Decodes an MP3 file into a 16-bit stereo WAV file.
     RunResult DecodeToWav(const QString& source, const QString& target);
+    /// Encodes an encoder source into a FLAC, Opus, Ogg Vorbis or WAV file, its tags and the
+    /// gain measured on the written file after the audio; a source already in the target's
+    /// format is copied as it is unless the settings ask to encode it again.
+    RunResult EncodeToFormat(const QString& source, const QString& target, Conversion conversion,
+                             const EncoderSettings& settings);
+    /// The run the conversion takes: an MP3 encoded, an MP3 decoded to WAV, any other source
+    /// encoded into the target's format.
+    RunResult Convert(const QString& source, const QString& target, Conversion conversion,
+                      const EncoderSettings& settings);
 
 private:
     bool Encode(const QString& source, const QString& target, const EncoderSettings& settings);
     bool Decode(const QString& source, const QString& target);
+    bool EncodeFormat(const QString& source, const QString& target, Conversion conversion,
+                      const EncoderSettings& settings);
+    /// Puts the source's bytes as they are into the target.
+    bool CopySource(const QString& source, const QString& target);
+    /// Opens an encoder source, refusing a chained Ogg file, and notes a mix down; named says
+    /// what it is ("the FLAC file …") for the messages that follow.
+    bool OpenSource(platform::AudioSourceReader& reader, const QString& source, QString& named);
     /// Whether the source is a regular file; a FIFO, a device or a folder fails the run.
     bool RegularSource(const QString& source);
     /// The result of an inner run, which returns false with m_lastError set or throws

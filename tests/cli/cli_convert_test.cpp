@@ -472,7 +472,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("args");
         QTest::newRow("nothing to convert") << QStringList{"convert"};
-        QTest::newRow("bad direction") << QStringList{"convert", "--to", "ogg", "x.wav"};
+        QTest::newRow("bad direction") << QStringList{"convert", "--to", "aac", "x.wav"};
         QTest::newRow("bad jobs") << QStringList{"convert", "--jobs", "many", "x.wav"};
         QTest::newRow("-0 alone") << QStringList{"convert", "-0", "x.wav"};
         QTest::newRow("bad bit rate") << QStringList{"convert", "--bitrate", "100", "x.wav"};

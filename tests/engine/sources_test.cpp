@@ -280,13 +280,17 @@ private Q_SLOTS:
         QTest::addColumn<int>("automatic");  // -1: not taken
         QTest::addColumn<int>("toMp3");
         QTest::addColumn<int>("toWav");
-        QTest::newRow("mp3") << "a.MP3" << int(Conversion::ToWav) << -1 << int(Conversion::ToWav);
-        QTest::newRow("wav") << "a.wav" << int(Conversion::ToMp3) << int(Conversion::ToMp3) << -1;
-        QTest::newRow("flac") << "a.flac" << int(Conversion::ToMp3) << int(Conversion::ToMp3) << -1;
-        QTest::newRow("aifc") << "a.AIFC" << int(Conversion::ToMp3) << int(Conversion::ToMp3) << -1;
-        QTest::newRow("opus") << "a.opus" << int(Conversion::ToMp3) << int(Conversion::ToMp3) << -1;
-        QTest::newRow("text") << "a.txt" << -1 << -1 << -1;
-        QTest::newRow("no extension") << "flac" << -1 << -1 << -1;
+        QTest::addColumn<int>("toOpus");  // FLAC and Ogg Vorbis alike
+        const int wav = int(Conversion::ToWav);
+        const int mp3 = int(Conversion::ToMp3);
+        const int opus = int(Conversion::ToOpus);
+        QTest::newRow("mp3") << "a.MP3" << wav << -1 << wav << -1;
+        QTest::newRow("wav: never a WAV again") << "a.wav" << mp3 << mp3 << -1 << opus;
+        QTest::newRow("flac") << "a.flac" << mp3 << mp3 << wav << opus;
+        QTest::newRow("aifc") << "a.AIFC" << mp3 << mp3 << wav << opus;
+        QTest::newRow("opus: copied or encoded again") << "a.opus" << mp3 << mp3 << wav << opus;
+        QTest::newRow("text") << "a.txt" << -1 << -1 << -1 << -1;
+        QTest::newRow("no extension") << "flac" << -1 << -1 << -1 << -1;
     }
     void kindsByName()
     {
@@ -294,10 +298,16 @@ private Q_SLOTS:
         QFETCH(int, automatic);
         QFETCH(int, toMp3);
         QFETCH(int, toWav);
+        QFETCH(int, toOpus);
         auto value = [](std::optional<Conversion> kind) { return kind ? int(*kind) : -1; };
         QCOMPARE(value(ConversionFor(name, ConvertTo::Auto)), automatic);
         QCOMPARE(value(ConversionFor(name, ConvertTo::Mp3)), toMp3);
         QCOMPARE(value(ConversionFor(name, ConvertTo::Wav)), toWav);
+        QCOMPARE(value(ConversionFor(name, ConvertTo::Opus)), toOpus);
+        const int toFlac = toOpus < 0 ? -1 : int(Conversion::ToFlac);
+        const int toOgg = toOpus < 0 ? -1 : int(Conversion::ToOgg);
+        QCOMPARE(value(ConversionFor(name, ConvertTo::Flac)), toFlac);
+        QCOMPARE(value(ConversionFor(name, ConvertTo::Ogg)), toOgg);
     }
 
     void targetNamesDropTheLastExtension_data()

@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QFile>
 
 #include <mpg123.h>
@@ -298,6 +300,17 @@ bool EncodeToMp3(const Pcm& pcm, const QString& mp3Path, const EncoderSettings& 
     const QByteArray tag = encoder->InfoTag();
     mp3.replace(0, tag.size(), tag);
     return WriteBytes(mp3Path, mp3);
+}
+
+std::optional<int> ToolExit(const QString& tool, const QStringList& args)
+{
+    if (QStandardPaths::findExecutable(tool).isEmpty())
+        return std::nullopt;
+    QProcess process;
+    process.start(tool, args);
+    if (!process.waitForFinished(60000))
+        return -1;
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
 }  // namespace test

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // Test audio made on the spot: tones, hand-built WAV files, and independent decoders for checks.
@@ -63,6 +64,10 @@ struct Mp3Frame {
 /// The MPEG-1 Layer III frames of an MP3 file's bytes, from the first one on (past an ID3v2
 /// tag), the Info frame included; it stops at the first byte that is no frame.
 std::vector<Mp3Frame> Mp3Frames(const QByteArray& mp3);
+
+/// The exit status of a reference tool (flac, opusinfo, ogginfo) run on args; -1 when it did not
+/// end normally within a minute, nothing when it is not installed.
+std::optional<int> ToolExit(const QString& tool, const QStringList& args);
 
 /// Plain encoder settings most tests encode with: 128 kbit/s constant, stereo, no flags.
 EncoderSettings PlainEncoderSettings();

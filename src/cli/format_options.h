@@ -1,0 +1,21 @@
+#pragma once
+
+#include "engine/encoder_settings.h"
+
+#include <QString>
+
+class QCommandLineParser;
+
+/// The flags of convert for the formats besides MP3: --flac-level, --opus-bitrate,
+/// --vorbis-quality and --reencode. They override the stored settings.
+class FormatOptions {
+public:
+    /// Adds the flags to parser, which must outlive this object.
+    explicit FormatOptions(QCommandLineParser& parser);
+
+    /// Applies the flags given over settings; a bad value gives the problem's text (else empty).
+    QString ApplyTo(EncoderSettings& settings) const;
+
+private:
+    const QCommandLineParser& m_parser;
+};

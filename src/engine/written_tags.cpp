@@ -1,0 +1,147 @@
+// The tags of the formats written after their audio: FLAC, Ogg Vorbis, Opus and WAV.
+#include "engine/written_tags.h"
+
+#include "engine/tag_mapping.h"
+#include "tageditor/taglib_text.h"
+
+#include <QFile>
+
+#include <taglib/attachedpictureframe.h>
+#include <taglib/flacfile.h>
+#include <taglib/flacpicture.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/infotag.h>
+#include <taglib/opusfile.h>
+#include <taglib/tpropertymap.h>
+#include <taglib/vorbisfile.h>
+#include <taglib/wavfile.h>
+#include <taglib/xiphcomment.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// Opus gains are relative to -23 LUFS (EBU R128), ReplayGain's to -18 LUFS.
+constexpr double kR128ReferenceLufs = -23.0;
+
+TagLib::ByteVector ToByteVector(const QByteArray& bytes)
+{
+    return TagLib::ByteVector(bytes.constData(), unsigned(bytes.size()));
+}
+
+// Every gain the source carried is dropped: it was measured on other samples.
+void DropGains(TagProperties& properties)
+{
+    for (auto it = properties.begin(); it != properties.end();)
+        it = it.key().startsWith(QLatin1String("REPLAYGAIN_")) || it.key().startsWith(QLatin1String("R128_"))
+                 ? properties.erase(it)
+                 : std::next(it);
+}
+
+// Vorbis comments keep the number and the total apart: TRACKNUMBER=3, TRACKTOTAL=12.
+void SplitTotal(TagProperties& properties, const QString& number, const QString& total)
+{
+    const QString value = properties.value(number).value(0);
+    const qsizetype slash = value.indexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return;
+    properties[number] = QStringList{value.left(slash).trimmed()};
+    if (const QString of = value.mid(slash + 1).trimmed(); !of.isEmpty() && !properties.contains(total))
+        properties[total] = QStringList{of};
+}
+
+std::unique_ptr<TagLib::FLAC::Picture> FlacPicture(const CarriedTags& tags)
+{
+    auto picture = std::make_unique<TagLib::FLAC::Picture>();
+    picture->setType(TagLib::FLAC::Picture::FrontCover);
+    picture->setMimeType(ToTagString(tags.coverMime.isEmpty() ? QStringLiteral("image/jpeg") : tags.coverMime));
+    picture->setData(ToByteVector(tags.cover));
+    return picture;
+}
+
+TagLib::PropertyMap CommentProperties(const CarriedTags& tags)
+{
+    TagProperties properties = tags.properties;
+    SplitTotal(properties, QStringLiteral("TRACKNUMBER"), QStringLiteral("TRACKTOTAL"));
+    SplitTotal(properties, QStringLiteral("DISCNUMBER"), QStringLiteral("DISCTOTAL"));
+    return ToPropertyMap(properties);
+}
+
+void FillComment(TagLib::Ogg::XiphComment& comment, const CarriedTags& tags)
+{
+    comment.setProperties(CommentProperties(tags));
+    if (!tags.cover.isEmpty())
+        comment.addPicture(FlacPicture(tags).release());  // the comment owns it from here
+}
+
+}  // namespace
+
+QString R128GainText(double replayGain)
+{
+    const double gain = replayGain + kR128ReferenceLufs - kReplayGainReferenceLufs;
+    return QString::number(std::clamp<long>(std::lround(gain * 256.0), -32768, 32767));
+}
+
+QString WriteTagsInto(const QString& path, Conversion conversion, CarriedTags tags,
+                      const std::optional<ReplayGainValue>& gain)
+{
+    DropGains(tags.properties);
+    if (gain && conversion == Conversion::ToOpus) {
+        tags.SetText(QStringLiteral("R128_TRACK_GAIN"), R128GainText(gain->gain));
+    } else if (gain) {
+        tags.SetText(QStringLiteral("REPLAYGAIN_TRACK_GAIN"), ReplayGainText(gain->gain));
+        tags.SetText(QStringLiteral("REPLAYGAIN_TRACK_PEAK"), ReplayGainPeakText(gain->peak));
+    }
+    if (tags.IsEmpty())
+        return {};
+    const QByteArray name = QFile::encodeName(path);
+    bool saved = false;
+    switch (conversion) {
+    case Conversion::ToFlac: {
+        TagLib::FLAC::File file(name.constData(), false);
+        if (!file.isValid())
+            break;
+        file.xiphComment(true)->setProperties(CommentProperties(tags));
+        if (!tags.cover.isEmpty())
+            file.addPicture(FlacPicture(tags).release());  // a PICTURE block; the file owns it
+        saved = file.save();
+        break;
+    }
+    case Conversion::ToOgg: {
+        TagLib::Ogg::Vorbis::File file(name.constData(), false);
+        if (file.isValid() && file.tag()) {
+            FillComment(*file.tag(), tags);
+            saved = file.save();
+        }
+        break;
+    }
+    case Conversion::ToOpus: {
+        TagLib::Ogg::Opus::File file(name.constData(), false);
+        if (file.isValid() && file.tag()) {
+            FillComment(*file.tag(), tags);
+            saved = file.save();
+        }
+        break;
+    }
+    case Conversion::ToWav: {
+        TagLib::RIFF::WAV::File file(name.constData(), false);
+        if (!file.isValid())
+            break;
+        PutProperties(*file.ID3v2Tag(), tags.properties);
+        PutInfoFields(*file.InfoTag(), tags.properties);
+        if (!tags.cover.isEmpty()) {
+            auto picture = std::make_unique<TagLib::ID3v2::AttachedPictureFrame>();
+            picture->setType(TagLib::ID3v2::AttachedPictureFrame::FrontCover);
+            picture->setMimeType(ToTagString(tags.coverMime));
+            picture->setPicture(ToByteVector(tags.cover));
+            file.ID3v2Tag()->addFrame(picture.release());  // the tag owns it from here
+        }
+        saved = file.save();
+        break;
+    }
+    case Conversion::ToMp3: return QStringLiteral("MP3 tags go in front of the audio");
+    }
+    return saved ? QString() : QStringLiteral("its tags cannot be written");
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "engine/conversion.h"
+#include "engine/loudness.h"
+#include "engine/tag_transfer.h"
+
+#include <QString>
+
+#include <optional>
+
+/// Puts the carried tags and the cover into a written FLAC (Vorbis comments, a PICTURE block),
+/// Ogg Vorbis or Opus file (Vorbis comments, METADATA_BLOCK_PICTURE) or WAV file (LIST/INFO and
+/// an id3 chunk), with the gain measured on that file: REPLAYGAIN_TRACK_GAIN and _PEAK, or for
+/// Opus R128_TRACK_GAIN alone. Gains the source carried describe the source, not this file, and
+/// are left out. Empty when done, else why not.
+QString WriteTagsInto(const QString& path, Conversion conversion, CarriedTags tags,
+                      const std::optional<ReplayGainValue>& gain);
+
+/// An R128_TRACK_GAIN value: the gain to -23 LUFS in steps of 1/256 dB, as a decimal integer.
+QString R128GainText(double replayGain);

@@ -1,0 +1,113 @@
+// convert --to flac|opus|ogg|wav end to end: a tagged FLAC with a front cover becomes files their
+// reference tools accept, its title carried; bad format flags are usage errors.
+#include "cli_process.h"
+
+#include "engine/tag_transfer.h"
+#include "support/audio.h"
+#include "support/flac_writer.h"
+#include "support/test_main.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <cmath>
+#include <filesystem>
+
+using namespace test;
+
+namespace {
+
+// A whole 1×1 PNG: opusinfo checks the pictures it finds.
+const QByteArray kPng(
+    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01\x08\x02"
+    "\x00\x00\x00\x90\x77\x53\xde\x00\x00\x00\x0c\x49\x44\x41\x54\x78\x9c\x63\xf8\xcf\xc0\x00\x00\x03\x01\x01"
+    "\x00\xc9\xfe\x92\xef\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+    69);
+
+QString Root()
+{
+    return TestHome() + "/cli-formats";
+}
+
+}  // namespace
+
+class CliFormatsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        std::filesystem::remove_all(QFile::encodeName(Root()).toStdString());
+        QVERIFY(QDir().mkpath(Root()));
+        FlacFormat format;
+        format.comments = {{"TITLE", "Night Drive"}, {"ARTIST", "Band"}};
+        format.cover = kPng;
+        std::vector<int32_t> samples;
+        for (int i = 0; i < 44100; ++i)
+            for (int c = 0; c < 2; ++c)
+                samples.push_back(int32_t(std::lround(9000 * std::sin(i * 0.05 * (c + 1)))));
+        QVERIFY(WriteFlac(Root() + "/song.flac", samples, format));
+    }
+
+    void eachFormatIsAcceptedByItsToolWithTheTitle_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QStringList>("toolArgs");
+        QTest::newRow("flac") << "flac" << "flac" << QStringList{"-t", "-s"};
+        QTest::newRow("opus") << "opus" << "opusinfo" << QStringList{};
+        QTest::newRow("ogg") << "ogg" << "ogginfo" << QStringList{};
+        QTest::newRow("wav") << "wav" << "" << QStringList{};
+    }
+    void eachFormatIsAcceptedByItsToolWithTheTitle()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, tool);
+        QFETCH(QStringList, toolArgs);
+        // FLAC to FLAC is encoded again when asked; otherwise it would be a copy.
+        QStringList args{"convert", "--to", format, "--output-dir", Root() + "/out", Root() + "/song.flac"};
+        if (format == QLatin1String("flac"))
+            args << "--reencode" << "--flac-level" << "8";
+        const CliResult r = Cli(args);
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QByteArray("1 converted, 0 failed, 0 skipped\n"));
+        const QString target = Root() + "/out/song." + format;
+        QVERIFY(QFileInfo::exists(target));
+        const CarriedTags tags = ReadCarriedTags(target);
+        QCOMPARE(tags.Text(QStringLiteral("TITLE")), QStringLiteral("Night Drive"));
+        QVERIFY(!tags.cover.isEmpty());
+        if (!tool.isEmpty())
+            if (const auto verdict = ToolExit(tool, toolArgs << target))
+                QCOMPARE(*verdict, 0);
+    }
+
+    void aFlacAskedForFlacIsCopied()
+    {
+        const CliResult r = Cli({"convert", "--to", "flac", "--output-dir", Root() + "/out", Root() + "/song.flac"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(ReadBytes(Root() + "/out/song.flac"), ReadBytes(Root() + "/song.flac"));
+        QVERIFY(r.err.contains("copied as it is: it is FLAC already"));
+    }
+
+    void badFormatFlagsAreUsageErrors_data()
+    {
+        QTest::addColumn<QStringList>("flags");
+        QTest::addColumn<QByteArray>("said");
+        QTest::newRow("an unknown format") << QStringList{"--to", "aac"} << QByteArray("--to takes mp3, flac, opus, ogg or wav");
+        QTest::newRow("a FLAC level past 8") << QStringList{"--flac-level", "9"} << QByteArray("--flac-level takes 0 to 8");
+        QTest::newRow("an Opus rate of words") << QStringList{"--opus-bitrate", "high"} << QByteArray("--opus-bitrate takes 6 to 512");
+        QTest::newRow("a Vorbis quality below -1") << QStringList{"--vorbis-quality", "-2"} << QByteArray("--vorbis-quality takes -1 to 10");
+    }
+    void badFormatFlagsAreUsageErrors()
+    {
+        QFETCH(QStringList, flags);
+        QFETCH(QByteArray, said);
+        const CliResult r = Cli(QStringList{"convert"} + flags + QStringList{Root() + "/song.flac"});
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.err.contains(said), r.err.constData());
+        QVERIFY(!QFileInfo::exists(Root() + "/out"));
+    }
+};
+
+WENDRAKE_THREADED_TEST(CliFormatsTest)
+#include "cli_formats_test.moc"
