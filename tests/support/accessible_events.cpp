@@ -5,7 +5,8 @@
 // Qt hands events to an update handler only while its platform's accessibility is switched on,
 // which only a screen reader's bridge does; the offscreen platform has none. Qt's own tests switch
 // it on through the platform layer, whose headers Debian keeps in a package of its own, so the
-// two calls they use are declared here (both stable members of Qt's platform layer since 5.0).
+// three members they use are declared here as Qt 6.4 defines them (private API: a Qt upgrade
+// that changes them fails this test support to link, not silently).
 class QPlatformAccessibility {
 public:
     void setActive(bool active);
