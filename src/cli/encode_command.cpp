@@ -6,6 +6,7 @@
 #include "engine/settings.h"
 #include "engine/transcoder.h"
 
+#include <QThread>
 
 int RunEncode(const QStringList& args)
 {
@@ -43,6 +44,8 @@ int RunEncode(const QStringList& args)
         transcoder.SetCopyTags(copyTags);
         transcoder.SetReplayGain(replayGain);
         transcoder.SetId3v2Version(id3v2);
+        // One file has the machine to itself: a long one is encoded on every core.
+        transcoder.SetEncodeParts(QThread::idealThreadCount());
         return transcoder.EncodeToMp3(files[0], OutputPath(files[1]), config);
     }, parser.isSet(QuietOption()));
 }

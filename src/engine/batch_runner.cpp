@@ -149,6 +149,9 @@ void BatchRunner::Work()
     transcoder.SetId3v2Version(Id3v2VersionFrom(m_plan.options.Id3v2Version()).value_or(Id3v2Version::V23));
     // A batch of one file leaves the other cores idle: a long MP3 is decoded in two halves.
     transcoder.SetSplitDecode(m_plan.items.size() == 1 && QThread::idealThreadCount() > 1);
+    // and a long WAV is encoded in parts on every core.
+    if (m_plan.items.size() == 1)
+        transcoder.SetEncodeParts(QThread::idealThreadCount());
     while (const std::optional<Planned> planned = NextFile()) {
         const BatchPlan::Item& item = *planned->item;
         const QString& source = item.source;

@@ -1,4 +1,5 @@
 // The encoding run: one source (WAV, FLAC, AIFF, Ogg Vorbis, Opus) into one MP3 file.
+#include "engine/encode_in_parts.h"
 #include "engine/encoder_values.h"
 #include "engine/log.h"
 #include "engine/loudness.h"
@@ -135,23 +136,57 @@ bool CTranscoder::Encode(const QString& source, const QString& target, const Enc
     // The Info/LAME header tells decoders the encoder's delay and padding, so that the MP3 plays
     // back exactly the source's samples; a pipe cannot be given it afterwards.
     setup.infoTag = out.Seekable();
-    auto encoder = platform::Mp3Encoder::Open(setup);
-    if (!encoder)
-        return Fail("Cannot encode %s: %s", source, encoder.Reason());
-
-    const EncodeLoop loop{wav,
-                          *encoder,
-                          out,
-                          [this](int p) { Progress(p); },
-                          [this] { return Cancelled(); }};
-    // Sources of more than 16 bits reach the encoder with every bit they have.
+    // A long uncompressed source read at its own rate goes on every core it is given, in parts.
+    m_encodedParts = 1;
+    const bool mpeg1 = encoderRate >= 32000 && setup.outputRate == 0;
+    const bool seekable = wav.Kind() == QLatin1String("WAV") || wav.Kind() == QLatin1String("AIFF");
+    const int parts = m_encodeCores > 1 && mpeg1 && seekable && setup.infoTag && !setup.crc && encoderRate == sampleRate
+                              && double(wav.Frames()) >= m_leastSecondsInParts * encoderRate
+                          ? encode_in_parts::PartsFor(wav.Frames(), m_encodeCores)
+                          : 1;
     QString problem;
     const char* failure = nullptr;
     int64_t framesRead = 0;
-    switch (wav.SourcePrecision()) {
-    case platform::AudioSourceReader::Precision::Int16: failure = loop.Run<int16_t>(problem, framesRead); break;
-    case platform::AudioSourceReader::Precision::Int32: failure = loop.Run<int32_t>(problem, framesRead); break;
-    case platform::AudioSourceReader::Precision::Float: failure = loop.Run<float>(problem, framesRead); break;
+    std::optional<encode_in_parts::Joined> joined;
+    if (parts > 1) {
+        encode_in_parts::Request request{source,
+                                         setup,
+                                         wav.SourcePrecision(),
+                                         wav.Frames(),
+                                         parts,
+                                         [this](int p) { Progress(p); },
+                                         [this] { return Cancelled(); }};
+        encode_in_parts::Outcome outcome = encode_in_parts::Encode(request);
+        switch (outcome.failure) {
+        case encode_in_parts::Failure::None: joined = std::move(outcome.joined); break;
+        case encode_in_parts::Failure::Read: return Fail(kReadFailed, named, outcome.reason);
+        case encode_in_parts::Failure::Encode: return Fail("Cannot encode %s: %s", source, outcome.reason);
+        case encode_in_parts::Failure::Stopped: return Fail("Conversion of %s stopped%s", source);
+        case encode_in_parts::Failure::NoSeam:
+            WriteLogStrings("%s is encoded whole: its parts found no frame to be joined at%s", source, {});
+            break;
+        }
+    }
+    std::optional<platform::Mp3Encoder> encoder;
+    if (joined) {
+        m_encodedParts = joined->parts;
+        framesRead = joined->framesRead;
+    } else {
+        auto opened = platform::Mp3Encoder::Open(setup);
+        if (!opened)
+            return Fail("Cannot encode %s: %s", source, opened.Reason());
+        encoder.emplace(std::move(*opened));
+        const EncodeLoop loop{wav,
+                              *encoder,
+                              out,
+                              [this](int p) { Progress(p); },
+                              [this] { return Cancelled(); }};
+        // Sources of more than 16 bits reach the encoder with every bit they have.
+        switch (wav.SourcePrecision()) {
+        case platform::AudioSourceReader::Precision::Int16: failure = loop.Run<int16_t>(problem, framesRead); break;
+        case platform::AudioSourceReader::Precision::Int32: failure = loop.Run<int32_t>(problem, framesRead); break;
+        case platform::AudioSourceReader::Precision::Float: failure = loop.Run<float>(problem, framesRead); break;
+        }
     }
     if (failure)
         return Fail(failure, failure == kWriteFailed ? target : failure == kReadFailed ? named : source, problem);
@@ -167,17 +202,26 @@ bool CTranscoder::Encode(const QString& source, const QString& target, const Enc
     }
     Progress(100);
 
-    const auto last = encoder->Finish();
-    if (!last)
-        return Fail("Cannot encode %s: %s", source, last.Reason());
     const QByteArray id3v1 = Id3v1TagBytes(tags);
-    if (!out.Write(last->data(), qint64(last->size())) || !out.Write(id3v1.constData(), id3v1.size()))
-        return Fail(kWriteFailed, target, out.ErrorText());
+    if (joined) {
+        // The Info/LAME frame is known already: it goes straight in front of the audio.
+        if (!out.Write(joined->infoFrame.data(), qint64(joined->infoFrame.size()))
+            || !out.Write(joined->audio.data(), qint64(joined->audio.size()))
+            || !out.Write(id3v1.constData(), id3v1.size()))
+            return Fail(kWriteFailed, target, out.ErrorText());
+        joined.reset();
+    } else {
+        const auto last = encoder->Finish();
+        if (!last)
+            return Fail("Cannot encode %s: %s", source, last.Reason());
+        if (!out.Write(last->data(), qint64(last->size())) || !out.Write(id3v1.constData(), id3v1.size()))
+            return Fail(kWriteFailed, target, out.ErrorText());
 
-    // The Info/LAME tag takes the place of the stream's first frame, kept free for it.
-    if (const QByteArray infoTag = encoder->InfoTag();
-        !infoTag.isEmpty() && !out.WriteAt(id3v2.size(), infoTag.constData(), infoTag.size()))
-        return Fail(kWriteFailed, target, out.ErrorText());
+        // The Info/LAME tag takes the place of the stream's first frame, kept free for it.
+        if (const QByteArray infoTag = encoder->InfoTag();
+            !infoTag.isEmpty() && !out.WriteAt(id3v2.size(), infoTag.constData(), infoTag.size()))
+            return Fail(kWriteFailed, target, out.ErrorText());
+    }
 
     // Decoded as a player decodes it, with the Info/LAME header in place.
     std::optional<WrittenAudio> decoded;

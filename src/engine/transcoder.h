@@ -53,6 +53,17 @@ public:
     /// Whether a decoding run may decode a long MP3's second half on another core at the same
     /// time (for a run that has the machine to itself; off unless told).
     void SetSplitDecode(bool split) { m_splitDecode = split; }
+    /// On how many cores an encoding run may encode a long WAV or AIFF in parts at once (for a run
+    /// with cores to spare; 1, the default, encodes every file whole), and from how many
+    /// seconds a source counts as long.
+    void SetEncodeParts(int cores, double leastSeconds = kLeastSecondsInParts)
+    {
+        m_encodeCores = cores;
+        m_leastSecondsInParts = leastSeconds;
+    }
+    static constexpr double kLeastSecondsInParts = 180;
+    /// How many parts the last encoding run was encoded in (1: whole).
+    int EncodedParts() const { return m_encodedParts; }
     /// Whether the last decoding run did so.
     bool DecodedInTwoHalves() const { return m_decodedInTwoHalves; }
     /// The loudness the last encoding run measured on its decoded output, handed over once (for
@@ -122,6 +133,9 @@ private:
     Id3v2Version m_id3v2Version = Id3v2Version::V23;
     bool m_splitDecode = false;
     bool m_decodedInTwoHalves = false;
+    int m_encodeCores = 1;
+    double m_leastSecondsInParts = kLeastSecondsInParts;
+    int m_encodedParts = 1;
     bool m_holdOutput = false;
     std::shared_ptr<const TrackLoudness> m_loudness;
     RunNotes m_notes;

@@ -230,7 +230,7 @@ int64_t AudioSourceReader::ReadResampled(float* buffer, int64_t frameCount)
 
 bool AudioSourceReader::SeekFrame(int64_t frame)
 {
-    if (!m_decoder || frame != 0 || !m_decoder->Rewind())
+    if (!m_decoder || (frame != 0 && m_upsampler) || !m_decoder->Seek(frame))
         return false;
     if (m_upsampler)
         m_upsampler = std::make_unique<Upsampler>(FileSampleRate(), m_rate, m_channels);

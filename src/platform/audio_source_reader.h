@@ -70,7 +70,8 @@ public:
     int64_t ReadFrames(int16_t* buffer, int64_t frameCount);
     int64_t ReadFrames(int32_t* buffer, int64_t frameCount);
     int64_t ReadFrames(float* buffer, int64_t frameCount);
-    /// Moves to the start; false when it cannot. Only frame 0 is supported.
+    /// Moves to a frame; false when it cannot. Any frame of an uncompressed file read at its own
+    /// rate; otherwise only frame 0.
     bool SeekFrame(int64_t frame);
 
 private:

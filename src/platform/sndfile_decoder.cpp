@@ -166,6 +166,7 @@ public:
         return Checked(sf_readf_float(m_file, buffer, frames));
     }
     bool Rewind() override { return sf_seek(m_file, 0, SEEK_SET) >= 0; }
+    bool Seek(int64_t frame) override { return sf_seek(m_file, sf_count_t(frame), SEEK_SET) == frame; }
 
 private:
     int64_t Checked(sf_count_t n)

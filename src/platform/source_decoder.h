@@ -41,6 +41,8 @@ public:
     virtual int64_t Read(int32_t* buffer, int64_t frames);
     virtual int64_t Read(float* buffer, int64_t frames) = 0;
     virtual bool Rewind() = 0;
+    /// Moves to a frame; a decoder that cannot go anywhere but the start says false.
+    virtual bool Seek(int64_t frame) { return frame == 0 && Rewind(); }
 
 protected:
     SourceFacts m_facts;
