@@ -1,5 +1,7 @@
 #include "window_fixture.h"
 
+#include <QDBusConnection>
+
 #include "engine/log.h"
 #include "platform/dialogs.h"
 #include "skin/list_roles.h"
@@ -41,6 +43,8 @@ WindowFixture::WindowFixture()
         return answer;
     });
     dialog = std::make_unique<CQuilletDlg>();
+    // The desktop's media keys never reach a test's window; tests of them give it a bus of their own.
+    dialog->SetMediaControlsBus(QDBusConnection(QStringLiteral("no bus for media keys")));
 }
 
 WindowFixture::~WindowFixture()
