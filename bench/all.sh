@@ -19,6 +19,7 @@ export RUNS=${RUNS:-5} HEADLINE=1 SUMMARY=$WORK/summary.tsv BUILD_DIR
 started=$(date -u '+%Y-%m-%d %H:%M UTC')
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 MINUTES=${ENCODE_MINUTES:-1} "$ROOT/bench/encode.sh"
+"$ROOT/bench/encode_parts.sh"
 "$ROOT/bench/decode.sh"
 "$ROOT/bench/parallel.sh"
 "$ROOT/bench/sources.sh"
