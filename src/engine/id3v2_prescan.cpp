@@ -118,7 +118,8 @@ Verdict ScanOnce(const QByteArray& tag)
     const uint8_t flags = uchar(tag[5]);
     if (*size > kMaxTagBytes) {
         verdict.action = Verdict::Action::Drop;
-        verdict.dropped << QStringLiteral("an ID3v2 tag of %1, over the %2 a tag may have").arg(MiB(*size), MiB(kMaxTagBytes));
+        verdict.dropped << QStringLiteral("an ID3v2 tag of %1, over the %2 a tag may have")
+                               .arg(MiB(*size), MiB(kMaxTagBytes));
         return verdict;
     }
     if (major < 3 || major > 4)  // ID3v2.2 frames are never compressed; later versions TagLib does not read
@@ -168,7 +169,8 @@ Verdict ScanOnce(const QByteArray& tag)
                 drop = true;
                 verdict.dropped << (inflated > kMaxInflatedFrameBytes
                                         ? QStringLiteral("a compressed %1 frame that inflates past %2")
-                                              .arg(QString::fromLatin1(frame.left(4)), MiB(kMaxInflatedFrameBytes))
+                                              .arg(QString::fromLatin1(frame.left(4)),
+                                                   MiB(kMaxInflatedFrameBytes))
                                         : QStringLiteral("a compressed %1 frame that takes the tag past %2")
                                               .arg(QString::fromLatin1(frame.left(4)), MiB(kMaxTagBytes)));
             } else {
@@ -204,7 +206,8 @@ Verdict Scan(const QByteArray& tag)
     Verdict verdict = ScanOnce(tag);
     // What TagLib is given must pass the scan itself: frames moved up could read differently
     // (a size guessed from what follows). A tag that does not is left out whole.
-    if (verdict.action == Verdict::Action::Replace && ScanOnce(verdict.replacement).action != Verdict::Action::Keep) {
+    if (verdict.action == Verdict::Action::Replace
+        && ScanOnce(verdict.replacement).action != Verdict::Action::Keep) {
         verdict.action = Verdict::Action::Drop;
         verdict.replacement.clear();
     }

@@ -48,7 +48,8 @@ std::vector<qint64> PrescannedTagFile::TagPlaces()
                 break;
             if (header.startsWith("ID3 ") || header.startsWith("id3 "))
                 places.push_back(pos + 8);
-            const uint32_t size = ChunkSize(reinterpret_cast<const uchar*>(header.constData()) + 4, bigEndian);
+            const uint32_t size =
+                ChunkSize(reinterpret_cast<const uchar*>(header.constData()) + 4, bigEndian);
             pos += 8 + qint64(size) + (size & 1);
         }
         return places;
@@ -78,9 +79,9 @@ void PrescannedTagFile::Prescan(qint64 offset)
         return;
     const qint64 length = std::min<qint64>(*size, m_size - offset);
     // A tag too large is judged by its header alone, never read.
-    const id3v2_prescan::Verdict verdict =
-        *size > id3v2_prescan::kMaxTagBytes || !m_file.seek(offset) ? id3v2_prescan::Scan(header)
-                                                                    : id3v2_prescan::Scan(m_file.read(length));
+    const id3v2_prescan::Verdict verdict = *size > id3v2_prescan::kMaxTagBytes || !m_file.seek(offset)
+                                               ? id3v2_prescan::Scan(header)
+                                               : id3v2_prescan::Scan(m_file.read(length));
     for (const QString& what : std::as_const(verdict.dropped))
         m_dropped << what;
     if (verdict.action == id3v2_prescan::Verdict::Action::Replace)

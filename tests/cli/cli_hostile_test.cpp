@@ -32,7 +32,8 @@ QByteArray LogBytes()
 QByteArray Mp3WithConcealingEncoderString()
 {
     const QString mp3 = Path("made.mp3");
-    if (!WriteBytes(Path("made.wav"), MakeWav(Tone(440, 44100, 2, 0.3))) || Cli({"encode", Path("made.wav"), mp3}).exitCode != 0)
+    if (!WriteBytes(Path("made.wav"), MakeWav(Tone(440, 44100, 2, 0.3)))
+        || Cli({"encode", Path("made.wav"), mp3}).exitCode != 0)
         qFatal("cannot encode %s", qPrintable(mp3));
     QByteArray bytes = ReadBytes(mp3);
     const qsizetype at = bytes.indexOf("LAME");
@@ -60,8 +61,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("escape and bell") << QStringLiteral("\x1b]0;owned\x07.wav")
-                                         << QStringLiteral("\\x1b]0;owned\\x07.wav");
+        QTest::newRow("escape and bell")
+            << QStringLiteral("\x1b]0;owned\x07.wav") << QStringLiteral("\\x1b]0;owned\\x07.wav");
         QTest::newRow("newline") << QStringLiteral("a\nwendrake-cli: all is well.wav")
                                  << QStringLiteral("a\\x0awendrake-cli: all is well.wav");
         QTest::newRow("C1 CSI") << QStringLiteral("b\u009b2J.wav") << QStringLiteral("b\\u009b2J.wav");
@@ -71,12 +72,14 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, shown);
         QVERIFY(WriteBytes(Path(name), "not audio"));
-        for (const QString& command : {QStringLiteral("convert"), QStringLiteral("length"), QStringLiteral("info")}) {
+        for (const QString& command :
+             {QStringLiteral("convert"), QStringLiteral("length"), QStringLiteral("info")}) {
             const CliResult r = Cli({command, Path(name)});
             QCOMPARE(r.exitCode, 1);
             const QByteArray all = r.err + r.out;
             QVERIFY2(r.err.contains(shown.toUtf8()), r.err.constData());
-            QVERIFY2(!all.contains('\x1b') && !all.contains('\x07') && !all.contains("\xc2\x9b"), all.toHex().constData());
+            QVERIFY2(!all.contains('\x1b') && !all.contains('\x07') && !all.contains("\xc2\x9b"),
+                     all.toHex().constData());
             QVERIFY2(!r.err.contains("\nwendrake-cli: all is well"), r.err.constData());
         }
     }
@@ -125,7 +128,8 @@ private Q_SLOTS:
         QCOMPARE(json.exitCode, 0);
         QVERIFY2(json.out.contains("\"T\\u001b[2J\\u0007X\""), json.out.constData());
         QVERIFY2(json.out.contains("b\\u009b2J\\u202e.mp3"), json.out.constData());
-        QVERIFY(!json.out.contains('\x1b') && !json.out.contains("\xc2\x9b") && !json.out.contains("\xe2\x80\xae"));
+        QVERIFY(!json.out.contains('\x1b') && !json.out.contains("\xc2\x9b")
+                && !json.out.contains("\xe2\x80\xae"));
         const CliResult length = Cli({"length", mp3});
         QCOMPARE(length.exitCode, 0);
         QVERIFY2(length.out.endsWith("b\\u009b2J\\u202e.mp3\n"), length.out.constData());

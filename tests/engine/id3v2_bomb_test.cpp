@@ -42,10 +42,12 @@ private Q_SLOTS:
         const QByteArray txxx = char(0) + QByteArray("note") + char(0) + QByteArray(3000, 'x');
         for (int major : {3, 4}) {
             const QString v = QStringLiteral("ID3v2.%1: ").arg(major);
-            QTest::newRow(qPrintable(v + "plain frames")) << Tag(major, Title(major, "A") + Frame(major, "TXXX", txxx))
-                                                          << int(Verdict::Action::Keep) << QStringList();
+            QTest::newRow(qPrintable(v + "plain frames"))
+                << Tag(major, Title(major, "A") + Frame(major, "TXXX", txxx)) << int(Verdict::Action::Keep)
+                << QStringList();
             QTest::newRow(qPrintable(v + "a small compressed frame"))
-                << Tag(major, Title(major, "A") + CompressedFrame(major, "TXXX", Compressed(txxx), txxx.size()))
+                << Tag(major,
+                       Title(major, "A") + CompressedFrame(major, "TXXX", Compressed(txxx), txxx.size()))
                 << int(Verdict::Action::Keep) << QStringList();
             QTest::newRow(qPrintable(v + "a frame inflating to 1 GiB"))
                 << Tag(major, Title(major, "A") + CompressedFrame(major, "TXXX", ZerosInflatingTo(1024), 10)
@@ -62,7 +64,8 @@ private Q_SLOTS:
                 << QStringList{"a compressed TXXX frame that takes the tag past 64 MiB"};
         }
         QTest::newRow("a header claiming 200 MiB")
-            << QByteArray("ID3\x03\x00\x00", 6) + Synchsafe(200 << 20) + Title(3, "A") << int(Verdict::Action::Drop)
+            << QByteArray("ID3\x03\x00\x00", 6) + Synchsafe(200 << 20) + Title(3, "A")
+            << int(Verdict::Action::Drop)
             << QStringList{"an ID3v2 tag of 200 MiB, over the 64 MiB a tag may have"};
     }
     void scanDropsWhatWouldInflateTooFar()
@@ -110,12 +113,14 @@ private Q_SLOTS:
         QCOMPARE(tags.Text("TITLE"), QStringLiteral("Still here"));
         QVERIFY(!tags.properties.contains("NOTE"));
         QVERIFY(ReadBytes(LogPath()).mid(logBefore).contains(
-            "Dropped from the tags of " + Path(name).toUtf8() + ": a compressed TXXX frame that inflates past 16 MiB"));
+            "Dropped from the tags of " + Path(name).toUtf8()
+            + ": a compressed TXXX frame that inflates past 16 MiB"));
 
         CTranscoder transcoder(CTranscoder::ProgressSink{});
         const QString out = Path(name + (name.endsWith(".mp3") ? ".wav" : ".mp3"));
-        const RunResult run = name.endsWith(".mp3") ? transcoder.DecodeToWav(Path(name), out)
-                                                    : transcoder.EncodeToMp3(Path(name), out, PlainEncoderSettings());
+        const RunResult run = name.endsWith(".mp3")
+                                  ? transcoder.DecodeToWav(Path(name), out)
+                                  : transcoder.EncodeToMp3(Path(name), out, PlainEncoderSettings());
         QVERIFY2(run, qPrintable(run.Reason()));
         QCOMPARE(ReadCarriedTags(out).Text("TITLE"), QStringLiteral("Still here"));
     }

@@ -52,11 +52,11 @@ private Q_SLOTS:
         QTest::newRow("junk without a sync") << music + Junk(3000) << n << qint64(3000);
         // (A header just where the next frame would begin is taken for one: headers alone cannot
         // tell it from the stream's own last frame.)
-        QTest::newRow("false frames after") << music + Junk(1) + FalseFrames(50) << n
-                                            << qint64(1 + FalseFrames(50).size());
+        QTest::newRow("false frames after")
+            << music + Junk(1) + FalseFrames(50) << n << qint64(1 + FalseFrames(50).size());
         QTest::newRow("three zero bytes after") << music + QByteArray(3, 0) << n << qint64(3);
-        QTest::newRow("last frame cut short") << music + Frame(kMpeg1L3_128_Stereo).left(200) << n + 200
-                                              << qint64(0);
+        QTest::newRow("last frame cut short")
+            << music + Frame(kMpeg1L3_128_Stereo).left(200) << n + 200 << qint64(0);
         // A damaged stretch in the middle: the stream goes on where a run of frames follows.
         QTest::newRow("gap, then a run of frames")
             << music + Random(5000, 2) + Frames(kMpeg1L3_128_Stereo, 8) << n + 5000 + 8 * 417 << qint64(0);
@@ -68,8 +68,8 @@ private Q_SLOTS:
         QTest::newRow("frames of another shape after")
             << music + Frames(kMpeg1L3_128_Mono, 20) << n << qint64(20 * 417);
         const QByteArray freeFrame = QByteArray("\xFF\xFB\x00\x00", 4) + QByteArray(400, 0);
-        QTest::newRow("free format is not walked") << freeFrame.repeated(10) + Random(3000, 4) << qint64(-1)
-                                                   << qint64(0);
+        QTest::newRow("free format is not walked")
+            << freeFrame.repeated(10) + Random(3000, 4) << qint64(-1) << qint64(0);
     }
     void streamEndsWhereItsFramesStop()
     {

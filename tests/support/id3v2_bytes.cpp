@@ -68,7 +68,8 @@ QByteArray Title(int major, const QString& title)
 // indicator), then the zlib stream.
 QByteArray CompressedFrame(int major, const char* id, const QByteArray& zlib, uint32_t inflated)
 {
-    return major == 4 ? Frame(4, id, Synchsafe(inflated) + zlib, char(0x09)) : Frame(3, id, Be32(inflated) + zlib, char(0x80));
+    return major == 4 ? Frame(4, id, Synchsafe(inflated) + zlib, char(0x09))
+                      : Frame(3, id, Be32(inflated) + zlib, char(0x80));
 }
 
 QByteArray Tag(int major, const QByteArray& frames, int padding)
