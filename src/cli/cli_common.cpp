@@ -95,6 +95,14 @@ void PrintError(const QString& text)
     std::fprintf(stderr, "wendrake-cli: %s\n", Printable(text).constData());
 }
 
+platform::SourceType KindSaid(const QString& path)
+{
+    const platform::SourceType kind = platform::KindOf(path);
+    if (const QString lie = platform::NameLie(path, kind); !lie.isEmpty())
+        PrintError(QStringLiteral("note: ") + lie);
+    return kind;
+}
+
 void PrintNote(const QString& source, const RunNote& note)
 {
     PrintError(QStringLiteral("%1: %2: %3")

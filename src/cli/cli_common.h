@@ -2,6 +2,7 @@
 
 #include "engine/run_notes.h"
 #include "engine/run_result.h"
+#include "platform/source_type.h"
 
 #include <QCommandLineOption>
 #include <QString>
@@ -50,6 +51,9 @@ QCommandLineOption QuietOption();
 
 /// Prints "wendrake-cli: <text>" on standard error.
 void PrintError(const QString& text);
+/// What the file is by its content (platform::KindOf); a name that claims another kind is said
+/// first: "wendrake-cli: note: x.mp3 is a WAV file".
+platform::SourceType KindSaid(const QString& path);
 /// Prints "wendrake-cli: note: <source>: <text>" (or "warning: …") on standard error.
 void PrintNote(const QString& source, const RunNote& note);
 

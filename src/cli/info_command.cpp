@@ -139,10 +139,12 @@ void Merge(QJsonObject& into, const QJsonObject& from)
         into.insert(it.key(), it.value());
 }
 
-// A WAV by its content, else an MP3; when neither reads, the reason fits the file's name.
+// A WAV (FLAC, AIFF, Ogg) by its content, else an MP3; when neither reads, the reason fits what
+// the file is.
 QJsonObject Describe(const QString& path, bool printText)
 {
     QJsonObject result{{QStringLiteral("path"), path}};
+    const platform::SourceType kind = KindSaid(path);
     platform::AudioSourceReader wav;
     if (wav.Open(path)) {
         if (printText)
@@ -167,8 +169,9 @@ QJsonObject Describe(const QString& path, bool printText)
         PrintTagErrors(tagErrors);
         reason = e.GetErrorLine();
     }
-    if (QFileInfo(path).suffix().compare(QLatin1String("wav"), Qt::CaseInsensitive) == 0)
-        reason = QStringLiteral("Cannot read the WAV file %1: %2").arg(path, wav.ErrorText());
+    if (platform::IsPcmSourceType(kind))
+        reason = QStringLiteral("Cannot read the %1 file %2: %3")
+                     .arg(platform::SourceTypeName(kind, path), path, wav.ErrorText());
     result.insert(QStringLiteral("kind"), QJsonValue::Null);
     result.insert(QStringLiteral("duration_s"), QJsonValue::Null);
     result.insert(QStringLiteral("error"), reason);

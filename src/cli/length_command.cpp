@@ -3,6 +3,7 @@
 #include "command_line.h"
 
 #include "mpeg/audio_file_scan.h"
+#include "platform/audio_source_reader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,17 +11,37 @@
 
 #include <cstdio>
 
+namespace {
+
+// An MP3's playing time as its frames estimate it; that of a WAV, FLAC, AIFF or Ogg file from
+// its frame count, in whole seconds too.
+LengthEstimate Length(const QString& path, platform::SourceType kind)
+{
+    if (!platform::IsPcmSourceType(kind))
+        return EstimateLength(path);
+    LengthEstimate estimate;
+    platform::AudioSourceReader reader;
+    if (reader.Open(path))
+        estimate.seconds = uint32_t(reader.LengthMs() / 1000);
+    else
+        estimate.error = QStringLiteral("Cannot read the %1 file %2: %3")
+                             .arg(platform::SourceTypeName(kind, path), path, reader.ErrorText());
+    return estimate;
+}
+
+}  // namespace
+
 int RunLength(const QStringList& args)
 {
     CommandLine command(QStringLiteral("length"),
-                        QStringLiteral("Prints the estimated playing time of each MP3 file in whole seconds, "
-                                       "a tab and its name, one line per file."));
+                        QStringLiteral("Prints the playing time of each file in whole seconds (an MP3's as "
+                                       "its frames estimate it), a tab and its name, one line per file."));
     QCommandLineParser& parser = command.Parser();
     const QCommandLineOption json(QStringLiteral("json"),
                                   QStringLiteral("Print one JSON array with an object per file: path, "
                                                  "duration_s, error."));
     parser.addOption(json);
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("MP3 files."),
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("MP3, WAV, FLAC, AIFF or Ogg files."),
                                  QStringLiteral("FILE..."));
     if (const auto done = command.Parse(args))
         return *done;
@@ -33,7 +54,7 @@ int RunLength(const QStringList& args)
     QJsonArray results;
     for (const QString& path : files) {
         QJsonObject result{{QStringLiteral("path"), path}};
-        LengthEstimate estimate = EstimateLength(path);
+        LengthEstimate estimate = Length(path, KindSaid(path));
         PrintTagErrors(estimate.tagErrors);
         if (estimate.seconds) {
             result.insert(QStringLiteral("duration_s"), qint64(*estimate.seconds));

@@ -3,7 +3,6 @@
 #include "mpeg/audio_file_scan.h"
 #include "mpeg/mp3_facts.h"
 #include "mpeg/mpa_exception.h"
-#include "platform/audio_kinds.h"
 #include "platform/container_end.h"
 #include "platform/source_type.h"
 
@@ -34,7 +33,8 @@ QString Mp3Shortfall(const QString& path)
 
 QString CutShortDetail(const QString& path)
 {
-    switch (platform::SniffSourceType(path)) {
+    switch (platform::KindOf(path)) {
+    case platform::SourceType::Mp3: return Mp3Shortfall(path);
     case platform::SourceType::Wav:
     case platform::SourceType::Aiff: return platform::ChunkShortfall(path);
     case platform::SourceType::OggVorbis:
@@ -43,7 +43,7 @@ QString CutShortDetail(const QString& path)
     case platform::SourceType::Flac: return {};  // its reader refuses a FLAC file cut short
     default: break;
     }
-    return platform::IsMp3Name(path) ? Mp3Shortfall(path) : QString();
+    return {};
 }
 
 QString CutShortText(const QString& source, const QString& detail)

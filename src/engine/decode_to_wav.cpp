@@ -11,6 +11,7 @@
 #include "platform/mp3_decoder.h"
 #include "platform/output_file.h"
 #include "platform/scratch_file.h"
+#include "platform/source_type.h"
 
 #include <QFile>
 
@@ -196,8 +197,14 @@ bool CTranscoder::Decode(const QString& source, const QString& target)
     if (!in.open(QIODevice::ReadOnly))
         return Fail("Cannot open %s: %s", source, in.errorString());
     const auto start = stream_start::AudioStart(in);
-    if (!start)
-        return Fail("Cannot convert %s: %s", source, QStringLiteral("not an MP3 file"));
+    if (!start) {
+        // Said as what it is, when its first bytes tell: a WAV named .mp3 is no mystery.
+        const platform::SourceType kind = platform::KindOf(source);
+        return Fail("Cannot convert %s: %s", source,
+                    kind != platform::SourceType::Mp3 && kind != platform::SourceType::Unknown
+                        ? QStringLiteral("it is %1 file, not an MP3 file").arg(platform::IndefiniteName(kind, source))
+                        : QStringLiteral("not an MP3 file"));
+    }
     // The search for a rate change sees the bytes as the decoder is given them, so the file is
     // read once; a change found on the way ends the run, and the target it began is dropped.
     stream_start::RateChangeScanner rates;

@@ -83,7 +83,8 @@ RunResult CTranscoder::Convert(const QString& source, const QString& target, Con
     if (conversion == Conversion::ToMp3)
         return EncodeToMp3(source, target, settings);
     // What no encoder source is, an MP3, is decoded by the MPEG decoder (which says what else it is).
-    if (conversion == Conversion::ToWav && platform::SniffSourceType(source) == platform::SourceType::Unknown)
+    if (const platform::SourceType kind = platform::SniffSourceType(source);
+        conversion == Conversion::ToWav && (kind == platform::SourceType::Mp3 || kind == platform::SourceType::Unknown))
         return DecodeToWav(source, target);
     return EncodeToFormat(source, target, conversion, settings);
 }

@@ -16,6 +16,9 @@ namespace {
 std::unique_ptr<SourceDecoder> OpenDecoder(SourceType type, const QString& path, QString& error)
 {
     switch (type) {
+    case SourceType::Mp3:
+        error = QStringLiteral("it holds MPEG audio, not WAV, FLAC, AIFF, Ogg Vorbis or Opus audio");
+        return nullptr;
     case SourceType::Flac: return OpenFlacDecoder(path, false, error);
     case SourceType::OggFlac: return OpenFlacDecoder(path, true, error);
     case SourceType::Opus: return OpenOpusDecoder(path, error);

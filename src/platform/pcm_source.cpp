@@ -1,6 +1,6 @@
 #include "pcm_source.h"
 
-#include "audio_kinds.h"
+#include "source_type.h"
 #include "audio_source_reader.h"
 
 #include <QFile>
@@ -156,7 +156,7 @@ private:
 
 std::unique_ptr<PcmSource> OpenPcmSource(const QString& path, QString& error, int64_t mp3StreamEnd)
 {
-    if (IsMp3Name(path)) {
+    if (KindOf(path) == SourceType::Mp3) {
         auto mp3 = std::make_unique<Mp3Source>();
         if (!mp3->Open(path, mp3StreamEnd, error))
             return nullptr;

@@ -4,8 +4,9 @@
 
 namespace platform {
 
-/// What a source file holds, by its first bytes.
+/// What a file holds, by its first bytes.
 enum class SourceType {
+    Mp3,  // MPEG audio, after an ID3v2 tag or none
     Wav,
     Aiff,
     Flac,
@@ -17,7 +18,26 @@ enum class SourceType {
     Unknown,
 };
 
+/// What the first bytes say, Unknown when they name no kind we know (an MP3 may begin with junk
+/// the MPEG scan passes over: its content alone does not always tell).
 SourceType SniffSourceType(const QString& path);
+
+/// What a file is: its content decides, and only where that says nothing its name. Every command
+/// and the window ask this one rule; it opens the file, so the window calls it only where the
+/// file is opened anyway or off the UI thread.
+SourceType KindOf(const QString& path);
+
+/// The kind a file's name claims by its extension (in any case); Unknown for any other name.
+SourceType KindByName(const QString& path);
+
+/// Whether a kind is one the encoder takes as its source (everything read but MP3).
+bool IsPcmSourceType(SourceType type);
+
+/// The kind's name with its article, as read aloud: "an MP3", "a WAV", "an Ogg Vorbis".
+QString IndefiniteName(SourceType type, const QString& path);
+
+/// "x.mp3 is a WAV file" when the name claims one kind and the content is another; else empty.
+QString NameLie(const QString& path, SourceType kind);
 
 /// The kind a message names: "FLAC", "Ogg FLAC", "Ogg Vorbis", "Opus", "Speex", "AIFF", "WAV";
 /// an unknown file is named by its extension ("MP3" for .mp3, "WAV" when that says nothing).

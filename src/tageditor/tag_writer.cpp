@@ -3,6 +3,7 @@
 #include "mpeg/stream_start.h"
 #include "platform/id3v2_header.h"
 #include "platform/output_file.h"
+#include "platform/source_type.h"
 
 #include <QFile>
 
@@ -162,9 +163,15 @@ bool HoldsMpegAudio(const QString& path, QString* error)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return Fail(error, file.errorString());
-    if (!stream_start::AudioStart(file))
-        return Fail(error, QStringLiteral("not an MP3 file (no MPEG audio found in it); only MP3 files carry "
-                                          "ID3v1 tags, so it is left as it is"));
+    if (!stream_start::AudioStart(file)) {
+        const platform::SourceType kind = platform::KindOf(path);
+        const QString what = kind != platform::SourceType::Mp3 && kind != platform::SourceType::Unknown
+                                 ? QStringLiteral("it is %1 file").arg(platform::IndefiniteName(kind, path))
+                                 : QStringLiteral("no MPEG audio found in it");
+        return Fail(error, QStringLiteral("not an MP3 file (%1); only MP3 files carry ID3v1 tags, so it is "
+                                          "left as it is")
+                               .arg(what));
+    }
     return true;
 }
 

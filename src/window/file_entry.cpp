@@ -5,7 +5,7 @@
 #include "mpeg/audio_file_scan.h"
 #include "mpeg/mp3_facts.h"
 #include "mpeg/mpa_exception.h"
-#include "platform/audio_kinds.h"
+#include "platform/source_type.h"
 #include "platform/audio_source_reader.h"
 
 #include <QFileInfo>
@@ -44,7 +44,11 @@ QString TimeText(const QString& path, QStringList* tagErrors)
         WriteLogStrings("Cannot read the length of %s: it is %s", path, kind);
         return QStringLiteral("--:--");
     }
-    if (platform::IsMp3Name(path)) {
+    // Read by what it holds (the file is opened here anyway): a WAV named .mp3 has a length.
+    const platform::SourceType kind = platform::KindOf(path);
+    if (const QString lie = platform::NameLie(path, kind); !lie.isEmpty())
+        WriteLog(lie);
+    if (kind == platform::SourceType::Mp3) {
         LengthEstimate estimate = EstimateLength(path);
         if (tagErrors)
             *tagErrors << estimate.tagErrors;
@@ -57,7 +61,7 @@ QString TimeText(const QString& path, QStringList* tagErrors)
         }
         return MinutesSeconds(*estimate.seconds);
     }
-    if (platform::IsPcmSourceName(path))
+    if (platform::IsPcmSourceType(kind))
         return GetWavLengthText(path);
     return QString();
 }
@@ -73,22 +77,27 @@ QString AudioDetails(const QString& path)
 {
     if (!platform::SpecialFileKind(path).isEmpty())
         return {};  // EntryDetails' size line is all a FIFO or device gets: reading could block
-    if (platform::IsMp3Name(path)) {
+    const platform::SourceType kind = platform::KindOf(path);
+    // A name that lies is said first: "x.mp3 is a WAV file".
+    QString text = platform::NameLie(path, kind);
+    if (!text.isEmpty())
+        text += QLatin1Char('\n');
+    if (kind == platform::SourceType::Mp3) {
         try {
             // Unreadable tags were reported when the entry was added, not again on every hover.
             const Mp3Facts f = DescribeMp3(path);
-            return QStringLiteral("Time: %1\nMP3: %2 Hz, %3 (%4), %5 kbit/s %6")
+            return text + QStringLiteral("Time: %1\nMP3: %2 Hz, %3 (%4), %5 kbit/s %6")
                 .arg(MinutesSeconds(f.estimatedSeconds), QString::number(f.sampleRate), Channels(f.channels),
                      f.channelMode, QString::number(f.bitRateKbps), f.bitRateMode);
         } catch (const CMPAException&) {
-            return {};  // the time column says "--:--" and the log why
+            return text;  // the time column says "--:--" and the log why
         }
     }
-    if (platform::IsPcmSourceName(path)) {
+    if (platform::IsPcmSourceType(kind)) {
         platform::AudioSourceReader reader;
         if (!reader.Open(path))
-            return {};
-        QString text = QStringLiteral("Time: %1\n%2: %3 Hz, %4")
+            return text;
+        text += QStringLiteral("Time: %1\n%2: %3 Hz, %4")
                            .arg(MinutesSeconds(uint64_t(reader.LengthMs() / 1000)), reader.Kind(),
                                 QString::number(reader.SampleRate()), Channels(reader.FileChannels()));
         if (reader.BitsPerSample() > 0)

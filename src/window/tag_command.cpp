@@ -1,6 +1,7 @@
 // The Info command: the tag editor for the one selected MP3 entry.
 #include "given_paths.h"
 #include "platform/messagebox.h"
+#include "platform/source_type.h"
 #include "quillet_dlg.h"
 #include "file_table_model.h"
 #include "list_selection.h"
@@ -31,14 +32,17 @@ void CQuilletDlg::OnTagEditor()
 
 void CQuilletDlg::EditTags(const QString& path)
 {
-    if (!path.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive)) {
+    // By its content: a FLAC named .mp3 would be broken by a tag appended to it, and an MP3
+    // named .wav takes one. What is no regular file (a FIFO) is never opened here, where opening
+    // could block: its name says all there is.
+    QString reason = platform::SpecialFileKind(path);
+    const platform::SourceType kind = reason.isEmpty() ? platform::KindOf(path) : platform::KindByName(path);
+    if (kind != platform::SourceType::Mp3 && platform::KindByName(path) != platform::SourceType::Mp3) {
         // Silence here would look like a dead button.
         platform::ShowMessage(QStringLiteral("Only MP3 files carry ID3v1 tags."), m_title);
         return;
     }
-    // By its content too: a FLAC named .mp3 would be broken by a tag appended to it. What is no
-    // regular file (a FIFO) is never opened here, where opening could block.
-    QString reason = platform::SpecialFileKind(path);
+    // What only claims to be an MP3 is refused below, saying what it is.
     if (!reason.isEmpty())
         reason = QStringLiteral("it is %1, not an MP3 file").arg(reason);
     if (!reason.isEmpty() || !HoldsMpegAudio(path, &reason)) {

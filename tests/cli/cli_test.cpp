@@ -353,6 +353,51 @@ private Q_SLOTS:
         QCOMPARE(Cli({"length", Path("len.mp3")}).exitCode, 0);
     }
 
+    // A WAV named .mp3 is a WAV to every command, which says what its name hides: info and
+    // length read it as the WAV it is; decode refuses it by what it is.
+    void aWavNamedMp3IsAWav_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<QByteArray>("err");
+        const QByteArray path = Path("wav.mp3").toUtf8();
+        const QByteArray note = "wendrake-cli: note: " + path + " is a WAV file\n";
+        QTest::newRow("info") << "info" << 0 << path + "\n  Kind: WAV, Signed 16 bit PCM, 44100 Hz, 2 channels" << note;
+        QTest::newRow("length") << "length" << 0 << "1\t" + path + "\n" << note;
+        QTest::newRow("decode") << "decode" << 1 << QByteArray()
+                                << "wendrake-cli: Cannot convert " + path + ": it is a WAV file, not an MP3 file\n";
+    }
+    void aWavNamedMp3IsAWav()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, out);
+        QFETCH(QByteArray, err);
+        QVERIFY(WriteBytes(Path("wav.mp3"), MakeWav(Tone(440, 44100, 2, 1.0))));
+        QStringList args{command, Path("wav.mp3")};
+        if (command == "decode")
+            args << Path("wav-decoded.wav");
+        const CliResult r = Cli(args);
+        QCOMPARE(r.exitCode, exitCode);
+        QVERIFY2(r.out.startsWith(out), r.out.constData());
+        QCOMPARE(r.err, err);
+        QVERIFY(!QFile::exists(Path("wav-decoded.wav")));
+    }
+
+    // And the other way round: an MP3 named .wav has its estimated length and takes tags.
+    void anMp3NamedWavIsAnMp3()
+    {
+        QCOMPARE(Cli({"encode", "--no-replaygain", Path("tone.wav"), Path("mp3.wav")}).exitCode, 0);
+        CliResult r = Cli({"length", Path("mp3.wav")});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, "1\t" + Path("mp3.wav").toUtf8() + "\n");
+        QCOMPARE(r.err, "wendrake-cli: note: " + Path("mp3.wav").toUtf8() + " is an MP3 file\n");
+        QCOMPARE(Cli({"tag", Path("mp3.wav"), "--title", "Named wrong"}).exitCode, 0);
+        r = Cli({"tag", Path("mp3.wav")});
+        QVERIFY2(r.out.startsWith("Title: Named wrong\n"), r.out.constData());
+    }
+
     void tagShowsAndWrites()
     {
         QCOMPARE(Cli({"encode", "--no-replaygain", Path("tone.wav"), Path("tag.mp3")}).exitCode, 0);  // untagged

@@ -258,6 +258,35 @@ private Q_SLOTS:
         QCOMPARE(GetWavLengthText(TestHome() + "/none.wav"), QStringLiteral("0:00"));
     }
 
+    // An entry's time and details come from what the file holds, and a name that lies is said.
+    void entriesAreReadByTheirContent_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("mp3");
+        QTest::addColumn<QString>("lie");
+        QTest::newRow("a WAV named .mp3") << "wav.mp3" << false << "wav.mp3 is a WAV file";
+        QTest::newRow("an MP3 named .wav") << "mp3.wav" << true << "mp3.wav is an MP3 file";
+        QTest::newRow("a WAV named .wav") << "honest.wav" << false << QString();
+    }
+    void entriesAreReadByTheirContent()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, mp3);
+        QFETCH(QString, lie);
+        const QString path = TestHome() + "/" + name;
+        const Pcm tone = Tone(440, 44100, 2, 2.5);
+        if (mp3)
+            QVERIFY(EncodeToMp3(tone, path, PlainEncoderSettings()));
+        else
+            QVERIFY(WriteBytes(path, MakeWav(tone)));
+        QCOMPARE(TimeText(path), QStringLiteral("00:02"));
+        QStringList details = EntryDetails(path).split('\n');
+        QVERIFY2(details.size() == (lie.isEmpty() ? 3 : 4) && details.takeFirst().startsWith("Size: "), qPrintable(details.join('|')));
+        if (!lie.isEmpty())
+            QCOMPARE(details.takeFirst(), TestHome() + "/" + lie);
+        QVERIFY2(details.join('\n').contains(mp3 ? "\nMP3: 44100 Hz" : "\nWAV: 44100 Hz"), qPrintable(details.join('|')));
+    }
+
     void deleteWorksOnOneList()
     {
         WindowFixture f;
