@@ -1,6 +1,7 @@
 #include "prescanned_tag_file.h"
 
 #include "engine/id3v2_prescan.h"
+#include "mpeg/stream_end.h"
 #include "mpeg/stream_start.h"
 
 #include <algorithm>
@@ -11,6 +12,8 @@ namespace {
 // A chunk walk stops after this many chunks: a crafted file could hold millions of empty ones.
 constexpr int kMaxChunks = 10000;
 constexpr qint64 kSearchBlock = 1024 * 1024;
+// A tag dropped whole is hidden up to the tags at the file's end, which TagLib still reads.
+constexpr qint64 kUpToTheEndTags = -1;
 
 uint32_t ChunkSize(const uchar* p, bool bigEndian)
 {
@@ -25,17 +28,17 @@ PrescannedTagFile::PrescannedTagFile(const QString& path) : m_file(path), m_name
     if (!m_file.open(QIODevice::ReadOnly))
         return;
     m_size = m_file.size();
-    for (const qint64 place : TagPlaces())
+    for (const Place& place : TagPlaces())
         Prescan(place);
 }
 
-std::vector<qint64> PrescannedTagFile::TagPlaces()
+std::vector<PrescannedTagFile::Place> PrescannedTagFile::TagPlaces()
 {
-    std::vector<qint64> places;
+    std::vector<Place> places;
     m_file.seek(0);
     const QByteArray start = m_file.read(12);
     if (start.startsWith("ID3"))
-        return {0};
+        return {{0, kUpToTheEndTags}};
     // RIFF and AIFF files: their ID3 chunks.
     const bool riff = (start.startsWith("RIFF") || start.startsWith("RIFX")) && start.mid(8, 4) == "WAVE";
     const bool aiff = start.startsWith("FORM") && (start.mid(8, 4) == "AIFF" || start.mid(8, 4) == "AIFC");
@@ -46,10 +49,10 @@ std::vector<qint64> PrescannedTagFile::TagPlaces()
             const QByteArray header = m_file.read(8);
             if (header.size() < 8)
                 break;
-            if (header.startsWith("ID3 ") || header.startsWith("id3 "))
-                places.push_back(pos + 8);
             const uint32_t size =
                 ChunkSize(reinterpret_cast<const uchar*>(header.constData()) + 4, bigEndian);
+            if (header.startsWith("ID3 ") || header.startsWith("id3 "))
+                places.push_back({pos + 8, pos + 8 + qint64(size)});  // no chunk after it is hidden
             pos += 8 + qint64(size) + (size & 1);
         }
         return places;
@@ -62,15 +65,16 @@ std::vector<qint64> PrescannedTagFile::TagPlaces()
     for (qint64 pos = 0; pos < until && m_file.seek(pos); pos += kSearchBlock) {
         const QByteArray block = m_file.read(std::min(kSearchBlock + 2, until + 2 - pos));
         if (const qsizetype at = block.indexOf("ID3"); at >= 0 && pos + at < until) {
-            places.push_back(pos + at);
+            places.push_back({pos + at, kUpToTheEndTags});
             break;
         }
     }
     return places;
 }
 
-void PrescannedTagFile::Prescan(qint64 offset)
+void PrescannedTagFile::Prescan(const Place& place)
 {
+    const qint64 offset = place.offset;
     if (!m_file.seek(offset))
         return;
     const QByteArray header = m_file.read(10);
@@ -84,10 +88,13 @@ void PrescannedTagFile::Prescan(qint64 offset)
                                                : id3v2_prescan::Scan(m_file.read(length));
     for (const QString& what : std::as_const(verdict.dropped))
         m_dropped << what;
-    if (verdict.action == id3v2_prescan::Verdict::Action::Replace)
+    if (verdict.action == id3v2_prescan::Verdict::Action::Replace) {
         m_patches.push_back({offset, length, verdict.replacement.left(length)});
-    else if (verdict.action == id3v2_prescan::Verdict::Action::Drop)
-        m_patches.push_back({offset, length, {}});
+    } else if (verdict.action == id3v2_prescan::Verdict::Action::Drop) {
+        const qint64 until =
+            place.hideUntil == kUpToTheEndTags ? stream_end::AudioLimit(m_file.fileName()) : place.hideUntil;
+        m_patches.push_back({offset, std::min(length, std::max<qint64>(10, until - offset)), {}});
+    }
 }
 
 TagLib::FileName PrescannedTagFile::name() const

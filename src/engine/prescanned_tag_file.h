@@ -40,8 +40,13 @@ private:
         qint64 length = 0;
         QByteArray bytes;
     };
-    void Prescan(qint64 offset);
-    std::vector<qint64> TagPlaces();
+    // Where a tag may start, and how far zeros may stand for it when it is dropped whole.
+    struct Place {
+        qint64 offset = 0;
+        qint64 hideUntil = 0;
+    };
+    void Prescan(const Place& place);
+    std::vector<Place> TagPlaces();
 
     QFile m_file;
     QByteArray m_name;

@@ -124,6 +124,40 @@ private Q_SLOTS:
         QVERIFY2(run, qPrintable(run.Reason()));
         QCOMPARE(ReadCarriedTags(out).Text("TITLE"), QStringLiteral("Still here"));
     }
+
+    // A tag over 64 MiB is left out whole, but not the ID3v1 tag at the file's end, nor a WAV's
+    // chunks after its id3 chunk.
+    void tagsBeyondAHugeTagStillArrive_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("MP3 with an ID3v1 tag") << "huge.mp3";
+        QTest::newRow("WAV with a LIST chunk after") << "huge.wav";
+    }
+    void tagsBeyondAHugeTagStillArrive()
+    {
+        QFETCH(QString, name);
+        const QByteArray huge = QByteArray("ID3\x03\x00\x00", 6) + Synchsafe(200 << 20) + Title(3, "Lost");
+        const Pcm tone = Tone(440, 44100, 2, 0.3);
+        QByteArray bytes;
+        if (name.endsWith(".mp3")) {
+            QVERIFY(EncodeToMp3(tone, Path("plain.mp3"), PlainEncoderSettings()));
+            bytes = huge + ReadBytes(Path("plain.mp3")) + "TAG" + QByteArray("Kept").leftJustified(124, '\0')
+                    + '\xff';
+        } else {
+            QByteArray id3 = "id3 " + QByteArray(4, '\0') + huge;
+            qToLittleEndian<quint32>(quint32(huge.size()), id3.data() + 4);
+            QByteArray info = "INFOINAM" + QByteArray(4, '\0') + QByteArray("Kept\0\0", 6);
+            qToLittleEndian<quint32>(6, info.data() + 8);
+            QByteArray list = "LIST" + QByteArray(4, '\0') + info;
+            qToLittleEndian<quint32>(quint32(info.size()), list.data() + 4);
+            bytes = MakeWav(tone, (id3.size() % 2 ? id3 + '\0' : id3) + list);
+        }
+        QVERIFY(WriteBytes(Path(name), bytes));
+        QStringList dropped;
+        const CarriedTags tags = ReadCarriedTags(Path(name), &dropped);
+        QCOMPARE(dropped, QStringList{"an ID3v2 tag of 200 MiB, over the 64 MiB a tag may have"});
+        QCOMPARE(tags.Text("TITLE"), QStringLiteral("Kept"));
+    }
 };
 
 WENDRAKE_TEST(Id3v2BombTest)
