@@ -25,6 +25,8 @@ wendrake_require_pkg(OPUSENC libopusenc libopusenc-dev)
 wendrake_require_pkg(VORBISENC vorbisenc libvorbis-dev)
 wendrake_require_pkg(VORBIS vorbis libvorbis-dev)
 wendrake_require_pkg(OGG ogg libogg-dev)
+# Album images split by their CUE sheets.
+wendrake_require_pkg(CUE libcue libcue-dev)
 # FLAC of every depth from 4 to 32 bits (libsndfile reads 8, 16 and 24 only), its MD5, and the
 # Vorbis comments of files TagLib refuses.
 wendrake_require_pkg(FLAC flac libflac-dev)

@@ -1,6 +1,6 @@
 # The fuzz targets: each NAME is built from NAME_fuzzer.cpp, linked to WENDRAKE_FUZZ_LIBS_NAME,
 # and has its corpus in corpus/NAME. Used by the fuzzers and by the test suite's corpus replays.
-set(WENDRAKE_FUZZ_TARGETS mpeg_length registry_export id3v1 decode_run wav_encode flac_read opus_read id3v2_prescan)
+set(WENDRAKE_FUZZ_TARGETS mpeg_length registry_export id3v1 decode_run wav_encode flac_read opus_read id3v2_prescan cue_sheet)
 set(WENDRAKE_FUZZ_LIBS_mpeg_length wendrake_mpeg)
 set(WENDRAKE_FUZZ_LIBS_registry_export wendrake_platform)
 set(WENDRAKE_FUZZ_LIBS_id3v1 wendrake_id3v1)
@@ -9,3 +9,4 @@ set(WENDRAKE_FUZZ_LIBS_wav_encode wendrake_engine)
 set(WENDRAKE_FUZZ_LIBS_flac_read wendrake_platform)
 set(WENDRAKE_FUZZ_LIBS_opus_read wendrake_platform)
 set(WENDRAKE_FUZZ_LIBS_id3v2_prescan wendrake_engine)
+set(WENDRAKE_FUZZ_LIBS_cue_sheet wendrake_engine)

@@ -78,7 +78,7 @@ _wendrake_cli()
                      --no-vbr-header --crc --no-crc --copyright --no-copyright --original
                      --no-original --private --no-private --reservoir --no-reservoir --replaygain --no-replaygain
                      --id3v2 --flac-level --opus-bitrate --vorbis-quality --reencode --help"
-            files='@(mp3|MP3|wav|WAV|flac|FLAC|aif|AIF|aiff|AIFF|aifc|AIFC|ogg|OGG|oga|OGA|opus|OPUS)' ;;
+            files='@(mp3|MP3|wav|WAV|flac|FLAC|aif|AIF|aiff|AIFF|aifc|AIFC|ogg|OGG|oga|OGA|opus|OPUS|cue|CUE)' ;;
         help)
             [[ $cword -eq 2 ]] && COMPREPLY=($(compgen -W "${commands% help}" -- "$cur"))
             return ;;

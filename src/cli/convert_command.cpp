@@ -7,6 +7,7 @@
 
 #include "engine/batch_model.h"
 #include "engine/batch_progress.h"
+#include "engine/cue_sheet.h"
 #include "engine/listed_sources.h"
 #include "engine/name_pattern.h"
 #include "engine/settings.h"
@@ -20,6 +21,7 @@
 #include <QFileInfo>
 
 #include <climits>
+#include <memory>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -31,6 +33,8 @@ struct Source {
     Conversion conversion;
     QString targetFolder;  // empty: the stored output options decide
     QString outputFolder;  // --output-dir, below which a naming pattern alone decides
+    std::shared_ptr<const CueTrack> track = {};  // a track of the album image at path
+    QString shown = {};                          // how a track is named in messages
 };
 
 struct Counts {
@@ -316,6 +320,26 @@ int RunConvert(const QStringList& args)
         } else if (!info.exists()) {
             ++counts.failed;
             PrintError(QStringLiteral("%1: No such file or directory").arg(path));
+        } else if (IsCueSheetName(path)) {
+            // A sheet lists as its tracks, each cut from its image.
+            Result<std::vector<CueTrack>> tracks = ReadCueSheet(path);
+            if (!tracks) {
+                ++counts.failed;
+                PrintError(QStringLiteral("%1: %2").arg(path, tracks.Reason()));
+                continue;
+            }
+            for (CueTrack& track : *tracks) {
+                const std::optional<Conversion> kind = ConversionFor(track.file, direction);
+                if (!kind) {
+                    ++counts.skipped;
+                    PrintError(QStringLiteral("skipped %1: not a file this conversion takes").arg(track.file));
+                    continue;
+                }
+                const QString shown = QStringLiteral("%1 (track %2)").arg(path).arg(track.number);
+                const QString image = track.file;
+                sources.push_back(
+                    {image, *kind, out, out, std::make_shared<const CueTrack>(std::move(track)), shown});
+            }
         } else if (const std::optional<Conversion> kind = ConversionFor(path, direction)) {
             sources.push_back({path, *kind, out, out});
         } else {
@@ -335,10 +359,12 @@ int RunConvert(const QStringList& args)
     for (const Conversion conversion :
          {Conversion::ToWav, Conversion::ToMp3, Conversion::ToFlac, Conversion::ToOpus, Conversion::ToOgg})
         for (const Source& source : sources) {
-            if (source.conversion != conversion || !listed.Add(source.path))
+            const QString& listedAs = source.track ? source.shown : source.path;
+            if (source.conversion != conversion || !listed.Add(listedAs))
                 continue;
-            if (const EntryId id = model.Add(source.path))
-                plan.items.push_back({id, source.path, conversion, source.targetFolder, source.outputFolder});
+            if (const EntryId id = model.Add(listedAs))
+                plan.items.push_back(
+                    {id, source.path, conversion, source.targetFolder, source.outputFolder, source.track});
         }
     for (const Source& source : sources)
         plan.reserved.Claim(source.path);

@@ -136,7 +136,9 @@ bool BatchModel::Start(BatchPlan plan)
     std::vector<int64_t> sizes;
     for (BatchPlan::Item& item : plan.items) {
         BatchEntry& entry = *Find(item.id);
-        item.source = entry.source;
+        // A track's entry names its sheet and number; the item reads its image.
+        if (!item.track)
+            item.source = entry.source;
         entry.status = EntryStatus::Queued;
         entry.percent = -1;
         entry.reason.clear();
@@ -146,7 +148,7 @@ bool BatchModel::Start(BatchPlan plan)
         entry.written.reset();
         Changed(item.id);
         m_batchIndex.insert(item.id, int(sizes.size()));
-        sizes.push_back(QFileInfo(entry.source).size());
+        sizes.push_back(QFileInfo(item.source).size());
     }
     m_progress = std::make_unique<BatchProgress>(std::move(sizes));
     m_clock.start();

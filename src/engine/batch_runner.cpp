@@ -80,7 +80,8 @@ std::optional<BatchRunner::Planned> BatchRunner::NextFile()
         // the names it cannot give.
         RunNotes notes;
         const std::optional<QString> byTags =
-            PatternTargetName(source, item.conversion, m_plan.options.NamePattern(), notes);
+            item.track ? TrackTargetName(*item.track, item.conversion, m_plan.options.NamePattern(), notes)
+                       : PatternTargetName(source, item.conversion, m_plan.options.NamePattern(), notes);
         const bool keptTree = !item.targetFolder.isEmpty();
         const QString folder = byTags && !item.outputFolder.isEmpty() ? item.outputFolder
                                : byTags || !keptTree                  ? TargetFolder(source, m_plan.options)
@@ -158,6 +159,7 @@ void BatchRunner::Work()
         const QString& target = planned->target;
         id = item.id;
         shownPercent = -1;
+        transcoder.SetTrack(item.track.get());
         if (QFileInfo::exists(target) && m_plan.options.PromptForOverwrite() != 0) {
             // Asked one at a time; the other workers go on meanwhile.
             std::lock_guard lock(m_questionMutex);
@@ -264,8 +266,12 @@ void BatchRunner::Ended(size_t index, RunOutcome outcome, const std::optional<pl
         outcome.written = platform::IdentityOf(outcome.target);
         // A source to be removed after the batch has its target checked here, on the worker; the
         // run's own decode of it, when it made one, stands for reading it again.
+        // An image split into tracks stays: no one track can stand in for all of it.
         if (m_plan.options.DeleteOriginal() != 0)
-            outcome.checkProblem = TargetCheckProblem(m_plan.items[index].source, outcome.target, decodedTime);
+            outcome.checkProblem =
+                m_plan.items[index].track
+                    ? QStringLiteral("it is an album image split into tracks, and each track is only a part of it")
+                    : TargetCheckProblem(m_plan.items[index].source, outcome.target, decodedTime);
     }
     m_reports.Ended(std::move(outcome));
 }

@@ -3,6 +3,7 @@
 #include "engine/batch_entry.h"
 #include "engine/claimed_files.h"
 #include "engine/conversion.h"
+#include "engine/cue_sheet.h"
 #include "engine/output_options.h"
 #include "engine/run_notes.h"
 #include "engine/run_result.h"
@@ -34,6 +35,9 @@ struct BatchPlan {
         /// The output folder that tree lies below, where a naming pattern alone decides the
         /// path; empty when the options' folder is that folder.
         QString outputFolder = {};
+        /// When set, the source is an album image and only this track of it is converted,
+        /// named and tagged from its sheet.
+        std::shared_ptr<const CueTrack> track = {};
     };
     std::vector<Item> items;  // started in this order
     QString playerFile;       // skipped: it is being played

@@ -122,17 +122,14 @@ bool CTranscoder::EncodeFormat(const QString& source, const QString& target, Con
     QString named;
     if (!OpenSource(wav, source, named))
         return false;
-    if (const auto same = SameFormat(conversion); same && !settings.reencode
+    if (const auto same = SameFormat(conversion); same && !settings.reencode && !m_track
                                                   && platform::SniffSourceType(source) == *same) {
         Note("%s is %s already; it is copied as it is", source, FormatName(conversion),
              QStringLiteral("copied as it is: it is %1 already").arg(FormatName(conversion)));
         return CopySource(source, target);
     }
 
-    QStringList droppedTags;
-    const CarriedTags tags = m_copyTags ? ReadCarriedTags(source, &droppedTags) : CarriedTags{};
-    for (const QString& what : std::as_const(droppedTags))
-        m_notes.push_back({RunNote::Kind::Note, QStringLiteral("dropped from its tags: %1").arg(what)});
+    const CarriedTags tags = m_copyTags ? SourceTags(source) : CarriedTags{};
 
     platform::OutputFile& out = NewOutput();
     if (!out.Open(target))

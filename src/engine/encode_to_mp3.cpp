@@ -107,10 +107,7 @@ bool CTranscoder::Encode(const QString& source, const QString& target, const Enc
     const uint32_t encoderRate = uint32_t(wav.SampleRate());
 
     // The source's tags go in front of the audio (ID3v2) and after it (ID3v1).
-    QStringList droppedTags;
-    const CarriedTags tags = m_copyTags ? ReadCarriedTags(source, &droppedTags) : CarriedTags{};
-    for (const QString& what : std::as_const(droppedTags))
-        m_notes.push_back({RunNote::Kind::Note, QStringLiteral("dropped from its tags: %1").arg(what)});
+    const CarriedTags tags = m_copyTags ? SourceTags(source) : CarriedTags{};
     QByteArray id3v2 = Id3v2TagBytes(tags, m_id3v2Version);
 
     platform::OutputFile& out = NewOutput();

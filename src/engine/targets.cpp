@@ -65,3 +65,19 @@ QString TargetName(const QString& source, Conversion conversion)
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return (dot > 0 ? name.left(dot) : name) + TargetExtension(conversion);
 }
+
+std::optional<QString> TrackTargetName(const CueTrack& track, Conversion conversion, const QString& pattern,
+                                       RunNotes& notes)
+{
+    CarriedTags tags;
+    tags.properties = track.tags;
+    const QString naming = pattern.isEmpty() ? QString::fromLatin1(kCueTrackNaming) : pattern;
+    QString missing;
+    const std::optional<QString> name = ExpandNamePattern(naming, tags, &missing);
+    if (name)
+        return *name + TargetExtension(conversion);
+    // Its own number names it then, so that the tracks of one image never take one name.
+    const QString why = QStringLiteral("no tag for %1 of the naming pattern %2").arg(missing, naming);
+    notes.push_back({RunNote::Kind::Warning, why + QStringLiteral("; it is named by its number")});
+    return QStringLiteral("%1").arg(track.number, 2, 10, QLatin1Char('0')) + TargetExtension(conversion);
+}

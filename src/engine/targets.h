@@ -2,6 +2,7 @@
 
 #include "engine/claimed_files.h"
 #include "engine/conversion.h"
+#include "engine/cue_sheet.h"
 #include "engine/output_options.h"
 #include "engine/run_notes.h"
 
@@ -18,6 +19,10 @@ QString TargetName(const QString& source, Conversion conversion);
 /// when a tag it uses is missing: then notes is given a warning naming the field (logged too).
 std::optional<QString> PatternTargetName(const QString& source, Conversion conversion, const QString& pattern,
                                          RunNotes& notes);
+/// The name of a track of an album image by the naming pattern, or without one as "03 - Title",
+/// from the sheet's tags; nullopt, with a warning in notes, when a field the pattern uses is missing.
+std::optional<QString> TrackTargetName(const CueTrack& track, Conversion conversion, const QString& pattern,
+                                       RunNotes& notes);
 /// "name (n).ext" beside the target "name.ext".
 QString NumberedName(const QString& target, int n);
 /// target, or when an earlier file of the batch claimed it, the first free "name (n).ext" beside

@@ -105,6 +105,15 @@ bool CTranscoder::OpenSource(platform::AudioSourceReader& wav, const QString& so
                                        "converted; convert each stream on its own")
                             .arg(platform::ChainText(*links)));
     }
+    if (m_track) {
+        // INDEX times count CD frames: 588 samples each at 44.1 kHz, exact at every CD rate.
+        const int64_t rate = wav.FileSampleRate();
+        const int64_t first = m_track->start * rate / kCueFramesPerSecond;
+        const int64_t end = m_track->end < 0 ? -1 : m_track->end * rate / kCueFramesPerSecond;
+        if (!wav.Limit(first, end))
+            return Fail("Cannot read %s: %s", QStringLiteral("track %1 of %2").arg(m_track->number).arg(named),
+                        wav.ErrorText());
+    }
     if (wav.FileChannels() > 2) {
         Note("%s has %s channels; they are mixed down to stereo", source, QString::number(wav.FileChannels()),
              QStringLiteral("mixed down to stereo from %1 channels").arg(wav.FileChannels()));
@@ -114,6 +123,22 @@ bool CTranscoder::OpenSource(platform::AudioSourceReader& wav, const QString& so
                             source, QString::number(wav.FileChannels()));
     }
     return true;
+}
+
+CarriedTags CTranscoder::SourceTags(const QString& source)
+{
+    QStringList droppedTags;
+    CarriedTags tags = ReadCarriedTags(source, &droppedTags);
+    for (const QString& what : std::as_const(droppedTags))
+        m_notes.push_back({RunNote::Kind::Note, QStringLiteral("dropped from its tags: %1").arg(what)});
+    if (m_track) {
+        // The image's own title, number and sheet describe the whole image, not this track.
+        for (const char* key : {"TITLE", "TRACKNUMBER", "CUESHEET", "ISRC"})
+            tags.properties.remove(QLatin1String(key));
+        for (auto it = m_track->tags.begin(); it != m_track->tags.end(); ++it)
+            tags.properties[it.key()] = it.value();
+    }
+    return tags;
 }
 
 platform::OutputFile& CTranscoder::NewOutput()

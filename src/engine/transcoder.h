@@ -1,10 +1,12 @@
 #pragma once
 
 #include "engine/conversion.h"
+#include "engine/cue_sheet.h"
 #include "engine/encoder_settings.h"
 #include "engine/id3v2_render.h"
 #include "engine/run_notes.h"
 #include "engine/run_result.h"
+#include "engine/tag_transfer.h"
 #include "platform/output_file.h"
 #include "platform/pcm_source.h"
 
@@ -79,6 +81,9 @@ public:
     /// all, for the caller to put in place (TakeHeldOutput): an album's files wait so for the
     /// album gain. A run that fails leaves nothing either way.
     void SetHoldOutput(bool hold) { m_holdOutput = hold; }
+    /// The track of an album image the next runs convert, cut from their source and tagged from
+    /// its sheet; null for the whole source. The caller keeps it alive while the runs go.
+    void SetTrack(const CueTrack* track) { m_track = track; }
     /// The output the last run held, handed over once; null when it held none.
     std::unique_ptr<platform::OutputFile> TakeHeldOutput() { return std::move(m_output); }
 
@@ -122,6 +127,8 @@ private:
     /// Logs a line (format with two %s) and keeps text as a note of the run.
     void Note(const char* format, const QString& first, const QString& second, QString text);
     bool Cancelled() const { return m_cancel && m_cancel->load(std::memory_order_relaxed); }
+    /// The source's tags, the track's from its sheet over them when a track is cut.
+    CarriedTags SourceTags(const QString& source);
     /// A fresh output file for the run, owned here, so that a held one outlives the run.
     platform::OutputFile& NewOutput();
 
@@ -137,6 +144,7 @@ private:
     double m_leastSecondsInParts = kLeastSecondsInParts;
     int m_encodedParts = 1;
     bool m_holdOutput = false;
+    const CueTrack* m_track = nullptr;
     std::shared_ptr<const TrackLoudness> m_loudness;
     RunNotes m_notes;
     std::optional<platform::PlayingTime> m_writtenTime;

@@ -130,6 +130,21 @@ AudioSourceReader::Precision AudioSourceReader::SourcePrecision() const
     return m_mix || m_upsampler ? Precision::Float : m_decoder->Facts().precision;
 }
 
+bool AudioSourceReader::Limit(int64_t first, int64_t end)
+{
+    if (!m_decoder)
+        return false;
+    const int64_t stated = m_decoder->Facts().frames;
+    if (stated >= 0 && (first >= stated || end > stated)) {
+        m_error = QStringLiteral("its cut point at frame %1 lies past its end at frame %2")
+                      .arg(first >= stated ? first : end)
+                      .arg(stated);
+        return false;
+    }
+    m_decoder = RangeOf(std::move(m_decoder), first, end);
+    return true;
+}
+
 void AudioSourceReader::ResampleTo(int rate)
 {
     if (m_decoder && rate > FileSampleRate()) {

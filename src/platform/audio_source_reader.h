@@ -58,6 +58,11 @@ public:
     using Precision = SamplePrecision;
     Precision SourcePrecision() const;
 
+    /// Delivers only the file's frames from first up to end (-1: its end), as a track of an album
+    /// image; called right after Open. False, with ErrorText(), when the part lies past the file's
+    /// stated end.
+    bool Limit(int64_t first, int64_t end);
+
     /// Delivers the audio raised to a higher rate (as floats); for rates an MP3 cannot carry and
     /// the encoder cannot resample from.
     void ResampleTo(int rate);

@@ -59,4 +59,8 @@ std::unique_ptr<SourceDecoder> OpenFlacDecoder(const QString& path, bool ogg, QS
 /// libopusfile: Opus at 48 kHz, its pre-skip and output gain applied.
 std::unique_ptr<SourceDecoder> OpenOpusDecoder(const QString& path, QString& error);
 
+/// The frames from first up to end (-1: the file's end) of decoder, which it owns: frames() says
+/// that part's length.
+std::unique_ptr<SourceDecoder> RangeOf(std::unique_ptr<SourceDecoder> decoder, int64_t first, int64_t end);
+
 }  // namespace platform

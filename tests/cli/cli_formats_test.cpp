@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QTest>
 
+#include <FLAC/metadata.h>
+
 #include <cmath>
 #include <filesystem>
 
@@ -27,6 +29,15 @@ const QByteArray kPng(
 QString Root()
 {
     return TestHome() + "/cli-formats";
+}
+
+// The total samples a FLAC file's STREAMINFO states.
+int64_t FlacSamples(const QString& path)
+{
+    FLAC__StreamMetadata info;
+    if (!FLAC__metadata_get_streaminfo(QFile::encodeName(path).constData(), &info))
+        return -1;
+    return int64_t(info.data.stream_info.total_samples);
 }
 
 }  // namespace
@@ -87,6 +98,38 @@ private Q_SLOTS:
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(ReadBytes(Root() + "/out/song.flac"), ReadBytes(Root() + "/song.flac"));
         QVERIFY(r.err.contains("copied as it is: it is FLAC already"));
+    }
+
+    // A 9-second image and a sheet of three tracks: three files named from the sheet, whose
+    // lengths add up to the image's exactly; the image stays, whatever --delete-originals says.
+    void aSheetSplitsItsImageIntoTracks()
+    {
+        std::vector<int32_t> samples(size_t(9 * 44100 * 2));
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = int32_t(i % 20000) - 10000;
+        QVERIFY(WriteFlac(Root() + "/image.flac", samples, FlacFormat{}));
+        QVERIFY(WriteBytes(Root() + "/album.cue",
+                           "TITLE \"Split\"\nFILE \"image.flac\" WAVE\n"
+                           " TRACK 01 AUDIO\n  TITLE \"One\"\n  INDEX 01 00:00:00\n"
+                           " TRACK 02 AUDIO\n  TITLE \"Two\"\n  INDEX 00 00:02:00\n  INDEX 01 00:02:40\n"
+                           " TRACK 03 AUDIO\n  TITLE \"Three\"\n  INDEX 01 00:05:74\n"));
+        const CliResult r = Cli({"convert", "--to", "flac", "--delete-originals", "--output-dir", Root() + "/out",
+                                 Root() + "/album.cue"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QByteArray("3 converted, 0 failed, 0 skipped\n"));
+        QCOMPARE(FilesBelow(Root() + "/out"), (QStringList{"01 - One.flac", "02 - Two.flac", "03 - Three.flac"}));
+        int64_t total = 0;
+        for (const char* name : {"01 - One.flac", "02 - Two.flac", "03 - Three.flac"}) {
+            const QString track = Root() + "/out/" + name;
+            QVERIFY(FlacSamples(track) > 0);
+            total += FlacSamples(track);
+            if (const auto verdict = ToolExit("flac", {"-t", "-s", track}))
+                QCOMPARE(*verdict, 0);
+        }
+        QCOMPARE(total, int64_t(9 * 44100));
+        QCOMPARE(FlacSamples(Root() + "/out/02 - Two.flac"), int64_t(5 * 44100 + 74 * 588 - (2 * 44100 + 40 * 588)));
+        QVERIFY(QFileInfo::exists(Root() + "/image.flac"));  // never removed for its tracks
+        QCOMPARE(ReadCarriedTags(Root() + "/out/02 - Two.flac").Text("ALBUM"), QStringLiteral("Split"));
     }
 
     void badFormatFlagsAreUsageErrors_data()

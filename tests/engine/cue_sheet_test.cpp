@@ -1,0 +1,170 @@
+// CUE sheets: cut points at INDEX 01 with the pregap ending the track before, tags from the
+// sheet, sheets refused with their reason, and tracks cut sample-exact from their image.
+#include "engine/cue_sheet.h"
+#include "engine/transcoder.h"
+#include "platform/audio_source_reader.h"
+#include "support/audio.h"
+#include "support/flac_writer.h"
+#include "support/test_main.h"
+
+#include <QDir>
+#include <QTest>
+
+using namespace test;
+
+namespace {
+
+QString Path(const QString& name)
+{
+    return TestHome() + "/cue/" + name;
+}
+
+const QByteArray kSheet = "REM GENRE Rock\n"
+                          "REM DATE 1999\n"
+                          "REM DISCNUMBER 2\n"
+                          "PERFORMER \"The Band\"\n"
+                          "TITLE \"Sheet Album\"\n"
+                          "FILE \"image.flac\" WAVE\n"
+                          "  TRACK 01 AUDIO\n"
+                          "    TITLE \"Opening\"\n"
+                          "    PERFORMER \"Singer A\"\n"
+                          "    ISRC USRC17607839\n"
+                          "    INDEX 01 00:00:00\n"
+                          "  TRACK 02 AUDIO\n"
+                          "    TITLE \"Middle\"\n"
+                          "    SONGWRITER \"Writer B\"\n"
+                          "    INDEX 00 00:02:70\n"
+                          "    INDEX 01 00:03:10\n"
+                          "  TRACK 03 AUDIO\n"
+                          "    TITLE \"Closing\"\n"
+                          "    INDEX 01 00:06:33\n";
+
+std::vector<int32_t> ReadAll(const QString& path)
+{
+    platform::AudioSourceReader reader;
+    std::vector<int32_t> all;
+    if (!reader.Open(path))
+        return all;
+    std::vector<int32_t> chunk(4096 * size_t(reader.Channels()));
+    while (const int64_t n = reader.ReadFrames(chunk.data(), 4096)) {
+        if (n < 0)
+            return {};
+        all.insert(all.end(), chunk.begin(), chunk.begin() + n * reader.Channels());
+    }
+    return all;
+}
+
+}  // namespace
+
+class CueSheetTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(QDir().mkpath(Path({}))); }
+
+    void tracksAreCutAtIndex01WithThePregapBefore()
+    {
+        const auto tracks = ParseCueSheet(kSheet, QStringLiteral("/music"));
+        QVERIFY2(tracks.Ok(), qPrintable(tracks.Reason()));
+        QCOMPARE(int(tracks->size()), 3);
+        const std::vector<CueTrack>& t = *tracks;
+        QCOMPARE(t[0].file, QStringLiteral("/music/image.flac"));
+        QCOMPARE(t[0].start, int64_t(0));
+        QCOMPARE(t[0].end, int64_t(3 * 75 + 10));  // past track 2's INDEX 00 at 00:02:70
+        QCOMPARE(t[1].start, int64_t(3 * 75 + 10));
+        QCOMPARE(t[1].end, int64_t(6 * 75 + 33));
+        QCOMPARE(t[2].start, int64_t(6 * 75 + 33));
+        QCOMPARE(t[2].end, int64_t(-1));
+    }
+
+    void tagsComeFromTheSheet_data()
+    {
+        QTest::addColumn<int>("track");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("the track's title") << 1 << "TITLE" << "Middle";
+        QTest::newRow("the track's performer") << 0 << "ARTIST" << "Singer A";
+        QTest::newRow("the album's performer where the track names none") << 1 << "ARTIST" << "The Band";
+        QTest::newRow("the album artist") << 0 << "ALBUMARTIST" << "The Band";
+        QTest::newRow("the songwriter") << 1 << "COMPOSER" << "Writer B";
+        QTest::newRow("the album from the sheet's title") << 2 << "ALBUM" << "Sheet Album";
+        QTest::newRow("REM DATE") << 2 << "DATE" << "1999";
+        QTest::newRow("REM GENRE") << 0 << "GENRE" << "Rock";
+        QTest::newRow("REM DISCNUMBER") << 1 << "DISCNUMBER" << "2";
+        QTest::newRow("ISRC") << 0 << "ISRC" << "USRC17607839";
+        QTest::newRow("no ISRC where the track has none") << 1 << "ISRC" << "";
+        QTest::newRow("number and total") << 2 << "TRACKNUMBER" << "3/3";
+    }
+    void tagsComeFromTheSheet()
+    {
+        QFETCH(int, track);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        const auto tracks = ParseCueSheet(kSheet, QStringLiteral("/music"));
+        QVERIFY(tracks.Ok());
+        QCOMPARE((*tracks)[size_t(track)].tags.value(key).join(" / "), value);
+    }
+
+    void aLatin1SheetReadsAsLatin1()
+    {
+        const auto tracks =
+            ParseCueSheet("FILE \"caf\xe9.wav\" WAVE\n  TRACK 01 AUDIO\n    TITLE \"\xc7\xe0\"\n    INDEX 01 00:00:00\n", "/m");
+        QVERIFY(tracks.Ok());
+        QCOMPARE((*tracks)[0].file, QStringLiteral("/m/café.wav"));
+        QCOMPARE((*tracks)[0].tags.value("TITLE").value(0), QStringLiteral("Çà"));
+    }
+
+    void sheetsAreRefusedWithTheirReason_data()
+    {
+        QTest::addColumn<QByteArray>("sheet");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no track") << QByteArray("TITLE \"x\"\nFILE \"a.wav\" WAVE\n") << "it is no CUE sheet libcue can read";
+        QTest::newRow("backwards") << QByteArray("FILE \"a.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:05:00\n"
+                                                 " TRACK 02 AUDIO\n  INDEX 01 00:02:00\n")
+                                   << "track 2 starts at or before track 1 (INDEX 01)";
+        QTest::newRow("a missing file") << QByteArray("FILE \"gone.flac\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n")
+                                        << "the file it names, " + Path("gone.flac") + ", is missing";
+        QTest::newRow("a cut past the end")
+            << QByteArray("FILE \"short.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n"
+                          " TRACK 02 AUDIO\n  INDEX 01 00:02:00\n")
+            << "track 2 is cut at 00:02:00, past the end of " + Path("short.wav") + " at 00:01:00";
+    }
+    void sheetsAreRefusedWithTheirReason()
+    {
+        QFETCH(QByteArray, sheet);
+        QFETCH(QString, reason);
+        QVERIFY(WriteBytes(Path("short.wav"), MakeWav(Tone(440, 44100, 2, 1.0))));
+        QVERIFY(WriteBytes(Path("refused.cue"), sheet));
+        const auto tracks = ReadCueSheet(Path("refused.cue"));
+        QVERIFY(!tracks.Ok());
+        QCOMPARE(tracks.Reason(), reason);
+    }
+
+    void tracksJoinIntoTheImageSampleForSample()
+    {
+        std::vector<int32_t> samples;
+        for (int i = 0; i < 9 * 44100; ++i)
+            for (int c = 0; c < 2; ++c)
+                samples.push_back((i * 37 + c * 1000) % 60000 - 30000);
+        QVERIFY(WriteFlac(Path("image.flac"), samples, FlacFormat{}));
+        QVERIFY(WriteBytes(Path("album.cue"), kSheet));
+        const auto tracks = ReadCueSheet(Path("album.cue"));
+        QVERIFY2(tracks.Ok(), qPrintable(tracks.Reason()));
+        std::vector<int32_t> joined;
+        for (const CueTrack& track : *tracks) {
+            CTranscoder transcoder([](int) {});
+            transcoder.SetTrack(&track);
+            const QString target = Path(QStringLiteral("track%1.flac").arg(track.number));
+            const RunResult run = transcoder.Convert(Path("image.flac"), target, Conversion::ToFlac, {});
+            QVERIFY2(run.Ok(), qPrintable(run.Reason()));
+            const std::vector<int32_t> part = ReadAll(target);
+            QVERIFY(!part.empty());
+            joined.insert(joined.end(), part.begin(), part.end());
+        }
+        QCOMPARE(joined.size(), samples.size());
+        QVERIFY(joined == ReadAll(Path("image.flac")));
+    }
+};
+
+WENDRAKE_TEST(CueSheetTest)
+#include "cue_sheet_test.moc"
