@@ -203,8 +203,19 @@ bool OutputFile::Close()
     if (!m_file.isOpen())
         return true;
     const bool flushed = m_file.flush();
+    // Its lock goes with the last descriptor, and what is then written into it by name must
+    // still reach the disk before the rename.
+    if (!m_direct && m_held < 0)
+        m_held = ::fcntl(m_file.handle(), F_DUPFD_CLOEXEC, 0);
     m_file.close();
     return flushed || Fail(m_file.errorString());
+}
+
+void OutputFile::LetGoOfHeld()
+{
+    if (m_held >= 0)
+        ::close(m_held);
+    m_held = -1;
 }
 
 bool OutputFile::Commit()
@@ -216,10 +227,13 @@ bool OutputFile::Commit()
             return Fail(SystemText(errno));
         if (!Close())
             return false;
+    } else if (!m_direct && (m_held < 0 || ::fdatasync(m_held) != 0)) {
+        return Fail(SystemText(m_held < 0 ? EBADF : errno));  // never a target that may be empty after a crash
     }
     if (!m_direct
         && ::rename(QFile::encodeName(m_writePath).constData(), QFile::encodeName(m_target).constData()) != 0)
         return Fail(SystemText(errno));
+    LetGoOfHeld();
     m_guard.Release();  // after the rename: the name a signal would remove is gone by then
     m_committed = true;
     m_writePath.clear();
@@ -232,6 +246,7 @@ void OutputFile::Discard()
         m_file.close();
     if (!m_committed && !m_direct && !m_writePath.isEmpty())
         QFile::remove(m_writePath);
+    LetGoOfHeld();
     m_guard.Release();
     m_writePath.clear();
 }

@@ -64,7 +64,9 @@ public:
     const QString& WritePath() const { return m_writePath; }
     const QString& Target() const { return m_target; }
 
-    /// Closes the file; callers that reopen WritePath() by name call this first.
+    /// Closes the file; callers that reopen WritePath() by name call this first. A temporary
+    /// file stays held (its lock, and a descriptor Commit() makes durable) until it is put in
+    /// place or dropped.
     bool Close();
     /// Closes the file, makes its data durable and puts it in place of the target.
     bool Commit();
@@ -75,6 +77,7 @@ public:
 
 private:
     bool Fail(const QString& what);
+    void LetGoOfHeld();
     /// Asks the kernel to start writing back what was written since the last request, once
     /// enough has gathered, so that the sync before the rename finds little left to do.
     void StartWriteback();
@@ -84,6 +87,7 @@ private:
     QString m_writePath;  // temporary name, or the target when written directly
     QString m_error;
     TemporaryFileGuard m_guard;  // the temporary file's path, for a signal to remove
+    int m_held = -1;             // after Close(): the temporary file's lock, and what Commit() syncs
     bool m_seekable = false;
     bool m_direct = false;
     bool m_committed = false;

@@ -110,6 +110,34 @@ private Q_SLOTS:
         QCOMPARE(RemoveAbandonedTemporaryFiles(folder), 0);
     }
 
+    // Closed so that tags can be written into it by name, the output is still this run's: its
+    // lock stays (no later run, here or on a machine sharing the folder, takes it for a killed
+    // run's leftover) and what was written by name is what Commit() puts in place.
+    void closedOutputIsHeldUntilCommitted()
+    {
+        const QString target = test::TestHome() + "/tagged.flac";
+        QVERIFY(test::WriteBytes(target, "the user's earlier file"));
+        OutputFile out;
+        QVERIFY2(out.Open(target), qPrintable(out.ErrorText()));
+        QVERIFY(out.Write("audio", 5));
+        QVERIFY(out.Close());
+        const QString written = out.WritePath();
+        {
+            QFile byName(written);
+            QVERIFY(byName.open(QIODevice::Append));
+            QCOMPARE(byName.write("+tags"), qint64(5));
+        }
+        const int other = ::open(QFile::encodeName(written).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(other >= 0);
+        const bool taken = ::flock(other, LOCK_EX | LOCK_NB) == 0;
+        ::close(other);
+        QVERIFY2(!taken, "a closed output let go of its lock before it was put in place");
+        QCOMPARE(test::ReadBytes(target), QByteArray("the user's earlier file"));
+        QVERIFY2(out.Commit(), qPrintable(out.ErrorText()));
+        QCOMPARE(test::ReadBytes(target), QByteArray("audio+tags"));
+        QCOMPARE(test::TemporaryOutputsIn(test::TestHome()), QStringList());
+    }
+
     void replacementKeepsTheMode()
     {
         const QString target = test::TestHome() + "/private.mp3";
@@ -167,5 +195,5 @@ private Q_SLOTS:
     }
 };
 
-WENDRAKE_TEST(OutputFileTest)
+WENDRAKE_THREADED_TEST(OutputFileTest)
 #include "output_file_test.moc"
