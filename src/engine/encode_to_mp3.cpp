@@ -35,38 +35,43 @@ struct EncodeLoop {
     platform::OutputFile& out;
     std::function<void(int)> progress;
     std::function<bool()> cancelled;
+    QString source;  // as the failures name the files: "x.wav", "the FLAC file x.flac", the target
+    QString named;
+    QString target;
 
-    // Returns the failure's log format (with the reason in problem), or null when every sample
-    // was encoded; framesRead says how many.
+    // How many frames were encoded, or the failure as the log says it.
     template <typename Sample>
-    const char* Run(QString& problem, int64_t& framesRead) const
+    Result<int64_t> Run() const
     {
+        const auto failed = [](const char* format, const QString& first, const QString& second = {}) {
+            return Result<int64_t>::Failed(QString::asprintf(format, qUtf8Printable(first), qUtf8Printable(second)));
+        };
         const int64_t chunkFrames = platform::Mp3Encoder::kChunkFrames;
         std::vector<Sample> input(size_t(chunkFrames) * size_t(wav.Channels()));
         const int64_t totalFrames = wav.Frames();  // 0 when the file does not say
-        framesRead = 0;
+        int64_t framesRead = 0;
         for (;;) {
             const int64_t n = wav.ReadFrames(input.data(), chunkFrames);
             if (n < 0)
-                return problem = wav.ErrorText(), kReadFailed;
+                return failed(kReadFailed, named, wav.ErrorText());
             if (n == 0)
                 break;
             if (cancelled())
-                return "Conversion of %s stopped%s";
+                return failed("Conversion of %s stopped%s", source);
             const auto mp3 = encoder.Encode(input.data(), n);
             if (!mp3)
-                return problem = mp3.Reason(), "Cannot encode %s: %s";
+                return failed("Cannot encode %s: %s", source, mp3.Reason());
             if (!out.Write(mp3->data(), qint64(mp3->size())))
-                return problem = out.ErrorText(), kWriteFailed;
+                return failed(kWriteFailed, target, out.ErrorText());
             framesRead += n;
             if (totalFrames > 0)
                 progress(int(std::min<int64_t>(framesRead * 100 / totalFrames, 100)));
         }
         if (cancelled())
-            return "Conversion of %s stopped%s";
+            return failed("Conversion of %s stopped%s", source);
         if (framesRead == 0)
-            return "No audio in %s%s";
-        return nullptr;
+            return failed("No audio in %s%s", source);
+        return framesRead;
     }
 };
 
@@ -141,8 +146,6 @@ bool CTranscoder::Encode(const QString& source, const QString& target, const Enc
                               && double(wav.Frames()) >= m_leastSecondsInParts * encoderRate
                           ? encode_in_parts::PartsFor(wav.Frames(), m_encodeCores)
                           : 1;
-    QString problem;
-    const char* failure = nullptr;
     int64_t framesRead = 0;
     std::optional<encode_in_parts::Joined> joined;
     if (parts > 1) {
@@ -177,16 +180,21 @@ bool CTranscoder::Encode(const QString& source, const QString& target, const Enc
                               *encoder,
                               out,
                               [this](int p) { Progress(p); },
-                              [this] { return Cancelled(); }};
+                              [this] { return Cancelled(); },
+                              source,
+                              named,
+                              target};
         // Sources of more than 16 bits reach the encoder with every bit they have.
+        Result<int64_t> encoded = Result<int64_t>::Failed({});
         switch (wav.SourcePrecision()) {
-        case platform::AudioSourceReader::Precision::Int16: failure = loop.Run<int16_t>(problem, framesRead); break;
-        case platform::AudioSourceReader::Precision::Int32: failure = loop.Run<int32_t>(problem, framesRead); break;
-        case platform::AudioSourceReader::Precision::Float: failure = loop.Run<float>(problem, framesRead); break;
+        case platform::AudioSourceReader::Precision::Int16: encoded = loop.Run<int16_t>(); break;
+        case platform::AudioSourceReader::Precision::Int32: encoded = loop.Run<int32_t>(); break;
+        case platform::AudioSourceReader::Precision::Float: encoded = loop.Run<float>(); break;
         }
+        if (!encoded)
+            return Fail("%s%s", encoded.Reason());
+        framesRead = *encoded;
     }
-    if (failure)
-        return Fail(failure, failure == kWriteFailed ? target : failure == kReadFailed ? named : source, problem);
     if (platform::IdentityOf(source) != before)
         return Fail(kReadFailed, named, QStringLiteral("it changed on disk while it was read"));
     // A header that promises more than the file holds is no reason to refuse what it does hold.
@@ -223,6 +231,7 @@ bool CTranscoder::Encode(const QString& source, const QString& target, const Enc
     // Decoded as a player decodes it, with the Info/LAME header in place.
     std::optional<WrittenAudio> decoded;
     if (measure) {
+        QString problem;
         decoded = MeasureWrittenMp3(out.WritePath(), m_holdOutput, problem);
         if (!decoded)
             return Fail("Cannot measure the loudness of %s: %s", target, problem);

@@ -39,6 +39,7 @@ template <>
 class [[nodiscard]] Result<void> {
 public:
     Result() = default;
+    static Result Done() { return Result(); }
     static Result Failed(QString reason)
     {
         Result result;
