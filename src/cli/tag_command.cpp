@@ -117,8 +117,8 @@ int RunTag(const QStringList& args)
 
     // An ID3v1 tag belongs at the end of an MP3 only: appended to a FLAC or a WAV file it is
     // 128 bytes of garbage that can break it. The content decides, never the name.
-    if (QString reason; !HoldsMpegAudio(path, &reason)) {
-        PrintError(QStringLiteral("%1: %2").arg(path, reason));
+    if (const Result<void> mpeg = HoldsMpegAudio(path); !mpeg) {
+        PrintError(QStringLiteral("%1: %2").arg(path, mpeg.Reason()));
         return kExitFailed;
     }
 
@@ -162,8 +162,8 @@ int RunTag(const QStringList& args)
     CID3V1Fields written;
     // Written in place or through a copy: either way, what a killed edit left here goes.
     platform::RemoveAbandonedTemporaryFilesOnce(QFileInfo(path).absolutePath());
-    if (!WriteTags(path, TagEdit{texts, genre, v2}, written, &error)) {
-        PrintError(QStringLiteral("%1: %2").arg(path, error));
+    if (const Result<void> done = WriteTags(path, TagEdit{texts, genre, v2}, written); !done) {
+        PrintError(QStringLiteral("%1: %2").arg(path, done.Reason()));
         return kExitFailed;
     }
     return kExitOk;

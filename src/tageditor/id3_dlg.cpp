@@ -152,14 +152,13 @@ void CID3Dlg::accept()
         return;
     }
     CID3V1Fields fields;
-    QString error;
     // The ID3v1 tag takes what is shown, cut to its widths, and keeps its track number.
     TagEdit edit{{m_title->text(), m_artist->text(), m_album->text(), m_year->text(), m_comment->text()},
                  genre,
                  m_id3v2 ? changes : ID3V2Changes{}};
     edit.texts.track = m_storedTrack;
-    if (!WriteTags(m_path, edit, fields, &error)) {
-        platform::ShowMessage(QStringLiteral("%1\n%2").arg(m_path, error), m_boxCaption);
+    if (const Result<void> written = WriteTags(m_path, edit, fields); !written) {
+        platform::ShowMessage(QStringLiteral("%1\n%2").arg(m_path, written.Reason()), m_boxCaption);
         return;
     }
     QDialog::accept();

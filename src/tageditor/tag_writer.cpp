@@ -18,11 +18,9 @@ namespace {
 constexpr qint64 kTagBytes = 128;
 constexpr qint64 kCopyBlockBytes = 1 << 16;
 
-bool Fail(QString* error, const QString& reason)
+Result<void> Fail(const QString& reason)
 {
-    if (error)
-        *error = reason;
-    return false;
+    return Result<void>::Failed(reason);
 }
 
 // The ID3v2 tag at the file's start with the changes made, as bytes.
@@ -84,8 +82,8 @@ bool WriteAt(QFile& file, qint64 position, const QByteArray& bytes)
 
 // Both tags over their old bytes; the ID3v1 tag first, since only its append can need new room.
 // On a failure what was written is taken back.
-bool WriteInPlace(QFile& file, qint64 size, bool tagged, const QByteArray& oldTail, const QByteArray& v1,
-                  const std::optional<RenderedTag>& v2, QString* error)
+Result<void> WriteInPlace(QFile& file, qint64 size, bool tagged, const QByteArray& oldTail, const QByteArray& v1,
+                  const std::optional<RenderedTag>& v2)
 {
     const qint64 v1At = tagged ? size - kTagBytes : size;
     const auto restoreV1 = [&] {
@@ -97,98 +95,98 @@ bool WriteInPlace(QFile& file, qint64 size, bool tagged, const QByteArray& oldTa
     if (!WriteAt(file, v1At, v1)) {
         const QString reason = file.errorString();
         restoreV1();
-        return Fail(error, reason);
+        return Fail(reason);
     }
     if (v2) {
         if (!file.seek(0))
-            return Fail(error, file.errorString());
+            return Fail(file.errorString());
         const QByteArray old = file.read(v2->bytes.size());
         if (old.size() != v2->bytes.size() || !WriteAt(file, 0, v2->bytes)) {
             const QString reason = file.errorString();
             WriteAt(file, 0, old);
             restoreV1();
-            return Fail(error, reason);
+            return Fail(reason);
         }
     }
     if (::fsync(file.handle()) != 0)
-        return Fail(error, QString::fromLocal8Bit(std::strerror(errno)));
-    return true;
+        return Fail(QString::fromLocal8Bit(std::strerror(errno)));
+    return {};
 }
 
-bool CopyInto(QFile& in, platform::OutputFile& out, QString* error)
+Result<void> CopyInto(QFile& in, platform::OutputFile& out)
 {
     if (!in.seek(0))
-        return Fail(error, in.errorString());
+        return Fail(in.errorString());
     QByteArray block(kCopyBlockBytes, Qt::Uninitialized);
     for (qint64 n; (n = in.read(block.data(), block.size())) != 0;) {
         if (n < 0)
-            return Fail(error, in.errorString());
+            return Fail(in.errorString());
         if (!out.Write(block.constData(), n))
-            return Fail(error, out.ErrorText());
+            return Fail(out.ErrorText());
     }
-    return true;
+    return {};
 }
 
 // The file's copy takes both tags and then its place.
-bool WriteCopy(QFile& in, qint64 size, bool tagged, const QByteArray& v1, const RenderedTag& v2,
-               const ID3V2Changes& changes, QString* error)
+Result<void> WriteCopy(QFile& in, qint64 size, bool tagged, const QByteArray& v1, const RenderedTag& v2,
+               const ID3V2Changes& changes)
 {
     platform::OutputFile out;
     if (!out.Open(in.fileName()))
-        return Fail(error, out.ErrorText());
-    if (!CopyInto(in, out, error))
-        return false;
+        return Fail(out.ErrorText());
+    if (Result<void> copied = CopyInto(in, out); !copied)
+        return copied;
     if (!out.WriteAt(tagged ? size - kTagBytes : size, v1.constData(), v1.size()))
-        return Fail(error, out.ErrorText());
+        return Fail(out.ErrorText());
     {
         const QByteArray name = QFile::encodeName(out.WritePath());
         TagLib::MPEG::File copy(name.constData(), false);
         if (!copy.isValid() || !copy.hasID3v2Tag() || copy.readOnly())
-            return Fail(error, QStringLiteral("The file cannot be written."));
+            return Fail(QStringLiteral("The file cannot be written."));
         ApplyID3V2Changes(*copy.ID3v2Tag(), changes);
         // Only the ID3v2 tag is saved; the ID3v1 tag just written stays.
         if (!copy.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, v2.version,
                        TagLib::File::DoNotDuplicate))
-            return Fail(error, QStringLiteral("The ID3v2 tag could not be written."));
+            return Fail(QStringLiteral("The ID3v2 tag could not be written."));
     }  // closed, its buffers written, before the copy is put in place
     if (!out.Commit())
-        return Fail(error, out.ErrorText());
-    return true;
+        return Fail(out.ErrorText());
+    return {};
 }
 
 }  // namespace
 
-bool HoldsMpegAudio(const QString& path, QString* error)
+Result<void> HoldsMpegAudio(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return Fail(error, file.errorString());
+        return Fail(file.errorString());
     if (!stream_start::AudioStart(file)) {
         const platform::SourceType kind = platform::KindOf(path);
         const QString what = kind != platform::SourceType::Mp3 && kind != platform::SourceType::Unknown
                                  ? QStringLiteral("it is %1 file").arg(platform::IndefiniteName(kind, path))
                                  : QStringLiteral("no MPEG audio found in it");
-        return Fail(error, QStringLiteral("not an MP3 file (%1); only MP3 files carry ID3v1 tags, so it is "
+        return Fail(QStringLiteral("not an MP3 file (%1); only MP3 files carry ID3v1 tags, so it is "
                                           "left as it is")
                                .arg(what));
     }
-    return true;
+    return {};
 }
 
-bool WriteTags(const QString& path, const TagEdit& edit, CID3V1Fields& fields, QString* error)
+Result<void> WriteTags(const QString& path, const TagEdit& edit, CID3V1Fields& fields)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered))
-        return Fail(error, file.errorString());
+        return Fail(file.errorString());
     const qint64 size = file.size();
     if (size < kTagBytes)
-        return Fail(error, QStringLiteral("The file is shorter than 128 bytes."));
+        return Fail(QStringLiteral("The file is shorter than 128 bytes."));
     const QByteArray head = file.read(10);
     if (!file.seek(size - kTagBytes))
-        return Fail(error, file.errorString());
+        return Fail(file.errorString());
     const QByteArray oldTail = file.read(kTagBytes);
     if (oldTail.size() != kTagBytes)
-        return Fail(error, file.errorString());
+        return Fail(file.errorString());
     const bool tagged = oldTail.startsWith("TAG");
     PutTexts(fields, edit.texts, edit.genre);
     const QByteArray v1 = TagBlock(fields);
@@ -196,13 +194,13 @@ bool WriteTags(const QString& path, const TagEdit& edit, CID3V1Fields& fields, Q
     bool readable = true;
     const std::optional<RenderedTag> v2 = RenderChanged(path, head, edit.id3v2, &readable);
     if (!readable)
-        return Fail(error, QStringLiteral("The file cannot be read as an MP3 file."));
+        return Fail(QStringLiteral("The file cannot be read as an MP3 file."));
     if (v2 && !v2->fits)
-        return WriteCopy(file, size, tagged, v1, *v2, edit.id3v2, error);
-    return WriteInPlace(file, size, tagged, oldTail, v1, v2, error);
+        return WriteCopy(file, size, tagged, v1, *v2, edit.id3v2);
+    return WriteInPlace(file, size, tagged, oldTail, v1, v2);
 }
 
-bool WriteID3V1(CID3V1Fields& fields, const QString& path, const ID3V1Texts& texts, int genre, QString* error)
+Result<void> WriteID3V1(CID3V1Fields& fields, const QString& path, const ID3V1Texts& texts, int genre)
 {
-    return WriteTags(path, TagEdit{texts, genre, {}}, fields, error);
+    return WriteTags(path, TagEdit{texts, genre, {}}, fields);
 }

@@ -43,10 +43,11 @@ void CQuilletDlg::EditTags(const QString& path)
         return;
     }
     // What only claims to be an MP3 is refused below, saying what it is.
-    if (!reason.isEmpty())
-        reason = QStringLiteral("it is %1, not an MP3 file").arg(reason);
-    if (!reason.isEmpty() || !HoldsMpegAudio(path, &reason)) {
-        platform::ShowMessage(QStringLiteral("%1\n%2").arg(path, reason), m_title);
+    const Result<void> mpeg = !reason.isEmpty()
+                                  ? Result<void>::Failed(QStringLiteral("it is %1, not an MP3 file").arg(reason))
+                                  : HoldsMpegAudio(path);
+    if (!mpeg) {
+        platform::ShowMessage(QStringLiteral("%1\n%2").arg(path, mpeg.Reason()), m_title);
         return;
     }
     CID3Dlg editor(path, m_title);

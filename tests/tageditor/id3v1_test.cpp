@@ -149,8 +149,9 @@ private Q_SLOTS:
         }
         QString error;
         CID3V1Fields written;
-        QVERIFY(!WriteID3V1(written, path, {"x", "", "", "", ""}, 0, &error));
-        QVERIFY(!error.isEmpty());
+        const Result<void> done = WriteID3V1(written, path, {"x", "", "", "", ""}, 0);
+        QVERIFY(!done);
+        QVERIFY(!done.Reason().isEmpty());
         QCOMPARE(ReadBytes(path), content);
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         QVERIFY(!ReadID3V1(written, TestHome() + "/missing.mp3", &error));
@@ -158,10 +159,10 @@ private Q_SLOTS:
 
     void unopenableFileIsReported()
     {
-        QString error;
         CID3V1Fields written;
-        QVERIFY(!WriteID3V1(written, TestHome(), {"x", "", "", "", ""}, 0, &error));  // a folder
-        QVERIFY(!error.isEmpty());
+        const Result<void> done = WriteID3V1(written, TestHome(), {"x", "", "", "", ""}, 0);  // a folder
+        QVERIFY(!done);
+        QVERIFY(!done.Reason().isEmpty());
     }
 
     void genreTable()

@@ -288,8 +288,8 @@ private Q_SLOTS:
         QVERIFY(ReadID3V1(fields, path));
         TagEdit edit{TextsOf(fields), uint8_t(fields.genre), {}};
         edit.id3v2.comment = QString(4000, u'c');
-        QString error;
-        QVERIFY2(WriteTags(path, edit, fields, &error), qPrintable(error));
+        const Result<void> done = WriteTags(path, edit, fields);
+        QVERIFY2(done, qPrintable(done.Reason()));
         QVERIFY(QFileInfo(path).size() > sizeBefore + 2000);  // beyond the tag's padding
         QCOMPARE(DecodeMp3(path).samples, audioBefore.samples);
         QCOMPARE(QFile::permissions(path), permissions);

@@ -33,7 +33,7 @@ bool WriteTaggedMp3(const QString& path)
             return false;
     }
     CID3V1Fields fields;
-    return WriteID3V1(fields, path, {"Before", "Artist", "", "", ""}, kNoGenre);
+    return WriteID3V1(fields, path, {"Before", "Artist", "", "", ""}, kNoGenre).Ok();
 }
 
 TagEdit TitleEdit(const QString& title, const QString& comment = {})
@@ -95,8 +95,8 @@ private Q_SLOTS:
         const Pcm audio = DecodeMp3(path);
 
         CID3V1Fields written;
-        QString error;
-        QVERIFY2(WriteTags(path, TitleEdit("After"), written, &error), qPrintable(error));
+        const Result<void> done = WriteTags(path, TitleEdit("After"), written);
+        QVERIFY2(done, qPrintable(done.Reason()));
 
         const struct stat after = StatOf(path);
         QCOMPARE(after.st_ino, before.st_ino);
@@ -132,8 +132,8 @@ private Q_SLOTS:
         const qint64 sizeBefore = QFileInfo(path).size();
 
         CID3V1Fields written;
-        QString error;
-        QVERIFY2(WriteTags(path, TitleEdit("After", QString(6000, u'c')), written, &error), qPrintable(error));
+        const Result<void> done = WriteTags(path, TitleEdit("After", QString(6000, u'c')), written);
+        QVERIFY2(done, qPrintable(done.Reason()));
 
         QVERIFY(QFileInfo(path).size() > sizeBefore + 4000);
         QCOMPARE(V1Title(path), QStringLiteral("After"));
@@ -181,9 +181,9 @@ private Q_SLOTS:
         filler.close();
 
         CID3V1Fields written;
-        QString error;
-        QVERIFY(!WriteTags(path, TitleEdit("After", comment), written, &error));
-        QVERIFY2(error.contains("No space left on device"), qPrintable(error));
+        const Result<void> done = WriteTags(path, TitleEdit("After", comment), written);
+        QVERIFY(!done);
+        QVERIFY2(done.Reason().contains("No space left on device"), qPrintable(done.Reason()));
         QCOMPARE(ReadBytes(path), original);
         QCOMPARE(TemporaryOutputsIn(disk), QStringList());
     }
