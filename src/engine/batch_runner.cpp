@@ -124,7 +124,7 @@ std::optional<BatchRunner::Planned> BatchRunner::NextFile()
         if (item.conversion == Conversion::ToWav)
             WriteLogStrings("Convert %s to %s", source, target);
         const bool ownFolder = (keptTree && !byTags) || !platform::IsSameFile(QFileInfo(target).absolutePath(), folder);
-        return Planned{&item, target, ownFolder, std::move(notes)};
+        return Planned{&item, target, ownFolder, std::move(notes), m_plan.items.size() - m_next};
     }
     return std::nullopt;
 }
@@ -160,6 +160,10 @@ void BatchRunner::Work()
         id = item.id;
         shownPercent = -1;
         transcoder.SetTrack(item.track.get());
+        // While fewer files are converted at once than there are cores, a file's decoding takes
+        // a core of its own.
+        const size_t atOnce = std::min(size_t(std::max(m_plan.workers, 1)), planned->left + 1);
+        transcoder.SetReadAhead(atOnce < size_t(QThread::idealThreadCount()));
         if (QFileInfo::exists(target) && m_plan.options.PromptForOverwrite() != 0) {
             // Asked one at a time; the other workers go on meanwhile.
             std::lock_guard lock(m_questionMutex);

@@ -2,6 +2,7 @@
 #include "engine/encode_in_parts.h"
 #include "engine/encoder_values.h"
 #include "engine/log.h"
+#include "engine/read_ahead.h"
 #include "engine/loudness.h"
 #include "engine/replay_gain_tags.h"
 #include "engine/tag_transfer.h"
@@ -28,6 +29,10 @@ QString MinutesSeconds(int64_t frames, int rate)
     return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
+// Decoded ahead: chunks of 8 frames' worth, at most 8 of them waiting.
+constexpr int64_t kAheadChunkFrames = 8 * platform::Mp3Encoder::kChunkFrames;
+constexpr size_t kAheadChunks = 8;
+
 // Reads the source chunk by chunk in one sample type and encodes it into the output.
 struct EncodeLoop {
     platform::AudioSourceReader& wav;
@@ -38,6 +43,7 @@ struct EncodeLoop {
     QString source;  // as the failures name the files: "x.wav", "the FLAC file x.flac", the target
     QString named;
     QString target;
+    bool readAhead = false;  // decode on a thread of its own
 
     // How many frames were encoded, or the failure as the log says it.
     template <typename Sample>
@@ -47,18 +53,28 @@ struct EncodeLoop {
             return Result<int64_t>::Failed(QString::asprintf(format, qUtf8Printable(first), qUtf8Printable(second)));
         };
         const int64_t chunkFrames = platform::Mp3Encoder::kChunkFrames;
-        std::vector<Sample> input(size_t(chunkFrames) * size_t(wav.Channels()));
         const int64_t totalFrames = wav.Frames();  // 0 when the file does not say
+        std::vector<Sample> input;
+        std::optional<ReadAhead<Sample>> ahead;
+        if (readAhead)
+            ahead.emplace(wav, kAheadChunkFrames, kAheadChunks);
+        else
+            input.resize(size_t(chunkFrames) * size_t(wav.Channels()));
         int64_t framesRead = 0;
         for (;;) {
-            const int64_t n = wav.ReadFrames(input.data(), chunkFrames);
+            typename ReadAhead<Sample>::Chunk chunk;
+            if (ahead)
+                chunk = ahead->Next();
+            else
+                chunk = {input.data(), wav.ReadFrames(input.data(), chunkFrames)};
+            const int64_t n = chunk.frames;
             if (n < 0)
-                return failed(kReadFailed, named, wav.ErrorText());
+                return failed(kReadFailed, named, ahead ? ahead->ErrorText() : wav.ErrorText());
             if (n == 0)
                 break;
             if (cancelled())
                 return failed("Conversion of %s stopped%s", source);
-            const auto mp3 = encoder.Encode(input.data(), n);
+            const auto mp3 = encoder.Encode(chunk.samples, n);
             if (!mp3)
                 return failed("Cannot encode %s: %s", source, mp3.Reason());
             if (!out.Write(mp3->data(), qint64(mp3->size())))
@@ -183,7 +199,9 @@ bool CTranscoder::Encode(const QString& source, const QString& target, const Enc
                               [this] { return Cancelled(); },
                               source,
                               named,
-                              target};
+                              target,
+                              // Uncompressed sources cost next to nothing to read.
+                              m_readAhead && wav.Kind() != QLatin1String("WAV") && wav.Kind() != QLatin1String("AIFF")};
         // Sources of more than 16 bits reach the encoder with every bit they have.
         Result<int64_t> encoded = Result<int64_t>::Failed({});
         switch (wav.SourcePrecision()) {

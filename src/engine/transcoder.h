@@ -64,6 +64,9 @@ public:
         m_leastSecondsInParts = leastSeconds;
     }
     static constexpr double kLeastSecondsInParts = 180;
+    /// Whether an encoding run decodes a compressed source (FLAC, Ogg, Opus) on a thread of its
+    /// own while it encodes, for a run with a core to spare (off unless told).
+    void SetReadAhead(bool ahead) { m_readAhead = ahead; }
     /// How many parts the last encoding run was encoded in (1: whole).
     int EncodedParts() const { return m_encodedParts; }
     /// Whether the last decoding run did so.
@@ -141,6 +144,7 @@ private:
     bool m_splitDecode = false;
     bool m_decodedInTwoHalves = false;
     int m_encodeCores = 1;
+    bool m_readAhead = false;
     double m_leastSecondsInParts = kLeastSecondsInParts;
     int m_encodedParts = 1;
     bool m_holdOutput = false;
