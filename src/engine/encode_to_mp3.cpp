@@ -154,10 +154,12 @@ bool CTranscoder::Encode(const QString& source, const QString& target, const Enc
     // The Info/LAME header tells decoders the encoder's delay and padding, so that the MP3 plays
     // back exactly the source's samples; a pipe cannot be given it afterwards.
     setup.infoTag = out.Seekable();
-    // A long uncompressed source read at its own rate goes on every core it is given, in parts.
+    // A long uncompressed source read at its own rate goes on every core it is given, in parts
+    // (a whole file: each part opens it afresh).
     m_encodedParts = 1;
     const bool mpeg1 = encoderRate >= 32000 && setup.outputRate == 0;
-    const bool seekable = wav.Kind() == QLatin1String("WAV") || wav.Kind() == QLatin1String("AIFF");
+    const bool uncompressed = wav.Kind() == QLatin1String("WAV") || wav.Kind() == QLatin1String("AIFF");
+    const bool seekable = uncompressed && !m_track;
     const int parts = m_encodeCores > 1 && mpeg1 && seekable && setup.infoTag && !setup.crc && encoderRate == sampleRate
                               && double(wav.Frames()) >= m_leastSecondsInParts * encoderRate
                           ? encode_in_parts::PartsFor(wav.Frames(), m_encodeCores)
@@ -201,7 +203,7 @@ bool CTranscoder::Encode(const QString& source, const QString& target, const Enc
                               named,
                               target,
                               // Uncompressed sources cost next to nothing to read.
-                              m_readAhead && wav.Kind() != QLatin1String("WAV") && wav.Kind() != QLatin1String("AIFF")};
+                              m_readAhead && !uncompressed};
         // Sources of more than 16 bits reach the encoder with every bit they have.
         Result<int64_t> encoded = Result<int64_t>::Failed({});
         switch (wav.SourcePrecision()) {
