@@ -194,8 +194,8 @@ void BatchRunner::Work()
         transcoder.SetHoldOutput(hold);
         // A source replaced by a FIFO since it was listed fails without being opened (the runs
         // look first), so no worker waits past a cancel.
-        const RunResult result =
-            transcoder.Convert(source, target, item.conversion, m_plan.encoder);
+        const RunResult result = m_plan.run ? m_plan.run(transcoder, item, target)
+                                            : transcoder.Convert(source, target, item.conversion, m_plan.encoder);
         if (!result)
             Left(item);
         if (m_cancel && !result)

@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+class CTranscoder;
+
 /// Everything a batch's workers read, copied before they start, so that drops, selection changes
 /// and the options sheet can never disturb a running batch.
 struct BatchPlan {
@@ -50,6 +52,11 @@ struct BatchPlan {
     /// likely an earlier run's output), and given a free name when it is.
     ClaimedFiles reserved;
     std::FILE* diagnostics = stdout;  // where the decoder's diagnostic lines go; null drops them
+    /// One file's run on a worker, with the worker's transcoder set up for it. Empty: the
+    /// conversion itself (transcoder.Convert). A caller hands its own to steer a batch, as its
+    /// tests do: a run that waits for their word instead of a file long enough to be waited for.
+    using FileRun = std::function<RunResult(CTranscoder& transcoder, const Item& item, const QString& target)>;
+    FileRun run = {};
 };
 
 /// The answer to whether an existing target is replaced; the "all" answers hold for the rest of

@@ -5,6 +5,7 @@
 #include "engine/batch_model.h"
 #include "engine/batch_progress.h"
 #include "engine/output_options.h"
+#include "engine/transcoder.h"
 #include "platform/output_file.h"
 #include "support/audio.h"
 #include "support/test_main.h"
@@ -20,8 +21,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <iterator>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -97,6 +101,42 @@ std::vector<EntryId> AddAll(BatchModel& model, const QStringList& sources)
         ids.push_back(model.Add(source));
     return ids;
 }
+
+// Holds the runs of a steered batch until the test lets them go.
+class RunGate {
+public:
+    void Wait()
+    {
+        std::unique_lock lock(m_mutex);
+        ++m_waiting;
+        m_changed.wait(lock, [this] { return m_open; });
+    }
+    int Waiting()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_waiting;
+    }
+    void Open()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_waiting = 0;
+    bool m_open = false;
+};
+
+// Lets the runs go however the test ends, so that no worker waits for ever.
+struct GateOpener {
+    std::shared_ptr<RunGate> gate;
+    ~GateOpener() { gate->Open(); }
+};
 
 // Every listed entry, in row order, into the output folder.
 BatchPlan Plan(const BatchModel& model, Conversion conversion, const QString& out, int workers)
@@ -317,43 +357,47 @@ private Q_SLOTS:
         QVERIFY2(entry.reason.contains("not a regular file"), qPrintable(entry.reason));
     }
 
-    // Cancel leaves the finished targets and every source, nothing half written, and the
-    // entries it did not convert Stopped.
+    // Cancel leaves the finished targets and every source, and the entries it did not convert
+    // Stopped. The batch is steered: the first file is converted, the runs of the others wait
+    // for the test's word, so the cancel comes while two runs are under way, whatever the
+    // machine's speed.
     void cancelKeepsWhatWasFinished()
     {
         const QString in = Folder("cancel-in");
-        // The long files take the workers far longer than the test takes to react to the first.
-        const QStringList sources = WriteWavs(in, {0.2, 150.0, 150.0, 150.0, 150.0});
+        const QStringList sources = WriteWavs(in, {0.2, 0.2, 0.2, 0.2, 0.2});
         const QString out = Folder("cancel-out");
         BatchModel model;
         const std::vector<EntryId> ids = AddAll(model, sources);
         Recorder recorder(model);
-        QVERIFY(model.Start(Plan(model, Conversion::ToMp3, out, 2)));
-        QTRY_VERIFY_WITH_TIMEOUT(model.Counts().converted >= 1, kBatchDeadline);
+        const auto gate = std::make_shared<RunGate>();
+        const GateOpener opener{gate};  // before the model goes: its workers then end
+        BatchPlan plan = Plan(model, Conversion::ToMp3, out, 2);
+        plan.run = [gate, first = sources[0]](CTranscoder& transcoder, const BatchPlan::Item& item,
+                                              const QString& target) {
+            if (item.source == first)
+                return transcoder.Convert(item.source, target, item.conversion, PlainEncoderSettings());
+            gate->Wait();
+            return RunResult::Failed(QStringLiteral("Conversion of %1 stopped").arg(item.source));
+        };
+        QVERIFY(model.Start(std::move(plan)));
+        QTRY_VERIFY_WITH_TIMEOUT(model.Counts().converted == 1 && gate->Waiting() == 2, kBatchDeadline);
         model.Cancel();
         QVERIFY(model.Cancelled());
+        gate->Open();
         QTRY_VERIFY_WITH_TIMEOUT(recorder.Count(Recorder::Finished) == 1, kBatchDeadline);
         QVERIFY(!model.Running());
         QVERIFY(model.Cancelled());
         QCOMPARE(recorder.Count(Recorder::Failed), 0);  // stopped, not failed
-        QStringList finished;
-        int stopped = 0;
-        for (const EntryId id : ids) {
-            const BatchEntry& entry = *model.Entry(id);
-            if (entry.status == EntryStatus::Converted) {
-                finished << QFileInfo(entry.target).fileName();
-            } else {
-                QCOMPARE(entry.status, EntryStatus::Stopped);
-                QVERIFY(!entry.reason.isEmpty());
-                QCOMPARE(entry.percent, -1);
-                ++stopped;
-            }
-        }
+        QCOMPARE(recorder.Count(Recorder::Started), 3);  // the two files after the cancel never began
         QCOMPARE(StatusOf(model, ids[0]), EntryStatus::Converted);
-        QVERIFY(stopped >= 1);
-        QCOMPARE(model.Counts().converted, int(finished.size()));
-        finished.sort();
-        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), finished);  // no partial, no temporary
+        for (size_t i = 1; i < ids.size(); ++i) {
+            const BatchEntry& entry = *model.Entry(ids[i]);
+            QCOMPARE(entry.status, EntryStatus::Stopped);
+            QVERIFY(!entry.reason.isEmpty());
+            QCOMPARE(entry.percent, -1);
+        }
+        QCOMPARE(model.Counts().converted, 1);
+        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{"song0.mp3"});
         for (const QString& source : sources)
             QVERIFY(QFile::exists(source));
     }
