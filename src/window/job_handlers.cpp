@@ -72,10 +72,7 @@ void CQuilletDlg::StartJob(Conversion conversion)
     plan.options = *m_outputOptions;
     plan.encoder = m_encoderSettings;
     plan.workers = m_outputOptions->WorkerCount();
-    if (m_titleTimer) {
-        killTimer(m_titleTimer);
-        m_titleTimer = 0;
-    }
+    m_titleTimer->stop();
     if (!m_batch->Start(std::move(plan)))
         return;
     // The button that started the batch stays usable, as its Cancel, and keeps the keyboard's
@@ -94,7 +91,7 @@ void CQuilletDlg::ShowBatchProgress()
     // The gauge steps in even percents, as it always has.
     m_meter->SetValue(progress ? double(progress->Percent() & ~1) : 0.0);
     if (!progress) {
-        if (!m_titleTimer)
+        if (!m_titleTimer->isActive())
             setWindowTitle(m_title);
         m_meter->setToolTip(QString());
         return;
@@ -135,9 +132,7 @@ void CQuilletDlg::ShowConvertedCount(int converted)
     setWindowTitle(m_title + QStringLiteral(" \u2013 ")
                    + (converted == 1 ? QStringLiteral("1 file converted")
                                      : QStringLiteral("%1 files converted").arg(converted)));
-    if (m_titleTimer)
-        killTimer(m_titleTimer);
-    m_titleTimer = startTimer(kConvertedCountMs);
+    m_titleTimer->start(kConvertedCountMs);
 }
 
 namespace {

@@ -83,6 +83,13 @@ CQuilletDlg::CQuilletDlg(QWidget* parent)
         setFixedSize(skin_layout::kWindowWidth, skin_layout::kWindowHeight);
         WriteLog(QStringLiteral("The skin bmp/jm.bmp could not be loaded"));
     }
+    m_titleTimer = new QTimer(this);  // owned by the window, as its child
+    m_titleTimer->setObjectName(QStringLiteral("convertedCountTimer"));
+    m_titleTimer->setSingleShot(true);
+    connect(m_titleTimer, &QTimer::timeout, this, [this] {
+        if (!JobRunning())
+            setWindowTitle(m_title);
+    });
     m_batch = std::make_unique<BatchModel>();
     m_inputModel = std::make_unique<InputListModel>(*m_batch);
     m_outputModel = std::make_unique<OutputListModel>();
@@ -399,11 +406,6 @@ void CQuilletDlg::timerEvent(QTimerEvent* event)
 {
     if (event->timerId() == m_playerTimer)
         PlayerTimer();
-    if (event->timerId() == m_titleTimer) {
-        killTimer(std::exchange(m_titleTimer, 0));
-        if (!JobRunning())
-            setWindowTitle(m_title);
-    }
     QDialog::timerEvent(event);
 }
 

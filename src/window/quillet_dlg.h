@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <array>
 #include <memory>
@@ -210,7 +211,9 @@ private:
     std::unique_ptr<PathOpener> m_opener;  // after the models it adds to: it goes first
     int m_jobButton = 0;  // the command that started the running batch
     int m_playerTimer = 0;
-    int m_titleTimer = 0;    // ends the converted count in the title
+    // Ends the converted count in the title; a child named "convertedCountTimer", so that a
+    // test can run its clock forward instead of waiting for it.
+    QTimer* m_titleTimer = nullptr;
     bool m_closing = false;  // a batch is being stopped because the window closes
     bool m_closeWhenJobEnds = false;  // a termination signal came while a batch ran
 };

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QSet>
 #include <QTest>
+#include <QTimer>
 #include <QThread>
 
 using namespace test;
@@ -756,8 +757,13 @@ private Q_SLOTS:
         QCOMPARE(f.dialog->OutputModel().rowCount(), files);
         for (int row = 0; row < files; ++row)
             QCOMPARE(MarkOf(f.dialog->InputModel(), row), RowMark::Converted);
-        // Then the window's own name again.
-        QTRY_COMPARE_WITH_TIMEOUT(f.dialog->windowTitle(), QStringLiteral("Wendrake"), 30000);
+        // Then, five seconds on, the window's own name again: the test runs the clock forward.
+        auto* shown = f.dialog->findChild<QTimer*>(QStringLiteral("convertedCountTimer"));
+        QVERIFY(shown && shown->isActive() && shown->isSingleShot());
+        QCOMPARE(shown->interval(), 5000);
+        QCOMPARE(f.dialog->windowTitle(), title);
+        shown->setInterval(0);  // restarts it: due at once
+        QTRY_COMPARE(f.dialog->windowTitle(), QStringLiteral("Wendrake"));
     }
     // FLAC, AIFF and Ogg sources are listed like WAVs and converted by WAV to MP3.
     void otherSourcesConvertToMp3()
