@@ -46,10 +46,9 @@ Result<platform::EncoderHandle> OpenEncoder(platform::OutputFile& out, Conversio
     return Result<platform::EncoderHandle>::Failed(QStringLiteral("MP3s are made by their own run"));
 }
 
-// The written file decoded as a player decodes it: its loudness and its exact length.
+// The written file decoded as a player decodes it: its loudness.
 struct Measured {
     std::shared_ptr<TrackLoudness> loudness;
-    platform::PlayingTime time;
 };
 
 std::optional<Measured> MeasureWritten(const QString& path, QString& problem)
@@ -61,7 +60,6 @@ std::optional<Measured> MeasureWritten(const QString& path, QString& problem)
     }
     auto loudness = std::make_shared<TrackLoudness>(reader.Channels(), reader.SampleRate());
     std::vector<float> samples(size_t(kChunkFrames) * size_t(reader.Channels()));
-    int64_t frames = 0;
     for (;;) {
         const int64_t n = reader.ReadFrames(samples.data(), kChunkFrames);
         if (n < 0) {
@@ -71,13 +69,12 @@ std::optional<Measured> MeasureWritten(const QString& path, QString& problem)
         if (n == 0)
             break;
         loudness->Add(samples.data(), n);
-        frames += n;
     }
     if (!loudness->Valid()) {
         problem = QStringLiteral("its loudness cannot be measured");
         return std::nullopt;
     }
-    return Measured{std::move(loudness), {double(frames) / reader.SampleRate(), 0}};
+    return Measured{std::move(loudness)};
 }
 
 }  // namespace
@@ -194,10 +191,11 @@ bool CTranscoder::EncodeFormat(const QString& source, const QString& target, Con
         const std::optional<ReplayGainValue> gain = measured ? measured->loudness->Track() : std::nullopt;
         if (const QString problem = WriteTagsInto(out.WritePath(), conversion, tags, gain); !problem.isEmpty())
             return Fail(kWriteFailed, target, problem);
-        if (measured) {
+        // Its playing time is not handed on: the tags were written after the measuring, by a
+        // library that does not say when a write fails (a full disk), so the check before a source
+        // goes reads the file as it is now.
+        if (measured)
             m_loudness = std::move(measured->loudness);
-            m_writtenTime = measured->time;
-        }
     }
     if (!out.Commit())
         return Fail(kWriteFailed, target, out.ErrorText());

@@ -143,5 +143,12 @@ QString WriteTagsInto(const QString& path, Conversion conversion, CarriedTags ta
     }
     case Conversion::ToMp3: return QStringLiteral("MP3 tags go in front of the audio");
     }
-    return saved ? QString() : QStringLiteral("its tags cannot be written");
+    if (!saved)
+        return QStringLiteral("its tags cannot be written");
+    // The library does not say when a write fails (a full disk cuts the file short, or leaves
+    // the tags half written): what it wrote is read back before the file can stand for its source.
+    const CarriedTags written = ReadCarriedTags(path);
+    if (written.cover != tags.cover || written.properties.isEmpty() != tags.properties.isEmpty())
+        return QStringLiteral("its tags were not written whole (is the disk full?)");
+    return {};
 }

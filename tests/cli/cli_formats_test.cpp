@@ -8,6 +8,7 @@
 #include "support/test_main.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QTest>
 
 #include <FLAC/metadata.h>
@@ -130,6 +131,44 @@ private Q_SLOTS:
         QCOMPARE(FlacSamples(Root() + "/out/02 - Two.flac"), int64_t(5 * 44100 + 74 * 588 - (2 * 44100 + 40 * 588)));
         QVERIFY(QFileInfo::exists(Root() + "/image.flac"));  // never removed for its tracks
         QCOMPARE(ReadCarriedTags(Root() + "/out/02 - Two.flac").Text("ALBUM"), QStringLiteral("Split"));
+    }
+
+    // A disk that fills up while the tags go in (here a file size limit, its signal ignored as a
+    // full disk raises none) leaves a target without its cover or its audio; its source is never
+    // deleted for it.
+    void aTargetCutWhileItsTagsGoInKeepsItsSource_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("opus") << "opus";
+        QTest::newRow("ogg") << "ogg";
+        QTest::newRow("flac") << "flac";
+        QTest::newRow("wav") << "wav";
+    }
+    void aTargetCutWhileItsTagsGoInKeepsItsSource()
+    {
+        QFETCH(QString, format);
+        FlacFormat flac;
+        flac.comments = {{"TITLE", "Night Drive"}};
+        flac.cover = kPng + QByteArray(300000, '\x5a');
+        QVERIFY(WriteFlac(Root() + "/big.flac", FlacTone(440, flac, 3 * 44100, 0.3), flac));
+        QVERIFY(QFile::copy(Root() + "/big.flac", Root() + "/cut.flac"));
+        const QStringList args{"convert", "--to", format, "--reencode", "--delete-originals=permanent"};
+        QCOMPARE(Cli(args + QStringList{"--output-dir", Root() + "/whole", Root() + "/big.flac"}).exitCode, 0);
+        const qint64 whole = QFileInfo(Root() + "/whole/big." + format).size();
+        QVERIFY(whole > flac.cover.size());
+        // Room for the audio, not for the cover as well.
+        QProcess cli;
+        cli.start("sh", QStringList{"-c", "trap '' XFSZ; exec prlimit --fsize=" + QString::number(whole - 150000)
+                                              + " \"$0\" \"$@\"",
+                                    WENDRAKE_CLI}
+                            + args + QStringList{"--output-dir", Root() + "/cut", Root() + "/cut.flac"});
+        QVERIFY(cli.waitForFinished(60000));
+        const QByteArray said = cli.readAllStandardError();
+        QVERIFY(QFileInfo(Root() + "/cut/cut." + format).size() < whole);
+        QVERIFY2(QFileInfo::exists(Root() + "/cut.flac"), said.constData());
+        // Said as the failure it is, not counted as converted.
+        QVERIFY2(said.contains("its tags were not written whole"), said.constData());
+        QCOMPARE(cli.readAllStandardOutput(), QByteArray("0 converted, 1 failed, 0 skipped\n"));
     }
 
     void badFormatFlagsAreUsageErrors_data()
