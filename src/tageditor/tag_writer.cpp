@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include <taglib/id3v2header.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
@@ -127,6 +129,28 @@ Result<void> CopyInto(QFile& in, platform::OutputFile& out)
     return {};
 }
 
+// Whether the copy at copyPath holds in's audio (what follows its ID3v2 tag, up to its ID3v1
+// tag) byte for byte after its own ID3v2 tag, and then an ID3v1 tag.
+bool HoldsTheSameAudio(QFile& in, qint64 size, bool tagged, const QString& copyPath)
+{
+    QFile copy(copyPath);
+    if (!copy.open(QIODevice::ReadOnly) || !in.seek(0))
+        return false;
+    const qint64 from = platform::LeadingId3v2TagLength(in.read(10));
+    const qint64 copyFrom = platform::LeadingId3v2TagLength(copy.read(10));
+    const qint64 audio = size - from - (tagged ? kTagBytes : 0);
+    if (audio < 0 || copy.size() != copyFrom + audio + kTagBytes || !in.seek(from) || !copy.seek(copyFrom))
+        return false;
+    for (qint64 left = audio; left > 0;) {
+        const qint64 n = std::min(left, kCopyBlockBytes);
+        const QByteArray a = in.read(n);
+        if (a.size() != n || copy.read(n) != a)
+            return false;
+        left -= n;
+    }
+    return true;
+}
+
 // The file's copy takes both tags and then its place.
 Result<void> WriteCopy(QFile& in, qint64 size, bool tagged, const QByteArray& v1, const RenderedTag& v2,
                const ID3V2Changes& changes)
@@ -149,6 +173,10 @@ Result<void> WriteCopy(QFile& in, qint64 size, bool tagged, const QByteArray& v1
                        TagLib::File::DoNotDuplicate))
             return Fail(QStringLiteral("The ID3v2 tag could not be written."));
     }  // closed, its buffers written, before the copy is put in place
+    // The tag library does not say when a write fails (a full disk): the copy is read back before
+    // it takes the place of the user's file.
+    if (!HoldsTheSameAudio(in, size, tagged, out.WritePath()))
+        return Fail(QStringLiteral("The file could not be written whole (is the disk full?)."));
     if (!out.Commit())
         return Fail(out.ErrorText());
     return {};

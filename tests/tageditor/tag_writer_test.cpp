@@ -187,6 +187,36 @@ private Q_SLOTS:
         QCOMPARE(ReadBytes(path), original);
         QCOMPARE(TemporaryOutputsIn(disk), QStringList());
     }
+
+    // Room for the copy, not for its grown tag: the tag library's failed writes (which it does not
+    // report) never put a cut copy in the file's place.
+    void diskFullAsTheTagGrowsKeepsTheFile()
+    {
+        const QString disk = TestHome() + "/small-disk";
+        QVERIFY(QDir().mkpath(disk));
+        if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=512k", "tmpfs", disk}) != 0)
+            QSKIP("no tmpfs can be mounted here (needs root in a namespace that allows it)");
+        const auto unmount = qScopeGuard([&] { QProcess::execute("umount", {disk}); });
+        const QString path = disk + "/song.mp3";
+        QVERIFY(WriteTaggedMp3(TestHome() + "/song.mp3"));
+        const QByteArray original = ReadBytes(TestHome() + "/song.mp3");
+        QVERIFY(WriteBytes(path, original));
+        QFile filler(disk + "/filler");
+        QVERIFY(filler.open(QIODevice::ReadWrite | QIODevice::Unbuffered));
+        const QByteArray page(4096, 'f');
+        while (filler.write(page) == page.size()) {
+        }
+        const qint64 copyPages = (original.size() + 4095) / 4096;
+        QVERIFY(filler.resize(filler.size() / 4096 * 4096 - copyPages * 4096));
+        filler.close();
+
+        CID3V1Fields written;
+        const Result<void> done = WriteTags(path, TitleEdit("After", QString(6000, u'c')), written);
+        QVERIFY(!done);
+        QVERIFY(!done.Reason().isEmpty());
+        QCOMPARE(ReadBytes(path), original);
+        QCOMPARE(TemporaryOutputsIn(disk), QStringList());
+    }
 };
 
 WENDRAKE_TEST(TagWriterTest)
