@@ -48,7 +48,7 @@ AlbumGains::AlbumGains(std::vector<QString> albums) : m_albumOf(std::move(albums
             ++counts[album];
     for (const auto& [album, count] : counts)
         if (count > 1 && count <= kMostTracks)
-            m_albums[album].remaining = count;
+            m_albums[album].tracks = m_albums[album].remaining = count;
 }
 
 bool AlbumGains::Waits(size_t index)
@@ -56,7 +56,27 @@ bool AlbumGains::Waits(size_t index)
     if (index >= m_albumOf.size())
         return false;
     std::lock_guard lock(m_mutex);
-    return m_albums.count(m_albumOf[index]) != 0;
+    const auto it = m_albums.find(m_albumOf[index]);
+    if (it == m_albums.end())
+        return false;
+    Album& album = it->second;
+    if (!album.waiting) {
+        // Nothing of it waits yet: past the room, it is no album rather than files failing for
+        // want of a temporary file.
+        if (m_waiting + album.tracks > kMostWaiting) {
+            m_albums.erase(it);
+            return false;
+        }
+        m_waiting += album.tracks;
+        album.waiting = true;
+    }
+    return true;
+}
+
+void AlbumGains::LetGoOf(const Album& album)
+{
+    if (album.waiting)
+        m_waiting -= album.tracks;
 }
 
 std::vector<HeldOutput> AlbumGains::Converted(HeldOutput held)
@@ -74,6 +94,7 @@ std::vector<HeldOutput> AlbumGains::Converted(HeldOutput held)
         if (--album.remaining > 0)
             return {};
         tracks = std::move(album.held);
+        LetGoOf(album);
         m_albums.erase(it);
     }
     std::vector<const TrackLoudness*> measured;
@@ -99,6 +120,7 @@ std::vector<HeldOutput> AlbumGains::Left(size_t index)
     if (it == m_albums.end())
         return {};
     std::vector<HeldOutput> held = std::move(it->second.held);
+    LetGoOf(it->second);
     m_albums.erase(it);
     return held;
 }
@@ -111,5 +133,6 @@ std::vector<HeldOutput> AlbumGains::TakeAll()
         for (HeldOutput& output : album.held)
             held.push_back(std::move(output));
     m_albums.clear();
+    m_waiting = 0;
     return held;
 }

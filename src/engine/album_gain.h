@@ -40,7 +40,13 @@ public:
     /// that belongs to none. An album of one file is no album, nor one of more than kMostTracks.
     explicit AlbumGains(std::vector<QString> albums);
 
-    /// Whether the file at index, once converted, is to wait for the rest of its album.
+    /// Outputs that may wait at once, each with its temporary file open and named in the table
+    /// a termination signal empties (which has room for these beside every worker's own files).
+    static constexpr size_t kMostWaiting = 160;
+
+    /// Whether the file at index, once converted, is to wait for the rest of its album. An
+    /// album's first file takes room for all of its tracks; when there is none, the album gets
+    /// no album gain and none of its files waits.
     bool Waits(size_t index);
     /// A file converted and held (held.file is its output, not yet in place): the outputs now
     /// ready to be put in place. None while its album waits for more; the whole album, each with
@@ -55,10 +61,16 @@ public:
 
 private:
     struct Album {
+        size_t tracks = 0;
+        bool waiting = false;  // its tracks' room is taken
         size_t remaining = 0;
         std::vector<HeldOutput> held;
     };
+    /// Gives back the room an album's tracks took (m_mutex held).
+    void LetGoOf(const Album& album);
+
     std::mutex m_mutex;
     std::vector<QString> m_albumOf;     // by plan index
     std::map<QString, Album> m_albums;  // the albums still to be complete; guarded by m_mutex
+    size_t m_waiting = 0;               // room taken by the albums waiting; guarded by m_mutex
 };

@@ -32,13 +32,14 @@ constexpr char kTemporaryMarker[] = ".wendrake-";
 constexpr char kTemporarySuffix[] = ".part";
 
 // Fixed slots a signal handler may read: a slot's state says whether the path in it is
-// complete. Every worker (at most 32) holds one output and perhaps one scratch file at a time.
+// complete. Every worker (at most 32) holds one output and perhaps one scratch file at a time,
+// and a batch keeps up to 160 more open while their albums are measured.
 enum SlotState : int { kSlotFree = 0, kSlotFilling = 1, kSlotReady = 2 };
 struct Slot {
     std::atomic<int> state{kSlotFree};
     char path[4096];
 };
-std::array<Slot, 128> g_slots;
+std::array<Slot, 256> g_slots;
 
 std::atomic<unsigned> g_counter{0};
 std::atomic<int> g_creating{0};     // creations under way

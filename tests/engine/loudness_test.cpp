@@ -761,6 +761,34 @@ private Q_SLOTS:
         }
     }
 
+    // More albums waiting at once than outputs can be held open (their first tracks all listed
+    // before any second one): every file still converts, the albums first met get their album
+    // gain, and those past the room keep their track gain.
+    void manyAlbumsWaitingAtOnceAllConvert()
+    {
+        const QString folder = Folder("interleaved");
+        const QString out = Folder("interleaved-out");
+        const int albums = 140;
+        BatchModel model;
+        for (const int track : {1, 2})
+            for (int album = 0; album < albums; ++album) {
+                const QString source = folder + QStringLiteral("/%1-%2.wav").arg(track).arg(album, 3, 10, QLatin1Char('0'));
+                QVERIFY(WriteBytes(source, MakeWav(Tone(440, 8000, 1, 0.5), InfoChunk("Album " + QByteArray::number(album)))));
+                model.Add(source);
+            }
+        QVERIFY(RunBatch(model, out));
+        QCOMPARE(model.Counts().failed, 0);
+        QCOMPARE(model.Counts().converted, 2 * albums);
+        for (const QString name : {"1-000", "2-000"})
+            QCOMPARE(ReplayGainFrames(out + "/" + name + ".mp3").count("REPLAYGAIN_ALBUM_GAIN"), size_t(1));
+        for (const QString name : {"1-139", "2-139"}) {
+            const auto frames = ReplayGainFrames(out + "/" + name + ".mp3");
+            QCOMPARE(frames.count("REPLAYGAIN_TRACK_GAIN"), size_t(1));
+            QCOMPARE(frames.count("REPLAYGAIN_ALBUM_GAIN"), size_t(0));
+        }
+        QVERIFY(TakeTemporaryOutputsIn(out).isEmpty());
+    }
+
     // An album that was not converted whole gets no album gain; its tracks keep theirs and are
     // put in place at once.
     void incompleteAlbumGetsNoAlbumGain()
