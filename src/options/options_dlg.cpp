@@ -1,5 +1,6 @@
 #include "options_dlg.h"
 
+#include "formats_page.h"
 #include "general_page.h"
 #include "mp3_encode_page.h"
 
@@ -11,11 +12,13 @@
 #include <utility>
 
 COptionsDlg::COptionsDlg(const QString& caption, QWidget* parent)
-    : QDialog(parent), m_general(new CGeneralPage), m_encode(new CMp3EncodePage), m_tabs(new QTabWidget)
+    : QDialog(parent), m_general(new CGeneralPage), m_encode(new CMp3EncodePage),
+      m_formats(new CFormatsPage), m_tabs(new QTabWidget)
 {
     setWindowTitle(caption);
     m_tabs->addTab(m_general, QStringLiteral("Output Folder"));
     m_tabs->addTab(m_encode, QStringLiteral("MP3 Encoder"));
+    m_tabs->addTab(m_formats, QStringLiteral("Formats"));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     // OK waits for a page that says what is wrong with it to be put right.
@@ -31,6 +34,7 @@ void COptionsDlg::SetEncoderSettings(const EncoderSettings& settings)
 {
     m_settings = settings;
     m_encode->SetEncoderSettings(m_settings);
+    m_formats->SetEncoderSettings(m_settings);
 }
 
 void COptionsDlg::SetOutputOptions(COutputOptions* options)
@@ -44,6 +48,8 @@ void COptionsDlg::SetOutputOptions(COutputOptions* options)
 void COptionsDlg::GetEncoderSettings(EncoderSettings& settings)
 {
     m_encode->GetEncoderSettings(m_settings);
+    if (m_accepted)
+        m_formats->WriteInto(m_settings);
     settings = m_settings;
 }
 
@@ -53,6 +59,7 @@ void COptionsDlg::done(int result)
     if (result == QDialog::Accepted) {
         m_general->WriteBack();
         m_encode->WriteBack();
+        m_accepted = true;
         if (m_target)
             *m_target = m_options;
     }

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+class CFormatsPage;
 class CGeneralPage;
 class CMp3EncodePage;
 class QPushButton;
@@ -24,6 +25,7 @@ public:
 
     CGeneralPage* GeneralPage() const { return m_general; }
     CMp3EncodePage* EncodePage() const { return m_encode; }
+    CFormatsPage* FormatsPage() const { return m_formats; }
     QTabWidget* Tabs() const { return m_tabs; }
     QPushButton* OkButton() const { return m_ok; }
 
@@ -37,10 +39,12 @@ protected:
 private:
     CGeneralPage* m_general;
     CMp3EncodePage* m_encode;
+    CFormatsPage* m_formats;
     QTabWidget* m_tabs;
     QPushButton* m_ok;
     EncoderSettings m_settings;
     COutputOptions m_options;
     COutputOptions* m_target = nullptr;
     bool m_focusPlaced = false;
+    bool m_accepted = false;  // OK was pressed: the formats page's values are taken
 };

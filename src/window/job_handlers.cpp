@@ -2,6 +2,7 @@
 #include "desktop_notifier.h"
 #include "engine/batch_model.h"
 #include "engine/log.h"
+#include "engine/source_search.h"
 #include "input_list_model.h"
 #include "list_selection.h"
 #include "output_list_model.h"
@@ -31,7 +32,8 @@ constexpr int kConvertedCountMs = 5000;
 
 void CQuilletDlg::OnWavToMp3()
 {
-    StartJob(Conversion::ToMp3);
+    // The button makes what the options sheet's "Output format" says; its faces stay.
+    StartJob(ChosenConversion(m_encoderSettings));
 }
 
 void CQuilletDlg::OnMp3ToWav()
@@ -46,13 +48,13 @@ void CQuilletDlg::StartJob(Conversion conversion)
         platform::ShowMessage(QStringLiteral("No file(s) selected"), m_title);
         return;
     }
-    const bool toMp3 = conversion == Conversion::ToMp3;
-    // The selected rows of the conversion's sources: MP3s to become WAVs, the encoder's sources
-    // (WAV, FLAC, AIFF, Ogg, Opus) to become MP3s.
+    const bool toMp3 = conversion != Conversion::ToWav;
+    // The selected rows of the conversion's sources: the encoder's sources (WAV, FLAC, AIFF,
+    // Ogg, Opus) to be encoded; MP3s, and every other source but a WAV, to become WAVs.
     BatchPlan plan;
     for (const int row : selected) {
         const QString path = m_inputModel->PathAt(row);
-        if (toMp3 ? platform::IsPcmSourceName(path) : platform::IsMp3Name(path)) {
+        if (ConversionFor(path, toMp3 ? ConvertTo::Mp3 : ConvertTo::Wav)) {
             const EntryId id = m_inputModel->IdAt(row);
             plan.items.push_back({id, path, conversion, m_batch->KeptTreeTarget(id, *m_outputOptions)});
         }

@@ -288,11 +288,16 @@ void CQuilletDlg::ShowButtonFaces(int id, bool cancel)
                            cancel ? face("") : face("-3"), &m_skin);
         // What the button is told as follows its face: a conversion button shows Cancel while
         // its batch runs.
-        const QString name = QString::fromUtf8(cancel ? skin_layout::kCancelName : place.accessibleName);
+        QString name = QString::fromUtf8(cancel ? skin_layout::kCancelName : place.accessibleName);
+        QString tooltip = cancel ? name : QString::fromUtf8(place.tooltip);
+        // The encode button says the format it makes; its faces stay the skin's.
+        if (const Conversion chosen = ChosenConversion(m_encoderSettings);
+            !cancel && id == skin_layout::kIdWavToMp3 && chosen != Conversion::ToMp3)
+            name = tooltip = QStringLiteral("Convert to %1").arg(FormatName(chosen));
         button->setAccessibleName(name);
         button->setAccessibleDescription(
             QString::fromUtf8(cancel ? skin_layout::kCancelDescription : place.accessibleDescription));
-        button->SetTooltipText(cancel ? name : QString::fromUtf8(place.tooltip));
+        button->SetTooltipText(tooltip);
         button->update();
     }
 }

@@ -1,0 +1,106 @@
+// The options sheet's "Output format" decides what the encode button makes, and the button says
+// so; MP3 → WAV decodes any listed source but a WAV.
+#include "engine/batch_model.h"
+#include "options/formats_page.h"
+#include "options/options_dlg.h"
+#include "platform/audio_source_reader.h"
+#include "skin/skin_layout.h"
+#include "skin/wav_button.h"
+#include "skin/wav_list_view.h"
+#include "support/test_main.h"
+#include "window_fixture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+using namespace test;
+
+class FormatsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void theSheetsFormatDecidesWhatTheEncodeButtonMakes_data()
+    {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FLAC") << 1 << ".flac" << "Convert to FLAC" << "FLAC";
+        QTest::newRow("Opus") << 2 << ".opus" << "Convert to Opus" << "Opus";
+        QTest::newRow("Ogg Vorbis") << 3 << ".ogg" << "Convert to Ogg Vorbis" << "Ogg Vorbis";
+        QTest::newRow("MP3 as before") << 0 << ".mp3" << "Convert WAV to MP3" << "";
+    }
+    void theSheetsFormatDecidesWhatTheEncodeButtonMakes()
+    {
+        QFETCH(int, choice);
+        QFETCH(QString, extension);
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        WindowFixture f;
+        f.dialog->AddFileEntry(f.WriteWav("Song.wav", 0.6));
+        f.dialog->InputList()->selectAll();
+        f.dialog->OutputOptions().SetOutputOpt(kOutputToFolder);
+        f.dialog->OutputOptions().SetOutputPath(f.Folder() + "/out");
+        QString accessibleName;
+        QTimer::singleShot(0, [choice, &accessibleName] {
+            auto* sheet = qobject_cast<COptionsDlg*>(QApplication::activeModalWidget());
+            if (!sheet)
+                return;
+            sheet->Tabs()->setCurrentWidget(sheet->FormatsPage());
+            QComboBox* format = sheet->FormatsPage()->FormatCombo();
+            accessibleName = format->accessibleName();
+            format->setCurrentIndex(choice);
+            sheet->FormatsPage()->OpusBitRateSpin()->setValue(96);
+            sheet->accept();
+        });
+        f.dialog->OnOptions();
+        QCOMPARE(accessibleName, QStringLiteral("Output format"));
+        QCOMPARE(f.dialog->EncoderConfig().outputFormat, choice);
+        QCOMPARE(f.dialog->EncoderConfig().opusBitRate, 96);
+        CWavButton* button = f.dialog->Button(skin_layout::kIdWavToMp3);
+        QCOMPARE(button->accessibleName(), name);
+
+        f.dialog->OnWavToMp3();
+        QVERIFY(WaitForJob(*f.dialog));
+        const QString target = f.Folder() + "/out/Song" + extension;
+        QVERIFY(QFileInfo::exists(target));
+        if (!kind.isEmpty()) {
+            platform::AudioSourceReader reader;
+            QVERIFY(reader.Open(target));
+            QCOMPARE(reader.KindName(), kind);
+        }
+        QCOMPARE(button->accessibleName(), name);  // again after the batch's Cancel
+    }
+
+    void mp3ToWavDecodesAnyListedSourceButAWav()
+    {
+        WindowFixture f;
+        const QString wav = f.WriteWav("Take.wav", 0.5);
+        f.dialog->EncoderConfig().outputFormat = 2;  // Opus
+        f.dialog->AddFileEntry(wav);
+        f.dialog->InputList()->selectAll();
+        f.dialog->OutputOptions().SetOutputOpt(kOutputBesideSource);
+        f.dialog->OnWavToMp3();
+        QVERIFY(WaitForJob(*f.dialog));
+        const QString opus = f.Folder() + "/Take.opus";
+        QVERIFY(QFileInfo::exists(opus));
+        f.dialog->AddFileEntry(opus);
+        f.dialog->InputList()->clearSelection();
+        f.dialog->InputList()->selectRow(f.dialog->InputList()->model()->rowCount() - 1);
+        f.dialog->OutputOptions().SetOutputOpt(kOutputToFolder);
+        f.dialog->OutputOptions().SetOutputPath(f.Folder() + "/wav");
+        f.dialog->OnMp3ToWav();
+        QVERIFY(WaitForJob(*f.dialog));
+        platform::AudioSourceReader back;
+        QVERIFY(back.Open(f.Folder() + "/wav/Take.wav"));
+        QCOMPARE(back.Kind(), QStringLiteral("WAV"));
+        QCOMPARE(back.SampleRate(), 48000);  // Opus decodes at 48 kHz
+    }
+};
+
+WENDRAKE_THREADED_TEST(FormatsTest)
+#include "formats_test.moc"
