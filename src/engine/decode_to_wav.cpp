@@ -1,5 +1,6 @@
 // The decoding run: one MP3 file into one 16-bit stereo WAV file. The header is written with its
 // final sizes once the samples are in.
+#include "engine/decode_range.h"
 #include "engine/log.h"
 #include "engine/second_half.h"
 #include "engine/tag_transfer.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <span>
@@ -191,8 +193,6 @@ bool CTranscoder::Decode(const QString& source, const QString& target)
     auto decoder = platform::Mp3Decoder::Open();
     if (!decoder)
         return Fail("Cannot start the MP3 decoder for %s", source);
-    std::vector<uint8_t> input(platform::Mp3Decoder::kInputBytes);
-
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return Fail("Cannot open %s: %s", source, in.errorString());
@@ -226,7 +226,6 @@ bool CTranscoder::Decode(const QString& source, const QString& target)
     if (!in.seek(*start))
         return Fail("Cannot read %s: %s", source, in.errorString());
     const uint64_t length = uint64_t(streamEnd.end - *start);
-    uint64_t requested = 0;
     uint64_t received = 0;
 
     platform::OutputFile out;
@@ -248,7 +247,7 @@ bool CTranscoder::Decode(const QString& source, const QString& target)
     const auto showProgress = [&] {
         if (length == 0)
             return;
-        const uint64_t done = requested + uint64_t(second ? second->BytesRead() : 0);
+        const uint64_t done = received + uint64_t(second ? second->BytesRead() : 0);
         const int percent = int(std::min<uint64_t>(done * 100 / length, 100));
         if (percent > shownPercent)
             Progress(shownPercent = percent);
@@ -291,55 +290,42 @@ bool CTranscoder::Decode(const QString& source, const QString& target)
         return taken;
     };
 
-    // A stream the decoder cannot go on with ends the decoding; what came before it is kept.
-    const auto broken = [&](const QString& reason) {
-        const QByteArray why = reason.toUtf8();
-        Diagnose(why.constData());
-        Diagnose(QByteArray("Unrecoverable error ").append(why).constData());
-        sink.Append(decoder->Pcm());
+    // Between the decoder's steps: the cancel, then the second half's meeting.
+    struct RunSink final : decode_range::Sink {
+        std::function<bool()> go;
+        std::function<void(qint64)> read;
+        std::function<void(const char*)> diagnose;
+        PcmSink& pcm;
+        explicit RunSink(PcmSink& sink) : pcm(sink) {}
+        bool Go() override { return go(); }
+        bool Take(std::span<const uint8_t> samples) override
+        {
+            pcm.Append(samples);
+            return true;
+        }
+        void Read(qint64 total) override { read(total); }
+        void Diagnose(const char* line) override { diagnose(line); }
+    } runSink(sink);
+    runSink.go = [&] { return !Cancelled() && !(second && (split = meetSecondHalf())); };
+    runSink.read = [&](qint64 total) {
+        received = uint64_t(total);
+        showProgress();
     };
-    for (bool decoding = true; decoding;) {
-        if (Cancelled())
+    runSink.diagnose = [this](const char* line) { Diagnose(line); };
+    const decode_range::Outcome decoded =
+        decode_range::DecodeRange(*decoder, {in, qint64(length)}, rates, runSink);
+    switch (decoded.end) {
+    case decode_range::End::Stopped:
+        if (!split)
             return Fail("Conversion of %s stopped", source);
-        if (second && meetSecondHalf()) {
-            split = true;
-            break;
-        }
-        const auto step = decoder->Next();
-        if (!step) {
-            broken(step.Reason());
-            break;
-        }
-        switch (*step) {
-        case platform::Mp3Decoder::Step::NeedInput: {
-            requested += input.size();
-            showProgress();
-            const qint64 read = in.read(reinterpret_cast<char*>(input.data()),
-                                        std::min<qint64>(qint64(input.size()), qint64(length - received)));
-            if (read < 0)
-                return Fail("Cannot read %s: %s", source, in.errorString());
-            received += uint64_t(read);
-            rates.Feed(reinterpret_cast<const char*>(input.data()), read);
-            if (rates.Change())
-                return rateChanged();
-            const bool last = read < qint64(input.size());
-            if (!last)
-                Diagnose("Fill buffer full.");
-            else if (received < length)
-                return Fail("Cannot read %s: %s", source,
-                            QStringLiteral("the file became shorter while it was read"));
-            if (const auto fed = decoder->Feed(input.data(), size_t(read), last); !fed) {
-                broken(fed.Reason());
-                decoding = false;
-            }
-            break;
-        }
-        case platform::Mp3Decoder::Step::Output: sink.Append(decoder->Pcm()); break;
-        case platform::Mp3Decoder::Step::End:
-            sink.Append(decoder->Pcm());
-            decoding = false;
-            break;
-        }
+        break;
+    case decode_range::End::ReadFailed: return Fail("Cannot read %s: %s", source, decoded.reason);
+    case decode_range::End::Shorter:
+        return Fail("Cannot read %s: %s", source, QStringLiteral("the file became shorter while it was read"));
+    case decode_range::End::RateChanged: return rateChanged();
+    case decode_range::End::Done:
+    case decode_range::End::Broken:
+    case decode_range::End::SinkFailed: break;
     }
     if (second) {  // the stream ended (or broke off) before the check
         second.reset();

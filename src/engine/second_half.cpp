@@ -1,5 +1,6 @@
 #include "second_half.h"
 
+#include "engine/decode_range.h"
 #include "mpeg/stream_split.h"
 #include "mpeg/stream_start.h"
 #include "platform/mp3_decoder.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -186,13 +188,10 @@ bool SecondHalf::Decode(QFile& in, const SplitPlan& plan)
     auto decoder = platform::Mp3Decoder::Open();
     if (!decoder)
         return false;
-    std::vector<uint8_t> input(platform::Mp3Decoder::kInputBytes);
 
     const uint64_t leadInBytes = uint64_t(plan.cutFrame - plan.leadFrame) * plan.samplesPerFrame * 4;
     const qsizetype checkedBytes = kCheckedBytes;
     const qint64 toRead = m_fileSize - plan.leadOffset;
-    qint64 read = 0;
-    qsizetype infoFed = 0;
     uint64_t produced = 0;
     qint64 writeAt = m_dataOffset + qint64(plan.seam);
     qint64 writebackFrom = writeAt;
@@ -216,7 +215,15 @@ bool SecondHalf::Decode(QFile& in, const SplitPlan& plan)
         return true;
     };
     // The samples of the lead-in are dropped; the first ones after the seam are kept for the check.
-    const auto take = [&](std::span<const uint8_t> pcm) {
+    struct HalfSink final : decode_range::Sink {
+        SecondHalf& half;
+        std::function<bool(std::span<const uint8_t>)> take;
+        explicit HalfSink(SecondHalf& owner) : half(owner) {}
+        bool Go() override { return !half.Stopped(); }
+        bool Take(std::span<const uint8_t> pcm) override { return take(pcm); }
+        void Read(qint64 total) override { half.m_bytesRead.store(total, std::memory_order_relaxed); }
+    } sink(*this);
+    sink.take = [&](std::span<const uint8_t> pcm) {
         const uint8_t* data = pcm.data();
         const auto n = uint32_t(pcm.size());
         const uint32_t from = produced < leadInBytes ? uint32_t(std::min<uint64_t>(leadInBytes - produced, n)) : 0;
@@ -240,39 +247,11 @@ bool SecondHalf::Decode(QFile& in, const SplitPlan& plan)
         return pending.size() < kWriteBytes || flush();
     };
 
-    for (;;) {
-        if (Stopped())
-            return false;
-        const auto step = decoder->Next();
-        if (!step)
-            return false;  // a damaged stream
-        switch (*step) {
-        case platform::Mp3Decoder::Step::NeedInput: {
-            const auto wanted = qint64(input.size());
-            // First the stream's Info frame, then the file from the lead-in on.
-            const auto fromInfo = std::min<qsizetype>(plan.infoFrame.size() - infoFed, wanted);
-            std::memcpy(input.data(), plan.infoFrame.constData() + infoFed, size_t(fromInfo));
-            infoFed += fromInfo;
-            const qint64 n = in.read(reinterpret_cast<char*>(input.data()) + fromInfo, wanted - fromInfo);
-            if (n < 0)
-                return false;
-            rates.Feed(reinterpret_cast<const char*>(input.data()) + fromInfo, n);
-            read += n;
-            m_bytesRead.store(read, std::memory_order_relaxed);
-            if (rates.Change())
-                return false;
-            if (!decoder->Feed(input.data(), size_t(fromInfo + n), fromInfo + n < wanted))
-                return false;
-            break;
-        }
-        case platform::Mp3Decoder::Step::Output:
-            if (!take(decoder->Pcm()))
-                return false;
-            break;
-        case platform::Mp3Decoder::Step::End:
-            rates.Finish();
-            return read == toRead && !rates.Change() && take(decoder->Pcm()) && flush()
-                   && m_checked.size() == checkedBytes;
-        }
-    }
+    // Any trouble ends the half with false: the caller decodes that part itself.
+    const decode_range::Outcome outcome =
+        decode_range::DecodeRange(*decoder, {in, toRead, plan.infoFrame}, rates, sink);
+    if (outcome.end != decode_range::End::Done)
+        return false;
+    rates.Finish();
+    return BytesRead() == toRead && !rates.Change() && flush() && m_checked.size() == checkedBytes;
 }
