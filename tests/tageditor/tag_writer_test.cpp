@@ -148,18 +148,24 @@ private Q_SLOTS:
     }
 
     // On a full disk neither tag changes: not the ID3v1 tag before a failed ID3v2 copy, nor a
-    // half-appended ID3v1 tag.
+    // half-appended ID3v1 tag. With room for the copy but not for its grown tag, the tag library's
+    // failed writes (which it does not report) never put a cut copy in the file's place.
     void fullDiskChangesNeitherTag_data()
     {
         QTest::addColumn<bool>("v1Tagged");
         QTest::addColumn<QString>("comment");
-        QTest::newRow("ID3v2 must grow") << true << QString(6000, u'c');
-        QTest::newRow("ID3v1 must be appended") << false << QString();
+        QTest::addColumn<bool>("roomForTheCopy");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("ID3v2 must grow") << true << QString(6000, u'c') << false << "No space left on device";
+        QTest::newRow("ID3v1 must be appended") << false << QString() << false << "No space left on device";
+        QTest::newRow("the copy's tag must grow") << true << QString(6000, u'c') << true << "is the disk full?";
     }
     void fullDiskChangesNeitherTag()
     {
         QFETCH(bool, v1Tagged);
         QFETCH(QString, comment);
+        QFETCH(bool, roomForTheCopy);
+        QFETCH(QString, said);
         const QString disk = TestHome() + "/small-disk";
         QVERIFY(QDir().mkpath(disk));
         if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=512k", "tmpfs", disk}) != 0)
@@ -174,46 +180,18 @@ private Q_SLOTS:
         original.append(QByteArray((4096 - original.size() % 4096) % 4096, '\0'));
         QVERIFY(WriteBytes(path, original));
         QFile filler(disk + "/filler");
-        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        QVERIFY(filler.open(QIODevice::ReadWrite | QIODevice::Unbuffered));
         const QByteArray page(4096, 'f');
         while (filler.write(page) == page.size()) {
         }
+        if (roomForTheCopy)
+            QVERIFY(filler.resize(filler.size() / page.size() * page.size() - original.size() - page.size()));
         filler.close();
 
         CID3V1Fields written;
         const Result<void> done = WriteTags(path, TitleEdit("After", comment), written);
         QVERIFY(!done);
-        QVERIFY2(done.Reason().contains("No space left on device"), qPrintable(done.Reason()));
-        QCOMPARE(ReadBytes(path), original);
-        QCOMPARE(TemporaryOutputsIn(disk), QStringList());
-    }
-
-    // Room for the copy, not for its grown tag: the tag library's failed writes (which it does not
-    // report) never put a cut copy in the file's place.
-    void diskFullAsTheTagGrowsKeepsTheFile()
-    {
-        const QString disk = TestHome() + "/small-disk";
-        QVERIFY(QDir().mkpath(disk));
-        if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=512k", "tmpfs", disk}) != 0)
-            QSKIP("no tmpfs can be mounted here (needs root in a namespace that allows it)");
-        const auto unmount = qScopeGuard([&] { QProcess::execute("umount", {disk}); });
-        const QString path = disk + "/song.mp3";
-        QVERIFY(WriteTaggedMp3(TestHome() + "/song.mp3"));
-        const QByteArray original = ReadBytes(TestHome() + "/song.mp3");
-        QVERIFY(WriteBytes(path, original));
-        QFile filler(disk + "/filler");
-        QVERIFY(filler.open(QIODevice::ReadWrite | QIODevice::Unbuffered));
-        const QByteArray page(4096, 'f');
-        while (filler.write(page) == page.size()) {
-        }
-        const qint64 copyPages = (original.size() + 4095) / 4096;
-        QVERIFY(filler.resize(filler.size() / 4096 * 4096 - copyPages * 4096));
-        filler.close();
-
-        CID3V1Fields written;
-        const Result<void> done = WriteTags(path, TitleEdit("After", QString(6000, u'c')), written);
-        QVERIFY(!done);
-        QVERIFY(!done.Reason().isEmpty());
+        QVERIFY2(done.Reason().contains(said), qPrintable(done.Reason()));
         QCOMPARE(ReadBytes(path), original);
         QCOMPARE(TemporaryOutputsIn(disk), QStringList());
     }
