@@ -26,6 +26,7 @@ MINUTES=${ENCODE_MINUTES:-1} "$ROOT/bench/encode.sh"
 COUNT=${LENGTH_COUNT:-200} "$ROOT/bench/length.sh"
 "$ROOT/bench/gui.sh"
 "$ROOT/bench/loudness.sh"
+"$ROOT/bench/formats.sh"
 
 echo "Settings load, $RUNS runs of 1,000 loads each:"
 for ((i = 0; i < RUNS; i++)); do "$BUILD_DIR/settings_bench" load 1000; done >"$WORK/settings.txt"

@@ -1,6 +1,6 @@
 // Shows the main window with the given files in its input list and saves a picture of it, for
 // looking at the program without a desktop; beside it OUT-options.png and OUT-tags.png show the
-// options sheet and the tag editor (for the first listed MP3 file).
+// options sheet (OUT-encoder.png and OUT-formats.png its other pages) and the tag editor (for the first listed MP3 file).
 // Usage: wendrake-screenshot OUT.png [FILE...]
 #include "options/options_dlg.h"
 #include "skin/wav_list_view.h"
@@ -49,6 +49,8 @@ int main(int argc, char** argv)
         sheet.grab().save(base + QStringLiteral("-options.png"));
         sheet.Tabs()->setCurrentIndex(1);
         sheet.grab().save(base + QStringLiteral("-encoder.png"));
+        sheet.Tabs()->setCurrentIndex(2);
+        sheet.grab().save(base + QStringLiteral("-formats.png"));
         sheet.hide();
         for (int i = 2; i < argc; ++i) {
             const QString path = QString::fromLocal8Bit(argv[i]);
