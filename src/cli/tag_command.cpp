@@ -123,9 +123,8 @@ int RunTag(const QStringList& args)
     }
 
     CID3V1Fields fields;
-    QString error;
-    if (!ReadID3V1(fields, path, &error)) {
-        PrintError(QStringLiteral("%1: %2").arg(path, error));
+    if (const Result<void> read = ReadID3V1(fields, path); !read) {
+        PrintError(QStringLiteral("%1: %2").arg(path, read.Reason()));
         return kExitFailed;
     }
     // TagLib reads an ID3v2 tag whole, inflating its compressed frames as it goes: one the scan

@@ -78,10 +78,10 @@ CID3Dlg::CID3Dlg(const QString& path, const QString& boxCaption, QWidget* parent
     layout->addWidget(buttons);
 
     CID3V1Fields fields;
-    QString error;
-    m_readable = ReadID3V1(fields, path, &error);
+    const Result<void> read = ReadID3V1(fields, path);
+    m_readable = read.Ok();
     if (!m_readable)
-        platform::ShowMessage(QStringLiteral("%1\n%2").arg(path, error), m_boxCaption);
+        platform::ShowMessage(QStringLiteral("%1\n%2").arg(path, read.Reason()), m_boxCaption);
     const ID3V1Texts texts = TextsOf(fields);
     m_title->setText(texts.title);
     m_artist->setText(texts.artist);

@@ -10,13 +10,6 @@ namespace {
 
 constexpr qint64 kTagBytes = 128;
 
-bool Fail(QString* error, const QString& reason)
-{
-    if (error)
-        *error = reason;
-    return false;
-}
-
 void PutField(char* field, int width, const QString& text)
 {
     const QByteArray bytes = platform::ToWindows1252(text).left(width);
@@ -24,19 +17,20 @@ void PutField(char* field, int width, const QString& text)
     std::memcpy(field, bytes.constData(), size_t(bytes.size()));
 }
 
-// Opens the file and reads its last 128 bytes; false with the reason when it cannot.
-bool ReadLastBlock(QFile& file, QIODevice::OpenMode mode, QByteArray& block, QString* error)
+// Opens the file and reads its last 128 bytes, or says why it cannot.
+Result<QByteArray> ReadLastBlock(QFile& file, QIODevice::OpenMode mode)
 {
+    using Failed = Result<QByteArray>;
     if (!file.open(mode))
-        return Fail(error, file.errorString());
+        return Failed::Failed(file.errorString());
     if (file.size() < kTagBytes)
-        return Fail(error, QStringLiteral("The file is shorter than 128 bytes."));
+        return Failed::Failed(QStringLiteral("The file is shorter than 128 bytes."));
     if (!file.seek(file.size() - kTagBytes))
-        return Fail(error, file.errorString());
-    block = file.read(kTagBytes);
+        return Failed::Failed(file.errorString());
+    QByteArray block = file.read(kTagBytes);
     if (block.size() != kTagBytes)
-        return Fail(error, file.errorString());
-    return true;
+        return Failed::Failed(file.errorString());
+    return block;
 }
 
 }  // namespace
@@ -228,13 +222,13 @@ QByteArray TagBlock(const CID3V1Fields& fields)
     return tag;
 }
 
-bool ReadID3V1(CID3V1Fields& fields, const QString& path, QString* error)
+Result<void> ReadID3V1(CID3V1Fields& fields, const QString& path)
 {
     QFile file(path);
-    QByteArray block;
-    if (!ReadLastBlock(file, QIODevice::ReadOnly, block, error))
-        return false;
-    if (block.startsWith("TAG"))
-        std::memcpy(&fields, block.constData() + 3, sizeof fields);
-    return true;
+    const Result<QByteArray> block = ReadLastBlock(file, QIODevice::ReadOnly);
+    if (!block)
+        return Result<void>::Failed(block.Reason());
+    if (block->startsWith("TAG"))
+        std::memcpy(&fields, block->constData() + 3, sizeof fields);
+    return {};
 }

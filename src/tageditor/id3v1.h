@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/result.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -49,6 +51,6 @@ void PutTexts(CID3V1Fields& fields, const ID3V1Texts& texts, int genre);
 /// The 128 bytes of a tag: "TAG" and the fields.
 QByteArray TagBlock(const CID3V1Fields& fields);
 
-/// Fills fields from the file's tag; without a tag they stay as they are. False, with the
-/// reason, when the file cannot be opened or read or is shorter than 128 bytes.
-bool ReadID3V1(CID3V1Fields& fields, const QString& path, QString* error = nullptr);
+/// Fills fields from the file's tag; without a tag they stay as they are. The reason when the
+/// file cannot be opened or read or is shorter than 128 bytes.
+Result<void> ReadID3V1(CID3V1Fields& fields, const QString& path);

@@ -154,7 +154,9 @@ private Q_SLOTS:
         QVERIFY(!done.Reason().isEmpty());
         QCOMPARE(ReadBytes(path), content);
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-        QVERIFY(!ReadID3V1(written, TestHome() + "/missing.mp3", &error));
+        const Result<void> missing = ReadID3V1(written, TestHome() + "/missing.mp3");
+        QVERIFY(!missing);
+        QVERIFY(!missing.Reason().isEmpty());
     }
 
     void unopenableFileIsReported()
