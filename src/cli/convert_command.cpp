@@ -354,6 +354,8 @@ int RunConvert(const QStringList& args)
     // A file named twice, however spelled, is converted once; names that differ only in case
     // are two files.
     BatchModel model;
+    // A batch of many files keeps one record a file only where originals are to be removed.
+    model.SetKeepConverted(removeOriginals);
     BatchPlan plan;
     ListedSources listed;
     for (const Conversion conversion :

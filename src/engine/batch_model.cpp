@@ -266,8 +266,9 @@ void BatchModel::OnEnded(const RunOutcome& outcome)
     }
     if (outcome.result) {
         ++m_counts.converted;
-        m_converted.push_back(
-            {source, outcome.target, outcome.written, outcome.checkProblem, outcome.sourceRead, outcome.cutShort});
+        if (m_keepConverted)
+            m_converted.push_back(
+                {source, outcome.target, outcome.written, outcome.checkProblem, outcome.sourceRead, outcome.cutShort});
     } else {
         ++m_counts.failed;
         m_failures.push_back({source, outcome.result.Reason()});

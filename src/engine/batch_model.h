@@ -101,8 +101,11 @@ public:
     const BatchCounts& Counts() const { return m_counts; }
     /// The last batch's failed runs, in the order they ended.
     const std::vector<FailedRun>& Failures() const { return m_failures; }
-    /// The last batch's successful runs.
+    /// The last batch's successful runs; none kept when told not to keep them.
     const std::vector<ConvertedSource>& ConvertedSources() const { return m_converted; }
+    /// Whether the next batches keep a record of each successful run for RemoveConvertedSources
+    /// (they do unless told): a run that removes no originals need not hold one for every file.
+    void SetKeepConverted(bool keep) { m_keepConverted = keep; }
     /// After a batch: moves the sources its runs converted to the Trash (or deletes them, when
     /// asked to), each only while its target is the file its run wrote and checks out, and
     /// removes their entries. One result per converted source, in order.
@@ -153,6 +156,7 @@ private:
     QElapsedTimer m_clock;
     BatchCounts m_counts;
     std::vector<ConvertedSource> m_converted;
+    bool m_keepConverted = true;
     std::vector<FailedRun> m_failures;
     bool m_cancelled = false;
 };

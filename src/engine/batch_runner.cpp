@@ -153,6 +153,7 @@ void BatchRunner::Work()
     // and a long WAV is encoded in parts on every core.
     if (m_plan.items.size() == 1)
         transcoder.SetEncodeParts(QThread::idealThreadCount());
+    const auto cores = size_t(std::max(QThread::idealThreadCount(), 1));  // asked once, not per file
     while (const std::optional<Planned> planned = NextFile()) {
         const BatchPlan::Item& item = *planned->item;
         const QString& source = item.source;
@@ -163,7 +164,7 @@ void BatchRunner::Work()
         // While fewer files are converted at once than there are cores, a file's decoding takes
         // a core of its own.
         const size_t atOnce = std::min(size_t(std::max(m_plan.workers, 1)), planned->left + 1);
-        transcoder.SetReadAhead(atOnce < size_t(QThread::idealThreadCount()));
+        transcoder.SetReadAhead(atOnce < cores);
         if (QFileInfo::exists(target) && m_plan.options.PromptForOverwrite() != 0) {
             // Asked one at a time; the other workers go on meanwhile.
             std::lock_guard lock(m_questionMutex);

@@ -305,6 +305,24 @@ private Q_SLOTS:
         QCOMPARE(model.Progress()->Percent(), 100);
     }
 
+    // A batch told to keep no record of its runs (no originals to remove) converts and counts
+    // them all the same; the next batch told to keep them has them again.
+    void keepsNoRecordOfRunsWhenToldNot()
+    {
+        const QString in = Folder("records-in");
+        const QString out = Folder("records-out");
+        BatchModel model;
+        AddAll(model, WriteWavs(in, {0.2, 0.2, 0.2}));
+        model.SetKeepConverted(false);
+        QVERIFY(RunToTheEnd(model, Plan(model, Conversion::ToMp3, out, 2)));
+        QCOMPARE(model.Counts().converted, 3);
+        QVERIFY(model.ConvertedSources().empty());
+        QCOMPARE(FilesBelow(out).size(), 3);
+        model.SetKeepConverted(true);
+        QVERIFY(RunToTheEnd(model, Plan(model, Conversion::ToMp3, Folder("records-again"), 2)));
+        QCOMPARE(model.ConvertedSources().size(), size_t(3));
+    }
+
     // The broken file fails with its reason on its own entry; the others convert whole.
     void failureIsThatFilesAlone()
     {
