@@ -305,6 +305,25 @@ int RunConvert(const QStringList& args)
     const QString storedOutput = options.OutputOpt() == kOutputToFolder ? options.OutputPath() : QString();
     Counts counts;
     std::vector<Source> sources;
+    // A sheet lists as its tracks, each cut from its image.
+    auto addTracks = [&](const QString& path, Result<std::vector<CueTrack>> tracks) {
+        if (!tracks) {
+            ++counts.failed;
+            PrintError(QStringLiteral("%1: %2").arg(path, tracks.Reason()));
+            return;
+        }
+        for (CueTrack& track : *tracks) {
+            const std::optional<Conversion> kind = ConversionFor(track.file, direction);
+            if (!kind) {
+                ++counts.skipped;
+                PrintError(QStringLiteral("skipped %1: not a file this conversion takes").arg(track.file));
+                continue;
+            }
+            const QString shown = QStringLiteral("%1 (track %2)").arg(path).arg(track.number);
+            const QString image = track.file;
+            sources.push_back({image, *kind, out, out, std::make_shared<const CueTrack>(std::move(track)), shown});
+        }
+    };
     for (const QString& path : paths) {
         const QFileInfo info(path);
         if (info.isDir()) {
@@ -321,25 +340,10 @@ int RunConvert(const QStringList& args)
             ++counts.failed;
             PrintError(QStringLiteral("%1: No such file or directory").arg(path));
         } else if (IsCueSheetName(path)) {
-            // A sheet lists as its tracks, each cut from its image.
-            Result<std::vector<CueTrack>> tracks = ReadCueSheet(path);
-            if (!tracks) {
-                ++counts.failed;
-                PrintError(QStringLiteral("%1: %2").arg(path, tracks.Reason()));
-                continue;
-            }
-            for (CueTrack& track : *tracks) {
-                const std::optional<Conversion> kind = ConversionFor(track.file, direction);
-                if (!kind) {
-                    ++counts.skipped;
-                    PrintError(QStringLiteral("skipped %1: not a file this conversion takes").arg(track.file));
-                    continue;
-                }
-                const QString shown = QStringLiteral("%1 (track %2)").arg(path).arg(track.number);
-                const QString image = track.file;
-                sources.push_back(
-                    {image, *kind, out, out, std::make_shared<const CueTrack>(std::move(track)), shown});
-            }
+            addTracks(path, ReadCueSheet(path));
+        } else if (auto embedded = EmbeddedCueSheet(path); embedded && ConversionFor(path, direction)) {
+            // A FLAC image that carries its own sheet lists as its tracks too.
+            addTracks(path, std::move(*embedded));
         } else if (const std::optional<Conversion> kind = ConversionFor(path, direction)) {
             sources.push_back({path, *kind, out, out});
         } else {

@@ -1,7 +1,11 @@
 // CUE sheets through libcue: the tracks of an album image, their cut points and their tags.
 #include "engine/cue_sheet.h"
 
+#include "engine/tag_transfer.h"
 #include "platform/audio_source_reader.h"
+#include "platform/source_type.h"
+
+#include <FLAC/metadata.h>
 
 #include <QDir>
 #include <QFile>
@@ -74,6 +78,30 @@ QString Decoded(const QByteArray& bytes)
     const QString asUtf8 = utf8(text);
     // Many sheets were written by programs of the Windows era in its Latin code page.
     return utf8.hasError() ? QString::fromLatin1(text) : asUtf8;
+}
+
+// Why a track of the sheet cannot be cut from its image (a cut point past its end); empty when
+// every one can, so that nothing of a sheet with such a point is converted.
+QString CutPastEnd(const std::vector<CueTrack>& tracks)
+{
+    QString openFile;
+    platform::AudioSourceReader image;
+    for (const CueTrack& track : tracks) {
+        if (track.file != openFile) {
+            openFile = track.file;
+            if (!image.Open(track.file))
+                return QStringLiteral("%1: %2").arg(track.file, image.ErrorText());
+        }
+        const int64_t frames = image.FramesStated() ? image.Frames() : -1;
+        const int64_t rate = image.FileSampleRate();
+        // A track's end is the next one's start, checked with that one.
+        if (frames >= 0 && track.start * rate / kCueFramesPerSecond >= frames)
+            return QStringLiteral("track %1 is cut at %2, past the end of %3 at %4")
+                                      .arg(track.number)
+                                      .arg(CueTime(track.start), track.file,
+                                           CueTime(frames * kCueFramesPerSecond / rate));
+    }
+    return {};
 }
 
 }  // namespace
@@ -163,23 +191,84 @@ Result<std::vector<CueTrack>> ReadCueSheet(const QString& path)
     for (const CueTrack& track : *tracks)
         if (!QFileInfo(track.file).isFile())
             return Tracks::Failed(QStringLiteral("the file it names, %1, is missing").arg(track.file));
-    // Every cut point within its image, or nothing of the sheet is converted.
-    QString openFile;
-    platform::AudioSourceReader image;
-    for (const CueTrack& track : *tracks) {
-        if (track.file != openFile) {
-            openFile = track.file;
-            if (!image.Open(track.file))
-                return Tracks::Failed(QStringLiteral("%1: %2").arg(track.file, image.ErrorText()));
+    if (const QString problem = CutPastEnd(*tracks); !problem.isEmpty())
+        return Tracks::Failed(problem);
+    return tracks;
+}
+
+namespace {
+
+// The CUESHEET block's audio tracks (the lead-out left out), cut at each INDEX 01; offsets are in
+// samples, whole CD frames on a CD rip.
+std::optional<Result<std::vector<CueTrack>>> CueSheetBlock(const QString& flac)
+{
+    using Tracks = Result<std::vector<CueTrack>>;
+    FLAC__StreamMetadata* block = nullptr;
+    if (!FLAC__metadata_get_cuesheet(QFile::encodeName(flac).constData(), &block) || !block)
+        return std::nullopt;
+    const std::unique_ptr<FLAC__StreamMetadata, decltype(&FLAC__metadata_object_delete)> owner(
+        block, &FLAC__metadata_object_delete);
+    FLAC__StreamMetadata info;
+    if (!FLAC__metadata_get_streaminfo(QFile::encodeName(flac).constData(), &info) || info.data.stream_info.sample_rate == 0)
+        return Tracks::Failed(QStringLiteral("its STREAMINFO cannot be read"));
+    const int64_t rate = info.data.stream_info.sample_rate;
+    const FLAC__StreamMetadata_CueSheet& sheet = block->data.cue_sheet;
+    std::vector<CueTrack> tracks;
+    for (uint32_t i = 0; i < sheet.num_tracks; ++i) {
+        const FLAC__StreamMetadata_CueSheet_Track& track = sheet.tracks[i];
+        if (track.number == 0 || track.number > 99 || track.type != 0)
+            continue;  // the lead-out, or data
+        int64_t start = int64_t(track.offset);
+        for (uint32_t j = 0; j < track.num_indices; ++j)
+            if (track.indices[j].number == 1)
+                start += int64_t(track.indices[j].offset);
+        CueTrack cut;
+        cut.number = int(tracks.size()) + 1;
+        cut.file = flac;
+        cut.start = tracks.empty() ? 0 : start * kCueFramesPerSecond / rate;
+        if (!tracks.empty()) {
+            if (cut.start <= tracks.back().start)
+                return Tracks::Failed(QStringLiteral("track %1 of its CUESHEET starts at or before the one before").arg(cut.number));
+            tracks.back().end = cut.start;
         }
-        const int64_t frames = image.FramesStated() ? image.Frames() : -1;
-        const int64_t rate = image.FileSampleRate();
-        // A track's end is the next one's start, checked with that one.
-        if (frames >= 0 && track.start * rate / kCueFramesPerSecond >= frames)
-            return Tracks::Failed(QStringLiteral("track %1 is cut at %2, past the end of %3 at %4")
-                                      .arg(track.number)
-                                      .arg(CueTime(track.start), track.file,
-                                           CueTime(frames * kCueFramesPerSecond / rate)));
+        if (const QString isrc = QString::fromLatin1(track.isrc).trimmed(); !isrc.isEmpty())
+            cut.tags[QStringLiteral("ISRC")] = QStringList{isrc};
+        tracks.push_back(std::move(cut));
     }
+    for (CueTrack& track : tracks)
+        track.tags[QStringLiteral("TRACKNUMBER")] =
+            QStringList{QStringLiteral("%1/%2").arg(track.number).arg(tracks.size())};
+    if (tracks.size() < 2)
+        return std::nullopt;
+    if (const QString problem = CutPastEnd(tracks); !problem.isEmpty())
+        return Tracks::Failed(problem);
+    return Tracks(std::move(tracks));
+}
+
+}  // namespace
+
+std::optional<Result<std::vector<CueTrack>>> EmbeddedCueSheet(const QString& flac)
+{
+    using Tracks = Result<std::vector<CueTrack>>;
+    if (platform::SniffSourceType(flac) != platform::SourceType::Flac)
+        return std::nullopt;
+    // A sheet's text in the tags names titles and performers; the block only cut points.
+    const QString text = ReadCarriedTags(flac).Text(QStringLiteral("CUESHEET"));
+    if (text.isEmpty())
+        return CueSheetBlock(flac);
+    Tracks tracks = ParseCueSheet(text.toUtf8(), QFileInfo(flac).absolutePath());
+    if (!tracks)
+        return Tracks::Failed(QStringLiteral("its CUESHEET tag: %1").arg(tracks.Reason()));
+    if (tracks->size() < 2)
+        return std::nullopt;
+    // The sheet names the image it was written for; here that is the file itself.
+    for (CueTrack& track : *tracks) {
+        if (track.file != tracks->front().file)
+            return Tracks::Failed(QStringLiteral("its CUESHEET tag names more than one file"));
+    }
+    for (CueTrack& track : *tracks)
+        track.file = flac;
+    if (const QString problem = CutPastEnd(*tracks); !problem.isEmpty())
+        return Tracks::Failed(problem);
     return tracks;
 }

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 /// CD frames a second: the unit of a CUE sheet's INDEX times (mm:ss:ff).
@@ -33,6 +34,11 @@ Result<std::vector<CueTrack>> ParseCueSheet(const QByteArray& text, const QStrin
 
 /// The sheet at path, read and parsed; refused with its reason when a file it names is missing.
 Result<std::vector<CueTrack>> ReadCueSheet(const QString& path);
+
+/// The tracks of a FLAC file that carries its own sheet: a CUESHEET tag (a sheet's text) or a
+/// CUESHEET metadata block, each track cut from that file. Nothing when it carries none, or a
+/// sheet of one track (a single rip); a reason when its sheet cannot be used.
+std::optional<Result<std::vector<CueTrack>>> EmbeddedCueSheet(const QString& flac);
 
 /// Whether the path names a CUE sheet (".cue" in any case).
 bool IsCueSheetName(const QString& path);

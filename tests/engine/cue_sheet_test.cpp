@@ -140,6 +140,35 @@ private Q_SLOTS:
         QCOMPARE(tracks.Reason(), reason);
     }
 
+    void aFlacCarryingItsSheetListsAsItsTracks_data()
+    {
+        QTest::addColumn<QByteArray>("sheet");
+        QTest::addColumn<int>("tracks");  // -1: not split
+        QTest::newRow("three tracks, cut from the file itself") << kSheet << 3;
+        QTest::newRow("a single rip's sheet of one track: not split")
+            << QByteArray("FILE \"x.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n") << -1;
+        QTest::newRow("none") << QByteArray() << -1;
+    }
+    void aFlacCarryingItsSheetListsAsItsTracks()
+    {
+        QFETCH(QByteArray, sheet);
+        QFETCH(int, tracks);
+        FlacFormat format;
+        if (!sheet.isEmpty())
+            format.comments = {{"CUESHEET", sheet}, {"TITLE", "Whole image"}};
+        const QString flac = Path("embedded.flac");
+        QVERIFY(WriteFlac(flac, std::vector<int32_t>(size_t(9 * 44100 * 2), 5), format));
+        const auto found = EmbeddedCueSheet(flac);
+        QCOMPARE(found.has_value(), tracks > 0);
+        if (!found)
+            return;
+        QVERIFY2(found->Ok(), qPrintable(found->Reason()));
+        QCOMPARE(int((*found)->size()), tracks);
+        for (const CueTrack& track : **found)
+            QCOMPARE(track.file, flac);  // not the image the sheet was written for
+        QCOMPARE((**found)[1].tags.value("TITLE").value(0), QStringLiteral("Middle"));
+    }
+
     void tracksJoinIntoTheImageSampleForSample()
     {
         std::vector<int32_t> samples;
