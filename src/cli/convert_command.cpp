@@ -13,6 +13,7 @@
 #include "engine/settings.h"
 #include "engine/source_search.h"
 #include "engine/targets.h"
+#include "platform/audio_kinds.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -341,7 +342,10 @@ int RunConvert(const QStringList& args)
             PrintError(QStringLiteral("%1: No such file or directory").arg(path));
         } else if (IsCueSheetName(path)) {
             addTracks(path, ReadCueSheet(path));
-        } else if (auto embedded = EmbeddedCueSheet(path); embedded && ConversionFor(path, direction)) {
+        } else if (auto embedded = ConversionFor(path, direction) && platform::IsPcmSourceName(path)
+                                        ? EmbeddedCueSheet(path)
+                                        : std::nullopt;
+                   embedded) {
             // A FLAC image that carries its own sheet lists as its tracks too.
             addTracks(path, std::move(*embedded));
         } else if (const std::optional<Conversion> kind = ConversionFor(path, direction)) {

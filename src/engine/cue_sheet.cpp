@@ -3,6 +3,7 @@
 
 #include "engine/tag_transfer.h"
 #include "platform/audio_source_reader.h"
+#include "platform/file.h"
 #include "platform/source_type.h"
 
 #include <FLAC/metadata.h>
@@ -250,7 +251,9 @@ std::optional<Result<std::vector<CueTrack>>> CueSheetBlock(const QString& flac)
 std::optional<Result<std::vector<CueTrack>>> EmbeddedCueSheet(const QString& flac)
 {
     using Tracks = Result<std::vector<CueTrack>>;
-    if (platform::SniffSourceType(flac) != platform::SourceType::Flac)
+    // Only a regular file is looked into: opening a FIFO would wait for a writer.
+    if (!platform::SpecialFileKind(flac).isEmpty() || !QFileInfo(flac).isFile()
+        || platform::SniffSourceType(flac) != platform::SourceType::Flac)
         return std::nullopt;
     // A sheet's text in the tags names titles and performers; the block only cut points.
     const QString text = ReadCarriedTags(flac).Text(QStringLiteral("CUESHEET"));
