@@ -252,45 +252,14 @@ bool CTranscoder::Decode(const QString& source, const QString& target)
         if (percent > shownPercent)
             Progress(shownPercent = percent);
     };
-    // Once the second half's seam is known, this decoder holds back what follows it; once it
-    // has the frames to check, it compares them with the second half's and takes that half if
-    // they agree (and are not silence, where a half misplaced by a frame would agree too).
-    const auto meetSecondHalf = [&] {
-        if (!sink.Holding()) {
-            std::optional<uint64_t> seam = second->Seam();
-            if (!seam && qint64(received) >= second->AnswerPoint()) {
-                seam = second->AwaitSeam(showProgress);
-                if (!seam)
-                    second.reset();
-            }
-            if (!seam)
-                return false;
-            if (sink.PcmBytes() <= *seam) {
-                sink.HoldFrom(*seam, SecondHalf::kCheckedBytes);
-                second->Accept();
-            } else {
-                second.reset();
-            }
-            return false;
-        }
-        if (!sink.CheckReady())
-            return false;
-        const QByteArrayView mine = sink.CheckBytes();
-        bool taken = second->AwaitCheck(showProgress) && mine == QByteArrayView(second->CheckedBytes())
-                     && std::any_of(mine.begin(), mine.end(), [](char c) { return c != 0; });
-        taken = taken && second->AwaitEnd(showProgress) && !Cancelled();
-        const uint64_t secondBytes = taken ? second->PcmBytes() : 0;
-        second.reset();  // its thread has ended: nothing more is written into the file
-        if (taken) {
-            sink.TakeSecondHalf(secondBytes);
-        } else {
-            sink.ReleaseHeld();
-            shownPercent = -1;  // its share of the progress was not done after all
-        }
-        return taken;
-    };
+    // A stream with a cut: this decoder holds back what follows the seam, and stops once it
+    // has the frames to check.
+    if (second && !second->Seam())
+        second.reset();
+    if (second)
+        sink.HoldFrom(*second->Seam(), SecondHalf::kCheckedBytes);
 
-    // Between the decoder's steps: the cancel, then the second half's meeting.
+    // Between the decoder's steps: the cancel, and the end of this decoder's half.
     struct RunSink final : decode_range::Sink {
         std::function<bool()> go;
         std::function<void(qint64)> read;
@@ -306,14 +275,35 @@ bool CTranscoder::Decode(const QString& source, const QString& target)
         void Read(qint64 total) override { read(total); }
         void Diagnose(const char* line) override { diagnose(line); }
     } runSink(sink);
-    runSink.go = [&] { return !Cancelled() && !(second && (split = meetSecondHalf())); };
+    uint64_t readBefore = 0;  // by an earlier part of this decoder's run
+    runSink.go = [&] { return !Cancelled() && !(second && sink.CheckReady()); };
     runSink.read = [&](qint64 total) {
-        received = uint64_t(total);
+        received = readBefore + uint64_t(total);
         showProgress();
     };
     runSink.diagnose = [this](const char* line) { Diagnose(line); };
-    const decode_range::Outcome decoded =
-        decode_range::DecodeRange(*decoder, {in, qint64(length)}, rates, runSink);
+    decode_range::Outcome decoded = decode_range::DecodeRange(*decoder, {in, qint64(length)}, rates, runSink);
+    if (second && sink.CheckReady()) {
+        // Both halves through, the frames after the seam are compared: the second half is
+        // taken if they agree (and are not silence, where a half misplaced by a frame would
+        // agree too). Otherwise this decoder goes on from where it stopped.
+        const QByteArrayView mine = sink.CheckBytes();
+        const bool taken = second->AwaitEnd(showProgress) && !Cancelled()
+                           && mine == QByteArrayView(second->CheckedBytes())
+                           && std::any_of(mine.begin(), mine.end(), [](char c) { return c != 0; });
+        const uint64_t secondBytes = taken ? second->PcmBytes() : 0;
+        second.reset();  // its thread has ended: nothing more is written into the file
+        if (taken) {
+            sink.TakeSecondHalf(secondBytes);
+            split = true;
+        } else {
+            sink.ReleaseHeld();
+            shownPercent = -1;  // its share of the progress was not done after all
+            readBefore = received;
+            if (decoded.end == decode_range::End::Stopped)
+                decoded = decode_range::DecodeRange(*decoder, {in, qint64(length - received)}, rates, runSink);
+        }
+    }
     switch (decoded.end) {
     case decode_range::End::Stopped:
         if (!split)

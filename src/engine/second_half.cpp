@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr qint64 kAnswerMargin = 256 * 1024;
 constexpr size_t kWriteBytes = 1024 * 1024;
 constexpr qint64 kWritebackChunk = 8 * 1024 * 1024;
 
@@ -45,25 +44,29 @@ SecondHalf::Descriptor::~Descriptor()
 
 SecondHalf::SecondHalf(const QString& source, qint64 audioStart, qint64 fileSize, int writeFd, qint64 dataOffset,
                        const std::atomic_bool* cancel)
-    : m_source(source),
-      m_audioStart(audioStart),
-      m_fileSize(fileSize),
+    : m_fileSize(fileSize),
       m_out{writeFd},
       m_dataOffset(dataOffset),
-      m_answerPoint((fileSize - audioStart) / 2 - kAnswerMargin),
       m_cancel(cancel),
-      m_thread([this] { Run(); })
+      m_in(std::make_unique<QFile>(source))
 {
+    if (m_out.fd >= 0 && m_in->open(QIODevice::ReadOnly)) {
+        if (auto split = stream_split::FindSplit(*m_in, audioStart, fileSize, [this] { return Stopped(); })) {
+            m_plan = std::make_unique<SplitPlan>();
+            static_cast<stream_split::Split&>(*m_plan) = std::move(*split);
+            m_plan->seam = uint64_t(m_plan->cutFrame) * m_plan->samplesPerFrame * 4;
+            m_seam = m_plan->seam;
+        }
+    }
+    if (m_seam)
+        m_thread = std::thread([this] { Run(); });
 }
 
 SecondHalf::~SecondHalf()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_stop = true;
-    }
-    m_changed.notify_all();
-    m_thread.join();
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 bool SecondHalf::Stopped() const
@@ -71,48 +74,16 @@ bool SecondHalf::Stopped() const
     return m_stop.load(std::memory_order_relaxed) || (m_cancel && m_cancel->load(std::memory_order_relaxed));
 }
 
-std::optional<uint64_t> SecondHalf::Seam()
+bool SecondHalf::AwaitEnd(const std::function<void()>& tick)
 {
-    std::lock_guard lock(m_mutex);
-    return m_seam;
-}
-
-void SecondHalf::Await(const std::function<bool()>& ready, const std::function<void()>& tick)
-{
+    if (!m_seam)
+        return false;
     std::unique_lock lock(m_mutex);
-    while (!m_changed.wait_for(lock, std::chrono::milliseconds(100), ready)) {
+    while (!m_changed.wait_for(lock, std::chrono::milliseconds(100), [this] { return m_done; })) {
         lock.unlock();
         tick();
         lock.lock();
     }
-}
-
-std::optional<uint64_t> SecondHalf::AwaitSeam(const std::function<void()>& tick)
-{
-    Await([this] { return m_answered; }, tick);
-    return Seam();
-}
-
-void SecondHalf::Accept()
-{
-    {
-        std::lock_guard lock(m_mutex);
-        m_accepted = true;
-    }
-    m_changed.notify_all();
-}
-
-bool SecondHalf::AwaitCheck(const std::function<void()>& tick)
-{
-    Await([this] { return m_checkReady || m_done; }, tick);
-    std::lock_guard lock(m_mutex);
-    return m_checkReady;
-}
-
-bool SecondHalf::AwaitEnd(const std::function<void()>& tick)
-{
-    Await([this] { return m_done; }, tick);
-    std::lock_guard lock(m_mutex);
     return m_succeeded;
 }
 
@@ -120,47 +91,15 @@ void SecondHalf::Run()
 {
     bool decoded = false;
     try {
-        decoded = FindAndDecode();
+        decoded = Decode();
     } catch (...) {  // out of memory: the caller decodes on alone
     }
     {
         std::lock_guard lock(m_mutex);
-        m_answered = true;
         m_succeeded = decoded;
         m_done = true;
     }
     m_changed.notify_all();
-}
-
-bool SecondHalf::FindAndDecode()
-{
-    QFile in(m_source);
-    std::optional<SplitPlan> plan;
-    if (m_out.fd >= 0 && in.open(QIODevice::ReadOnly)) {
-        if (auto split = stream_split::FindSplit(in, m_audioStart, m_fileSize, [this] { return Stopped(); })) {
-            plan.emplace();
-            static_cast<stream_split::Split&>(*plan) = std::move(*split);
-            plan->seam = uint64_t(plan->cutFrame) * plan->samplesPerFrame * 4;
-        }
-    }
-    {
-        std::lock_guard lock(m_mutex);
-        m_answered = true;
-        if (plan)
-            m_seam = plan->seam;
-    }
-    m_changed.notify_all();
-    if (!plan)
-        return false;
-    {
-        // Nothing is written before the caller holds back what follows the seam: it may have
-        // written past it already.
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_accepted || m_stop; });
-        if (!m_accepted)
-            return false;
-    }
-    return Decode(in, *plan);
 }
 
 bool SecondHalf::Write(const char* data, qint64 size, qint64 at)
@@ -181,8 +120,10 @@ bool SecondHalf::Write(const char* data, qint64 size, qint64 at)
 // Decodes from the lead-in to the end and writes what follows the seam at its place. Any
 // trouble (a damaged frame, a rate change, a short read, a full disk) ends it with false: the
 // caller then decodes that part itself and meets the trouble as a decode in one piece would.
-bool SecondHalf::Decode(QFile& in, const SplitPlan& plan)
+bool SecondHalf::Decode()
 {
+    const SplitPlan& plan = *m_plan;
+    QFile& in = *m_in;
     if (!in.seek(plan.leadOffset))
         return false;
     auto decoder = platform::Mp3Decoder::Open();
@@ -232,17 +173,9 @@ bool SecondHalf::Decode(QFile& in, const SplitPlan& plan)
             return true;
         const uint8_t* kept = data + from;
         const uint32_t count = n - from;
-        if (m_checked.size() < checkedBytes) {
+        if (m_checked.size() < checkedBytes)
             m_checked.append(reinterpret_cast<const char*>(kept),
                              std::min<qsizetype>(count, checkedBytes - m_checked.size()));
-            if (m_checked.size() == checkedBytes) {
-                {
-                    std::lock_guard lock(m_mutex);
-                    m_checkReady = true;
-                }
-                m_changed.notify_all();
-            }
-        }
         pending.insert(pending.end(), kept, kept + count);
         return pending.size() < kWriteBytes || flush();
     };
