@@ -76,8 +76,3 @@ SourceSearch SearchSources(const QString& folder, ConvertTo to, const QString& o
                      [](const SearchProblem& a, const SearchProblem& b) { return a.shownPath < b.shownPath; });
     return search;
 }
-
-std::vector<FoundSource> FindSources(const QString& folder, ConvertTo to, const QString& outputDir)
-{
-    return SearchSources(folder, to, outputDir).found;
-}

@@ -71,5 +71,3 @@ bool WalkSources(const SourceWalk& walk, const std::function<void(FoundSource)>&
 /// be opened and wanted names that are no regular file. Any depth is searched.
 SourceSearch SearchSources(const QString& folder, ConvertTo to, const QString& outputDir = {},
                            bool keepTree = true);
-/// SearchSources' files alone.
-std::vector<FoundSource> FindSources(const QString& folder, ConvertTo to, const QString& outputDir = {});
