@@ -3,6 +3,7 @@
 #include "engine/log.h"
 #include "engine/prescanned_tag_file.h"
 #include "engine/replay_gain_tags.h"
+#include "engine/written_tags.h"
 #include "platform/file.h"
 #include "tageditor/taglib_text.h"
 
@@ -104,6 +105,11 @@ std::vector<HeldOutput> AlbumGains::Converted(HeldOutput held)
     if (!album)
         return tracks;  // silence throughout
     for (HeldOutput& track : tracks) {
+        // FLAC, Ogg Vorbis and Opus outputs wait closed, their tags written after the audio.
+        if (const std::optional<QString> written = WriteAlbumGainInto(track.file->WritePath(), *album)) {
+            track.problem = *written;
+            continue;
+        }
         QString problem;
         if (!WriteReplayGainInto(*track.file, {std::nullopt, album}, OtherReplayGain::Keep, problem))
             track.problem = problem;

@@ -16,6 +16,17 @@
 #include <algorithm>
 #include <cerrno>
 
+namespace {
+
+// The outputs whose loudness their run measures, and so can share an album gain: every encoded
+// format but WAV.
+bool Measured(Conversion conversion)
+{
+    return conversion != Conversion::ToWav;
+}
+
+}  // namespace
+
 BatchRunner::BatchRunner(BatchReports& reports, BatchPlan plan, AskOverwrite askOverwrite)
     : m_reports(reports), m_plan(std::move(plan)), m_askOverwrite(std::move(askOverwrite))
 {
@@ -43,9 +54,11 @@ void BatchRunner::Run()
         // Which files make an album is known before the first one is converted, so that the
         // album's last file can tell.
         std::vector<QString> albums;
+        // The tracks of one album image are one album, whatever the image's own tags say.
         for (const BatchPlan::Item& item : m_plan.items)
-            albums.push_back(item.conversion == Conversion::ToMp3 && !m_cancel ? AlbumGains::AlbumOf(item.source)
-                                                                               : QString());
+            albums.push_back(!Measured(item.conversion) || m_cancel ? QString()
+                             : item.track ? QStringLiteral("image\n") + item.track->file
+                                          : AlbumGains::AlbumOf(item.source));
         m_albumGains = std::make_unique<AlbumGains>(std::move(albums));
     }
     std::vector<std::thread> workers;
@@ -190,8 +203,7 @@ void BatchRunner::Work()
         // Before a byte is read: a source edited from here on is kept, whatever its output.
         const std::optional<platform::FileIdentity> sourceRead = platform::IdentityOf(source);
         // An album's files wait under their temporary names for the album gain.
-        const bool toMp3 = item.conversion == Conversion::ToMp3;
-        const bool hold = m_albumGains && toMp3 && m_albumGains->Waits(IndexOf(item));
+        const bool hold = m_albumGains && Measured(item.conversion) && m_albumGains->Waits(IndexOf(item));
         transcoder.SetHoldOutput(hold);
         // A source replaced by a FIFO since it was listed fails without being opened (the runs
         // look first), so no worker waits past a cancel.
@@ -223,13 +235,18 @@ void BatchRunner::Work()
             }
         }
         const std::optional<platform::PlayingTime> decodedTime = transcoder.WrittenTime();
-        if (result && hold) {
+        std::unique_ptr<platform::OutputFile> held = hold ? transcoder.TakeHeldOutput() : nullptr;
+        std::shared_ptr<const TrackLoudness> loudness = hold ? transcoder.TakeLoudness() : nullptr;
+        // A source copied as it is (already in the target's format) was put in place unmeasured:
+        // its album can get no album gain.
+        if (result && hold && (!held || !loudness))
+            Left(item);
+        else if (result && hold) {
             {
                 std::lock_guard lock(m_heldMutex);
                 m_held[IndexOf(item)] = {std::move(outcome), decodedTime};
             }
-            PutInPlace(m_albumGains->Converted(
-                {IndexOf(item), target, transcoder.TakeHeldOutput(), transcoder.TakeLoudness(), {}}));
+            PutInPlace(m_albumGains->Converted({IndexOf(item), target, std::move(held), std::move(loudness), {}}));
             continue;
         }
         Ended(IndexOf(item), std::move(outcome), decodedTime);

@@ -197,7 +197,8 @@ bool CTranscoder::EncodeFormat(const QString& source, const QString& target, Con
         if (measured)
             m_loudness = std::move(measured->loudness);
     }
-    if (!out.Commit())
+    // An album's file waits, complete, for the album gain (see SetHoldOutput).
+    if (!(m_holdOutput && out.Seekable()) && !out.Commit())
         return Fail(kWriteFailed, target, out.ErrorText());
     return true;
 }

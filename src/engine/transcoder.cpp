@@ -73,7 +73,9 @@ RunResult CTranscoder::EncodeToFormat(const QString& source, const QString& targ
         m_loudness.reset();
         m_writtenTime.reset();
     }
-    m_output.reset();  // put in place by the run, or a failure's temporary file removed
+    // Only a good output is held (a copy, or one to a pipe, was put in place by the run).
+    if (!result || !m_holdOutput || m_output->WritePath().isEmpty())
+        m_output.reset();
     return result;
 }
 

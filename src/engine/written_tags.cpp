@@ -2,6 +2,7 @@
 #include "engine/written_tags.h"
 
 #include "engine/tag_mapping.h"
+#include "platform/source_type.h"
 #include "tageditor/taglib_text.h"
 
 #include <QFile>
@@ -151,4 +152,46 @@ QString WriteTagsInto(const QString& path, Conversion conversion, CarriedTags ta
     if (written.cover != tags.cover || written.properties.isEmpty() != tags.properties.isEmpty())
         return QStringLiteral("its tags were not written whole (is the disk full?)");
     return {};
+}
+
+std::optional<QString> WriteAlbumGainInto(const QString& path, const ReplayGainValue& album)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const auto gainOf = [&album](TagLib::Ogg::XiphComment& comment, bool opus) {
+        if (opus) {
+            comment.addField("R128_ALBUM_GAIN", ToTagString(R128GainText(album.gain)));
+            return;
+        }
+        comment.addField("REPLAYGAIN_ALBUM_GAIN", ToTagString(ReplayGainText(album.gain)));
+        comment.addField("REPLAYGAIN_ALBUM_PEAK", ToTagString(ReplayGainPeakText(album.peak)));
+    };
+    bool saved = false;
+    switch (platform::SniffSourceType(path)) {
+    case platform::SourceType::Flac: {
+        TagLib::FLAC::File file(name.constData(), false);
+        if (file.isValid()) {
+            gainOf(*file.xiphComment(true), false);
+            saved = file.save();
+        }
+        break;
+    }
+    case platform::SourceType::OggVorbis: {
+        TagLib::Ogg::Vorbis::File file(name.constData(), false);
+        if (file.isValid() && file.tag()) {
+            gainOf(*file.tag(), false);
+            saved = file.save();
+        }
+        break;
+    }
+    case platform::SourceType::Opus: {
+        TagLib::Ogg::Opus::File file(name.constData(), false);
+        if (file.isValid() && file.tag()) {
+            gainOf(*file.tag(), true);
+            saved = file.save();
+        }
+        break;
+    }
+    default: return std::nullopt;
+    }
+    return saved ? QString() : QStringLiteral("its tags cannot be written");
 }

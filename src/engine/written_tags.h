@@ -16,5 +16,10 @@
 QString WriteTagsInto(const QString& path, Conversion conversion, CarriedTags tags,
                       const std::optional<ReplayGainValue>& gain);
 
+/// Adds an album's gain to a written FLAC, Ogg Vorbis or Opus file (REPLAYGAIN_ALBUM_GAIN and
+/// _PEAK, or for Opus R128_ALBUM_GAIN alone). Nothing when the file is none of those (an MP3's
+/// tag is rewritten in place instead); else empty when done, or why not.
+std::optional<QString> WriteAlbumGainInto(const QString& path, const ReplayGainValue& album);
+
 /// An R128_TRACK_GAIN value: the gain to -23 LUFS in steps of 1/256 dB, as a decimal integer.
 QString R128GainText(double replayGain);

@@ -130,7 +130,11 @@ private Q_SLOTS:
         QCOMPARE(total, int64_t(9 * 44100));
         QCOMPARE(FlacSamples(Root() + "/out/02 - Two.flac"), int64_t(5 * 44100 + 74 * 588 - (2 * 44100 + 40 * 588)));
         QVERIFY(QFileInfo::exists(Root() + "/image.flac"));  // never removed for its tracks
-        QCOMPARE(ReadCarriedTags(Root() + "/out/02 - Two.flac").Text("ALBUM"), QStringLiteral("Split"));
+        const CarriedTags two = ReadCarriedTags(Root() + "/out/02 - Two.flac");
+        QCOMPARE(two.Text("ALBUM"), QStringLiteral("Split"));
+        // The tracks of an image are one album: each gets the album's gain beside its own.
+        QVERIFY(!two.Text("REPLAYGAIN_ALBUM_GAIN").isEmpty());
+        QVERIFY(!two.Text("REPLAYGAIN_TRACK_GAIN").isEmpty());
     }
 
     // A disk that fills up while the tags go in (here a file size limit, its signal ignored as a
@@ -169,6 +173,30 @@ private Q_SLOTS:
         // Said as the failure it is, not counted as converted.
         QVERIFY2(said.contains("its tags were not written whole"), said.constData());
         QCOMPARE(cli.readAllStandardOutput(), QByteArray("0 converted, 1 failed, 0 skipped\n"));
+    }
+
+    // Opus takes the album's gain as R128_ALBUM_GAIN, relative to -23 LUFS, and no ReplayGain field.
+    void anAlbumToOpusGetsR128AlbumGain()
+    {
+        std::vector<int32_t> loud(size_t(44100 * 2)), quiet(size_t(44100 * 2));
+        for (size_t i = 0; i < loud.size(); ++i) {
+            loud[i] = int32_t(std::lround(20000 * std::sin(double(i) * 0.03)));
+            quiet[i] = loud[i] / 8;
+        }
+        FlacFormat format;
+        format.comments = {{"ALBUM", "Pair"}, {"ARTIST", "Band"}};
+        QVERIFY(QDir().mkpath(Root() + "/pair"));
+        QVERIFY(WriteFlac(Root() + "/pair/loud.flac", loud, format));
+        QVERIFY(WriteFlac(Root() + "/pair/quiet.flac", quiet, format));
+        const CliResult r = Cli({"convert", "--to", "opus", "--output-dir", Root() + "/out", Root() + "/pair"});
+        QCOMPARE(r.exitCode, 0);
+        const CarriedTags loudTags = ReadCarriedTags(Root() + "/out/loud.opus");
+        const CarriedTags quietTags = ReadCarriedTags(Root() + "/out/quiet.opus");
+        QVERIFY(!loudTags.Text("R128_ALBUM_GAIN").isEmpty());
+        QCOMPARE(loudTags.Text("R128_ALBUM_GAIN"), quietTags.Text("R128_ALBUM_GAIN"));
+        QVERIFY(loudTags.Text("R128_TRACK_GAIN").toInt() < quietTags.Text("R128_TRACK_GAIN").toInt());
+        for (const char* key : {"REPLAYGAIN_TRACK_GAIN", "REPLAYGAIN_ALBUM_GAIN", "REPLAYGAIN_TRACK_PEAK"})
+            QVERIFY(loudTags.Text(key).isEmpty());
     }
 
     void badFormatFlagsAreUsageErrors_data()
