@@ -23,8 +23,12 @@ if(WENDRAKE_SANITIZE)
     target_link_options(wendrake_common INTERFACE -fsanitize=${WENDRAKE_SANITIZE})
 endif()
 # What every program of a sanitizer build runs with (the tests, and the skin generator during
-# the build); ThreadSanitizer needs to be told about Qt (see tsan.supp).
+# the build); ThreadSanitizer needs to be told about Qt (see tsan.supp), LeakSanitizer about
+# libcue (see lsan.supp).
 set(WENDRAKE_SANITIZER_ENV "")
+if(WENDRAKE_SANITIZE MATCHES "address")
+    set(WENDRAKE_SANITIZER_ENV "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp")
+endif()
 if(WENDRAKE_SANITIZE MATCHES "thread")
     set(WENDRAKE_SANITIZER_ENV
         "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 die_after_fork=0 suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan.supp")
