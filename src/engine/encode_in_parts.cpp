@@ -135,8 +135,10 @@ std::optional<std::vector<reservoir::Frame>> JoinedFrames(std::vector<std::vecto
 
 }  // namespace
 
-int PartsFor(int64_t frames, int cores)
+int PartsFor(int64_t frames, int rate, int mostKbps, int cores)
 {
+    if (rate <= 0 || frames / rate * mostKbps * 125 > kMostBytesInParts)
+        return 1;
     return int(std::clamp<int64_t>(frames / kFrameSamples / kLeastPartFrames, 1, std::max(cores, 1)));
 }
 

@@ -50,8 +50,13 @@ struct Outcome {
     QString reason;  // for Read and Encode
 };
 
-/// How many parts a source of so many frames at that rate is worth cutting into, at most `cores`.
-int PartsFor(int64_t frames, int cores);
+/// The most MP3 bytes a source may make at its highest bit rate to be encoded in parts: the
+/// parts are joined in memory, which holds the stream about twice over at the join.
+inline constexpr int64_t kMostBytesInParts = int64_t(256) << 20;
+
+/// How many parts a source of so many frames is worth cutting into, at most `cores`; 1 when its
+/// MP3 at mostKbps (the bit rate, or a VBR's highest) could make more than kMostBytesInParts.
+int PartsFor(int64_t frames, int rate, int mostKbps, int cores);
 
 /// Encodes and joins; the calling thread encodes the first part. NoSeam when some seam found
 /// no frame to join at (the caller then encodes the source whole).

@@ -162,7 +162,11 @@ bool CTranscoder::Encode(const QString& source, const QString& target, const Enc
     const bool seekable = uncompressed && !m_track;
     const int parts = m_encodeCores > 1 && mpeg1 && seekable && setup.infoTag && !setup.crc && encoderRate == sampleRate
                               && double(wav.Frames()) >= m_leastSecondsInParts * encoderRate
-                          ? encode_in_parts::PartsFor(wav.Frames(), m_encodeCores)
+                          ? encode_in_parts::PartsFor(wav.Frames(), int(encoderRate),
+                                                     setup.vbr && setup.maxBitRate > 0 ? setup.maxBitRate
+                                                     : setup.vbr                        ? 320
+                                                                                        : setup.bitRate,
+                                                     m_encodeCores)
                           : 1;
     int64_t framesRead = 0;
     std::optional<encode_in_parts::Joined> joined;

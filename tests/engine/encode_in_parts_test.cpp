@@ -155,6 +155,32 @@ private Q_SLOTS:
         }
     }
 
+    // Parts of at least 96 frames, no more than the cores, and none for a stream too large to be
+    // joined in memory.
+    void cutsIntoAsManyPartsAsPay_data()
+    {
+        QTest::addColumn<qint64>("frames");
+        QTest::addColumn<int>("kbps");
+        QTest::addColumn<int>("cores");
+        QTest::addColumn<int>("parts");
+        QTest::newRow("ten minutes, two cores") << qint64(44100 * 600) << 128 << 2 << 2;
+        QTest::newRow("ten minutes, fifteen cores") << qint64(44100 * 600) << 320 << 15 << 15;
+        QTest::newRow("too short for two parts") << qint64(1152 * 191) << 128 << 4 << 1;
+        QTest::newRow("just two parts") << qint64(1152 * 192) << 128 << 4 << 2;
+        QTest::newRow("one core") << qint64(44100 * 600) << 128 << 1 << 1;
+        // 256 MiB at 320 kbit/s is 6,710 seconds.
+        QTest::newRow("under the most bytes") << qint64(44100) * 6700 << 320 << 2 << 2;
+        QTest::newRow("over the most bytes") << qint64(44100) * 6720 << 320 << 2 << 1;
+    }
+    void cutsIntoAsManyPartsAsPay()
+    {
+        QFETCH(qint64, frames);
+        QFETCH(int, kbps);
+        QFETCH(int, cores);
+        QFETCH(int, parts);
+        QCOMPARE(encode_in_parts::PartsFor(frames, 44100, kbps, cores), parts);
+    }
+
     // A source shorter than the least asked for, or a run given one core, is encoded whole.
     void shortOrAloneIsEncodedWhole_data()
     {
