@@ -6,9 +6,16 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
-BatchModel::BatchModel(QObject* parent) : QAbstractListModel(parent) {}
+BatchModel::BatchModel(QObject* parent)
+    : QAbstractListModel(parent),
+      m_clock([] {
+          return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+      })
+{
+}
 
 BatchModel::~BatchModel()
 {
@@ -151,7 +158,7 @@ bool BatchModel::Start(BatchPlan plan)
         sizes.push_back(QFileInfo(item.source).size());
     }
     m_progress = std::make_unique<BatchProgress>(std::move(sizes));
-    m_clock.start();
+    m_startedAt = m_clock();
     BatchReports& reports = *this;
     m_runner = std::make_unique<BatchRunner>(reports, std::move(plan), m_askOverwrite);
     Q_EMIT BatchProgressed();
@@ -170,7 +177,12 @@ std::optional<int64_t> BatchModel::SecondsLeft() const
 {
     if (!Running() || !m_progress)
         return std::nullopt;
-    return m_progress->SecondsLeft(double(m_clock.elapsed()) / 1000.0);
+    return m_progress->SecondsLeft(m_clock() - m_startedAt);
+}
+
+void BatchModel::SetClock(Clock clock)
+{
+    m_clock = std::move(clock);
 }
 
 std::vector<RemovalResult> BatchModel::RemoveConvertedSources(OriginalRemoval how)

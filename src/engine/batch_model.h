@@ -6,7 +6,6 @@
 #include "engine/original_removal.h"
 
 #include <QAbstractListModel>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QString>
 
@@ -81,6 +80,10 @@ public:
     /// replaced; "to all" answers it for the rest of the batch. Without one, existing targets
     /// are kept.
     void SetOverwriteQuestion(AskOverwrite ask) { m_askOverwrite = std::move(ask); }
+    /// The clock the time left is reckoned by: seconds from any fixed point, rising (the
+    /// steady clock unless told). Tests hand their own, to tell the time instead of waiting.
+    using Clock = std::function<double()>;
+    void SetClock(Clock clock);
     /// Starts converting the plan's items (their sources are taken from the entries; an id not
     /// listed is left out); false when a batch runs already or nothing is left to convert.
     bool Start(BatchPlan plan);
@@ -153,7 +156,8 @@ private:
     std::unique_ptr<BatchRunner> m_runner;
     std::unique_ptr<BatchProgress> m_progress;
     QHash<EntryId, int> m_batchIndex;  // id → index in m_progress
-    QElapsedTimer m_clock;
+    Clock m_clock;
+    double m_startedAt = 0;  // by m_clock, when the running batch started
     BatchCounts m_counts;
     std::vector<ConvertedSource> m_converted;
     bool m_keepConverted = true;

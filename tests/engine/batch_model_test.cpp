@@ -420,6 +420,40 @@ private Q_SLOTS:
             QVERIFY(QFile::exists(source));
     }
 
+    // The time left is reckoned by the clock the model is handed: half of a batch's bytes
+    // done in 10 s leave 10 s, and at 20 s, 20. The second file's run waits for the test, so
+    // the batch stands at half while the clock is read.
+    void timeLeftGoesByTheGivenClock()
+    {
+        const QString in = Folder("clock-in");
+        const QStringList sources = WriteWavs(in, {0.2, 0.2});
+        BatchModel model;
+        AddAll(model, sources);
+        double now = 1000.0;
+        model.SetClock([&now] { return now; });
+        const auto gate = std::make_shared<RunGate>();
+        const GateOpener opener{gate};
+        BatchPlan plan = Plan(model, Conversion::ToMp3, Folder("clock-out"), 1);
+        plan.run = [gate, first = sources[0]](CTranscoder& transcoder, const BatchPlan::Item& item,
+                                              const QString& target) {
+            if (item.source == first)
+                return transcoder.Convert(item.source, target, item.conversion, PlainEncoderSettings());
+            gate->Wait();
+            return RunResult::Failed(QStringLiteral("Conversion of %1 stopped").arg(item.source));
+        };
+        QVERIFY(model.Start(std::move(plan)));
+        QTRY_VERIFY_WITH_TIMEOUT(model.Counts().converted == 1 && gate->Waiting() == 1, kBatchDeadline);
+        QCOMPARE(model.Progress()->Percent(), 50);
+        now = 1010.0;
+        QCOMPARE(model.SecondsLeft(), std::optional<int64_t>(10));
+        now = 1020.0;
+        QCOMPARE(model.SecondsLeft(), std::optional<int64_t>(20));
+        model.Cancel();
+        gate->Open();
+        QTRY_VERIFY_WITH_TIMEOUT(!model.Running(), kBatchDeadline);
+        QCOMPARE(model.SecondsLeft(), std::nullopt);
+    }
+
     // Questions come one at a time, and a worker waiting for its answer holds no other file back.
     // A declined target leaves its entry Skipped, saying so.
     void overwriteQuestionsOneAtATime()
