@@ -86,11 +86,19 @@ std::vector<HeldOutput> AlbumGains::Converted(HeldOutput held)
     {
         std::lock_guard lock(m_mutex);
         const auto it = held.index < m_albumOf.size() ? m_albums.find(m_albumOf[held.index]) : m_albums.end();
-        if (it == m_albums.end() || !held.loudness) {
+        if (it == m_albums.end()) {
             tracks.push_back(std::move(held));
             return tracks;  // no album (any longer): put in place as it is
         }
         Album& album = it->second;
+        if (!held.loudness) {
+            // Not measured, so the album cannot be: what it held goes in place with this one.
+            tracks = std::move(album.held);
+            tracks.push_back(std::move(held));
+            LetGoOf(album);
+            m_albums.erase(it);
+            return tracks;
+        }
         album.held.push_back(std::move(held));
         if (--album.remaining > 0)
             return {};

@@ -51,7 +51,8 @@ public:
     /// A file converted and held (held.file is its output, not yet in place): the outputs now
     /// ready to be put in place. None while its album waits for more; the whole album, each with
     /// the album's values written (or a problem said), when it was the last; itself alone when
-    /// its album can no longer be complete.
+    /// its album can no longer be complete; itself and what its album held, as they are, when it
+    /// has no loudness (nothing was measured).
     std::vector<HeldOutput> Converted(HeldOutput held);
     /// The file at index will not be converted: its album gets no album gain, and the outputs it
     /// held are handed back, as they are, to be put in place.

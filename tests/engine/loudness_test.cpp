@@ -670,6 +670,48 @@ private Q_SLOTS:
         QVERIFY(TakeTemporaryOutputsIn(out).isEmpty());
     }
 
+    // A track of an album written where nothing can be measured (a target that is a device)
+    // leaves the album without its album gain: the outputs it held are put in place at once,
+    // not kept waiting, files open, until the batch ends.
+    void anUnmeasuredTrackLetsItsAlbumGo()
+    {
+        const QString folder = Folder("unmeasured");
+        const QString out = Folder("unmeasured-out");
+        BatchPlan plan;
+        for (const QString name : {"one", "two", "three"}) {
+            QVERIFY(WriteBytes(folder + "/" + name + ".wav", MakeWav(Tone(440, 44100, 2, 1.0), InfoChunk("Album"))));
+            plan.items.push_back({EntryId(plan.items.size() + 1), folder + "/" + name + ".wav", Conversion::ToMp3, QString()});
+        }
+        QVERIFY(QFile::link("/dev/null", out + "/two.mp3"));
+        QVERIFY(WriteBytes(out + "/three.mp3", "old three"));
+        plan.options.SetOutputOpt(kOutputToFolder);
+        plan.options.SetOutputPath(out);
+        plan.options.SetPromptForOverwrite(1);
+        plan.encoder = NewUserConfig(false);
+        plan.workers = 1;
+        plan.diagnostics = nullptr;
+        Reports reports;
+        std::optional<bool> firstInPlaceWhenAsked;
+        BatchRunner runner(reports, std::move(plan), [&](const QString& target) {
+            if (QFileInfo(target).fileName() == QLatin1String("three.mp3"))
+                firstInPlaceWhenAsked = QFileInfo::exists(out + "/one.mp3");
+            return OverwriteAnswer::Yes;
+        });
+        QVERIFY(reports.Wait());
+        runner.Join();
+
+        QCOMPARE(int(reports.ended.size()), 3);
+        for (const RunOutcome& outcome : reports.ended)
+            QVERIFY(outcome.result);
+        QCOMPARE(firstInPlaceWhenAsked, std::optional<bool>(true));
+        for (const QString name : {"one", "three"}) {
+            const auto frames = ReplayGainFrames(out + "/" + name + ".mp3");
+            QCOMPARE(frames.count("REPLAYGAIN_TRACK_GAIN"), size_t(1));
+            QCOMPARE(frames.count("REPLAYGAIN_ALBUM_GAIN"), size_t(0));
+        }
+        QVERIFY(TakeTemporaryOutputsIn(out).isEmpty());
+    }
+
     // An output that cannot be put in place once its album is measured (its temporary file went
     // while it waited) is that file's failure, said with its reason; the rest of the album is
     // put in place with the album gain, and the old target stays as it was.
