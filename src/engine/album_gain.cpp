@@ -114,10 +114,11 @@ std::vector<HeldOutput> AlbumGains::Converted(HeldOutput held)
         return tracks;  // silence throughout
     for (HeldOutput& track : tracks) {
         // FLAC, Ogg Vorbis and Opus outputs wait closed, their tags written after the audio.
-        if (const std::optional<QString> written = WriteAlbumGainInto(track.file->WritePath(), *album)) {
-            track.problem = *written;
+        const Result<bool> written = WriteAlbumGainInto(track.file->WritePath(), *album);
+        if (!written)
+            track.problem = written.Reason();
+        if (!written || *written)
             continue;
-        }
         QString problem;
         if (!WriteReplayGainInto(*track.file, {std::nullopt, album}, OtherReplayGain::Keep, problem))
             track.problem = problem;

@@ -51,29 +51,23 @@ struct Measured {
     std::shared_ptr<TrackLoudness> loudness;
 };
 
-std::optional<Measured> MeasureWritten(const QString& path, QString& problem)
+Result<Measured> MeasureWritten(const QString& path)
 {
     platform::AudioSourceReader reader;
-    if (!reader.Open(path)) {
-        problem = reader.ErrorText();
-        return std::nullopt;
-    }
+    if (!reader.Open(path))
+        return Result<Measured>::Failed(reader.ErrorText());
     auto loudness = std::make_shared<TrackLoudness>(reader.Channels(), reader.SampleRate());
     std::vector<float> samples(size_t(kChunkFrames) * size_t(reader.Channels()));
     for (;;) {
         const int64_t n = reader.ReadFrames(samples.data(), kChunkFrames);
-        if (n < 0) {
-            problem = reader.ErrorText();
-            return std::nullopt;
-        }
+        if (n < 0)
+            return Result<Measured>::Failed(reader.ErrorText());
         if (n == 0)
             break;
         loudness->Add(samples.data(), n);
     }
-    if (!loudness->Valid()) {
-        problem = QStringLiteral("its loudness cannot be measured");
-        return std::nullopt;
-    }
+    if (!loudness->Valid())
+        return Result<Measured>::Failed(QStringLiteral("its loudness cannot be measured"));
     return Measured{std::move(loudness)};
 }
 
@@ -183,14 +177,14 @@ bool CTranscoder::EncodeFormat(const QString& source, const QString& target, Con
             return Fail(kWriteFailed, target, out.ErrorText());
         std::optional<Measured> measured;
         if (m_replayGain) {
-            QString problem;
-            measured = MeasureWritten(out.WritePath(), problem);
-            if (!measured)
-                return Fail("Cannot measure the loudness of %s: %s", target, problem);
+            Result<Measured> written = MeasureWritten(out.WritePath());
+            if (!written)
+                return Fail("Cannot measure the loudness of %s: %s", target, written.Reason());
+            measured = std::move(*written);
         }
         const std::optional<ReplayGainValue> gain = measured ? measured->loudness->Track() : std::nullopt;
-        if (const QString problem = WriteTagsInto(out.WritePath(), conversion, tags, gain); !problem.isEmpty())
-            return Fail(kWriteFailed, target, problem);
+        if (const Result<void> tagged = WriteTagsInto(out.WritePath(), conversion, tags, gain); !tagged)
+            return Fail(kWriteFailed, target, tagged.Reason());
         // Its playing time is not handed on: the tags were written after the measuring, by a
         // library that does not say when a write fails (a full disk), so the check before a source
         // goes reads the file as it is now.

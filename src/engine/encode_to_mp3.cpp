@@ -255,10 +255,10 @@ bool CTranscoder::Encode(const QString& source, const QString& target, const Enc
     // Decoded as a player decodes it, with the Info/LAME header in place.
     std::optional<WrittenAudio> decoded;
     if (measure) {
-        QString problem;
-        decoded = MeasureWrittenMp3(out.WritePath(), m_holdOutput, problem);
-        if (!decoded)
-            return Fail("Cannot measure the loudness of %s: %s", target, problem);
+        Result<WrittenAudio> written = MeasureWrittenMp3(out.WritePath(), m_holdOutput);
+        if (!written)
+            return Fail("Cannot measure the loudness of %s: %s", target, written.Reason());
+        decoded = std::move(*written);
         const QByteArray measured = Id3v2WithReplayGain(id3v2, {decoded->loudness->Track(), std::nullopt},
                                                         OtherReplayGain::DropTrack, id3v2.size());
         if (measured.size() != id3v2.size() || !out.WriteAt(0, measured.constData(), measured.size()))

@@ -2,8 +2,9 @@
 
 #include "platform/mp3_samples.h"
 
-std::optional<WrittenAudio> MeasureWrittenMp3(const QString& path, bool forAlbum, QString& error)
+Result<WrittenAudio> MeasureWrittenMp3(const QString& path, bool forAlbum)
 {
+    QString error;
     // The meter is made once the decoder has said the stream's rate and channels: the first
     // chunk comes after that.
     std::shared_ptr<TrackLoudness> loudness;
@@ -17,11 +18,9 @@ std::optional<WrittenAudio> MeasureWrittenMp3(const QString& path, bool forAlbum
         },
         described, error);
     if (!decoded)
-        return std::nullopt;
-    if (!loudness || !loudness->Valid()) {
-        error = QStringLiteral("its loudness cannot be measured");
-        return std::nullopt;
-    }
+        return Result<WrittenAudio>::Failed(error);
+    if (!loudness || !loudness->Valid())
+        return Result<WrittenAudio>::Failed(QStringLiteral("its loudness cannot be measured"));
     loudness->Finish();
     return WrittenAudio{std::move(loudness),
                         {double(described.frames) / described.rate, double(described.slackFrames) / described.rate}};

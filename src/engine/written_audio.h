@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/result.h"
+
 #include "engine/loudness.h"
 #include "platform/pcm_source.h"
 
@@ -18,5 +20,5 @@ struct WrittenAudio {
 
 /// Decodes the MP3 file at path (a run's output, under its temporary name) and measures it;
 /// forAlbum: it is a track of an album, whose loudness is kept for the album's (TrackLoudness).
-/// Nothing, with the reason in error, when it cannot be decoded or measured.
-std::optional<WrittenAudio> MeasureWrittenMp3(const QString& path, bool forAlbum, QString& error);
+/// The reason when it cannot be decoded or measured.
+Result<WrittenAudio> MeasureWrittenMp3(const QString& path, bool forAlbum);

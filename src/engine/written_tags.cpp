@@ -85,8 +85,8 @@ QString R128GainText(double replayGain)
     return QString::number(std::clamp<long>(std::lround(gain * 256.0), -32768, 32767));
 }
 
-QString WriteTagsInto(const QString& path, Conversion conversion, CarriedTags tags,
-                      const std::optional<ReplayGainValue>& gain)
+Result<void> WriteTagsInto(const QString& path, Conversion conversion, CarriedTags tags,
+                         const std::optional<ReplayGainValue>& gain)
 {
     DropGains(tags.properties);
     if (gain && conversion == Conversion::ToOpus) {
@@ -142,19 +142,19 @@ QString WriteTagsInto(const QString& path, Conversion conversion, CarriedTags ta
         saved = file.save();
         break;
     }
-    case Conversion::ToMp3: return QStringLiteral("MP3 tags go in front of the audio");
+    case Conversion::ToMp3: return Result<void>::Failed(QStringLiteral("MP3 tags go in front of the audio"));
     }
     if (!saved)
-        return QStringLiteral("its tags cannot be written");
+        return Result<void>::Failed(QStringLiteral("its tags cannot be written"));
     // The library does not say when a write fails (a full disk cuts the file short, or leaves
     // the tags half written): what it wrote is read back before the file can stand for its source.
     const CarriedTags written = ReadCarriedTags(path);
     if (written.cover != tags.cover || written.properties.isEmpty() != tags.properties.isEmpty())
-        return QStringLiteral("its tags were not written whole (is the disk full?)");
+        return Result<void>::Failed(QStringLiteral("its tags were not written whole (is the disk full?)"));
     return {};
 }
 
-std::optional<QString> WriteAlbumGainInto(const QString& path, const ReplayGainValue& album)
+Result<bool> WriteAlbumGainInto(const QString& path, const ReplayGainValue& album)
 {
     const QByteArray name = QFile::encodeName(path);
     const auto gainOf = [&album](TagLib::Ogg::XiphComment& comment, bool opus) {
@@ -191,7 +191,9 @@ std::optional<QString> WriteAlbumGainInto(const QString& path, const ReplayGainV
         }
         break;
     }
-    default: return std::nullopt;
+    default: return false;
     }
-    return saved ? QString() : QStringLiteral("its tags cannot be written");
+    if (!saved)
+        return Result<bool>::Failed(QStringLiteral("its tags cannot be written"));
+    return true;
 }
