@@ -77,6 +77,29 @@ void FillComment(TagLib::Ogg::XiphComment& comment, const CarriedTags& tags)
         comment.addPicture(FlacPicture(tags).release());  // the comment owns it from here
 }
 
+// Lets TagLib open a written file by its name for the time it rewrites the tags: a temporary file
+// made for a read-only target already has that target's mode.
+class WritableForAWhile {
+public:
+    explicit WritableForAWhile(const QString& path) : m_path(path), m_kept(QFile::permissions(path))
+    {
+        if (!(m_kept & QFileDevice::WriteOwner))
+            m_changed = QFile::setPermissions(path, m_kept | QFileDevice::WriteOwner);
+    }
+    ~WritableForAWhile()
+    {
+        if (m_changed)
+            QFile::setPermissions(m_path, m_kept);
+    }
+    WritableForAWhile(const WritableForAWhile&) = delete;
+    WritableForAWhile& operator=(const WritableForAWhile&) = delete;
+
+private:
+    QString m_path;
+    QFileDevice::Permissions m_kept;
+    bool m_changed = false;
+};
+
 }  // namespace
 
 QString R128GainText(double replayGain)
@@ -98,6 +121,7 @@ Result<void> WriteTagsInto(const QString& path, Conversion conversion, CarriedTa
     if (tags.IsEmpty())
         return {};
     const QByteArray name = QFile::encodeName(path);
+    const WritableForAWhile writable(path);
     bool saved = false;
     switch (conversion) {
     case Conversion::ToFlac: {
@@ -165,6 +189,7 @@ Result<bool> WriteAlbumGainInto(const QString& path, const ReplayGainValue& albu
         comment.addField("REPLAYGAIN_ALBUM_GAIN", ToTagString(ReplayGainText(album.gain)));
         comment.addField("REPLAYGAIN_ALBUM_PEAK", ToTagString(ReplayGainPeakText(album.peak)));
     };
+    const WritableForAWhile writable(path);
     bool saved = false;
     switch (platform::SniffSourceType(path)) {
     case platform::SourceType::Flac: {
