@@ -18,6 +18,8 @@
 #include <taglib/wavfile.h>
 #include <taglib/xiphcomment.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -81,22 +83,25 @@ void FillComment(TagLib::Ogg::XiphComment& comment, const CarriedTags& tags)
 // made for a read-only target already has that target's mode.
 class WritableForAWhile {
 public:
-    explicit WritableForAWhile(const QString& path) : m_path(path), m_kept(QFile::permissions(path))
+    explicit WritableForAWhile(const QString& path) : m_name(QFile::encodeName(path))
     {
-        if (!(m_kept & QFileDevice::WriteOwner))
-            m_changed = QFile::setPermissions(path, m_kept | QFileDevice::WriteOwner);
+        struct stat st {};
+        if (::stat(m_name.constData(), &st) == 0 && !(st.st_mode & S_IWUSR)) {
+            m_mode = st.st_mode & 07777;
+            m_changed = ::chmod(m_name.constData(), m_mode | S_IWUSR) == 0;
+        }
     }
     ~WritableForAWhile()
     {
         if (m_changed)
-            QFile::setPermissions(m_path, m_kept);
+            ::chmod(m_name.constData(), m_mode);
     }
     WritableForAWhile(const WritableForAWhile&) = delete;
     WritableForAWhile& operator=(const WritableForAWhile&) = delete;
 
 private:
-    QString m_path;
-    QFileDevice::Permissions m_kept;
+    QByteArray m_name;
+    mode_t m_mode = 0;
     bool m_changed = false;
 };
 
@@ -189,9 +194,13 @@ Result<bool> WriteAlbumGainInto(const QString& path, const ReplayGainValue& albu
         comment.addField("REPLAYGAIN_ALBUM_GAIN", ToTagString(ReplayGainText(album.gain)));
         comment.addField("REPLAYGAIN_ALBUM_PEAK", ToTagString(ReplayGainPeakText(album.peak)));
     };
+    const platform::SourceType type = platform::SniffSourceType(path);
+    if (type != platform::SourceType::Flac && type != platform::SourceType::OggVorbis
+        && type != platform::SourceType::Opus)
+        return std::nullopt;  // an MP3, whose tag is rewritten through its own descriptor
     const WritableForAWhile writable(path);
     bool saved = false;
-    switch (platform::SniffSourceType(path)) {
+    switch (type) {
     case platform::SourceType::Flac: {
         TagLib::FLAC::File file(name.constData(), false);
         if (file.isValid()) {

@@ -227,6 +227,25 @@ private Q_SLOTS:
         QCOMPARE(R128GainText(replayGain), r128);
     }
 
+    // A read-only target is replaced with its tags, and keeps its mode.
+    void aReadOnlyTargetKeepsItsMode()
+    {
+        const QString wav = Path(QStringLiteral("mode.flac"));
+        FlacFormat format;
+        format.comments = {{"TITLE", "T"}};
+        QVERIFY(WriteFlac(wav, Samples24(20000), FlacFormat{44100, 2, 24, true, format.comments, {}}));
+        const QString target = Path(QStringLiteral("mode.ogg"));
+        QVERIFY(WriteBytes(target, "old"));
+        QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        const RunResult run = Run(wav, target, Conversion::ToOgg);
+        QVERIFY2(run.Ok(), qPrintable(run.Reason()));
+        QCOMPARE(ReadCarriedTags(target).Text(QStringLiteral("TITLE")), QStringLiteral("T"));
+        QVERIFY(!ReadCarriedTags(target).Text(QStringLiteral("REPLAYGAIN_TRACK_GAIN")).isEmpty());
+        QCOMPARE(QFileInfo(target).permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup),
+                 QFileDevice::Permissions{});
+        QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    }
+
     void aSourceInTheTargetsFormatIsCopiedUnlessReencoded_data()
     {
         QTest::addColumn<bool>("reencode");
