@@ -197,7 +197,7 @@ Result<bool> WriteAlbumGainInto(const QString& path, const ReplayGainValue& albu
     const platform::SourceType type = platform::SniffSourceType(path);
     if (type != platform::SourceType::Flac && type != platform::SourceType::OggVorbis
         && type != platform::SourceType::Opus)
-        return std::nullopt;  // an MP3, whose tag is rewritten through its own descriptor
+        return false;  // an MP3, whose tag is rewritten through its own descriptor
     const WritableForAWhile writable(path);
     bool saved = false;
     switch (type) {
