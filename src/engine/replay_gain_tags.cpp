@@ -3,6 +3,7 @@
 #include "engine/id3v2_render.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 #include <taglib/id3v2frame.h>
 #include <taglib/id3v2tag.h>
@@ -134,11 +135,15 @@ bool WriteReplayGainInto(const platform::OutputFile& out, const ReplayGainTags& 
     // Through a descriptor of the output's own: a temporary file that keeps a read-only
     // target's mode cannot be opened again for writing by its name.
     const int fd = out.DuplicateDescriptor();
-    QFile file;
-    if (fd < 0 || !file.open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+    // Closed by us, after the QFile below lets go of it (see OutputFile::m_fd).
+    const auto closeDescriptor = qScopeGuard([fd] {
         if (fd >= 0)
             ::close(fd);
+    });
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
         return problem = QStringLiteral("it is no longer open"), false;
-    }
-    return RewriteTag(file, values, others, problem);
+    const bool rewritten = RewriteTag(file, values, others, problem);
+    file.close();
+    return rewritten;
 }

@@ -165,6 +165,14 @@ DirectoryHandle OpenDirectory(int at, const char* name)
     return DirectoryHandle(dir);
 }
 
+int DuplicateDescriptor(int fd)
+{
+    const int copy = ::dup(fd);
+    if (copy >= 0)
+        ::fcntl(copy, F_SETFD, FD_CLOEXEC);
+    return copy;
+}
+
 std::vector<UnreachableEntry> UnreachableEntries(const QString& folder)
 {
     std::vector<UnreachableEntry> found;

@@ -90,4 +90,9 @@ using DirectoryHandle = std::unique_ptr<DIR, DirectoryCloser>;
 /// own (its own position, closed with it).
 DirectoryHandle OpenDirectory(int at, const char* name);
 
+/// A second descriptor of fd's open file, closed on exec; -1 with errno set when there is
+/// none. Made with dup(), which a thread sanitizer follows (it does not follow F_DUPFD), so
+/// that closing it is not taken for a race with the thread that last used its number.
+int DuplicateDescriptor(int fd);
+
 }  // namespace platform

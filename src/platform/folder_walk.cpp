@@ -151,7 +151,7 @@ bool Walker::Run()
     if (m_request.counts)
         ++m_request.counts->folders;
     m_levels.push_back(std::move(root));
-    m_current = Descriptor(::fcntl(m_root.Get(), F_DUPFD_CLOEXEC, 0));
+    m_current = Descriptor(DuplicateDescriptor(m_root.Get()));
     while (!m_levels.empty()) {
         if (Cancelled())
             return false;
@@ -302,7 +302,7 @@ void Walker::Ascend()
 
 Descriptor Walker::ReopenFromRoot() const
 {
-    Descriptor fd(::fcntl(m_root.Get(), F_DUPFD_CLOEXEC, 0));
+    Descriptor fd(DuplicateDescriptor(m_root.Get()));
     for (size_t i = 1; i < m_levels.size() && fd.Valid(); ++i) {
         Descriptor next(::openat(fd.Get(), m_levels[i].name.constData(), kFolderFlags | O_NOFOLLOW));
         const std::optional<FolderId> id = next.Valid() ? IdOf(next.Get()) : std::nullopt;

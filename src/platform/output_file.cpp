@@ -1,5 +1,6 @@
 #include "output_file.h"
 
+#include "platform/file.h"
 #include "temporary_files.h"
 
 #include <QDir>
@@ -122,12 +123,13 @@ bool OutputFile::Open(const QString& target)
             ::fchmod(fd, mode);
         }
         m_file.setFileName(QString());
-        if (!m_file.open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        if (!m_file.open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::DontCloseHandle)) {
             ::close(fd);
             const QString reason = m_file.errorString();
             Discard();
             return Fail(reason);
         }
+        m_fd = fd;
         m_seekable = true;
         return true;
     }
@@ -187,7 +189,7 @@ bool OutputFile::Truncate(qint64 size)
 
 int OutputFile::DuplicateDescriptor() const
 {
-    return m_file.isOpen() ? ::fcntl(m_file.handle(), F_DUPFD_CLOEXEC, 0) : -1;
+    return m_file.isOpen() ? platform::DuplicateDescriptor(m_file.handle()) : -1;
 }
 
 bool OutputFile::WriteAt(qint64 position, const void* data, qint64 size)
@@ -206,8 +208,8 @@ bool OutputFile::Close()
     // Its lock goes with the last descriptor, and what is then written into it by name must
     // still reach the disk before the rename.
     if (!m_direct && m_held < 0)
-        m_held = ::fcntl(m_file.handle(), F_DUPFD_CLOEXEC, 0);
-    m_file.close();
+        m_held = platform::DuplicateDescriptor(m_file.handle());
+    CloseFile();
     return flushed || Fail(m_file.errorString());
 }
 
@@ -240,10 +242,18 @@ bool OutputFile::Commit()
     return true;
 }
 
+void OutputFile::CloseFile()
+{
+    m_file.close();
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
 void OutputFile::Discard()
 {
     if (m_file.isOpen())
-        m_file.close();
+        CloseFile();
     if (!m_committed && !m_direct && !m_writePath.isEmpty())
         QFile::remove(m_writePath);
     LetGoOfHeld();

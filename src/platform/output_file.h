@@ -78,6 +78,7 @@ public:
 private:
     bool Fail(const QString& what);
     void LetGoOfHeld();
+    void CloseFile();
     /// Asks the kernel to start writing back what was written since the last request, once
     /// enough has gathered, so that the sync before the rename finds little left to do.
     void StartWriteback();
@@ -87,6 +88,10 @@ private:
     QString m_writePath;  // temporary name, or the target when written directly
     QString m_error;
     TemporaryFileGuard m_guard;  // the temporary file's path, for a signal to remove
+    // The temporary file's descriptor, closed by us after m_file lets go of it: a descriptor
+    // closed inside Qt is unseen by ThreadSanitizer (tsan.supp), which then takes the next file
+    // given its number for a race.
+    int m_fd = -1;
     int m_held = -1;             // after Close(): the temporary file's lock, and what Commit() syncs
     bool m_seekable = false;
     bool m_direct = false;

@@ -30,12 +30,20 @@ bool ScratchFile::Open()
         m_error = QStringLiteral("%1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
-    if (!m_file.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+    if (!m_file.open(fd, QIODevice::ReadWrite, QFileDevice::DontCloseHandle)) {
         ::close(fd);
         m_error = m_file.errorString();
         return false;
     }
+    m_fd = fd;
     return true;
+}
+
+ScratchFile::~ScratchFile()
+{
+    m_file.close();
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 }  // namespace platform

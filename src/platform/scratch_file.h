@@ -11,6 +11,10 @@ namespace platform {
 /// and is gone when closed.
 class ScratchFile {
 public:
+    ScratchFile() = default;
+    ~ScratchFile();
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
     /// Opens it for reading and writing; on failure ErrorText() says why.
     bool Open();
     QFile& File() { return m_file; }
@@ -18,6 +22,7 @@ public:
 
 private:
     QFile m_file;
+    int m_fd = -1;  // ours to close, after m_file (see OutputFile::m_fd)
     QString m_error;
 };
 
