@@ -4,6 +4,7 @@
 #include "engine/cut_source.h"
 #include "engine/folder_cover.h"
 #include "engine/log.h"
+#include "engine/tag_mapping.h"
 #include "engine/target_check.h"
 #include "engine/targets.h"
 #include "engine/transcoder.h"
@@ -61,6 +62,7 @@ void BatchRunner::Run()
                                           : AlbumGains::AlbumOf(item.source));
         m_albumGains = std::make_unique<AlbumGains>(std::move(albums));
     }
+    PrepareTagLib();  // before the workers reach it at once
     std::vector<std::thread> workers;
     workers.reserve(count);
     for (size_t i = 0; i < count; ++i)

@@ -10,6 +10,7 @@
 #include <taglib/tpropertymap.h>
 
 #include <array>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -133,8 +134,15 @@ TagLib::PropertyMap ToPropertyMap(const TagProperties& properties)
     return map;
 }
 
+void PrepareTagLib()
+{
+    static std::once_flag prepared;
+    std::call_once(prepared, [] { TagLib::ID3v2::TextIdentificationFrame::involvedPeopleMap(); });
+}
+
 void PutProperties(TagLib::ID3v2::Tag& tag, const TagProperties& properties)
 {
+    PrepareTagLib();
     tag.setProperties(ToPropertyMap(properties));  // what TagLib has no frame for it puts in TXXX frames
     for (TagLib::ID3v2::Frame* frame : tag.frameList("TXXX")) {
         auto* text = dynamic_cast<TagLib::ID3v2::UserTextIdentificationFrame*>(frame);

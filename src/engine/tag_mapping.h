@@ -37,6 +37,11 @@ void AddMissing(TagProperties& into, const TagProperties& from);
 /// "REPLAYGAIN_TRACK_GAIN", "MOOD").
 void PutProperties(TagLib::ID3v2::Tag& tag, const TagProperties& properties);
 
+/// Fills TagLib's lazily made tables once, before any worker reads or writes a tag: TagLib fills
+/// them on first use without a lock, and two workers at once corrupted them. Cheap after the
+/// first call; every path into TagLib's property maps calls it.
+void PrepareTagLib();
+
 /// The fields of a RIFF INFO list as properties (fields without a common name under their own
 /// four letters), and the properties INFO has a field for back into one.
 TagProperties PropertiesFrom(const TagLib::RIFF::Info::Tag& info);

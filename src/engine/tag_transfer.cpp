@@ -3,6 +3,7 @@
 
 #include "engine/log.h"
 #include "engine/prescanned_tag_file.h"
+#include "engine/tag_mapping.h"
 #include "platform/flac_tags.h"
 #include "platform/source_type.h"
 #include "tageditor/id3v1.h"
@@ -163,6 +164,7 @@ bool CarriedTags::IsEmpty() const
 
 CarriedTags ReadCarriedTags(const QString& path, QStringList* dropped)
 {
+    PrepareTagLib();
     // TagLib reads the file with its ID3v2 tags scanned first (and declared first: it outlives
     // the reference).
     PrescannedTagFile stream(path);
