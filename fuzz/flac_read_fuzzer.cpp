@@ -6,7 +6,6 @@
 #include "platform/source_decoder.h"
 
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -28,14 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto decoder = platform::OpenFlacDecoder(path, ogg, error);
     if (!decoder)
         return 0;
-    const int channels = decoder->Facts().channels;
-    if (channels < 1 || channels > 8)
-        return 0;
-    std::vector<int32_t> buffer(size_t(4096 * channels));
-    int64_t total = 0;
-    for (int64_t n; total < kMaxFrames && (n = decoder->Read(buffer.data(), 4096)) > 0;)
-        total += n;
-    if (decoder->Rewind())
-        (void)decoder->Read(buffer.data(), 4096);
+    fuzz::ReadToTheEnd<int32_t>(*decoder, kMaxFrames);
     return 0;
 }

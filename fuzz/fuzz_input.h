@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // What the file-reading fuzz targets share: the input written to a file of their own folder.
 namespace fuzz {
@@ -37,6 +38,22 @@ inline void SilenceMessages()
         return true;
     }();
     (void)silenced;
+}
+
+/// Reads an opened source decoder to its end (at most maxFrames, so that one input that makes
+/// long silence from a few bytes stays quick), then rewinds it and reads once more.
+template <class Sample, class Decoder>
+void ReadToTheEnd(Decoder& decoder, int64_t maxFrames)
+{
+    const int channels = decoder.Facts().channels;
+    if (channels < 1 || channels > 8)
+        return;
+    std::vector<Sample> buffer(size_t(4096 * channels));
+    int64_t total = 0;
+    for (int64_t n; total < maxFrames && (n = decoder.Read(buffer.data(), 4096)) > 0;)
+        total += n;
+    if (decoder.Rewind())
+        (void)decoder.Read(buffer.data(), 4096);
 }
 
 }  // namespace fuzz

@@ -3,7 +3,6 @@
 #include "fuzz_input.h"
 #include "platform/source_decoder.h"
 
-#include <vector>
 
 namespace {
 
@@ -21,14 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto decoder = platform::OpenOpusDecoder(path, error);
     if (!decoder)
         return 0;
-    const int channels = decoder->Facts().channels;
-    if (channels < 1 || channels > 8)
-        return 0;
-    std::vector<float> buffer(size_t(4096 * channels));
-    int64_t total = 0;
-    for (int64_t n; total < kMaxFrames && (n = decoder->Read(buffer.data(), 4096)) > 0;)
-        total += n;
-    if (decoder->Rewind())
-        (void)decoder->Read(buffer.data(), 4096);
+    fuzz::ReadToTheEnd<float>(*decoder, kMaxFrames);
     return 0;
 }
