@@ -6,14 +6,14 @@
 //   gui_bench walk FOLDER          the folder search alone: files found, time, memory per file
 //   gui_bench folder FOLDER        the window listing a folder: the UI thread's longest stall,
 //                                  time, and memory per listed entry
-#include "engine/source_search.h"
-#include "platform/messagebox.h"
-#include "skin/wav_list_view.h"
-#include "window/file_table_model.h"
-#include "window/input_list_model.h"
-#include "window/output_list_model.h"
-#include "window/qt_services.h"
-#include "window/quillet_dlg.h"
+#include "core/batch/source_search.h"
+#include "core/io/messagebox.h"
+#include "ui/skin/skin_list_view.h"
+#include "ui/main/file_table_model.h"
+#include "ui/main/input_list_model.h"
+#include "ui/main/output_list_model.h"
+#include "ui/main/qt_services.h"
+#include "ui/main/main_window.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -73,7 +73,7 @@ int ListBench()
     QWidget parent;
     parent.resize(400, 300);
     BenchListModel model;
-    auto* list = new CWavListView(&parent);
+    auto* list = new SkinListView(&parent);
     list->InitSkin(true, QString(), nullptr);
     list->setModel(&model);
     for (int c = 0; c < 3; ++c)
@@ -102,7 +102,7 @@ int ListBench()
 
 int DropBench(const QStringList& files)
 {
-    CQuilletDlg dialog;
+    MainWindow dialog;
     QList<QUrl> urls;
     for (const QString& file : files)
         urls << QUrl::fromLocalFile(file);
@@ -125,7 +125,7 @@ int DropBench(const QStringList& files)
 
 int BatchBench(const QString& outDir, const QStringList& files)
 {
-    CQuilletDlg dialog;
+    MainWindow dialog;
     for (const QString& f : files)
         dialog.AddFileEntry(f);
     dialog.InputList()->selectAll();
@@ -200,7 +200,7 @@ int FolderBench(const QString& folder)
 {
     // What the listing did not take is printed, not shown in a box that would wait for a click.
     const auto shown = platform::InstallMessageBoxHandler(nullptr);
-    CQuilletDlg dialog;
+    MainWindow dialog;
     const double before = ResidentBytes();
     QElapsedTimer sinceTick;
     qint64 longestGapNs = 0;

@@ -5,9 +5,9 @@
 //   settings_bench load N   the window's settings load (encoder values and output options), N
 //                           times with the file unchanged (kept parsed) and N times after another
 //                           process's save (the file touched, so parsed again)
-#include "engine/settings.h"
-#include "platform/registry.h"
-#include "platform/registry_file.h"
+#include "core/settings/settings.h"
+#include "core/settings/registry.h"
+#include "core/settings/registry_file.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -47,7 +47,7 @@ void LoadOnce()
 {
     EncoderSettings config;
     LoadEncoderSettings(config);
-    COutputOptions options;
+    OutputSettings options;
     LoadOutputOptions(options);
 }
 
@@ -77,7 +77,7 @@ Loads TimeLoads(int count, bool touchFirst)
 int LoadBench(int count)
 {
     CreateSettingsKey();
-    COutputOptions options;
+    OutputSettings options;
     SaveOutputOptions(options);  // a store with every value, as the window leaves it
     EncoderSettings config;
     LoadEncoderSettings(config);

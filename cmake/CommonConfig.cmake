@@ -8,7 +8,7 @@ option(WENDRAKE_WERROR "Treat compiler warnings as errors" OFF)
 set(WENDRAKE_SANITIZE "" CACHE STRING "Sanitizers to build with, e.g. address,undefined")
 
 add_library(wendrake_common INTERFACE)
-# Every header is included by its folder below src/ ("engine/log.h").
+# Every header is included by its folder below src/ ("core/io/log.h").
 target_include_directories(wendrake_common INTERFACE ${PROJECT_SOURCE_DIR}/src)
 target_compile_options(wendrake_common INTERFACE -Wall -Wextra)
 target_compile_definitions(wendrake_common INTERFACE

@@ -1,5 +1,5 @@
 // Parses arbitrary CUE sheets: whatever parses has tracks that start in order, each before its end.
-#include "engine/cue_sheet.h"
+#include "core/tags/cue_sheet.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
 // Runs the MP3 to WAV conversion (stream check, libmpg123 behind the decoder layer, the WAV
 // writer) over arbitrary file contents.
-#include "engine/transcoder.h"
+#include "core/convert/transcoder.h"
 #include "fuzz_input.h"
 
 #include <cstdio>
@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString source = fuzz::WriteInput(data, size, "input.mp3");
     if (source.isEmpty())
         return 0;
-    CTranscoder transcoder(CTranscoder::ProgressSink{});
+    Transcoder transcoder(Transcoder::ProgressSink{});
     transcoder.SetDiagnostics(quiet ? quiet : stderr);
     // A failure is an ordinary outcome here; only crashes and sanitizer reports count.
     (void)transcoder.DecodeToWav(source, fuzz::Folder() + QStringLiteral("/output.wav"));

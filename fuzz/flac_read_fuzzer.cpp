@@ -2,8 +2,8 @@
 // reader: STREAMINFO and every metadata block, the frames to the end, and the Vorbis comments and
 // pictures through the metadata reader.
 #include "fuzz_input.h"
-#include "platform/flac_tags.h"
-#include "platform/source_decoder.h"
+#include "core/tags/flac_tags.h"
+#include "core/audio/source_decoder.h"
 
 #include <cstring>
 

@@ -2,8 +2,8 @@
 // then reads them as a file's tags through that scan and TagLib. A tag the scan hands on must
 // be as long as the one it replaces and pass the scan unchanged; memory stays bounded (the
 // fuzzer's RSS limit catches a frame inflated whole).
-#include "engine/id3v2_prescan.h"
-#include "engine/tag_transfer.h"
+#include "core/tags/id3v2_prescan.h"
+#include "core/tags/tag_transfer.h"
 #include "fuzz_input.h"
 
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // Runs the playing-time estimate over arbitrary file contents.
 #include "fuzz_input.h"
-#include "mpeg/audio_file_scan.h"
+#include "core/mpeg/audio_file_scan.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as an Ogg Opus file through our libopusfile reader: the headers, the
 // pre-skip and gain, every packet to the end, and a rewind.
 #include "fuzz_input.h"
-#include "platform/source_decoder.h"
+#include "core/audio/source_decoder.h"
 
 
 namespace {

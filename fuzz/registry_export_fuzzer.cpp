@@ -1,5 +1,5 @@
 // Parses arbitrary settings files; whatever parses must write back to the same values.
-#include "platform/registry_file.h"
+#include "core/settings/registry_file.h"
 
 #include <cstdlib>
 

@@ -1,13 +1,13 @@
 #include "cli_common.h"
 
-#include "engine/encoder_values.h"
-#include "engine/log.h"
-#include "engine/settings.h"
-#include "engine/transcoder.h"
-#include "mpeg/mpa_exception.h"
-#include "platform/file.h"
-#include "platform/messagebox.h"
-#include "platform/text.h"
+#include "core/settings/encoder_values.h"
+#include "core/io/log.h"
+#include "core/settings/settings.h"
+#include "core/convert/transcoder.h"
+#include "core/mpeg/mpa_exception.h"
+#include "core/io/file.h"
+#include "core/io/messagebox.h"
+#include "core/base/text.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -64,7 +64,7 @@ QString ModeList()
 void PrintTagErrors(const QStringList& reports)
 {
     for (const QString& report : reports)
-        platform::ShowMessage(report, CMPAException::ReportCaption());
+        platform::ShowMessage(report, MpaException::ReportCaption());
 }
 
 QByteArray Printable(const QString& text)
@@ -192,16 +192,16 @@ bool CopyTagsWanted(const QCommandLineParser& parser)
     if (parser.isSet(NoTagsOption()))
         return false;
     CreateSettingsKey();
-    COutputOptions options;
+    OutputSettings options;
     LoadOutputOptions(options);
     return options.CopyTags() != 0;
 }
 
-int RunConversion(const QString& verb, const QString& source, const std::function<RunResult(CTranscoder&)>& run,
+int RunConversion(const QString& verb, const QString& source, const std::function<RunResult(Transcoder&)>& run,
                   bool quiet)
 {
     ProgressLine progress(QStringLiteral("%1 %2").arg(verb, QFileInfo(source).fileName()));
-    CTranscoder transcoder([&progress](int percent) { progress.Update(percent); });
+    Transcoder transcoder([&progress](int percent) { progress.Update(percent); });
     const RunResult result = run(transcoder);
     progress.Finish();
     for (const RunNote& note : transcoder.TakeNotes())

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/run_notes.h"
-#include "engine/run_result.h"
-#include "platform/source_type.h"
+#include "core/convert/run_notes.h"
+#include "core/base/run_result.h"
+#include "core/io/source_type.h"
 
 #include <QCommandLineOption>
 #include <QString>
@@ -10,7 +10,7 @@
 
 #include <functional>
 
-class CTranscoder;
+class Transcoder;
 class QCommandLineParser;
 class QJsonArray;
 
@@ -92,5 +92,5 @@ public:
 /// Runs one conversion of source with a progress line labelled "<verb> <file name>" and
 /// returns the exit status; a failure prints its reason once, and the run's notes are printed
 /// unless quiet (its warnings always).
-int RunConversion(const QString& verb, const QString& source, const std::function<RunResult(CTranscoder&)>& run,
+int RunConversion(const QString& verb, const QString& source, const std::function<RunResult(Transcoder&)>& run,
                   bool quiet = false);

@@ -5,15 +5,15 @@
 #include "encoder_options.h"
 #include "format_options.h"
 
-#include "engine/batch_model.h"
-#include "engine/batch_progress.h"
-#include "engine/cue_sheet.h"
-#include "engine/listed_sources.h"
-#include "engine/name_pattern.h"
-#include "engine/settings.h"
-#include "engine/source_search.h"
-#include "engine/targets.h"
-#include "platform/audio_kinds.h"
+#include "core/batch/batch_model.h"
+#include "core/batch/batch_progress.h"
+#include "core/tags/cue_sheet.h"
+#include "core/batch/listed_sources.h"
+#include "core/batch/name_pattern.h"
+#include "core/settings/settings.h"
+#include "core/batch/source_search.h"
+#include "core/batch/targets.h"
+#include "core/audio/audio_kinds.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -264,7 +264,7 @@ int RunConvert(const QStringList& args)
         }
     }
     CreateSettingsKey();
-    COutputOptions options;
+    OutputSettings options;
     LoadOutputOptions(options);
     int workers = options.WorkerCount();
     if (parser.isSet(jobs)) {

@@ -2,8 +2,8 @@
 #include "cli_common.h"
 #include "command_line.h"
 
-#include "engine/settings.h"
-#include "engine/transcoder.h"
+#include "core/settings/settings.h"
+#include "core/convert/transcoder.h"
 
 #include <QThread>
 
@@ -30,10 +30,10 @@ int RunDecode(const QStringList& args)
     // The run hands back why it failed; the log file keeps the details.
     const TerminalServices services(false);
     const bool copyTags = CopyTagsWanted(parser);  // creates the settings key
-    COutputOptions options;
+    OutputSettings options;
     LoadOutputOptions(options);  // the version of the WAV's id3 chunk
     const Id3v2Version id3v2 = Id3v2VersionFrom(options.Id3v2Version()).value_or(Id3v2Version::V23);
-    return RunConversion(QStringLiteral("Decoding"), files[0], [&](CTranscoder& transcoder) {
+    return RunConversion(QStringLiteral("Decoding"), files[0], [&](Transcoder& transcoder) {
         // Standard output is for results (or the WAV itself): diagnostics only when asked for.
         transcoder.SetDiagnostics(parser.isSet(verbose) ? stderr : nullptr);
         transcoder.SetCopyTags(copyTags);

@@ -3,8 +3,8 @@
 #include "command_line.h"
 #include "encoder_options.h"
 
-#include "engine/settings.h"
-#include "engine/transcoder.h"
+#include "core/settings/settings.h"
+#include "core/convert/transcoder.h"
 
 #include <QThread>
 
@@ -40,7 +40,7 @@ int RunEncode(const QStringList& args)
     const bool copyTags = CopyTagsWanted(parser);
     const bool replayGain = encoderOptions.ReplayGainWanted();
     const Id3v2Version id3v2 = encoderOptions.Id3v2VersionWanted();
-    return RunConversion(QStringLiteral("Encoding"), files[0], [&](CTranscoder& transcoder) {
+    return RunConversion(QStringLiteral("Encoding"), files[0], [&](Transcoder& transcoder) {
         transcoder.SetCopyTags(copyTags);
         transcoder.SetReplayGain(replayGain);
         transcoder.SetId3v2Version(id3v2);

@@ -2,8 +2,8 @@
 
 #include "cli_common.h"
 
-#include "engine/encoder_values.h"
-#include "engine/settings.h"
+#include "core/settings/encoder_values.h"
+#include "core/settings/settings.h"
 
 #include <QCommandLineParser>
 
@@ -105,7 +105,7 @@ Id3v2Version EncoderOptions::Id3v2VersionWanted() const
         if (const auto given = Id3v2VersionFrom(m_parser.value(kId3v2).toInt()))
             return *given;
     CreateSettingsKey();
-    COutputOptions options;
+    OutputSettings options;
     LoadOutputOptions(options);
     return Id3v2VersionFrom(options.Id3v2Version()).value_or(Id3v2Version::V23);
 }
@@ -122,7 +122,7 @@ bool EncoderOptions::ReplayGainWanted() const
     if (given)
         return *given;
     CreateSettingsKey();
-    COutputOptions options;
+    OutputSettings options;
     LoadOutputOptions(options);
     return options.ReplayGain() != 0;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/encoder_settings.h"
-#include "engine/id3v2_render.h"
+#include "core/settings/encoder_settings.h"
+#include "core/tags/id3v2_render.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "format_options.h"
 
-#include "engine/setting_values.h"
+#include "core/settings/setting_values.h"
 
 #include <QCommandLineParser>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/encoder_settings.h"
+#include "core/settings/encoder_settings.h"
 
 #include <QString>
 

@@ -2,10 +2,10 @@
 #include "cli_common.h"
 #include "command_line.h"
 
-#include "engine/tag_transfer.h"
-#include "mpeg/mp3_facts.h"
-#include "mpeg/mpa_exception.h"
-#include "platform/audio_source_reader.h"
+#include "core/tags/tag_transfer.h"
+#include "core/mpeg/mp3_facts.h"
+#include "core/mpeg/mpa_exception.h"
+#include "core/audio/audio_source_reader.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -28,7 +28,7 @@ QJsonValue TextOrNull(const QString& text)
 
 QJsonObject Mp3Object(const Mp3Facts& f)
 {
-    const std::optional<CEncoderTag>& e = f.encoderTag;
+    const std::optional<EncoderTagFields>& e = f.encoderTag;
     QJsonObject mpeg{
         {QStringLiteral("version"), f.version},
         {QStringLiteral("layer"), f.layer},
@@ -165,7 +165,7 @@ QJsonObject Describe(const QString& path, bool printText)
         Merge(result, TagValuesObject(path));
         result.insert(QStringLiteral("error"), QJsonValue::Null);
         return result;
-    } catch (const CMPAException& e) {
+    } catch (const MpaException& e) {
         PrintTagErrors(tagErrors);
         reason = e.GetErrorLine();
     }

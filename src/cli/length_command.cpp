@@ -2,8 +2,8 @@
 #include "cli_common.h"
 #include "command_line.h"
 
-#include "mpeg/audio_file_scan.h"
-#include "platform/audio_source_reader.h"
+#include "core/mpeg/audio_file_scan.h"
+#include "core/audio/audio_source_reader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #include "cli_common.h"
 #include "command_line.h"
 
-#include "platform/termination_signals.h"
+#include "core/io/termination_signals.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -4,11 +4,11 @@
 #include "cli_common.h"
 #include "command_line.h"
 
-#include "engine/tag_transfer.h"
-#include "platform/temporary_files.h"
-#include "tageditor/id3v1.h"
-#include "tageditor/id3v2_sync.h"
-#include "tageditor/tag_writer.h"
+#include "core/tags/tag_transfer.h"
+#include "core/io/temporary_files.h"
+#include "core/tags/id3v1.h"
+#include "core/tags/id3v2_sync.h"
+#include "core/tags/tag_writer.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -28,7 +28,7 @@ int ParseGenre(const QString& text)
     return ok && number >= 0 && number <= 255 ? number : -1;
 }
 
-void Print(const CID3V1Fields& fields)
+void Print(const Id3v1Fields& fields)
 {
     const ID3V1Texts t = TextsOf(fields);
     const int genre = uint8_t(fields.genre);
@@ -122,7 +122,7 @@ int RunTag(const QStringList& args)
         return kExitFailed;
     }
 
-    CID3V1Fields fields;
+    Id3v1Fields fields;
     if (const Result<void> read = ReadID3V1(fields, path); !read) {
         PrintError(QStringLiteral("%1: %2").arg(path, read.Reason()));
         return kExitFailed;
@@ -158,7 +158,7 @@ int RunTag(const QStringList& args)
     v2.track = track;
     if (!dangers.isEmpty())
         v2 = ID3V2Changes{};
-    CID3V1Fields written;
+    Id3v1Fields written;
     // Written in place or through a copy: either way, what a killed edit left here goes.
     platform::RemoveAbandonedTemporaryFilesOnce(QFileInfo(path).absolutePath());
     if (const Result<void> done = WriteTags(path, TagEdit{texts, genre, v2}, written); !done) {

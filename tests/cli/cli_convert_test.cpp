@@ -2,7 +2,7 @@
 // existing targets skipped or replaced, deleted originals, exit statuses.
 #include "cli_process.h"
 
-#include "engine/settings.h"
+#include "core/settings/settings.h"
 #include "support/audio.h"
 #include "support/folder_chain.h"
 #include "support/test_main.h"

@@ -2,7 +2,7 @@
 // reference tools accept, its title carried; bad format flags are usage errors.
 #include "cli_process.h"
 
-#include "engine/tag_transfer.h"
+#include "core/tags/tag_transfer.h"
 #include "support/audio.h"
 #include "support/flac_writer.h"
 #include "support/test_main.h"

@@ -1,6 +1,6 @@
 #include "cli_process.h"
 
-#include "engine/settings.h"
+#include "core/settings/settings.h"
 #include "support/audio.h"
 #include "support/test_main.h"
 
@@ -195,7 +195,7 @@ private Q_SLOTS:
         QFETCH(QStringList, flags);
         QFETCH(int, written);
         CreateSettingsKey();
-        COutputOptions options;
+        OutputSettings options;
         if (stored != 0)
             options.SetId3v2Version(stored);
         SaveOutputOptions(options);
@@ -213,7 +213,7 @@ private Q_SLOTS:
             QCOMPARE(r.exitCode, 0);
             QCOMPARE(ReadBytes(Path("titled.mp3")).left(4), QByteArray("ID3") + char(written));
         }
-        SaveOutputOptions(COutputOptions());
+        SaveOutputOptions(OutputSettings());
     }
 
     // Whatever --vbr-header says, an MP3 written to a file has the header that tells its

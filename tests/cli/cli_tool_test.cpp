@@ -2,7 +2,7 @@
 // info and length for scripts, and the shipped manual page and completion.
 #include "cli_process.h"
 
-#include "engine/settings.h"
+#include "core/settings/settings.h"
 #include "support/audio.h"
 #include "support/flac_writer.h"
 #include "support/test_main.h"
@@ -50,7 +50,7 @@ QByteArray Id3v2Tag(int size)
 }
 
 // An ID3v1.1 tag: a zero byte before the track number.
-QByteArray Id3v1Tag()
+QByteArray Id3v1TagOf()
 {
     QByteArray tag = "TAG" + QByteArray(125, '\0');
     tag.replace(3, 5, "Title");
@@ -88,7 +88,7 @@ private Q_SLOTS:
         QCOMPARE(Cli({"encode", "--vbr", "--vbr-header", "--mode", "mono", Path("tone.wav"), Path("vbr.mp3")})
                      .exitCode,
                  0);
-        QVERIFY(WriteBytes(Path("tagged.mp3"), Id3v2Tag(50) + ReadBytes(Path("cbr.mp3")) + Id3v1Tag()));
+        QVERIFY(WriteBytes(Path("tagged.mp3"), Id3v2Tag(50) + ReadBytes(Path("cbr.mp3")) + Id3v1TagOf()));
         QVERIFY(WriteBytes(Path("wide.wav"),
                            MakeWavOf(48000, 2, kWavePcm, 24, QByteArray(4800 * 2 * 3, '\x10'))));
         QVERIFY(WriteBytes(Path("notes.txt"), QByteArray("plain text\n").repeated(200)));

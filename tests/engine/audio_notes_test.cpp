@@ -1,8 +1,8 @@
 // What an encoding run changed in the audio is handed back as notes, for the command line's
 // standard error and the window's row: a rate no MP3 carries, more than two channels, a source
 // that ends before its header says.
-#include "engine/log.h"
-#include "engine/transcoder.h"
+#include "core/io/log.h"
+#include "core/convert/transcoder.h"
 #include "support/audio.h"
 #include "support/flac_writer.h"
 #include "support/test_main.h"
@@ -64,7 +64,7 @@ private Q_SLOTS:
         QVERIFY(WriteFlac(flac, FlacTone(440, format, rate + rate / 2, 0.3), format));
         if (statedFrames > 0)
             QVERIFY(WriteBytes(flac, WithStatedFrames(ReadBytes(flac), uint64_t(statedFrames))));
-        CTranscoder transcoder([](int) {});
+        Transcoder transcoder([](int) {});
         const RunResult run = transcoder.EncodeToMp3(flac, Path("out.mp3"), PlainEncoderSettings());
         QVERIFY2(run.Ok(), qPrintable(run.Reason()));
         QStringList said;
@@ -84,7 +84,7 @@ private Q_SLOTS:
         QVERIFY(WriteFlac(Path("quad.flac"), FlacTone(440, quad, 44100, 0.3), quad));
         FlacFormat stereo;
         QVERIFY(WriteFlac(Path("stereo.flac"), FlacTone(440, stereo, 44100, 0.3), stereo));
-        CTranscoder transcoder([](int) {});
+        Transcoder transcoder([](int) {});
         QVERIFY(transcoder.EncodeToMp3(Path("quad.flac"), Path("quad.mp3"), PlainEncoderSettings()).Ok());
         QVERIFY(transcoder.EncodeToMp3(Path("stereo.flac"), Path("stereo.mp3"), PlainEncoderSettings()).Ok());
         QVERIFY(transcoder.TakeNotes().empty());

@@ -1,10 +1,10 @@
 // Where the audio of an MP3 file starts, as every reader of the file finds it: the length
 // estimate (and `info`), the stream-start search (the decoder and the tag editor), and the
 // decoder's output. An ID3v2 tag whose size bytes are not all sync-safe must not set them apart.
-#include "engine/log.h"
-#include "engine/transcoder.h"
-#include "mpeg/mp3_facts.h"
-#include "mpeg/stream_start.h"
+#include "core/io/log.h"
+#include "core/convert/transcoder.h"
+#include "core/mpeg/mp3_facts.h"
+#include "core/mpeg/stream_start.h"
 #include "support/audio.h"
 #include "support/test_main.h"
 
@@ -88,7 +88,7 @@ private Q_SLOTS:
         gapless.vbrHeader = 1;  // the Info tag carries the encoder delay and padding
         QVERIFY(EncodeToMp3(Tone(440, 44100, 2, 2.0), Path("plain.mp3"), gapless));
         QVERIFY(EncodeToMp3(Tone(1000, 44100, 2, 0.5), Path("embedded.mp3"), PlainEncoderSettings()));
-        CTranscoder transcoder(CTranscoder::ProgressSink{});
+        Transcoder transcoder(Transcoder::ProgressSink{});
         QVERIFY(transcoder.DecodeToWav(Path("plain.mp3"), Path("plain.wav")));
     }
 
@@ -129,7 +129,7 @@ private Q_SLOTS:
         QCOMPARE(stream_start::AudioStart(file), std::optional<qint64>(audio));
         file.close();
 
-        CTranscoder transcoder(CTranscoder::ProgressSink{});
+        Transcoder transcoder(Transcoder::ProgressSink{});
         QVERIFY(transcoder.DecodeToWav(mp3, Path("tagged.wav")));
         const Pcm decoded = ReadWav(Path("tagged.wav"));
         QCOMPARE(decoded.Frames(), ReadWav(Path("plain.wav")).Frames());

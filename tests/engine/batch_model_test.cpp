@@ -2,11 +2,11 @@
 // batches run by several workers that write the same files as one at a time, runs that really
 // overlap, failures and questions that stay their file's own, and a cancel that keeps what was
 // finished.
-#include "engine/batch_model.h"
-#include "engine/batch_progress.h"
-#include "engine/output_options.h"
-#include "engine/transcoder.h"
-#include "platform/output_file.h"
+#include "core/batch/batch_model.h"
+#include "core/batch/batch_progress.h"
+#include "core/settings/output_options.h"
+#include "core/convert/transcoder.h"
+#include "core/io/output_file.h"
 #include "support/audio.h"
 #include "support/test_main.h"
 
@@ -390,7 +390,7 @@ private Q_SLOTS:
         const auto gate = std::make_shared<RunGate>();
         const GateOpener opener{gate};  // before the model goes: its workers then end
         BatchPlan plan = Plan(model, Conversion::ToMp3, out, 2);
-        plan.run = [gate, first = sources[0]](CTranscoder& transcoder, const BatchPlan::Item& item,
+        plan.run = [gate, first = sources[0]](Transcoder& transcoder, const BatchPlan::Item& item,
                                               const QString& target) {
             if (item.source == first)
                 return transcoder.Convert(item.source, target, item.conversion, PlainEncoderSettings());
@@ -434,7 +434,7 @@ private Q_SLOTS:
         const auto gate = std::make_shared<RunGate>();
         const GateOpener opener{gate};
         BatchPlan plan = Plan(model, Conversion::ToMp3, Folder("clock-out"), 1);
-        plan.run = [gate, first = sources[0]](CTranscoder& transcoder, const BatchPlan::Item& item,
+        plan.run = [gate, first = sources[0]](Transcoder& transcoder, const BatchPlan::Item& item,
                                               const QString& target) {
             if (item.source == first)
                 return transcoder.Convert(item.source, target, item.conversion, PlainEncoderSettings());

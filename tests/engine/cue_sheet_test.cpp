@@ -1,8 +1,8 @@
 // CUE sheets: cut points at INDEX 01 with the pregap ending the track before, tags from the
 // sheet, sheets refused with their reason, and tracks cut sample-exact from their image.
-#include "engine/cue_sheet.h"
-#include "engine/transcoder.h"
-#include "platform/audio_source_reader.h"
+#include "core/tags/cue_sheet.h"
+#include "core/convert/transcoder.h"
+#include "core/audio/audio_source_reader.h"
 #include "support/audio.h"
 #include "support/flac_writer.h"
 #include "support/test_main.h"
@@ -181,7 +181,7 @@ private Q_SLOTS:
         QVERIFY2(tracks.Ok(), qPrintable(tracks.Reason()));
         std::vector<int32_t> joined;
         for (const CueTrack& track : *tracks) {
-            CTranscoder transcoder([](int) {});
+            Transcoder transcoder([](int) {});
             transcoder.SetTrack(&track);
             const QString target = Path(QStringLiteral("track%1.flac").arg(track.number));
             const RunResult run = transcoder.Convert(Path("image.flac"), target, Conversion::ToFlac, {});

@@ -1,7 +1,7 @@
 // Sources that end before their header, container or last page says they do are told apart from
 // whole ones: WAV and AIFF by their sound data chunk, MP3 by its Xing or Info header, Ogg Vorbis and Opus
 // by their last page. Whole files of every writer here pass.
-#include "engine/cut_source.h"
+#include "core/convert/cut_source.h"
 #include "support/audio.h"
 #include "support/test_main.h"
 

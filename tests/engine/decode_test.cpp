@@ -1,11 +1,11 @@
-#include "engine/log.h"
-#include "engine/target_check.h"
-#include "engine/transcoder.h"
-#include "mpeg/audio_file_scan.h"
-#include "mpeg/stream_end.h"
-#include "platform/file.h"
-#include "platform/known_folders.h"
-#include "platform/pcm_source.h"
+#include "core/io/log.h"
+#include "core/convert/target_check.h"
+#include "core/convert/transcoder.h"
+#include "core/mpeg/audio_file_scan.h"
+#include "core/mpeg/stream_end.h"
+#include "core/io/file.h"
+#include "core/io/known_folders.h"
+#include "core/audio/pcm_source.h"
 #include "support/audio.h"
 #include "support/test_main.h"
 
@@ -66,7 +66,7 @@ private Q_SLOTS:
         const Pcm tone = Tone(440, 44100, 2, 2.0);
         QVERIFY(EncodeToMp3(tone, Path("tone.mp3"), GaplessConfig()));
         QList<int> progress;
-        CTranscoder transcoder([&progress](int p) { progress << p; });
+        Transcoder transcoder([&progress](int p) { progress << p; });
         QVERIFY(transcoder.DecodeToWav(Path("tone.mp3"), Path("tone.wav")));
         const Pcm back = ReadWav(Path("tone.wav"));
         QCOMPARE(back.rate, 44100);
@@ -102,7 +102,7 @@ private Q_SLOTS:
         QVERIFY(EncodeToMp3(tone, mp3, config));
         QCOMPARE(DecodeMp3(mp3).rate, rate);  // the stream really is at that rate
 
-        CTranscoder transcoder(CTranscoder::ProgressSink{});
+        Transcoder transcoder(Transcoder::ProgressSink{});
         QVERIFY(transcoder.DecodeToWav(mp3, mp3 + ".wav"));
         const QByteArray wav = ReadBytes(mp3 + ".wav");
         QVERIFY(wav.size() > 44);
@@ -156,7 +156,7 @@ private Q_SLOTS:
 
         QCOMPARE(GetEstimatedLength(Path("plain.mp3")), 3u);
         QCOMPARE(GetEstimatedLength(Path("tagged.mp3")), 3u);
-        CTranscoder transcoder([](int) {});
+        Transcoder transcoder([](int) {});
         QVERIFY(transcoder.DecodeToWav(Path("tagged.mp3"), Path("tagged.wav")));
         QVERIFY(transcoder.DecodeToWav(Path("plain.mp3"), Path("plain.wav")));
         QCOMPARE(ReadWav(Path("tagged.wav")).samples, ReadWav(Path("plain.wav")).samples);
@@ -169,7 +169,7 @@ private Q_SLOTS:
         QVERIFY(EncodeToMp3(tone, Path("whole.mp3"), PlainEncoderSettings()));
         const QByteArray whole = ReadBytes(Path("whole.mp3"));
         QVERIFY(WriteBytes(Path("half.mp3"), whole.left(whole.size() / 2 + 77)));
-        CTranscoder transcoder(CTranscoder::ProgressSink{});
+        Transcoder transcoder(Transcoder::ProgressSink{});
         QVERIFY(transcoder.DecodeToWav(Path("half.mp3"), Path("half.wav")));
         const Pcm back = ReadWav(Path("half.wav"));
         QVERIFY(back.Frames() > tone.Frames() * 45 / 100);
@@ -187,7 +187,7 @@ private Q_SLOTS:
             c = char(random.bounded(256));
         bytes.insert(bytes.size() / 2, garbage);
         QVERIFY(WriteBytes(Path("dirty.mp3"), bytes));
-        CTranscoder transcoder(CTranscoder::ProgressSink{});
+        Transcoder transcoder(Transcoder::ProgressSink{});
         QVERIFY(transcoder.DecodeToWav(Path("dirty.mp3"), Path("dirty.wav")));
         const Pcm back = ReadWav(Path("dirty.wav"));
         QVERIFY(back.Frames() > tone.Frames() * 9 / 10);
@@ -217,7 +217,7 @@ private Q_SLOTS:
         const QByteArray id3v1 = id3v1After ? QByteArray("TAG") + QByteArray(124, 0) + '\xff' : QByteArray();  // empty
         QVERIFY(WriteBytes(Path("junk.mp3"), ReadBytes(Path("music.mp3")) + junk + id3v1));
 
-        CTranscoder transcoder(CTranscoder::ProgressSink{});
+        Transcoder transcoder(Transcoder::ProgressSink{});
         QVERIFY(transcoder.DecodeToWav(Path("music.mp3"), Path("music.wav")));
         const qsizetype logBefore = ReadBytes(LogPath()).size();
         QVERIFY(transcoder.DecodeToWav(Path("junk.mp3"), Path("junk.wav")));
@@ -245,14 +245,14 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QVERIFY(WriteBytes(Path("noaudio.mp3"), bytes));
         QFile::remove(Path("noaudio.wav"));
-        CTranscoder transcoder(CTranscoder::ProgressSink{});
+        Transcoder transcoder(Transcoder::ProgressSink{});
         QVERIFY(!transcoder.DecodeToWav(Path("noaudio.mp3"), Path("noaudio.wav")));
         QVERIFY(!QFile::exists(Path("noaudio.wav")));
     }
 
     void missingSourceFails()
     {
-        CTranscoder transcoder(CTranscoder::ProgressSink{});
+        Transcoder transcoder(Transcoder::ProgressSink{});
         QVERIFY(!transcoder.DecodeToWav(Path("missing.mp3"), Path("missing.wav")));
     }
 
@@ -261,7 +261,7 @@ private Q_SLOTS:
     {
         QVERIFY(EncodeToMp3(Tone(440, 44100, 2, 0.3), Path("short.mp3"), PlainEncoderSettings()));
         const QString target = Path("no/such/dir/x.wav");
-        CTranscoder transcoder(CTranscoder::ProgressSink{});
+        Transcoder transcoder(Transcoder::ProgressSink{});
         const RunResult run = transcoder.DecodeToWav(Path("short.mp3"), target);
         QVERIFY(!run);
         QVERIFY2(run.Reason().contains(target), qPrintable(run.Reason()));
@@ -273,7 +273,7 @@ private Q_SLOTS:
     {
         QVERIFY(EncodeToMp3(Tone(440, 44100, 2, 2.0), Path("long.mp3"), PlainEncoderSettings()));
         std::atomic_bool cancel{true};
-        CTranscoder transcoder(CTranscoder::ProgressSink{});
+        Transcoder transcoder(Transcoder::ProgressSink{});
         transcoder.SetCancelFlag(&cancel);
         QVERIFY(!transcoder.DecodeToWav(Path("long.mp3"), Path("long.wav")));
         QVERIFY(!QFile::exists(Path("long.wav")));
@@ -297,7 +297,7 @@ private Q_SLOTS:
         if (!before.isEmpty())
             QVERIFY(WriteBytes(Path("joined.wav"), before));
         int furthest = 0;
-        CTranscoder transcoder([&furthest](int p) { furthest = std::max(furthest, p); });
+        Transcoder transcoder([&furthest](int p) { furthest = std::max(furthest, p); });
         const RunResult run = transcoder.DecodeToWav(Path("joined.mp3"), Path("joined.wav"));
         QVERIFY(!run);
         QVERIFY2(run.Reason().contains("its sample rate changes from 44100 Hz to 48000 Hz in the middle (two files "

@@ -1,9 +1,9 @@
 // A long WAV encoded in parts on several cores: the joined MP3 must play back exactly the
 // source's samples, and sound at each seam as it does everywhere else. "Long" is lowered to a
 // second here, so that short files are cut into parts.
-#include "engine/encode_in_parts.h"
-#include "engine/encoder_settings.h"
-#include "engine/transcoder.h"
+#include "core/convert/encode_in_parts.h"
+#include "core/settings/encoder_settings.h"
+#include "core/convert/transcoder.h"
 #include "support/audio.h"
 #include "support/test_main.h"
 
@@ -88,7 +88,7 @@ private Q_SLOTS:
         const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-').remove(',');
         const Pcm source = Steady(channels, frames);
         QVERIFY(WriteBytes(Path(name + ".wav"), MakeWav(source)));
-        CTranscoder transcoder{CTranscoder::ProgressSink{}};
+        Transcoder transcoder{Transcoder::ProgressSink{}};
         transcoder.SetReplayGain(false);
         transcoder.SetEncodeParts(3, 1.0);
         transcoder.SetDiagnostics(nullptr);
@@ -195,7 +195,7 @@ private Q_SLOTS:
         QFETCH(double, least);
         const Pcm source = Steady(2, 44100 * 5);
         QVERIFY(WriteBytes(Path("whole.wav"), MakeWav(source)));
-        CTranscoder transcoder{CTranscoder::ProgressSink{}};
+        Transcoder transcoder{Transcoder::ProgressSink{}};
         transcoder.SetReplayGain(false);
         transcoder.SetEncodeParts(cores, least);
         QVERIFY(transcoder.EncodeToMp3(Path("whole.wav"), Path("whole.mp3"), Settings(false)));

@@ -1,6 +1,6 @@
-#include "engine/log.h"
-#include "engine/transcoder.h"
-#include "platform/file.h"
+#include "core/io/log.h"
+#include "core/convert/transcoder.h"
+#include "core/io/file.h"
 #include "support/audio.h"
 #include "support/test_main.h"
 
@@ -154,7 +154,7 @@ private Q_SLOTS:
         list.append(QByteArray(200, '\x7F'));  // loud if it were taken for samples
         const QString wav = Path("list.wav");
         QVERIFY(WriteBytes(wav, MakeWav(silence, list)));
-        CTranscoder transcoder(CTranscoder::ProgressSink{});
+        Transcoder transcoder(Transcoder::ProgressSink{});
         QVERIFY(transcoder.EncodeToMp3(wav, Path("list.mp3"), PlainEncoderSettings()));
         QVERIFY(MaxAmplitude(DecodeMp3(Path("list.mp3"))) < 64);
     }
@@ -164,7 +164,7 @@ private Q_SLOTS:
         const QString wav = Path("progress.wav");
         QVERIFY(WriteBytes(wav, MakeWav(Tone(440, 44100, 2, 1.0))));
         QList<int> values;
-        CTranscoder transcoder([&values](int p) { values << p; });
+        Transcoder transcoder([&values](int p) { values << p; });
         QVERIFY(transcoder.EncodeToMp3(wav, Path("progress.mp3"), PlainEncoderSettings()));
         QVERIFY(values.size() > 30);  // one per chunk of 1,152 frames, then 100
         QCOMPARE(values.first(), 2);  // 1152 of 44100 frames
@@ -189,7 +189,7 @@ private Q_SLOTS:
         const QString wav = Path("empty-data.wav");
         QVERIFY(WriteBytes(wav, bytes));
         QFile::remove(Path("empty-data.mp3"));
-        CTranscoder transcoder(CTranscoder::ProgressSink{});
+        Transcoder transcoder(Transcoder::ProgressSink{});
         QVERIFY(!transcoder.EncodeToMp3(wav, Path("empty-data.mp3"), PlainEncoderSettings()));
         QVERIFY(!QFile::exists(Path("empty-data.mp3")));
     }
@@ -212,7 +212,7 @@ private Q_SLOTS:
         QFETCH(QString, target);
         const QString wav = Path("failure.wav");
         QVERIFY(WriteBytes(wav, source));
-        CTranscoder transcoder(CTranscoder::ProgressSink{});
+        Transcoder transcoder(Transcoder::ProgressSink{});
         QVERIFY(!transcoder.EncodeToMp3(wav, target, PlainEncoderSettings()));
     }
 
@@ -220,7 +220,7 @@ private Q_SLOTS:
     void missingSourceFailsNamingIt()
     {
         QFile::remove(Path("m.mp3"));
-        CTranscoder transcoder(CTranscoder::ProgressSink{});
+        Transcoder transcoder(Transcoder::ProgressSink{});
         const RunResult run = transcoder.EncodeToMp3(Path("missing.wav"), Path("m.mp3"), PlainEncoderSettings());
         QVERIFY(!run);
         QVERIFY2(run.Reason().contains(Path("missing.wav")), qPrintable(run.Reason()));
@@ -232,7 +232,7 @@ private Q_SLOTS:
         const QString wav = Path("cancel.wav");
         QVERIFY(WriteBytes(wav, MakeWav(Tone(440, 44100, 2, 1.0))));
         std::atomic_bool cancel{false};
-        CTranscoder transcoder([&cancel](int p) {
+        Transcoder transcoder([&cancel](int p) {
             if (p >= 50)
                 cancel = true;
         });

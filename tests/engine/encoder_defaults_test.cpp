@@ -1,6 +1,6 @@
 // What an encoding run makes of the user's encoder settings: the bit reservoir, a new user's
 // variable bit rate, and a VBR maximum that would make every frame alike.
-#include "engine/transcoder.h"
+#include "core/convert/transcoder.h"
 #include "support/audio.h"
 #include "support/test_main.h"
 
@@ -27,7 +27,7 @@ std::vector<Mp3Frame> EncodedFrames(const QString& name, const Pcm& pcm, const E
     const QString mp3 = Path(name + ".mp3");
     if (!WriteBytes(wav, MakeWav(pcm)))
         return {};
-    CTranscoder transcoder(CTranscoder::ProgressSink{});
+    Transcoder transcoder(Transcoder::ProgressSink{});
     transcoder.SetReplayGain(false);
     if (!transcoder.EncodeToMp3(wav, mp3, settings))
         return {};
@@ -100,7 +100,7 @@ private Q_SLOTS:
         QVERIFY(WriteBytes(wav, MakeWav(Tone(440, 44100, 2, 4.0, 300))));  // quiet: few bits needed
         EncoderSettings settings;
         settings.vbrQuality = 9;
-        CTranscoder transcoder(CTranscoder::ProgressSink{});
+        Transcoder transcoder(Transcoder::ProgressSink{});
         transcoder.SetReplayGain(false);
         QVERIFY(transcoder.EncodeToMp3(wav, mp3, settings));
         const double kbits = double(QFileInfo(mp3).size()) * 8 / 4.0 / 1000;

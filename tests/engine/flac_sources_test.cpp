@@ -1,11 +1,11 @@
 // FLAC sources read by libFLAC: every depth from 4 to 32 bits with exact lengths and levels, a
 // stream that does not state its length, one that states too much, the MD5 in STREAMINFO, and
 // tags from a file TagLib refuses.
-#include "engine/log.h"
-#include "engine/tag_transfer.h"
-#include "engine/target_check.h"
-#include "engine/transcoder.h"
-#include "platform/audio_source_reader.h"
+#include "core/io/log.h"
+#include "core/tags/tag_transfer.h"
+#include "core/convert/target_check.h"
+#include "core/convert/transcoder.h"
+#include "core/audio/audio_source_reader.h"
 #include "support/audio.h"
 #include "support/flac_writer.h"
 #include "support/test_main.h"
@@ -36,7 +36,7 @@ QByteArray LogSince(qsizetype from)
 
 bool Encode(const QString& source, const QString& target, QString* error = nullptr)
 {
-    CTranscoder transcoder([](int) {});
+    Transcoder transcoder([](int) {});
     const RunResult run = transcoder.EncodeToMp3(source, target, PlainEncoderSettings());
     if (error)
         *error = run.Reason();

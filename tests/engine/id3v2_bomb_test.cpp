@@ -1,9 +1,9 @@
 // Compressed ID3v2 frames that inflate to gigabytes, and tags that claim to be huge, are dropped
 // before TagLib parses them; every other frame of the tag still arrives, and the audio converts.
-#include "engine/id3v2_prescan.h"
-#include "engine/log.h"
-#include "engine/tag_transfer.h"
-#include "engine/transcoder.h"
+#include "core/tags/id3v2_prescan.h"
+#include "core/io/log.h"
+#include "core/tags/tag_transfer.h"
+#include "core/convert/transcoder.h"
 #include "support/audio.h"
 #include "support/id3v2_bytes.h"
 #include "support/test_main.h"
@@ -116,7 +116,7 @@ private Q_SLOTS:
             "Dropped from the tags of " + Path(name).toUtf8()
             + ": a compressed TXXX frame that inflates past 16 MiB"));
 
-        CTranscoder transcoder(CTranscoder::ProgressSink{});
+        Transcoder transcoder(Transcoder::ProgressSink{});
         const QString out = Path(name + (name.endsWith(".mp3") ? ".wav" : ".mp3"));
         const RunResult run = name.endsWith(".mp3")
                                   ? transcoder.DecodeToWav(Path(name), out)

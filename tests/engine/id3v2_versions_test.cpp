@@ -2,9 +2,9 @@
 // apart in 2.4, the frames 2.3 lacks as TXXX frames, and every picture, front and back covers and
 // the rest, carried with its type and description from FLAC, Ogg Vorbis and MP3 sources into MP3
 // files and a WAV's id3 chunk.
-#include "engine/replay_gain_tags.h"
-#include "engine/tag_transfer.h"
-#include "engine/transcoder.h"
+#include "core/tags/replay_gain_tags.h"
+#include "core/tags/tag_transfer.h"
+#include "core/convert/transcoder.h"
 #include "support/audio.h"
 #include "support/test_main.h"
 
@@ -233,7 +233,7 @@ private Q_SLOTS:
         const CarriedTags carried = ReadCarriedTags(source);
         QCOMPARE(carried.pictures.size(), std::size(kPictures));
         QCOMPARE(carried.cover, kPictures[0].data);  // the front cover
-        CTranscoder transcoder([](int) {});
+        Transcoder transcoder([](int) {});
         transcoder.SetDiagnostics(nullptr);
         transcoder.SetId3v2Version(version);
         const QString target = Path(route == Route::Mp3ToWav ? "pictures.wav" : "pictures.out.mp3");

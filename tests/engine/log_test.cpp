@@ -1,4 +1,4 @@
-#include "engine/log.h"
+#include "core/io/log.h"
 #include "support/test_main.h"
 
 #include <QDir>

@@ -3,17 +3,17 @@
 // written as ReplayGain 2.0 tags with the true peak, per track and, in a batch, per album, before
 // the outputs are put in place. The reference numbers come from the mpg123 and loudgain tools that
 // scripts/setup installs.
-#include "engine/album_gain.h"
-#include "engine/batch_model.h"
-#include "engine/batch_runner.h"
-#include "engine/log.h"
-#include "engine/loudness.h"
-#include "engine/output_options.h"
-#include "engine/replay_gain_tags.h"
-#include "engine/setting_values.h"
-#include "engine/transcoder.h"
-#include "mpeg/mp3_facts.h"
-#include "platform/output_file.h"
+#include "core/batch/album_gain.h"
+#include "core/batch/batch_model.h"
+#include "core/batch/batch_runner.h"
+#include "core/io/log.h"
+#include "core/audio/loudness.h"
+#include "core/settings/output_options.h"
+#include "core/tags/replay_gain_tags.h"
+#include "core/settings/setting_values.h"
+#include "core/convert/transcoder.h"
+#include "core/mpeg/mp3_facts.h"
+#include "core/io/output_file.h"
 #include "support/audio.h"
 #include "support/test_main.h"
 
@@ -187,7 +187,7 @@ std::optional<ReplayGainValue> Measured(const Pcm& pcm)
 
 bool Encode(const QString& wav, const QString& mp3, bool replayGain = true)
 {
-    CTranscoder transcoder(CTranscoder::ProgressSink{});
+    Transcoder transcoder(Transcoder::ProgressSink{});
     transcoder.SetReplayGain(replayGain);
     return bool(transcoder.EncodeToMp3(wav, mp3, NewUserConfig(false)));
 }
@@ -274,7 +274,7 @@ private Q_SLOTS:
         const QString wav = folder + "/tone.wav";
         const QString mp3 = folder + "/tone.mp3";
         QVERIFY(WriteBytes(wav, MakeWav(tone)));
-        CTranscoder transcoder(CTranscoder::ProgressSink{});
+        Transcoder transcoder(Transcoder::ProgressSink{});
         transcoder.SetDiagnostics(nullptr);
         QVERIFY(transcoder.EncodeToMp3(wav, mp3, NewUserConfig(vbr)));
 

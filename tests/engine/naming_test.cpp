@@ -1,7 +1,7 @@
 // Converted files named by their tags, and a folder's cover copied beside them.
-#include "engine/batch_model.h"
-#include "engine/name_pattern.h"
-#include "engine/tag_transfer.h"
+#include "core/batch/batch_model.h"
+#include "core/batch/name_pattern.h"
+#include "core/tags/tag_transfer.h"
 #include "support/audio.h"
 #include "support/test_main.h"
 

@@ -1,11 +1,11 @@
 // FLAC, Opus, Ogg Vorbis and WAV outputs: FLAC and WAV bit-exact at the source's depth, Vorbis at
 // exactly the source's length and Opus within two samples, tags and the cover carried, the gain
 // fields each format takes, each file accepted by its reference tool where that is installed.
-#include "engine/conversion.h"
-#include "engine/tag_transfer.h"
-#include "engine/transcoder.h"
-#include "engine/written_tags.h"
-#include "platform/audio_source_reader.h"
+#include "core/base/conversion.h"
+#include "core/tags/tag_transfer.h"
+#include "core/convert/transcoder.h"
+#include "core/tags/written_tags.h"
+#include "core/audio/audio_source_reader.h"
 #include "support/audio.h"
 #include "support/flac_writer.h"
 #include "support/test_main.h"
@@ -65,7 +65,7 @@ std::vector<int32_t> Samples24(int frames)
 
 RunResult Run(const QString& source, const QString& target, Conversion conversion, EncoderSettings settings = {})
 {
-    CTranscoder transcoder([](int) {});
+    Transcoder transcoder([](int) {});
     transcoder.SetDiagnostics(nullptr);
     return transcoder.Convert(source, target, conversion, settings);
 }

@@ -1,11 +1,11 @@
 // What a run must never do to the files it was given: write onto its source, leave a cut file
 // under the target's name, harm a file that was there before, or call noise a success.
-#include "engine/log.h"
-#include "engine/targets.h"
-#include "engine/transcoder.h"
-#include "mpeg/frame_header.h"
-#include "platform/mp3_encoder.h"
-#include "platform/output_file.h"
+#include "core/io/log.h"
+#include "core/batch/targets.h"
+#include "core/convert/transcoder.h"
+#include "core/mpeg/frame_header.h"
+#include "core/audio/mp3_encoder.h"
+#include "core/io/output_file.h"
 #include "support/audio.h"
 #include "support/test_main.h"
 
@@ -46,7 +46,7 @@ QByteArray RandomBytes(int size, quint32 seed)
 
 RunResult Convert(bool encode, const QString& source, const QString& target)
 {
-    CTranscoder transcoder(CTranscoder::ProgressSink{});
+    Transcoder transcoder(Transcoder::ProgressSink{});
     return encode ? transcoder.EncodeToMp3(source, target, PlainEncoderSettings())
                   : transcoder.DecodeToWav(source, target);
 }
@@ -57,7 +57,7 @@ QByteArray AsFreeFormat(QByteArray mp3)
 {
     auto* bytes = reinterpret_cast<uint8_t*>(mp3.data());
     for (qsizetype at = 0; at + 4 <= mp3.size();) {
-        const uint32_t length = CFrameHeader(bytes + at).CalcFrameLength();
+        const uint32_t length = FrameHeader(bytes + at).CalcFrameLength();
         bytes[at + 2] &= 0x0F;
         at += length;
     }
@@ -120,7 +120,7 @@ private Q_SLOTS:
         QVERIFY(WriteBytes(target, "the user's earlier file"));
         std::atomic_bool cancel{false};
         bool sawTemporary = false;
-        CTranscoder transcoder([&](int percent) {
+        Transcoder transcoder([&](int percent) {
             sawTemporary = sawTemporary || !TemporaryOutputsIn(Folder()).isEmpty();
             if (percent >= 30)
                 cancel = true;
@@ -139,12 +139,12 @@ private Q_SLOTS:
         EncoderSettings config = PlainEncoderSettings();
         config.vbrHeader = 1;
         std::atomic_bool cancel{false};
-        CTranscoder transcoder([&](int percent) { cancel = percent >= 20; });
+        Transcoder transcoder([&](int percent) { cancel = percent >= 20; });
         transcoder.SetCancelFlag(&cancel);
         QVERIFY(!transcoder.EncodeToMp3(source, Path("vbr.mp3"), config));
         QCOMPARE(platform::Mp3Encoder::Alive(), size_t(0));
         cancel = false;
-        CTranscoder whole(CTranscoder::ProgressSink{});
+        Transcoder whole(Transcoder::ProgressSink{});
         QVERIFY(whole.EncodeToMp3(source, Path("vbr.mp3"), config));
         QCOMPARE(platform::Mp3Encoder::Alive(), size_t(0));
     }

@@ -1,8 +1,8 @@
 // Every sample kept: sources of more than 16 bits reach the encoder with all their bits, float
 // sources keep their level, and what cannot be read is a failure.
-#include "engine/log.h"
-#include "engine/transcoder.h"
-#include "platform/audio_source_reader.h"
+#include "core/io/log.h"
+#include "core/convert/transcoder.h"
+#include "core/audio/audio_source_reader.h"
 #include "support/audio.h"
 #include "support/test_main.h"
 
@@ -75,7 +75,7 @@ double RoundTripSnr(const QString& wav, const std::vector<double>& signal)
     const QString mp3 = wav + ".mp3";
     EncoderSettings config = PlainEncoderSettings();
     config.vbrHeader = 1;  // gapless: the decoded samples line up with the source
-    CTranscoder transcoder(CTranscoder::ProgressSink{});
+    Transcoder transcoder(Transcoder::ProgressSink{});
     if (!transcoder.EncodeToMp3(wav, mp3, config))
         return -1000;
     const Pcm back = DecodeMp3(mp3);
@@ -167,7 +167,7 @@ private Q_SLOTS:
         QVERIFY(WriteBytes(source, MakeWav(Tone(440, kRate, 2, 3.0))));
         QFile::remove(Path("cut.mp3"));
         bool cut = false;
-        CTranscoder transcoder([&](int percent) {
+        Transcoder transcoder([&](int percent) {
             if (percent >= 20 && !cut)
                 cut = QFile::resize(source, 44 + 4 * kRate / 2);
         });

@@ -1,7 +1,7 @@
 // A compressed source decoded on a thread of its own while the encoder takes its chunks: the MP3
 // must be the one a single thread makes, byte for byte, and a read error must be told alike.
-#include "engine/read_ahead.h"
-#include "engine/transcoder.h"
+#include "core/audio/read_ahead.h"
+#include "core/convert/transcoder.h"
 #include "support/audio.h"
 #include "support/test_main.h"
 
@@ -22,7 +22,7 @@ QString Path(const QString& name)
 
 RunResult Encode(const QString& source, const QString& target, bool ahead)
 {
-    CTranscoder transcoder{CTranscoder::ProgressSink{}};
+    Transcoder transcoder{Transcoder::ProgressSink{}};
     transcoder.SetReplayGain(false);
     transcoder.SetReadAhead(ahead);
     return transcoder.EncodeToMp3(source, target, PlainEncoderSettings());

@@ -1,7 +1,7 @@
-#include "engine/settings.h"
-#include "engine/log.h"
-#include "platform/registry.h"
-#include "platform/text.h"
+#include "core/settings/settings.h"
+#include "core/io/log.h"
+#include "core/settings/registry.h"
+#include "core/base/text.h"
 #include "support/test_main.h"
 
 #include <QDir>
@@ -88,7 +88,7 @@ constexpr NumberCase kNumberCases[] = {
 
 struct Records {
     EncoderSettings config = UnlikeDefaults();
-    COutputOptions options;
+    OutputSettings options;
 
     void Load()
     {
@@ -210,9 +210,9 @@ private Q_SLOTS:
         QCOMPARE(config.noReservoir, 0);
         QCOMPARE(config, EncoderSettings());
 
-        COutputOptions options;
+        OutputSettings options;
         LoadOutputOptions(options);
-        QCOMPARE(options, COutputOptions());
+        QCOMPARE(options, OutputSettings());
         QCOMPARE(options.OutputOpt(), 1);
         QCOMPARE(options.OutputOpen(), 1);
         QCOMPARE(options.PromptForOverwrite(), 1);
@@ -228,7 +228,7 @@ private Q_SLOTS:
         EncoderSettings config = UnlikeDefaults();
         LoadEncoderSettings(config);
         QCOMPARE(config, UnlikeDefaults());
-        COutputOptions options;
+        OutputSettings options;
         options.SetOutputPath("/kept");
         LoadOutputOptions(options);
         QCOMPARE(options.OutputPath(), QStringLiteral("/kept"));
@@ -254,7 +254,7 @@ private Q_SLOTS:
         LoadEncoderSettings(loaded);
         QCOMPARE(loaded, saved);
 
-        COutputOptions options;
+        OutputSettings options;
         options.SetOutputOpt(kOutputBesideSource);
         options.SetOutputOpen(0);
         options.SetOutputPath(QStringLiteral("/media/Müsic/\"quoted\" \\ path ") + QString(400, 'x'));
@@ -263,7 +263,7 @@ private Q_SLOTS:
         options.SetPlaySound(0);
         options.SetSimultaneousJobs(3);
         SaveOutputOptions(options);
-        COutputOptions back;
+        OutputSettings back;
         LoadOutputOptions(back);
         QCOMPARE(back, options);
         QCOMPARE(back.SimultaneousJobs(), 3);
@@ -439,7 +439,7 @@ private Q_SLOTS:
         SetRaw("OutputPath", type, data);
         SetRaw("OutputOpt", REG_SZ, ToUtf16Data("0"));
         SetRaw("PlaySound", REG_DWORD, Dword(0));
-        COutputOptions options;
+        OutputSettings options;
         options.SetOutputPath("/kept");
         LoadOutputOptions(options);
         QCOMPARE(options.OutputPath(), expected);
@@ -450,8 +450,8 @@ private Q_SLOTS:
     void outputOptionsLeaveTheAddDialogsFilterAlone()
     {
         WriteSettingString("DefaultSelectExt", "2");
-        SaveOutputOptions(COutputOptions());
-        COutputOptions options;
+        SaveOutputOptions(OutputSettings());
+        OutputSettings options;
         LoadOutputOptions(options);
         QString value;
         ReadSettingString("DefaultSelectExt", value);
@@ -515,7 +515,7 @@ private Q_SLOTS:
         const QByteArray before = log.readAll();
         log.close();
         SaveEncoderSettings(EncoderSettings());
-        SaveOutputOptions(COutputOptions());
+        SaveOutputOptions(OutputSettings());
         QVERIFY(log.open(QIODevice::ReadOnly));
         QCOMPARE(log.readAll(), before + "Failed to create registry keys\r\n");
         QVERIFY(!QFile::exists(RegistryFilePath()));

@@ -1,14 +1,14 @@
 // Sources beyond WAV: FLAC, AIFF, Ogg Vorbis and Opus become MP3s of the right length and
 // channels; rates an MP3 cannot carry are resampled and more than two channels mixed down, and
 // the log says so; targets are named by dropping the last extension.
-#include "engine/log.h"
-#include "engine/source_search.h"
-#include "engine/target_check.h"
-#include "engine/targets.h"
-#include "engine/transcoder.h"
-#include "platform/file.h"
-#include "platform/ogg_chain.h"
-#include "platform/audio_source_reader.h"
+#include "core/io/log.h"
+#include "core/batch/source_search.h"
+#include "core/convert/target_check.h"
+#include "core/batch/targets.h"
+#include "core/convert/transcoder.h"
+#include "core/io/file.h"
+#include "core/audio/ogg_chain.h"
+#include "core/audio/audio_source_reader.h"
 #include "support/audio.h"
 #include "support/flac_writer.h"
 #include "support/folder_chain.h"
@@ -87,7 +87,7 @@ private Q_SLOTS:
         QVERIFY(WriteSoundFile(Path(name), Tone(440, rate, channels, 1.5), kind));
         const QString target = Path(TargetName(name, Conversion::ToMp3));
         QCOMPARE(QFileInfo(target).fileName(), QFileInfo(name).completeBaseName() + ".mp3");
-        CTranscoder transcoder([](int) {});
+        Transcoder transcoder([](int) {});
         const RunResult run = transcoder.EncodeToMp3(Path(name), target, PlainEncoderSettings());
         QVERIFY2(run, qPrintable(run.Reason()));
         const Pcm mp3 = DecodeMp3(target);
@@ -102,7 +102,7 @@ private Q_SLOTS:
     {
         QVERIFY(WriteSoundFile(Path("hi.flac"), Tone(1000, 96000, 2, 1.0), SoundFileKind::Flac24));
         const qsizetype before = LogText().size();
-        CTranscoder transcoder([](int) {});
+        Transcoder transcoder([](int) {});
         QVERIFY(transcoder.EncodeToMp3(Path("hi.flac"), Path("hi.mp3"), PlainEncoderSettings()));
         const Pcm mp3 = DecodeMp3(Path("hi.mp3"));
         QCOMPARE(mp3.rate, 48000);
@@ -123,7 +123,7 @@ private Q_SLOTS:
             six.samples[i * 6] = tone.samples[i];
         QVERIFY(WriteBytes(Path("six.wav"), MakeWav(six)));
         const qsizetype before = LogText().size();
-        CTranscoder transcoder([](int) {});
+        Transcoder transcoder([](int) {});
         const RunResult run = transcoder.EncodeToMp3(Path("six.wav"), Path("six.mp3"), PlainEncoderSettings());
         QVERIFY2(run, qPrintable(run.Reason()));
         const Pcm mp3 = DecodeMp3(Path("six.mp3"));
@@ -155,7 +155,7 @@ private Q_SLOTS:
         Pcm source = tone > 0 ? Tone(tone, rate, 1, seconds) : Pcm{rate, 1, std::vector<int16_t>(size_t(rate * 5), 4096)};
         QVERIFY(WriteBytes(Path("low.wav"), MakeWav(source)));
         const qsizetype before = LogText().size();
-        CTranscoder transcoder([](int) {});
+        Transcoder transcoder([](int) {});
         const RunResult run = transcoder.EncodeToMp3(Path("low.wav"), Path("low.mp3"), PlainEncoderSettings());
         QVERIFY2(run, qPrintable(run.Reason()));
         const Pcm mp3 = DecodeMp3(Path("low.mp3"));
@@ -203,7 +203,7 @@ private Q_SLOTS:
         platform::AudioSourceReader reader;
         QVERIFY(!reader.Open(Path(name)));
         QCOMPARE(reader.ErrorText(), reason);
-        CTranscoder transcoder([](int) {});
+        Transcoder transcoder([](int) {});
         const QString mp3 = Path(name + ".mp3");
         const RunResult run = transcoder.EncodeToMp3(Path(name), mp3, PlainEncoderSettings());
         QVERIFY(!run);
@@ -237,7 +237,7 @@ private Q_SLOTS:
                 if (std::abs(ours[at] - theirs[at]) > 1e-4f)
                     QFAIL(qPrintable(QStringLiteral("sample %1: %2, opusdec %3").arg(at).arg(ours[at]).arg(theirs[at])));
         }
-        CTranscoder transcoder([](int) {});
+        Transcoder transcoder([](int) {});
         QVERIFY(transcoder.EncodeToMp3(Path("16k.opus"), Path("16k.mp3"), PlainEncoderSettings()));
         QCOMPARE(DecodeMp3(Path("16k.mp3")).rate, 48000);
     }
@@ -248,7 +248,7 @@ private Q_SLOTS:
         QVERIFY(WriteSoundFile(Path("whole.ogg"), Tone(440, 44100, 2, 4.0), SoundFileKind::OggVorbis));
         const QByteArray whole = ReadBytes(Path("whole.ogg"));
         QVERIFY(WriteBytes(Path("cut.ogg"), whole.left(whole.size() * 6 / 10)));
-        CTranscoder transcoder([](int) {});
+        Transcoder transcoder([](int) {});
         const RunResult run = transcoder.EncodeToMp3(Path("cut.ogg"), Path("cut.mp3"), PlainEncoderSettings());
         QVERIFY2(run, qPrintable(run.Reason()));
         QString error;
@@ -267,7 +267,7 @@ private Q_SLOTS:
         page.append(QByteArray(22, '\0')).append(char(1)).append(char(80));
         page.append("Speex   1.2").append(QByteArray(80 - 11, '\0'));
         QVERIFY(WriteBytes(Path("voice.spx"), page));
-        CTranscoder transcoder([](int) {});
+        Transcoder transcoder([](int) {});
         const RunResult run = transcoder.EncodeToMp3(Path("voice.spx"), Path("voice.mp3"), PlainEncoderSettings());
         QVERIFY(!run);
         QVERIFY2(run.Reason().startsWith("Cannot read the Speex file " + Path("voice.spx") + ": it holds Speex audio"),

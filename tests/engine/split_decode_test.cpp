@@ -1,9 +1,9 @@
 // A long MP3 decoded alone is decoded in two halves on two cores. Whatever the stream holds, the
 // WAV file must be the one a single decoder makes, byte for byte: these tests decode each file
 // both ways and compare.
-#include "engine/log.h"
-#include "engine/transcoder.h"
-#include "platform/known_folders.h"
+#include "core/io/log.h"
+#include "core/convert/transcoder.h"
+#include "core/io/known_folders.h"
 #include "support/audio.h"
 #include "support/test_main.h"
 
@@ -59,7 +59,7 @@ QByteArray Encoded(const QString& name, const Pcm& pcm, const EncoderSettings& c
     if (!QFile::exists(mp3)) {
         if (!WriteBytes(wav, MakeWav(pcm)))
             return {};
-        CTranscoder encoder(CTranscoder::ProgressSink{});
+        Transcoder encoder(Transcoder::ProgressSink{});
         encoder.SetReplayGain(false);
         if (!encoder.EncodeToMp3(wav, mp3, config))
             return {};
@@ -76,7 +76,7 @@ qsizetype Id3v2Length(const QByteArray& mp3)
 }
 
 // An ID3v2 tag of size bytes (header included), padding only: a cover picture's room.
-QByteArray Id3v2Tag(int size)
+QByteArray Id3v2TagOfSize(int size)
 {
     const int body = size - 10;
     QByteArray tag("ID3\x03\x00\x00", 6);
@@ -109,11 +109,11 @@ struct Decoded {
 };
 
 Decoded Decode(const QString& mp3, bool split, const std::atomic_bool* cancel = nullptr,
-               const CTranscoder::ProgressSink& progress = {})
+               const Transcoder::ProgressSink& progress = {})
 {
     const QString wav = mp3 + (split ? ".split.wav" : ".whole.wav");
     QFile::remove(wav);
-    CTranscoder transcoder(progress);
+    Transcoder transcoder(progress);
     transcoder.SetSplitDecode(split);
     transcoder.SetCancelFlag(cancel);
     transcoder.SetDiagnostics(nullptr);
@@ -156,7 +156,7 @@ private Q_SLOTS:
         QTest::newRow("joint stereo CBR") << cbr << true;
         QTest::newRow("frames with checksums") << withCrc << true;
         // Its first half is read twice (once to find the middle): a big tag must not confuse that.
-        QTest::newRow("after a 600 KiB ID3v2 tag") << Id3v2Tag(600 * 1024) + cbr.mid(Id3v2Length(cbr)) << true;
+        QTest::newRow("after a 600 KiB ID3v2 tag") << Id3v2TagOfSize(600 * 1024) + cbr.mid(Id3v2Length(cbr)) << true;
         // Sixteen frames of silence agree wherever they are: no proof that the halves meet.
         QTest::newRow("silence at the middle (not split)") << silentMiddle << false;
         QTest::newRow("VBR") << vbr << true;

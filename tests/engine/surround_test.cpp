@@ -1,8 +1,8 @@
 // More than two channels mixed down by their layout: each channel of a 7.1 or 6.1 file carries
 // its own tone, which must reach its own side (or both) at its own level, the LFE neither.
-#include "engine/log.h"
-#include "engine/transcoder.h"
-#include "platform/audio_source_reader.h"
+#include "core/io/log.h"
+#include "core/convert/transcoder.h"
+#include "core/audio/audio_source_reader.h"
 #include "support/audio.h"
 #include "support/flac_writer.h"
 #include "support/test_main.h"
@@ -187,7 +187,7 @@ private Q_SLOTS:
         const QByteArray data(reinterpret_cast<const char*>(tones.data()), qsizetype(tones.size() * 2));
         QVERIFY(WriteBytes(Path("plain8.wav"), MakeWavOf(kRate, 8, kWavePcm, 16, data)));
         const qsizetype from = ReadBytes(LogPath()).size();
-        CTranscoder transcoder([](int) {});
+        Transcoder transcoder([](int) {});
         QVERIFY(transcoder.EncodeToMp3(Path("plain8.wav"), Path("plain8.mp3"), PlainEncoderSettings()));
         QVERIFY(ReadBytes(LogPath()).mid(from).contains("does not say where its 8 channels belong"));
         QVERIFY(WriteBytes(Path("mask8.wav"), ExtensibleWav(8, 0x63F, tones)));

@@ -2,9 +2,9 @@
 // album artist, composer, disc, BPM, lyrics, compilation, sort names, a mood and a name of the
 // tagger's own) are converted and read back with TagLib, frame by frame; the names other
 // programs spell differently arrive under one name; a run can replace a carried value.
-#include "engine/tag_mapping.h"
-#include "engine/tag_transfer.h"
-#include "engine/transcoder.h"
+#include "core/tags/tag_mapping.h"
+#include "core/tags/tag_transfer.h"
+#include "core/convert/transcoder.h"
 #include "support/audio.h"
 #include "support/test_main.h"
 
@@ -258,7 +258,7 @@ private Q_SLOTS:
         QFETCH(Route, route);
         QFETCH(Id3v2Version, version);
         const QString name = QTest::currentDataTag();
-        CTranscoder transcoder([](int) {});
+        Transcoder transcoder([](int) {});
         transcoder.SetDiagnostics(nullptr);
         transcoder.SetId3v2Version(version);
         QString mp3;

@@ -1,12 +1,12 @@
 // Tags travel: a source's tags and cover reach the MP3 as ID3v2.4 in front and ID3v1 at the end;
 // an MP3's tags reach the WAV as LIST/INFO and id3 chunks behind the samples, with the header's
 // sizes right; CopyTags off and untagged sources give no tags. Fixtures are tagged with TagLib.
-#include "engine/tag_transfer.h"
-#include "engine/transcoder.h"
-#include "mpeg/audio_file_scan.h"
+#include "core/tags/tag_transfer.h"
+#include "core/convert/transcoder.h"
+#include "core/mpeg/audio_file_scan.h"
 #include "support/audio.h"
 #include "support/test_main.h"
-#include "tageditor/id3v1.h"
+#include "core/tags/id3v1.h"
 
 #include <QDir>
 #include <QTest>
@@ -170,7 +170,7 @@ QString TaggedMp3()
 {
     const QString mp3 = Path("tagged.mp3");
     if (!QFile::exists(mp3)) {
-        CTranscoder transcoder([](int) {});
+        Transcoder transcoder([](int) {});
         if (!WriteTaggedSource(Path("for-mp3.flac"), Source::Flac)
             || !transcoder.EncodeToMp3(Path("for-mp3.flac"), mp3, PlainEncoderSettings()))
             return {};
@@ -209,7 +209,7 @@ private Q_SLOTS:
         QFETCH(bool, albumArtist);
         QVERIFY(WriteTaggedSource(Path(name), source));
         const QString target = Path(name + ".mp3");
-        CTranscoder transcoder([](int) {});
+        Transcoder transcoder([](int) {});
         const RunResult run = transcoder.EncodeToMp3(Path(name), target, PlainEncoderSettings());
         QVERIFY2(run, qPrintable(run.Reason()));
 
@@ -235,7 +235,7 @@ private Q_SLOTS:
         }
 
         // The ID3v1 tag as the tag editor writes it: cut at 30 bytes, track and genre byte.
-        CID3V1Fields fields;
+        Id3v1Fields fields;
         QVERIFY(ReadID3V1(fields, target));
         const ID3V1Texts texts = TextsOf(fields);
         QCOMPARE(texts.title, kTitle.left(30));
@@ -260,7 +260,7 @@ private Q_SLOTS:
         const QString mp3 = TaggedMp3();
         QVERIFY(!mp3.isEmpty());
         const QString wav = Path("from-tagged.wav");
-        CTranscoder transcoder([](int) {});
+        Transcoder transcoder([](int) {});
         transcoder.SetDiagnostics(nullptr);
         const RunResult run = transcoder.DecodeToWav(mp3, wav);
         QVERIFY2(run, qPrintable(run.Reason()));
@@ -301,7 +301,7 @@ private Q_SLOTS:
         config.vbr = 1;
         config.vbrHeader = 1;
         config.vbrQuality = 4;
-        CTranscoder transcoder([](int) {});
+        Transcoder transcoder([](int) {});
         QVERIFY(transcoder.EncodeToMp3(Path("vbr.flac"), Path("vbr.mp3"), config));
         const QByteArray bytes = ReadBytes(Path("vbr.mp3"));
         QVERIFY(bytes.startsWith("ID3"));
@@ -345,7 +345,7 @@ private Q_SLOTS:
             QVERIFY(WriteTaggedSource(flac, Source::Flac));
         else
             QVERIFY(WriteSoundFile(flac, Tone(440, 44100, 2, 1.0), SoundFileKind::Flac16));
-        CTranscoder transcoder([](int) {});
+        Transcoder transcoder([](int) {});
         transcoder.SetCopyTags(copy);
         transcoder.SetReplayGain(false);  // measured values are a tag of their own, tested apart
         transcoder.SetDiagnostics(nullptr);

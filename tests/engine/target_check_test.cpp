@@ -1,14 +1,14 @@
 // A source goes only after its target is checked (it exists, opens, and plays as long as the
 // source within 0.1 s, the source measured by a decoder of its own), and then to the Trash; where
 // there is no Trash it stays, unless deleting it for good was asked for.
-#include "engine/log.h"
-#include "engine/original_removal.h"
-#include "engine/target_check.h"
-#include "engine/transcoder.h"
-#include "platform/audio_kinds.h"
-#include "platform/file.h"
-#include "platform/ogg_chain.h"
-#include "platform/output_file.h"
+#include "core/io/log.h"
+#include "core/convert/original_removal.h"
+#include "core/convert/target_check.h"
+#include "core/convert/transcoder.h"
+#include "core/audio/audio_kinds.h"
+#include "core/io/file.h"
+#include "core/audio/ogg_chain.h"
+#include "core/io/output_file.h"
 #include "support/audio.h"
 #include "support/test_main.h"
 
@@ -36,7 +36,7 @@ QString TrashFolder()
 // A converted pair: source and the target a run made of it.
 ConvertedSource Convert(const QString& source, const QString& target)
 {
-    CTranscoder transcoder([](int) {});
+    Transcoder transcoder([](int) {});
     transcoder.SetDiagnostics(nullptr);
     const std::optional<platform::FileIdentity> read = platform::IdentityOf(source);
     const RunResult ok = platform::IsMp3Name(source)
@@ -316,7 +316,7 @@ private Q_SLOTS:
         QVERIFY2(seconds, qPrintable(error));
         QVERIFY2(std::abs(*seconds - 7.0) < 0.05, qPrintable(QString::number(*seconds)));
 
-        CTranscoder transcoder([](int) {});
+        Transcoder transcoder([](int) {});
         const RunResult run = transcoder.EncodeToMp3(chained, Path("chained.mp3"), PlainEncoderSettings());
         QVERIFY(!run);
         QVERIFY2(run.Reason().contains("chained Ogg file, 2 streams"), qPrintable(run.Reason()));

@@ -1,6 +1,6 @@
-// The layers of src/, checked on every #include "folder/..." line: the core (platform, mpeg,
-// engine, the ID3v1 code) never reaches the user interface or the command-line tool, mpeg never
-// reaches engine, and platform reaches nothing above it.
+// The layers of src/, checked on every #include "folder/..." line. The core (src/core) never
+// reaches the user interface (src/ui) or the command-line tool; within the core each folder
+// includes only the folders below it; the options sheet and the tag editor share only the skin.
 #include "support/test_main.h"
 
 #include <QDirIterator>
@@ -12,40 +12,33 @@
 
 namespace {
 
-// What each part of src/ may include besides itself: the one table of the layering. A part is a
-// folder, or a folder/file-stem pair where one file of a folder lies in a lower layer.
-const std::map<QString, QStringList> kMayInclude = {
-    {"platform", {}},
-    {"mpeg", {"platform"}},
-    {"engine",
-     {"platform", "mpeg", "tageditor/id3v1",
-      "tageditor/taglib_text"}},        // carried tags end in an ID3v1 tag too
-    {"tageditor/id3v1", {"platform"}},  // the tag's reading and writing is core; the dialog is not
-    {"tageditor/id3v2_sync", {"platform", "tageditor/id3v1", "tageditor/taglib_text"}},
-    {"tageditor/taglib_text", {}},
-    {"tageditor/tag_writer", {"platform", "mpeg", "tageditor/id3v1", "tageditor/id3v2_sync"}},
-    {"tageditor", {"platform", "engine", "skin"}},
-    {"skin", {"platform"}},
-    {"options", {"platform", "engine", "skin"}},
-    {"cli", {"platform", "engine", "mpeg", "tageditor/id3v1", "tageditor/id3v2_sync", "tageditor/tag_writer"}},
-    {"window", {"platform", "engine", "mpeg", "skin", "options", "tageditor"}},
-};
+const QStringList kCore = {"core/base", "core/mpeg", "core/io", "core/audio", "core/settings",
+                           "core/tags", "core/convert", "core/batch"};
 
-// The part a file belongs to: its folder/stem when the table names that, else its folder.
-QString PartOf(const QString& relativePath)
+// The core folders below the given one, in the order above.
+QStringList Below(const QString& folder)
 {
-    const QString folder = relativePath.section(u'/', 0, 0);
-    const QString stem = folder + u'/' + relativePath.section(u'/', 1).section(u'.', 0, 0);
-    return kMayInclude.contains(stem) ? stem : folder;
+    return kCore.mid(0, kCore.indexOf(folder));
 }
 
-bool Allowed(const QString& from, const QString& includedPath)
+// What each folder of src/ may include besides itself: the one table of the layering.
+const std::map<QString, QStringList> kMayInclude = [] {
+    std::map<QString, QStringList> table;
+    for (const QString& folder : kCore)
+        table[folder] = Below(folder);
+    table["ui/skin"] = kCore;
+    table["ui/options"] = kCore + QStringList{"ui/skin"};
+    table["ui/tageditor"] = kCore + QStringList{"ui/skin"};
+    table["ui/main"] = kCore + QStringList{"ui/skin", "ui/options", "ui/tageditor"};
+    table["cli"] = kCore;
+    return table;
+}();
+
+// The folder a file or an included path belongs to: "core/io", "ui/main", "cli".
+QString FolderOf(const QString& relativePath)
 {
-    const QString to = PartOf(includedPath);
-    if (to == from || to.section(u'/', 0, 0) == from)
-        return true;  // within its own part, or a folder using its own lower file
-    const QStringList& allowed = kMayInclude.at(from);
-    return allowed.contains(to) || allowed.contains(to.section(u'/', 0, 0));
+    const QString top = relativePath.section(u'/', 0, 0);
+    return top == u"cli" ? top : relativePath.section(u'/', 0, 1);
 }
 
 }  // namespace
@@ -57,14 +50,14 @@ private Q_SLOTS:
     void everyIncludeKeepsToTheLayers()
     {
         const QString root = QStringLiteral(WENDRAKE_SOURCE_DIR) + "/src";
-        const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s+\"([a-z_]+/[^\"]+)\""));
+        const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s+\"((?:core|ui|cli)/[^\"]+)\""));
         QStringList broken;
         int checked = 0;
         QDirIterator files(root, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
         while (files.hasNext()) {
             const QString path = files.next();
             const QString relative = path.mid(root.size() + 1);
-            const QString from = PartOf(relative);
+            const QString from = FolderOf(relative);
             QVERIFY2(kMayInclude.contains(from), qPrintable("no layering rule for " + relative));
             QFile file(path);
             QVERIFY(file.open(QIODevice::ReadOnly));
@@ -72,10 +65,11 @@ private Q_SLOTS:
             while (!file.atEnd()) {
                 ++line;
                 const auto match = include.match(QString::fromUtf8(file.readLine()));
-                if (!match.hasMatch() || !kMayInclude.contains(match.captured(1).section(u'/', 0, 0)))
+                if (!match.hasMatch())
                     continue;
                 ++checked;
-                if (!Allowed(from, match.captured(1)))
+                const QString to = FolderOf(match.captured(1));
+                if (to != from && !kMayInclude.at(from).contains(to))
                     broken << QStringLiteral("%1:%2 includes %3, but %4 may include only: %5")
                                   .arg(relative)
                                   .arg(line)
@@ -92,7 +86,7 @@ private Q_SLOTS:
     // read to its caller, which decides what the user sees, and never raises a box itself.
     void analysisShowsNoMessages()
     {
-        const QString root = QStringLiteral(WENDRAKE_SOURCE_DIR) + "/src/mpeg";
+        const QString root = QStringLiteral(WENDRAKE_SOURCE_DIR) + "/src/core/mpeg";
         int read = 0;
         QDirIterator files(root, {"*.cpp", "*.h"}, QDir::Files);
         while (files.hasNext()) {

@@ -1,6 +1,6 @@
 #include "fixtures.h"
 
-#include "mpeg/frame_header.h"
+#include "core/mpeg/frame_header.h"
 #include "support/test_main.h"
 
 #include <QDir>
@@ -32,7 +32,7 @@ QByteArray Frame(uint32_t header, const QByteArray& payloadAt4)
     out.append(char(header >> 16));
     out.append(char(header >> 8));
     out.append(char(header));
-    const uint32_t length = CFrameHeader(reinterpret_cast<const uint8_t*>(out.constData())).CalcFrameLength();
+    const uint32_t length = FrameHeader(reinterpret_cast<const uint8_t*>(out.constData())).CalcFrameLength();
     out.append(payloadAt4);
     out.append(QByteArray(qsizetype(length) - out.size(), '\0'));
     return out;

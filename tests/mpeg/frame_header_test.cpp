@@ -1,5 +1,5 @@
-#include "mpeg/frame_header.h"
-#include "mpeg/mpa_exception.h"
+#include "core/mpeg/frame_header.h"
+#include "core/mpeg/mpa_exception.h"
 #include "support/test_main.h"
 
 #include <QTest>
@@ -13,9 +13,9 @@ std::array<uint8_t, 4> Bytes(uint32_t bytes)
     return {uint8_t(bytes >> 24), uint8_t(bytes >> 16), uint8_t(bytes >> 8), uint8_t(bytes)};
 }
 
-CFrameHeader Header(uint32_t bytes)
+FrameHeader Header(uint32_t bytes)
 {
-    return CFrameHeader(Bytes(bytes).data());
+    return FrameHeader(Bytes(bytes).data());
 }
 
 int ErrorOf(uint32_t bytes)
@@ -23,7 +23,7 @@ int ErrorOf(uint32_t bytes)
     try {
         Header(bytes);
         return -1;
-    } catch (const CMPAException& e) {
+    } catch (const MpaException& e) {
         return e.GetErrorID();
     }
 }
@@ -36,7 +36,7 @@ class FrameHeaderTest : public QObject {
 private Q_SLOTS:
     void decodesTheFields()
     {
-        const CFrameHeader h = Header(0xFFFB9064);
+        const FrameHeader h = Header(0xFFFB9064);
         QCOMPARE(h.VersionCode(), 3);
         QVERIFY(!h.Lsf());
         QCOMPARE(h.LayerIndex(), 2);
@@ -49,11 +49,11 @@ private Q_SLOTS:
         QVERIFY(!h.Copyright());
         QVERIFY(h.Original());
         QCOMPARE(h.SamplesPerFrame(), 1152u);
-        QCOMPARE(CFrameHeader::VersionName(h.VersionCode()), QStringLiteral("MPEG 1"));
-        QCOMPARE(CFrameHeader::LayerName(h.LayerIndex()), QStringLiteral("Layer III"));
-        QCOMPARE(CFrameHeader::ChannelModeName(h.ChannelMode()), QStringLiteral("Joint Stereo"));
-        QCOMPARE(CFrameHeader::EmphasisName(3), QStringLiteral("CCIT J.17"));
-        const CFrameHeader flags = Header(0xFFFA910F);
+        QCOMPARE(FrameHeader::VersionName(h.VersionCode()), QStringLiteral("MPEG 1"));
+        QCOMPARE(FrameHeader::LayerName(h.LayerIndex()), QStringLiteral("Layer III"));
+        QCOMPARE(FrameHeader::ChannelModeName(h.ChannelMode()), QStringLiteral("Joint Stereo"));
+        QCOMPARE(FrameHeader::EmphasisName(3), QStringLiteral("CCIT J.17"));
+        const FrameHeader flags = Header(0xFFFA910F);
         QVERIFY(flags.CrcProtected());
         QVERIFY(flags.Private());
         QVERIFY(flags.Copyright());
@@ -79,7 +79,7 @@ private Q_SLOTS:
         QFETCH(uint, bytes);
         QFETCH(uint, length);
         QFETCH(uint, samples);
-        const CFrameHeader h = Header(bytes);
+        const FrameHeader h = Header(bytes);
         QCOMPARE(h.CalcFrameLength(), length);
         QCOMPARE(h.SamplesPerFrame(), samples);
     }
@@ -112,10 +112,10 @@ private Q_SLOTS:
         QFETCH(int, error);
         QFETCH(bool, decodes);
         QCOMPARE(ErrorOf(bytes), error);
-        const std::optional<CFrameHeader> decoded = CFrameHeader::Decode(Bytes(bytes).data());
+        const std::optional<FrameHeader> decoded = FrameHeader::Decode(Bytes(bytes).data());
         QCOMPARE(decoded.has_value(), decodes);
         if (decoded) {
-            QCOMPARE(decoded->FreeFormat(), error == CMPAException::FreeBitrate);
+            QCOMPARE(decoded->FreeFormat(), error == MpaException::FreeBitrate);
             QCOMPARE(decoded->CalcFrameLength() == 0, decoded->FreeFormat());
         }
     }

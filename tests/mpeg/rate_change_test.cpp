@@ -1,7 +1,7 @@
 // The search for a sampling rate change inside one stream: the same answer, at the same place,
 // whether the stream is searched whole or handed over piece by piece as a decoder reads it.
 #include "fixtures.h"
-#include "mpeg/stream_start.h"
+#include "core/mpeg/stream_start.h"
 #include "support/test_main.h"
 
 #include <QBuffer>

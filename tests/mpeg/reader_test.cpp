@@ -1,6 +1,6 @@
 #include "fixtures.h"
-#include "mpeg/audio_file_reader.h"
-#include "mpeg/mpa_exception.h"
+#include "core/mpeg/audio_file_reader.h"
+#include "core/mpeg/mpa_exception.h"
 #include "support/recorders.h"
 #include "support/test_main.h"
 
@@ -26,10 +26,10 @@ private Q_SLOTS:
     {
         const QString path = fixture::Write("sized.bin", Counting(5000));
         uint32_t size = 0;
-        CAudioFileReader reader(path, size);
+        AudioFileReader reader(path, size);
         QCOMPARE(size, 5000u);
         uint32_t given = 1234;
-        CAudioFileReader other(path, given);
+        AudioFileReader other(path, given);
         QCOMPARE(given, 1234u);
     }
 
@@ -38,7 +38,7 @@ private Q_SLOTS:
         const QByteArray data = Counting(10000);
         const QString path = fixture::Write("peek.bin", data);
         uint32_t size = 0;
-        CAudioFileReader reader(path, size);
+        AudioFileReader reader(path, size);
         uint32_t offset = 100;
         QCOMPARE(reader.PeekBytes(4, offset)[0], uint8_t(100));
         QCOMPARE(reader.BufferStart(), 0u);  // inside the first chunk
@@ -66,7 +66,7 @@ private Q_SLOTS:
     {
         const QByteArray data = Counting(10000);
         uint32_t size = 0;
-        CAudioFileReader reader(fixture::Write("align.bin", data), size);
+        AudioFileReader reader(fixture::Write("align.bin", data), size);
         uint32_t offset = 9991;
         const uint8_t* p = reader.PeekBytes(9, offset, false, true);
         QCOMPARE(reader.BufferStart(), 10000u - 1024u);
@@ -82,7 +82,7 @@ private Q_SLOTS:
     void bytesBeyondTheEndReadAsZero()
     {
         uint32_t size = 0;
-        CAudioFileReader reader(fixture::Write("short.bin", QByteArray("\x01\x02\x03", 3)), size);
+        AudioFileReader reader(fixture::Write("short.bin", QByteArray("\x01\x02\x03", 3)), size);
         uint32_t offset = 1;
         QCOMPARE(reader.ReadBigEndian(4, offset), 0x02030000u);
         offset = 50000;
@@ -92,7 +92,7 @@ private Q_SLOTS:
     void numbersInBothByteOrders()
     {
         uint32_t size = 0;
-        CAudioFileReader reader(fixture::Write("order.bin", QByteArray("\x12\x34\x56\x78\x9A", 5)), size);
+        AudioFileReader reader(fixture::Write("order.bin", QByteArray("\x12\x34\x56\x78\x9A", 5)), size);
         uint32_t offset = 0;
         QCOMPARE(reader.ReadBigEndian(4, offset), 0x12345678u);
         QCOMPARE(offset, 4u);
@@ -107,10 +107,10 @@ private Q_SLOTS:
         const QString path = test::TestHome() + "/mpeg/none.mp3";
         try {
             uint32_t size = 0;
-            CAudioFileReader reader(path, size);
+            AudioFileReader reader(path, size);
             QFAIL("no exception");
-        } catch (const CMPAException& e) {
-            QCOMPARE(e.GetErrorID(), CMPAException::ErrOpenFile);
+        } catch (const MpaException& e) {
+            QCOMPARE(e.GetErrorID(), MpaException::ErrOpenFile);
             const QStringList lines = e.GetErrorText().split('\n');
             QCOMPARE(lines.size(), 3);
             QCOMPARE(lines[0], "CreateFile: '" + path + "'");
@@ -121,12 +121,12 @@ private Q_SLOTS:
 
     void reportWithoutNames()
     {
-        QCOMPARE(CMPAException(CMPAException::CorruptLyricsTag).GetErrorText(),
+        QCOMPARE(MpaException(MpaException::CorruptLyricsTag).GetErrorText(),
                  QStringLiteral("Corrupt Lyrics3 Tag"));
-        CMPAException e(CMPAException::CorruptLyricsTag);
+        MpaException e(MpaException::CorruptLyricsTag);
         e.SetFileName("/a/b.mp3");
         QCOMPARE(e.GetErrorText(), QStringLiteral("'/a/b.mp3'\nCorrupt Lyrics3 Tag"));
-        QCOMPARE(CMPAException::Message(12), QString());
+        QCOMPARE(MpaException::Message(12), QString());
     }
 };
 

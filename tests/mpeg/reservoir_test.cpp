@@ -1,5 +1,5 @@
 // The bit reservoir laid out anew: frames crafted by hand, with main data of chosen sizes.
-#include "mpeg/reservoir.h"
+#include "core/mpeg/reservoir.h"
 #include "support/test_main.h"
 
 #include <QTest>

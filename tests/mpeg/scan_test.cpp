@@ -1,6 +1,6 @@
 #include "fixtures.h"
-#include "mpeg/audio_file_scan.h"
-#include "mpeg/mpa_exception.h"
+#include "core/mpeg/audio_file_scan.h"
+#include "core/mpeg/mpa_exception.h"
 #include "support/audio.h"
 #include "support/recorders.h"
 #include "support/test_main.h"
@@ -14,9 +14,9 @@ namespace {
 int ScanError(const QString& path)
 {
     try {
-        CAudioFileScan scan(path);
+        AudioFileScan scan(path);
         return -1;
-    } catch (const CMPAException& e) {
+    } catch (const MpaException& e) {
         return e.GetErrorID();
     }
 }
@@ -41,7 +41,7 @@ private Q_SLOTS:
         bytes += QByteArray(4010000 - bytes.size(), '\0');
         bytes += Id3v1();
         const QString path = Write("cbr.mp3", bytes);
-        CAudioFileScan scan(path);
+        AudioFileScan scan(path);
         QCOMPARE(scan.BytesPerSecond(), 16000u);
         QCOMPARE(scan.End() - scan.Begin(), 4010000u);
         QCOMPARE(GetEstimatedLength(path), 250u);
@@ -52,7 +52,7 @@ private Q_SLOTS:
         const QByteArray xing = QByteArray(32, '\0') + "Xing" + Be32(3) + Be32(6000) + Be32(4800000);
         const QString path =
             Write("xing.mp3", Frame(kMpeg1L3_128_Stereo, xing) + Frames(kMpeg1L3_128_Stereo, 3));
-        CAudioFileScan scan(path);
+        AudioFileScan scan(path);
         QVERIFY(scan.VbrHeader());
         QCOMPARE(scan.BytesPerSecond(), 30769u);  // 4,800,000 ÷ 156 s
     }
@@ -73,7 +73,7 @@ private Q_SLOTS:
         const QByteArray xing = QByteArray(32, '\0') + "Xing" + Be32(3) + Be32(frames) + Be32(bytes);
         const QString path =
             Write("xing-bad.mp3", Frame(kMpeg1L3_128_Stereo, xing) + Frames(kMpeg1L3_128_Stereo, 3));
-        CAudioFileScan scan(path);
+        AudioFileScan scan(path);
         QCOMPARE(scan.BytesPerSecond(), 16000u);
         QCOMPARE(GetEstimatedLength(path), uint32_t(417 * 4 / 16000));
     }
@@ -96,7 +96,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(uint, rate);
-        CAudioFileScan scan(Write("walk.mp3", bytes));
+        AudioFileScan scan(Write("walk.mp3", bytes));
         QCOMPARE(scan.BytesPerSecond(), rate);
     }
 
@@ -128,7 +128,7 @@ private Q_SLOTS:
         const QString path = Write("search.mp3", bytes);
         QCOMPARE(ScanError(path), error);
         if (error < 0)
-            QCOMPARE(CAudioFileScan(path).Begin(), begin);
+            QCOMPARE(AudioFileScan(path).Begin(), begin);
     }
 
     void estimateOfEncodedFilesIsWithinASecond_data()

@@ -2,7 +2,7 @@
 // patterns they hold; a gap in the middle is crossed only where a run of frames follows it.
 #include "fixtures.h"
 
-#include "mpeg/stream_end.h"
+#include "core/mpeg/stream_end.h"
 #include "support/test_main.h"
 
 #include <QBuffer>

@@ -1,6 +1,6 @@
 #include "fixtures.h"
-#include "mpeg/audio_file_reader.h"
-#include "mpeg/tag_list.h"
+#include "core/mpeg/audio_file_reader.h"
+#include "core/mpeg/tag_list.h"
 #include "support/recorders.h"
 #include "support/test_main.h"
 
@@ -20,11 +20,11 @@ struct Narrowed {
 Narrowed Narrow(const QString& name, const QByteArray& bytes)
 {
     Narrowed n;
-    CAudioFileReader reader(Write(name, bytes), n.end);
-    CTagList list(reader, n.begin, n.end);
+    AudioFileReader reader(Write(name, bytes), n.end);
+    MpegTagList list(reader, n.begin, n.end);
     n.errors = list.Errors();
     for (size_t i = 0; list.GetAt(i); ++i) {
-        const CTag* t = list.GetAt(i);
+        const MpegTag* t = list.GetAt(i);
         n.tags << QStringLiteral("%1 %2 %3 %4")
                       .arg(t->GetName())
                       .arg(double(t->GetVersion()), 0, 'g', 3)

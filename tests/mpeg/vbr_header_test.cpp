@@ -1,7 +1,7 @@
-#include "mpeg/vbr_header.h"
+#include "core/mpeg/vbr_header.h"
 #include "fixtures.h"
-#include "mpeg/audio_file_reader.h"
-#include "mpeg/audio_frame.h"
+#include "core/mpeg/audio_file_reader.h"
+#include "core/mpeg/audio_frame.h"
 #include "support/test_main.h"
 
 #include <QTest>
@@ -44,12 +44,12 @@ QByteArray Vbri(uint32_t entriesStored, uint32_t entrySize, uint32_t framesPerEn
     return out;
 }
 
-std::unique_ptr<CVBRHeader> Detect(const QString& name, const QByteArray& bytes, uint32_t frameOffset = 0)
+std::unique_ptr<VbrHeaderBase> Detect(const QString& name, const QByteArray& bytes, uint32_t frameOffset = 0)
 {
     uint32_t size = 0;
-    static std::unique_ptr<CAudioFileReader> reader;  // lives as long as the header uses it
-    reader = std::make_unique<CAudioFileReader>(Write(name, bytes), size);
-    return CAudioFrame(*reader, frameOffset).DetectVbrHeader();
+    static std::unique_ptr<AudioFileReader> reader;  // lives as long as the header uses it
+    reader = std::make_unique<AudioFileReader>(Write(name, bytes), size);
+    return AudioFrame(*reader, frameOffset).DetectVbrHeader();
 }
 
 }  // namespace
@@ -63,7 +63,7 @@ private Q_SLOTS:
         const QByteArray frame =
             Frame(kMpeg1L3_128_Stereo, QByteArray(32, '\0') + Xing("Xing", 15, 6000, 4800000, true, 57));
         auto header = Detect("xing15.mp3", frame + Frames(kMpeg1L3_128_Stereo, 2));
-        QVERIFY(dynamic_cast<CXINGHeader*>(header.get()));
+        QVERIFY(dynamic_cast<XingHeader*>(header.get()));
         QCOMPARE(header->Frames(), 6000u);
         QCOMPARE(header->Bytes(), 4800000u);
         QCOMPARE(header->EntryCount(), 100u);
@@ -73,7 +73,7 @@ private Q_SLOTS:
 
         auto partial = Detect("xing3.mp3", Frame(kMpeg1L3_128_Stereo,
                                                  QByteArray(32, '\0') + Xing("Info", 3, 10, 20, false, 0)));
-        QVERIFY(dynamic_cast<CXINGHeader*>(partial.get()));
+        QVERIFY(dynamic_cast<XingHeader*>(partial.get()));
         QCOMPARE(partial->Frames(), 10u);
         QCOMPARE(partial->Bytes(), 20u);
         QVERIFY(partial->Table().empty());
@@ -107,7 +107,7 @@ private Q_SLOTS:
     {
         const QByteArray frame = Frame(kMpeg1L3_128_Stereo, QByteArray(32, '\0') + Vbri(99, 2, 20));
         auto header = Detect("vbri.mp3", frame);
-        auto* vbri = dynamic_cast<CVBRIHeader*>(header.get());
+        auto* vbri = dynamic_cast<VbriHeader*>(header.get());
         QVERIFY(vbri);
         QCOMPARE(vbri->EntryCount(), 100u);
         QCOMPARE(vbri->Table()[99], 1099u);
@@ -126,7 +126,7 @@ private Q_SLOTS:
         QByteArray payload = QByteArray(17, '\0') + Xing("Xing", 1, 5, 0, false, 0);
         payload += QByteArray(32 - payload.size(), '\0') + Vbri(3, 1, 1);
         auto header = Detect("both.mp3", Frame(kMpeg1L3_128_Mono, payload));
-        QVERIFY(dynamic_cast<CXINGHeader*>(header.get()));
+        QVERIFY(dynamic_cast<XingHeader*>(header.get()));
         QVERIFY(!Detect("none.mp3", Frames(kMpeg1L3_128_Stereo, 2)));
     }
 

@@ -1,4 +1,4 @@
-#include "platform/source_type.h"
+#include "core/io/source_type.h"
 #include "support/audio.h"
 #include "support/test_main.h"
 
@@ -12,7 +12,7 @@ Q_DECLARE_METATYPE(platform::SourceType)
 namespace {
 
 // A 10-byte ID3v2.3 header announcing a tag of `size` bytes after it, and the padding.
-QByteArray Id3v2Tag(int size)
+QByteArray Id3v2TagOfSize(int size)
 {
     return QByteArray("ID3\x03\x00\x00\x00\x00", 8) + char(size >> 7) + char(size & 0x7f) + QByteArray(size, '\0');
 }
@@ -39,9 +39,9 @@ private Q_SLOTS:
         QTest::newRow("an MP3 named .mp3") << "b.mp3" << mp3 << SourceType::Mp3 << QString();
         QTest::newRow("an MP3 named .WAV") << "y.WAV" << mp3 << SourceType::Mp3 << "y.WAV is an MP3 file";
         QTest::newRow("a tagged MP3 named .flac")
-            << "t.flac" << Id3v2Tag(40) + mp3 << SourceType::Mp3 << "t.flac is an MP3 file";
+            << "t.flac" << Id3v2TagOfSize(40) + mp3 << SourceType::Mp3 << "t.flac is an MP3 file";
         QTest::newRow("a tagged FLAC named .mp3")
-            << "f.mp3" << Id3v2Tag(40) + "fLaC" + QByteArray(40, '\0') << SourceType::Flac << "f.mp3 is a FLAC file";
+            << "f.mp3" << Id3v2TagOfSize(40) + "fLaC" + QByteArray(40, '\0') << SourceType::Flac << "f.mp3 is a FLAC file";
         QTest::newRow("an AIFF named .wav") << "c.wav" << QByteArray("FORM\0\0\0\x20" "AIFF", 12) + QByteArray(32, '\0')
                                             << SourceType::Aiff << "c.wav is an AIFF file";
         QTest::newRow("an RF64 named .wav") << "d.wav" << QByteArray("RF64\xff\xff\xff\xff" "WAVE", 12) + QByteArray(32, '\0')

@@ -1,5 +1,5 @@
-#include "platform/file.h"
-#include "platform/private_folder.h"
+#include "core/io/file.h"
+#include "core/io/private_folder.h"
 #include "support/test_main.h"
 
 #include <QDir>
@@ -21,9 +21,9 @@ private Q_SLOTS:
     {
         const QString path = test::TestHome() + "/does-not-exist.wav";
         try {
-            CFile file(path, CFile::modeRead);
+            BinaryFile file(path, BinaryFile::modeRead);
             QFAIL("no exception");
-        } catch (const CFileException& e) {
+        } catch (const FileException& e) {
             QCOMPARE(e.FileName(), path);
             QVERIFY(!e.SystemText().isEmpty());
             QVERIFY(e.GetErrorMessage().endsWith(path));
@@ -34,16 +34,16 @@ private Q_SLOTS:
     {
         const QString path = test::TestHome() + "/f.bin";
         {
-            CFile out(path, CFile::modeCreate);
+            BinaryFile out(path, BinaryFile::modeCreate);
             out.Write("0123456789", 10);
             QCOMPARE(out.GetLength(), 10u);
         }
-        CFile in(path, CFile::modeRead);
+        BinaryFile in(path, BinaryFile::modeRead);
         in.Seek(6);
         char buffer[8] = {};
         QCOMPARE(in.Read(buffer, 8), 4u);
         QCOMPARE(QByteArray(buffer, 4), QByteArray("6789"));
-        QVERIFY_THROWS_EXCEPTION(CFileException, in.Write("x", 1));
+        QVERIFY_THROWS_EXCEPTION(FileException, in.Write("x", 1));
     }
 
     void namesAreShownWithTheirBadBytesEscaped_data()

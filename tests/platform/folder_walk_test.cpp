@@ -1,6 +1,6 @@
 // The folder walk: any depth within a few descriptors, every wanted file in path order, and
 // every entry it cannot list said, never skipped without a word.
-#include "platform/folder_walk.h"
+#include "core/io/folder_walk.h"
 #include "support/folder_chain.h"
 #include "support/test_main.h"
 

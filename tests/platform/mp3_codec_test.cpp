@@ -1,5 +1,5 @@
-#include "platform/mp3_decoder.h"
-#include "platform/mp3_encoder.h"
+#include "core/audio/mp3_decoder.h"
+#include "core/audio/mp3_encoder.h"
 #include "support/audio.h"
 #include "support/test_main.h"
 

@@ -2,9 +2,9 @@
 // temporary outputs and scratch files as fast as they can, so that a signal lands at every
 // moment of a temporary file's life, its first instant included. Says "ready" once every
 // thread has been round its loop; the termination signal then ends it.
-#include "platform/output_file.h"
-#include "platform/scratch_file.h"
-#include "platform/termination_signals.h"
+#include "core/io/output_file.h"
+#include "core/io/scratch_file.h"
+#include "core/io/termination_signals.h"
 
 #include <QCoreApplication>
 #include <QDir>

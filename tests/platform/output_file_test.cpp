@@ -1,7 +1,7 @@
 // Where an output's bytes go: a regular file, wherever it lies, is replaced only by a complete
 // one; what is no regular file is written as it is.
-#include "platform/output_file.h"
-#include "platform/temporary_files.h"
+#include "core/io/output_file.h"
+#include "core/io/temporary_files.h"
 #include "support/audio.h"
 #include "support/test_main.h"
 

@@ -1,5 +1,5 @@
-#include "platform/registry_file.h"
-#include "platform/text.h"
+#include "core/settings/registry_file.h"
+#include "core/base/text.h"
 #include "support/test_main.h"
 
 #include <QTest>

@@ -1,5 +1,5 @@
-#include "platform/registry.h"
-#include "platform/text.h"
+#include "core/settings/registry.h"
+#include "core/base/text.h"
 #include "support/test_main.h"
 
 #include <QDir>

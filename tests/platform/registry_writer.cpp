@@ -1,6 +1,6 @@
 // Writes COUNT dword values named PREFIX0..PREFIXn into one key, one write at a time.
 // Usage: registry_writer PREFIX COUNT
-#include "platform/registry.h"
+#include "core/settings/registry.h"
 
 #include <QCoreApplication>
 

@@ -1,8 +1,8 @@
 // A second process for the termination tests: plays a file (so that the audio library has
 // started), says "playing", and waits for SIGTERM to reach the program's own handling, which
 // ends it with status 0.
-#include "platform/media_player.h"
-#include "platform/termination_signals.h"
+#include "core/audio/media_player.h"
+#include "core/io/termination_signals.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "platform/text.h"
+#include "core/base/text.h"
 #include "support/test_main.h"
 
 #include <QTest>

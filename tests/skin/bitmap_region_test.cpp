@@ -1,4 +1,4 @@
-#include "skin/bitmap_region.h"
+#include "ui/skin/bitmap_region.h"
 #include "support/test_main.h"
 
 #include <QTest>
@@ -26,7 +26,7 @@ private Q_SLOTS:
     void eachOpaqueRunIsOneRectangle()
     {
         const QRegion region =
-            CBitmapRegion::RegionFromBitmap(Image({"#.##", "....", ".###"}), kMagenta, kTolerance);
+            BitmapRegion::RegionFromBitmap(Image({"#.##", "....", ".###"}), kMagenta, kTolerance);
         QCOMPARE(region, QRegion(0, 0, 1, 1).united(QRegion(2, 0, 2, 1)).united(QRegion(1, 2, 3, 1)));
         QCOMPARE(region.rectCount(), 3);
     }
@@ -47,7 +47,7 @@ private Q_SLOTS:
         QFETCH(bool, transparent);
         QImage image(1, 1, QImage::Format_RGB32);
         image.setPixel(0, 0, pixel);
-        QCOMPARE(CBitmapRegion::RegionFromBitmap(image, kMagenta, kTolerance).isEmpty(), transparent);
+        QCOMPARE(BitmapRegion::RegionFromBitmap(image, kMagenta, kTolerance).isEmpty(), transparent);
     }
 
     void manyRunsGiveTheSameRegionAsOneUnion()
@@ -62,7 +62,7 @@ private Q_SLOTS:
                 if (opaque)
                     expected += QRect(x, y, 1, 1);
             }
-        QCOMPARE(CBitmapRegion::RegionFromBitmap(image, kMagenta, kTolerance), expected);
+        QCOMPARE(BitmapRegion::RegionFromBitmap(image, kMagenta, kTolerance), expected);
     }
 
     void loadMovesTheRegionToTheBoxOrigin()
@@ -70,7 +70,7 @@ private Q_SLOTS:
         QImage image = Image({"...####", "...####", "...##.."});
         const QString path = test::TestHome() + "/box.bmp";
         QVERIFY(image.save(path, "BMP"));
-        CBitmapRegion bitmap;
+        BitmapRegion bitmap;
         QVERIFY(bitmap.Load(path));
         QCOMPARE(bitmap.Box(), QRect(3, 0, 4, 3));
         QCOMPARE(bitmap.Region().boundingRect(), QRect(0, 0, 4, 3));

@@ -1,5 +1,5 @@
-#include "skin/focus_ring.h"
-#include "skin/wav_button.h"
+#include "ui/skin/focus_ring.h"
+#include "ui/skin/skin_button.h"
 #include "support/test_main.h"
 
 #include <QApplication>
@@ -69,7 +69,7 @@ private Q_SLOTS:
         QCOMPARE(out.pixel(1, 0), qRgb(250, 0, 250));
         QCOMPARE(out.pixel(2, 0), qRgb(10, 20, 30));
         // The outline, made with tolerance 10, drops both magenta-like pixels.
-        QCOMPARE(CBitmapRegion::RegionFromBitmap(face, kTransparentColour, kOutlineTolerance),
+        QCOMPARE(BitmapRegion::RegionFromBitmap(face, kTransparentColour, kOutlineTolerance),
                  QRegion(2, 0, 1, 1));
     }
 
@@ -98,9 +98,9 @@ private Q_SLOTS:
             image.save(folder + "/" + name, "BMP");
             return folder + "/" + name;
         };
-        CBitmapRegion skin;
+        BitmapRegion skin;
         QWidget parent;
-        CWavButton button(&parent);
+        SkinButton button(&parent);
         button.SetBitmaps(face("n.bmp", qRgb(10, 10, 10)), face("h.bmp", qRgb(20, 20, 20)),
                           face("p.bmp", qRgb(30, 30, 30)), face("d.bmp", qRgb(40, 40, 40)), &skin);
         QCOMPARE(button.size(), QSize(6, 4));
@@ -129,11 +129,11 @@ private Q_SLOTS:
 
     void keyboardReachesAndPressesButtons()
     {
-        CBitmapRegion skin;
+        BitmapRegion skin;
         QWidget parent;
-        CWavButton first(&parent);
-        CWavButton second(&parent);
-        for (CWavButton* button : {&first, &second})
+        SkinButton first(&parent);
+        SkinButton second(&parent);
+        for (SkinButton* button : {&first, &second})
             button->SetBitmaps(FaceFile("kn.bmp", qRgb(10, 10, 10)), FaceFile("kh.bmp", qRgb(20, 20, 20)),
                                FaceFile("kp.bmp", qRgb(30, 30, 30)), FaceFile("kd.bmp", qRgb(40, 40, 40)),
                                &skin);

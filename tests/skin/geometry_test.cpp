@@ -1,7 +1,7 @@
-#include "skin/meter.h"
-#include "skin/wav_header_ctrl.h"
-#include "skin/wav_progress_ctrl.h"
-#include "skin/wav_verticle_scrollbar.h"
+#include "ui/skin/meter.h"
+#include "ui/skin/skin_header_view.h"
+#include "ui/skin/skin_progress_bar.h"
+#include "ui/skin/skin_vertical_scrollbar.h"
 #include "support/test_main.h"
 
 #include <QPolygonF>
@@ -48,7 +48,7 @@ private Q_SLOTS:
 
     void progressIgnoresOutOfRangeValues()
     {
-        CWavProgressCtrl bar;
+        SkinProgressBar bar;
         bar.resize(200, 30);
         bar.SetBackground(nullptr);
         QCOMPARE(bar.height(), 16);

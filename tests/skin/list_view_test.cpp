@@ -1,10 +1,10 @@
-#include "skin/focus_ring.h"
-#include "skin/list_roles.h"
-#include "skin/wav_header_ctrl.h"
-#include "skin/wav_list_render.h"
-#include "skin/wav_list_view.h"
-#include "skin/wav_row_delegate.h"
-#include "skin/wav_verticle_scrollbar.h"
+#include "ui/skin/focus_ring.h"
+#include "ui/skin/list_roles.h"
+#include "ui/skin/skin_header_view.h"
+#include "ui/skin/skin_list_render.h"
+#include "ui/skin/skin_list_view.h"
+#include "ui/skin/row_delegate.h"
+#include "ui/skin/skin_vertical_scrollbar.h"
 #include "support/test_main.h"
 
 #include <QAccessible>
@@ -27,7 +27,7 @@ namespace {
 struct Fixture {
     QStandardItemModel model;
     QWidget parent;
-    CWavListView* view;
+    SkinListView* view;
 
     explicit Fixture(int rows)
     {
@@ -46,13 +46,13 @@ struct Fixture {
         dark.setColor(QPalette::Window, Qt::black);  // the well of the skin the list lies in
         parent.setPalette(dark);
         parent.resize(400, 600);
-        view = new CWavListView(&parent);
+        view = new SkinListView(&parent);
         view->move(20, 10);
         view->setModel(&model);
         view->InitSkin(true, QString(), nullptr);
         for (int c = 0; c < 3; ++c)
             view->SetColumnWidth(c, 60);
-        view->resize(200, CWavListView::kHeaderHeight + 10 * view->RowHeight());
+        view->resize(200, SkinListView::kHeaderHeight + 10 * view->RowHeight());
         parent.show();  // lays the viewport out below the header
     }
     // A point in a row, in the viewport; row 10 lies below the list.
@@ -178,7 +178,7 @@ private Q_SLOTS:
         Fixture f(6);
         QTest::keyClick(f.view, Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(f.Selected(), (QList<int>{0, 1, 2, 3, 4, 5}));
-        QSignalSpy deleted(f.view, &CWavListView::DeleteRequested);
+        QSignalSpy deleted(f.view, &SkinListView::DeleteRequested);
         QTest::keyClick(f.view, Qt::Key_Delete);
         QCOMPARE(deleted.count(), 1);
     }
@@ -199,7 +199,7 @@ private Q_SLOTS:
         QFETCH(int, activated);
         Fixture f(8);
         f.Clicks(clicks);
-        QSignalSpy spy(f.view, &CWavListView::ItemActivated);
+        QSignalSpy spy(f.view, &SkinListView::ItemActivated);
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         enter.ignore();
         QCoreApplication::sendEvent(f.view, &enter);
@@ -219,7 +219,7 @@ private Q_SLOTS:
         QCOMPARE(menu.count(), 2);
         for (const QList<QVariant>& request : menu)
             QCOMPARE(f.view->indexAt(request.at(0).toPoint()).row(), 6);
-        QSignalSpy doubled(f.view, &CWavListView::ItemDoubleClicked);
+        QSignalSpy doubled(f.view, &SkinListView::ItemDoubleClicked);
         QTest::mouseDClick(f.view->viewport(), Qt::LeftButton, {}, f.Row(4));
         QTest::mouseDClick(f.view->viewport(), Qt::LeftButton, {}, f.Row(10));
         QCOMPARE(doubled.count(), 2);
@@ -232,7 +232,7 @@ private Q_SLOTS:
         Fixture f(0);
         QTemporaryDir folder(test::TestHome() + QStringLiteral("/dropXXXXXX"));
         QVERIFY(folder.isValid());
-        QSignalSpy dropped(f.view, &CWavListView::FilesDropped);
+        QSignalSpy dropped(f.view, &SkinListView::FilesDropped);
         auto drop = [&](const QList<QUrl>& urls) {
             QMimeData data;
             data.setUrls(urls);
@@ -265,7 +265,7 @@ private Q_SLOTS:
         f.Wheel(120);
         QCOMPARE(scroll->value(), 1);
 
-        CWavVerticleScrollbar* bar = f.view->ScrollBar();
+        SkinVerticalScrollBar* bar = f.view->ScrollBar();
         bar->setGeometry(0, 0, 5, 216);
         const ThumbGeometry g = bar->Geometry();
         QVERIFY(g.hasThumb);
@@ -287,10 +287,10 @@ private Q_SLOTS:
     void headerFollowsTheModelAndResizesColumns()
     {
         Fixture f(3);
-        CWavHeaderCtrl* header = f.view->Header();
+        SkinHeaderView* header = f.view->Header();
         QCOMPARE(header->ItemCount(), 3);
         QCOMPARE(header->Items()[1].text, QStringLiteral("Size"));
-        QSignalSpy changed(header, &CWavHeaderCtrl::HeaderItemChanged);
+        QSignalSpy changed(header, &SkinHeaderView::HeaderItemChanged);
         auto drag = [header](int from, int to) {
             QTest::mousePress(header, Qt::LeftButton, Qt::NoModifier, QPoint(from, 10));
             QTest::mouseMove(header, QPoint(to, 10));
@@ -496,9 +496,9 @@ private Q_SLOTS:
     {
         Fixture f(3);
         const int rowHeight = f.view->RowHeight();
-        QImage skin(200, CWavListView::kHeaderHeight + 10 * rowHeight, QImage::Format_RGB32);
+        QImage skin(200, SkinListView::kHeaderHeight + 10 * rowHeight, QImage::Format_RGB32);
         skin.fill(qRgb(20, 20, 20));
-        for (int y = CWavListView::kHeaderHeight; y < CWavListView::kHeaderHeight + rowHeight; ++y)
+        for (int y = SkinListView::kHeaderHeight; y < SkinListView::kHeaderHeight + rowHeight; ++y)
             for (int x = 190; x < 200; ++x)
                 skin.setPixel(x, y, kTransparentColour);  // a notch in the first row's right end
         const QString path = test::TestHome() + QStringLiteral("/list_skin.bmp");
@@ -509,7 +509,7 @@ private Q_SLOTS:
         QVERIFY(!rows.contains(QPoint(195, f.Row(0).y())));
         QVERIFY(rows.contains(QPoint(185, f.Row(0).y())));
         QVERIFY(rows.contains(QPoint(195, f.Row(1).y())));
-        QVERIFY(!f.view->mask().contains(QPoint(195, CWavListView::kHeaderHeight + 2)));
+        QVERIFY(!f.view->mask().contains(QPoint(195, SkinListView::kHeaderHeight + 2)));
     }
 
     // Where the skin rounds the list's top, nothing of the view shows: neither the header nor
@@ -517,7 +517,7 @@ private Q_SLOTS:
     void roundedTopCornersShowTheSkinOnly()
     {
         Fixture f(2);
-        QImage skin(200, CWavListView::kHeaderHeight + 10 * f.view->RowHeight(), QImage::Format_RGB32);
+        QImage skin(200, SkinListView::kHeaderHeight + 10 * f.view->RowHeight(), QImage::Format_RGB32);
         skin.fill(qRgb(20, 20, 20));
         for (const QPoint corner : {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(199, 0), QPoint(198, 0)})
             skin.setPixel(corner, kTransparentColour);
@@ -527,7 +527,7 @@ private Q_SLOTS:
         for (const QPoint corner : {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(199, 0), QPoint(198, 0)})
             QVERIFY2(!f.view->mask().contains(corner), qPrintable(QStringLiteral("%1,%2").arg(corner.x()).arg(corner.y())));
         QVERIFY(f.view->mask().contains(QPoint(2, 0)));  // the header itself is there
-        QVERIFY(f.view->mask().contains(QPoint(100, CWavListView::kHeaderHeight / 2)));
+        QVERIFY(f.view->mask().contains(QPoint(100, SkinListView::kHeaderHeight / 2)));
     }
 
     void focusRingOnlyWithTheFocus()

@@ -1,4 +1,4 @@
-#include "skin/status_line.h"
+#include "ui/skin/status_line.h"
 #include "support/test_main.h"
 
 #include <QAccessible>
@@ -106,7 +106,7 @@ private Q_SLOTS:
     void widgetStatesAndAction()
     {
         QWidget window;
-        CStatusLine line(&window);
+        SkinStatusLine line(&window);
         line.resize(kSize);
         window.show();
         line.SetHint(QStringLiteral("Select files"));
@@ -127,7 +127,7 @@ private Q_SLOTS:
         QVERIFY(accessible);
         QCOMPARE(accessible->role(), QAccessible::StatusBar);
         QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("4 converted"));
-        QSignalSpy pressed(&line, &CStatusLine::ActionPressed);
+        QSignalSpy pressed(&line, &SkinStatusLine::ActionPressed);
         line.Action()->setFocus();
         QTest::keyClick(line.Action(), Qt::Key_Space);
         QCOMPARE(pressed.count(), 1);

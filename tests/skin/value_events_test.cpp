@@ -1,8 +1,8 @@
 // What a screen reader is told of the gauge's and the position bar's values: only a change, and
 // at most one a quarter of a second, the last change of a burst told when its quarter ends.
-#include "skin/meter.h"
-#include "skin/status_line.h"
-#include "skin/wav_progress_ctrl.h"
+#include "ui/skin/meter.h"
+#include "ui/skin/status_line.h"
+#include "ui/skin/skin_progress_bar.h"
 #include "support/accessible_events.h"
 #include "support/test_main.h"
 
@@ -69,16 +69,16 @@ private Q_SLOTS:
             std::unique_ptr<QWidget> control;
             std::function<void(int)> set;
             if (gauge) {
-                auto* meter = new CMeter;
+                auto* meter = new NeedleGauge;
                 control.reset(meter);
                 set = [meter](int value) { meter->SetValue(value); };
             } else {
-                auto* bar = new CWavProgressCtrl;
+                auto* bar = new SkinProgressBar;
                 control.reset(bar);
                 set = [bar](int value) { bar->SetPos(value); };
             }
-            ValueEventThrottle& events = gauge ? static_cast<CMeter*>(control.get())->ValueEvents()
-                                               : static_cast<CWavProgressCtrl*>(control.get())->ValueEvents();
+            ValueEventThrottle& events = gauge ? static_cast<NeedleGauge*>(control.get())->ValueEvents()
+                                               : static_cast<SkinProgressBar*>(control.get())->ValueEvents();
             int64_t now = 0;
             events.SetClock([&now] { return now; });
             AccessibleEventRecorder recorder;
@@ -102,7 +102,7 @@ private Q_SLOTS:
     // and the batch's result at once. Its action's unchanged texts tell nothing.
     void theStatusLineTellsProgressAtMostFourTimesASecond()
     {
-        CStatusLine line;
+        SkinStatusLine line;
         int64_t now = 0;
         line.NameEvents().SetClock([&now] { return now; });
         AccessibleEventRecorder recorder;
@@ -131,7 +131,7 @@ private Q_SLOTS:
     // A held-back change is not lost when nothing follows it: the throttle's own timer tells it.
     void aHeldBackChangeIsToldWithoutAnotherChange()
     {
-        CMeter meter;
+        NeedleGauge meter;
         int64_t now = 0;
         meter.ValueEvents().SetClock([&now] { return now; });
         AccessibleEventRecorder recorder;

@@ -1,7 +1,7 @@
 #include "audio.h"
 
-#include "platform/mp3_encoder.h"
-#include "platform/output_file.h"
+#include "core/audio/mp3_encoder.h"
+#include "core/io/output_file.h"
 
 #include <QDir>
 #include <QDirIterator>

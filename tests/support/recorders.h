@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/messagebox.h"
-#include "platform/shell.h"
+#include "core/io/messagebox.h"
+#include "core/io/shell.h"
 
 #include <QList>
 #include <QString>

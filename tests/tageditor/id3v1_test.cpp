@@ -1,4 +1,4 @@
-#include "tageditor/tag_writer.h"
+#include "core/tags/tag_writer.h"
 #include "support/audio.h"
 #include "support/test_main.h"
 
@@ -35,11 +35,11 @@ private Q_SLOTS:
     void fileWithoutATagGrowsBy128Bytes()
     {
         const QString path = Mp3WithoutTag();
-        CID3V1Fields fields;
+        Id3v1Fields fields;
         QVERIFY(ReadID3V1(fields, path));
         QCOMPARE(TextsOf(fields).title, QString());
         QCOMPARE(uint8_t(fields.genre), kNoGenre);  // not 0, which is "Blues"
-        CID3V1Fields written;
+        Id3v1Fields written;
         QVERIFY(WriteID3V1(written, path, {"Title", "Artist", "Album", "2007", "Comment"}, 17));
         const QByteArray bytes = ReadBytes(path);
         QCOMPARE(bytes.size(), 4000 + 128);
@@ -57,12 +57,12 @@ private Q_SLOTS:
         const QString path = TestHome() + "/tagged.mp3";
         const QByteArray audio(3000, '\x33');
         QVERIFY(WriteBytes(path, audio + Tag("Old", 7)));
-        CID3V1Fields fields;
+        Id3v1Fields fields;
         QVERIFY(ReadID3V1(fields, path));
         QCOMPARE(TextsOf(fields).title, QStringLiteral("Old"));
         QCOMPARE(TextsOf(fields).year, QStringLiteral("1999"));
         QCOMPARE(GenreNames()[fields.genre], QStringLiteral("Hip-Top"));
-        CID3V1Fields written;
+        Id3v1Fields written;
         QVERIFY(WriteID3V1(written, path, {"New", "A", "", "", ""}, 125));
         const QByteArray bytes = ReadBytes(path);
         QCOMPARE(bytes.size(), 3000 + 128);
@@ -77,9 +77,9 @@ private Q_SLOTS:
         const QString path = TestHome() + "/five-bytes.mp3";
         const QByteArray tag = Tag("Ab\x81\x8D\x8F\x90\x9Dz", 12);
         QVERIFY(WriteBytes(path, QByteArray(500, '\x33') + tag));
-        CID3V1Fields fields;
+        Id3v1Fields fields;
         QVERIFY(ReadID3V1(fields, path));
-        CID3V1Fields written;
+        Id3v1Fields written;
         QVERIFY(WriteID3V1(written, path, TextsOf(fields), uint8_t(fields.genre)));
         QCOMPARE(ReadBytes(path).right(128), tag);
     }
@@ -100,7 +100,7 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(QByteArray, stored);
         const QString path = Mp3WithoutTag();
-        CID3V1Fields written;
+        Id3v1Fields written;
         QVERIFY(WriteID3V1(written, path, {title, "", "", "", ""}, 0));
         QCOMPARE(ReadBytes(path).right(128).mid(3, 30), stored);
     }
@@ -111,12 +111,12 @@ private Q_SLOTS:
     {
         const QString path = TestHome() + "/track.mp3";
         QVERIFY(WriteBytes(path, QByteArray(500, 'a') + Tag("T", 0, 0, 5)));
-        CID3V1Fields fields;
+        Id3v1Fields fields;
         QVERIFY(ReadID3V1(fields, path));
         ID3V1Texts texts = TextsOf(fields);
         QCOMPARE(texts.comment, QString(28, 'c'));
         QCOMPARE(texts.track, 5);
-        CID3V1Fields written;
+        Id3v1Fields written;
         QVERIFY(WriteID3V1(written, path, texts, fields.genre));
         QCOMPARE(ReadBytes(path).right(128).mid(125, 3), QByteArray("\0\x05", 2) + char(fields.genre));
         texts.comment = QString(30, 'd');
@@ -148,7 +148,7 @@ private Q_SLOTS:
                 QSKIP("running as root: a read-only file is still writable");
         }
         QString error;
-        CID3V1Fields written;
+        Id3v1Fields written;
         const Result<void> done = WriteID3V1(written, path, {"x", "", "", "", ""}, 0);
         QVERIFY(!done);
         QVERIFY(!done.Reason().isEmpty());
@@ -161,7 +161,7 @@ private Q_SLOTS:
 
     void unopenableFileIsReported()
     {
-        CID3V1Fields written;
+        Id3v1Fields written;
         const Result<void> done = WriteID3V1(written, TestHome(), {"x", "", "", "", ""}, 0);  // a folder
         QVERIFY(!done);
         QVERIFY(!done.Reason().isEmpty());

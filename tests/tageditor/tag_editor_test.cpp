@@ -1,9 +1,9 @@
 #include "../window/window_fixture.h"
-#include "skin/wav_list_view.h"
+#include "ui/skin/skin_list_view.h"
 #include "support/test_main.h"
-#include "tageditor/id3_dlg.h"
-#include "tageditor/tag_writer.h"
-#include "window/output_list_model.h"
+#include "ui/tageditor/tag_editor_dialog.h"
+#include "core/tags/tag_writer.h"
+#include "ui/main/output_list_model.h"
 
 #include "support/audio.h"
 #include "support/id3v2_bytes.h"
@@ -79,7 +79,7 @@ QString FileWithBothTags()
         if (!file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripOthers, TagLib::ID3v2::v4))
             return {};
     }
-    CID3V1Fields fields;
+    Id3v1Fields fields;
     if (!WriteID3V1(fields, path, {"Old v1 title", "v1 artist", "", "1999", ""}, 0))
         return {};
     return path;
@@ -104,7 +104,7 @@ private Q_SLOTS:
     {
         QFETCH(int, genre);
         QFETCH(QString, shown);
-        CID3Dlg dialog(TaggedFile("open.mp3", char(genre)), "Wendrake");
+        TagEditorDialog dialog(TaggedFile("open.mp3", char(genre)), "Wendrake");
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Music Tag Editor"));
         QCOMPARE(dialog.TitleEdit()->text(), QStringLiteral("Song"));
         QCOMPARE(dialog.YearEdit()->text(), QStringLiteral("1984"));
@@ -117,7 +117,7 @@ private Q_SLOTS:
     void genreBoxIsSortedAndRockIs17()
     {
         const QString path = TaggedFile("rock.mp3", 0);
-        CID3Dlg dialog(path, "Wendrake");
+        TagEditorDialog dialog(path, "Wendrake");
         const int rock = dialog.GenreBox()->findText("Rock");
         QVERIFY(dialog.GenreBox()->findText("Reggae") < dialog.GenreBox()->findText("Retro"));
         QVERIFY(dialog.GenreBox()->findText("Retro") < rock);
@@ -130,7 +130,7 @@ private Q_SLOTS:
     void okWithoutAGenreKeepsTheStoredByte()
     {
         const QString path = TaggedFile("keep.mp3", char(200));
-        CID3Dlg dialog(path, "Wendrake");
+        TagEditorDialog dialog(path, "Wendrake");
         QCOMPARE(dialog.GenreBox()->currentIndex(), -1);
         dialog.TitleEdit()->setText("Renamed");
         dialog.accept();
@@ -146,7 +146,7 @@ private Q_SLOTS:
         const QString path = FileWithBothTags();
         QVERIFY(!path.isEmpty());
         const test::Pcm audioBefore = DecodeMp3(path);
-        CID3Dlg dialog(path, "Wendrake");
+        TagEditorDialog dialog(path, "Wendrake");
         QVERIFY(dialog.HasID3V2());
         QCOMPARE(dialog.TitleEdit()->text(), kLongTitle);  // whole: the ID3v2 tag holds it
         QCOMPARE(dialog.ArtistEdit()->text(), QStringLiteral("Old Artist"));
@@ -159,7 +159,7 @@ private Q_SLOTS:
         dialog.accept();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
 
-        CID3V1Fields v1;
+        Id3v1Fields v1;
         QVERIFY(ReadID3V1(v1, path));
         const ID3V1Texts texts = TextsOf(v1);
         QCOMPARE(texts.title, kLongTitle.left(30));
@@ -189,7 +189,7 @@ private Q_SLOTS:
         const QString path = TestHome() + "/bomb.mp3";
         const QByteArray bomb = BombTag();
         QVERIFY(WriteBytes(path, bomb + ReadBytes(TaggedFile("bombed.mp3", 17))));
-        CID3Dlg dialog(path, "Wendrake");
+        TagEditorDialog dialog(path, "Wendrake");
         QVERIFY(!dialog.HasID3V2());
         bool told = false;
         for (const QLabel* label : dialog.findChildren<QLabel*>())
@@ -199,7 +199,7 @@ private Q_SLOTS:
         dialog.TitleEdit()->setText("New");
         dialog.accept();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        CID3V1Fields v1;
+        Id3v1Fields v1;
         QVERIFY(ReadID3V1(v1, path));
         QCOMPARE(TextsOf(v1).title, QStringLiteral("New"));
         QCOMPARE(ReadBytes(path).left(bomb.size()), bomb);
@@ -219,7 +219,7 @@ private Q_SLOTS:
         QVERIFY(!path.isEmpty());
         const QByteArray before = ReadBytes(path);
         const QDateTime modified = QFileInfo(path).lastModified();
-        CID3Dlg dialog(path, "Wendrake");
+        TagEditorDialog dialog(path, "Wendrake");
         QCOMPARE(dialog.HasID3V2(), id3v2);
         dialog.accept();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
@@ -236,12 +236,12 @@ private Q_SLOTS:
         bytes[bytes.size() - 3] = '\0';  // comment byte 29: the ID3v1.1 marker
         bytes[bytes.size() - 2] = char(9);  // track 9
         QVERIFY(WriteBytes(path, bytes));
-        CID3Dlg dialog(path, "Wendrake");
+        TagEditorDialog dialog(path, "Wendrake");
         QCOMPARE(dialog.CommentEdit()->maxLength(), 28);
         dialog.TitleEdit()->setText("Renamed");
         dialog.CommentEdit()->setText(QString(28, u'c'));
         dialog.accept();
-        CID3V1Fields v1;
+        Id3v1Fields v1;
         QVERIFY(ReadID3V1(v1, path));
         const ID3V1Texts texts = TextsOf(v1);
         QCOMPARE(texts.title, QStringLiteral("Renamed"));
@@ -258,7 +258,7 @@ private Q_SLOTS:
         const QString artist = QStringLiteral("Mila Ferreira & The Night Owls Orchestra Band");
         QCOMPARE(artist.size(), 45);
         {
-            CID3Dlg dialog(path, "Wendrake");
+            TagEditorDialog dialog(path, "Wendrake");
             QVERIFY(!dialog.findChildren<QLabel*>().isEmpty());
             QCOMPARE(dialog.findChildren<QLabel*>().first()->text(), QFileInfo(path).fileName());
             dialog.ArtistEdit()->setText(artist);
@@ -266,10 +266,10 @@ private Q_SLOTS:
             dialog.accept();
         }
         QCOMPARE(ReadID3V2(path)->artist, artist);
-        CID3V1Fields v1;
+        Id3v1Fields v1;
         QVERIFY(ReadID3V1(v1, path));
         QCOMPARE(TextsOf(v1).artist, artist.left(30));
-        CID3Dlg reopened(path, "Wendrake");
+        TagEditorDialog reopened(path, "Wendrake");
         QCOMPARE(reopened.ArtistEdit()->text(), artist);
         QCOMPARE(ReadID3V2(path)->title, kLongTitle);  // not changed, not cut
     }
@@ -284,7 +284,7 @@ private Q_SLOTS:
         const QFile::Permissions permissions = QFile::permissions(path);
         const test::Pcm audioBefore = DecodeMp3(path);
         const qint64 sizeBefore = QFileInfo(path).size();
-        CID3V1Fields fields;
+        Id3v1Fields fields;
         QVERIFY(ReadID3V1(fields, path));
         TagEdit edit{TextsOf(fields), uint8_t(fields.genre), {}};
         edit.id3v2.comment = QString(4000, u'c');
@@ -324,7 +324,7 @@ private Q_SLOTS:
         Select(f.dialog->OutputList(), {0});
         QString opened;
         QTimer::singleShot(0, [&] {
-            auto* editor = qobject_cast<CID3Dlg*>(QApplication::activeModalWidget());
+            auto* editor = qobject_cast<TagEditorDialog*>(QApplication::activeModalWidget());
             if (editor) {
                 opened = editor->TitleEdit()->text();
                 editor->reject();
@@ -358,7 +358,7 @@ private Q_SLOTS:
         ScopedRecorder<MessageRecorder> messages;
         const QString path = TestHome() + "/tiny.mp3";
         WriteBytes(path, "tiny");
-        CID3Dlg dialog(path, "Wendrake");
+        TagEditorDialog dialog(path, "Wendrake");
         QVERIFY(!dialog.Readable());
         QCOMPARE(messages->Texts().size(), 1);
         QVERIFY(messages->Texts()[0].startsWith(path + "\n"));

@@ -1,7 +1,7 @@
 // An edit reaches both tags of an MP3 or neither, and stays in the same file where it can.
 #include "support/audio.h"
 #include "support/test_main.h"
-#include "tageditor/tag_writer.h"
+#include "core/tags/tag_writer.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -32,7 +32,7 @@ bool WriteTaggedMp3(const QString& path)
         if (!file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripOthers, TagLib::ID3v2::v4))
             return false;
     }
-    CID3V1Fields fields;
+    Id3v1Fields fields;
     return WriteID3V1(fields, path, {"Before", "Artist", "", "", ""}, kNoGenre).Ok();
 }
 
@@ -48,7 +48,7 @@ TagEdit TitleEdit(const QString& title, const QString& comment = {})
 
 QString V1Title(const QString& path)
 {
-    CID3V1Fields fields;
+    Id3v1Fields fields;
     return ReadID3V1(fields, path) ? TextsOf(fields).title : QString();
 }
 
@@ -94,7 +94,7 @@ private Q_SLOTS:
         const struct stat before = StatOf(path);
         const Pcm audio = DecodeMp3(path);
 
-        CID3V1Fields written;
+        Id3v1Fields written;
         const Result<void> done = WriteTags(path, TitleEdit("After"), written);
         QVERIFY2(done, qPrintable(done.Reason()));
 
@@ -131,7 +131,7 @@ private Q_SLOTS:
         const Pcm audio = DecodeMp3(path);
         const qint64 sizeBefore = QFileInfo(path).size();
 
-        CID3V1Fields written;
+        Id3v1Fields written;
         const Result<void> done = WriteTags(path, TitleEdit("After", QString(6000, u'c')), written);
         QVERIFY2(done, qPrintable(done.Reason()));
 
@@ -188,7 +188,7 @@ private Q_SLOTS:
             QVERIFY(filler.resize(filler.size() / page.size() * page.size() - original.size() - page.size()));
         filler.close();
 
-        CID3V1Fields written;
+        Id3v1Fields written;
         const Result<void> done = WriteTags(path, TitleEdit("After", comment), written);
         QVERIFY(!done);
         QVERIFY2(done.Reason().contains(said), qPrintable(done.Reason()));

@@ -1,24 +1,24 @@
 // What assistive technology learns of the main window and the options sheet through Qt's
 // accessibility interfaces: a role and a name for every control, the gauge's and the position
 // bar's values, names told apart, and the window as the program's own top-level window.
-#include "engine/setting_values.h"
-#include "engine/settings.h"
-#include "options/mp3_encode_page.h"
-#include "options/options_dlg.h"
-#include "skin/announcer.h"
-#include "skin/meter.h"
-#include "skin/plain_text.h"
-#include "skin/skin_layout.h"
-#include "skin/status_line.h"
-#include "skin/wav_button.h"
-#include "skin/wav_list_view.h"
-#include "skin/wav_progress_ctrl.h"
-#include "skin/wav_verticle_scrollbar.h"
+#include "core/settings/setting_values.h"
+#include "core/settings/settings.h"
+#include "ui/options/mp3_encode_page.h"
+#include "ui/options/options_sheet.h"
+#include "ui/skin/announcer.h"
+#include "ui/skin/meter.h"
+#include "ui/skin/plain_text.h"
+#include "ui/skin/skin_layout.h"
+#include "ui/skin/status_line.h"
+#include "ui/skin/skin_button.h"
+#include "ui/skin/skin_list_view.h"
+#include "ui/skin/skin_progress_bar.h"
+#include "ui/skin/skin_vertical_scrollbar.h"
 #include "support/accessible_events.h"
 #include "support/test_main.h"
-#include "tageditor/id3_dlg.h"
-#include "window/input_list_model.h"
-#include "window/output_list_model.h"
+#include "ui/tageditor/tag_editor_dialog.h"
+#include "ui/main/input_list_model.h"
+#include "ui/main/output_list_model.h"
 #include "window_fixture.h"
 
 #include <QAccessible>
@@ -103,7 +103,7 @@ private Q_SLOTS:
     {
         WindowFixture f;
         f.dialog->AddFileEntry(f.WriteWav(QStringLiteral("long.wav"), 30.0));
-        CWavProgressCtrl* bar = f.dialog->PositionBar();
+        SkinProgressBar* bar = f.dialog->PositionBar();
         AccessibleEventRecorder recorder;
         QCOMPARE(Accessible(bar)->text(QAccessible::Description), QStringLiteral("Stopped"));
         f.dialog->SelectOnly(0);
@@ -129,7 +129,7 @@ private Q_SLOTS:
     void theBitRateSlidersSpeakTheirUnit()
     {
         QFETCH(bool, maximum);
-        COptionsDlg sheet(QStringLiteral("Options"));
+        OptionsSheet sheet(QStringLiteral("Options"));
         EncoderSettings config = PlainEncoderSettings();
         config.bitRate = 128;
         config.maxBitRate = 128;
@@ -137,7 +137,7 @@ private Q_SLOTS:
         sheet.SetEncoderSettings(config);
         sheet.show();
         sheet.Tabs()->setCurrentWidget(sheet.EncodePage());
-        CMp3EncodePage* page = sheet.EncodePage();
+        Mp3OptionsPage* page = sheet.EncodePage();
         QSlider* slider = maximum ? page->MaxBitRateSlider() : page->BitRateSlider();
         QAccessibleInterface* iface = Accessible(slider);
         QVERIFY(iface);
@@ -163,7 +163,7 @@ private Q_SLOTS:
     {
         WindowFixture f;
         const QString path = f.WriteMp3(QStringLiteral("Some Song.mp3"));
-        CID3Dlg editor(path, QStringLiteral("Wendrake"));
+        TagEditorDialog editor(path, QStringLiteral("Wendrake"));
         QLabel* file = nullptr;
         for (QLabel* label : editor.findChildren<QLabel*>())
             if (label->text() == QStringLiteral("Some Song.mp3"))
@@ -211,7 +211,7 @@ private Q_SLOTS:
             f.dialog->OnCommand(skin_layout::kIdWavToMp3);
         QVERIFY(WaitForJob(*f.dialog));
 
-        CAnnouncer* announcer = f.dialog->Announcer();
+        SpeechAnnouncer* announcer = f.dialog->Announcer();
         QCOMPARE(announcer->Text(), end);
         QCOMPARE(announcer->Text(), f.dialog->StatusLine()->State().text);  // heard as it is shown
         QAccessibleInterface* told = Accessible(announcer->Latest());
@@ -304,17 +304,17 @@ private Q_SLOTS:
     // Messages told one right after another keep their own words; only the last few are kept.
     void eachMessageKeepsItsWords()
     {
-        CAnnouncer announcer;
-        for (int i = 1; i <= CAnnouncer::kKept + 2; ++i)
+        SpeechAnnouncer announcer;
+        for (int i = 1; i <= SpeechAnnouncer::kKept + 2; ++i)
             announcer.Announce(QStringLiteral("message %1").arg(i));
         QStringList kept;
         for (QObject* child : announcer.children())
             if (QAccessibleInterface* iface = Accessible(child);
                 iface && iface->role() == QAccessible::Notification)
                 kept << iface->text(QAccessible::Name);
-        QCOMPARE(kept.size(), CAnnouncer::kKept);
+        QCOMPARE(kept.size(), SpeechAnnouncer::kKept);
         QCOMPARE(kept.first(), QStringLiteral("message 3"));
-        QCOMPARE(kept.last(), QStringLiteral("message %1").arg(CAnnouncer::kKept + 2));
+        QCOMPARE(kept.last(), QStringLiteral("message %1").arg(SpeechAnnouncer::kKept + 2));
         QCOMPARE(announcer.Text(), kept.last());
         announcer.Announce(QString());  // nothing to tell
         QCOMPARE(announcer.Text(), kept.last());
@@ -342,7 +342,7 @@ private Q_SLOTS:
                              << "Previous";
         QTest::newRow("107") << int(kIdAdd) << "Add files"
                              << "Add";
-        QTest::newRow("108") << int(kIdUpdate) << "Update"
+        QTest::newRow("108") << int(kIdWebPageButton) << "Update"
                              << "Update";
         QTest::newRow("109") << int(kIdDelete) << "Remove"
                              << "Delete";
@@ -367,7 +367,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, tooltip);
         WindowFixture f;
-        CWavButton* button = f.dialog->Button(id);
+        SkinButton* button = f.dialog->Button(id);
         QVERIFY(button);
         QAccessibleInterface* iface = Accessible(button);
         QVERIFY(iface);
@@ -455,7 +455,7 @@ private Q_SLOTS:
         for (const int id : {kIdAdd, kIdDelete, kIdTagEditor, kIdMp3ToWav, kIdWavToMp3})
             expected << f.dialog->Button(id);
         expected << f.dialog->OutputList();
-        for (const int id : {kIdStop, kIdPrevious, kIdPlay, kIdNext, kIdPause, kIdOptions, kIdUpdate,
+        for (const int id : {kIdStop, kIdPrevious, kIdPlay, kIdNext, kIdPause, kIdOptions, kIdWebPageButton,
                              kIdOverviewPage, kIdHelp, kIdMinimize, kIdClose})
             expected << f.dialog->Button(id);
         f.dialog->InputList()->setFocus(Qt::OtherFocusReason);
@@ -541,7 +541,7 @@ private Q_SLOTS:
         f.dialog->InputList()->selectAll();
         f.dialog->OutputOptions().SetOutputOpt(kOutputToFolder);
         f.dialog->OutputOptions().SetOutputPath(f.Folder() + "/out");
-        CWavButton* start = f.dialog->Button(skin_layout::kIdWavToMp3);
+        SkinButton* start = f.dialog->Button(skin_layout::kIdWavToMp3);
         f.dialog->OnWavToMp3();
         QVERIFY(f.dialog->JobRunning());
         QCOMPARE(Name(start), QStringLiteral("Cancel conversion"));
@@ -556,7 +556,7 @@ private Q_SLOTS:
     // show the same text.
     void theOptionsSheetsNamesAreDistinct()
     {
-        COptionsDlg sheet(QStringLiteral("Options"));
+        OptionsSheet sheet(QStringLiteral("Options"));
         EncoderSettings config = PlainEncoderSettings();
         config.bitRate = 128;
         config.maxBitRate = 128;
@@ -565,7 +565,7 @@ private Q_SLOTS:
         sheet.SetEncoderSettings(config);
         sheet.show();
         sheet.Tabs()->setCurrentWidget(sheet.EncodePage());
-        CMp3EncodePage* page = sheet.EncodePage();
+        Mp3OptionsPage* page = sheet.EncodePage();
         QVERIFY(page->Initialised());
         QCOMPARE(page->BitRateLabel()->text(), page->MaxBitRateLabel()->text());
 

@@ -1,14 +1,14 @@
 // The window as a desktop citizen: files on the command line, a second instance handing its
 // files to the first, folders dropped or added through the input list's menu (sorted, tree kept
 // below the output folder).
-#include "platform/dialogs.h"
-#include "skin/wav_list_view.h"
+#include "core/io/dialogs.h"
+#include "ui/skin/skin_list_view.h"
 #include "support/test_main.h"
-#include "window/desktop_notifier.h"
-#include "window/input_list_model.h"
-#include "window/output_list_model.h"
-#include "window/single_instance.h"
-#include "window/wav_player.h"
+#include "ui/main/desktop_notifier.h"
+#include "ui/main/input_list_model.h"
+#include "ui/main/output_list_model.h"
+#include "ui/main/single_instance.h"
+#include "ui/main/file_player.h"
 #include "session_bus.h"
 #include "window_fixture.h"
 
@@ -319,7 +319,7 @@ private Q_SLOTS:
         QCOMPARE(f.dialog->InputModel().rowCount(), 3);
 
         // A right click on an unselected entry makes it the selection, then shows the menu.
-        CWavListView* list = f.dialog->InputList();
+        SkinListView* list = f.dialog->InputList();
         const InputListModel& model = f.dialog->InputModel();
         QCOMPARE(SelectedRowList(list), QList<int>{2});
         bool shown = false;
@@ -372,7 +372,7 @@ private Q_SLOTS:
         OutputListModel& model = f.dialog->OutputModel();
         model.Add(first);
         model.Add(second);
-        CWavListView* list = f.dialog->OutputList();
+        SkinListView* list = f.dialog->OutputList();
         Select(list, {1});
         menu = f.dialog->OutputMenu();
         for (const QString& text : texts)

@@ -1,12 +1,12 @@
 // The options sheet's "Output format" decides what the encode button makes, and the button says
 // so; MP3 → WAV decodes any listed source but a WAV.
-#include "engine/batch_model.h"
-#include "options/formats_page.h"
-#include "options/options_dlg.h"
-#include "platform/audio_source_reader.h"
-#include "skin/skin_layout.h"
-#include "skin/wav_button.h"
-#include "skin/wav_list_view.h"
+#include "core/batch/batch_model.h"
+#include "ui/options/formats_page.h"
+#include "ui/options/options_sheet.h"
+#include "core/audio/audio_source_reader.h"
+#include "ui/skin/skin_layout.h"
+#include "ui/skin/skin_button.h"
+#include "ui/skin/skin_list_view.h"
 #include "support/test_main.h"
 #include "window_fixture.h"
 
@@ -47,7 +47,7 @@ private Q_SLOTS:
         f.dialog->OutputOptions().SetOutputPath(f.Folder() + "/out");
         QString accessibleName;
         QTimer::singleShot(0, [choice, &accessibleName] {
-            auto* sheet = qobject_cast<COptionsDlg*>(QApplication::activeModalWidget());
+            auto* sheet = qobject_cast<OptionsSheet*>(QApplication::activeModalWidget());
             if (!sheet)
                 return;
             sheet->Tabs()->setCurrentWidget(sheet->FormatsPage());
@@ -61,7 +61,7 @@ private Q_SLOTS:
         QCOMPARE(accessibleName, QStringLiteral("Output format"));
         QCOMPARE(f.dialog->EncoderConfig().outputFormat, choice);
         QCOMPARE(f.dialog->EncoderConfig().opusBitRate, 96);
-        CWavButton* button = f.dialog->Button(skin_layout::kIdWavToMp3);
+        SkinButton* button = f.dialog->Button(skin_layout::kIdWavToMp3);
         QCOMPARE(button->accessibleName(), name);
 
         f.dialog->OnWavToMp3();

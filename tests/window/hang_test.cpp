@@ -2,16 +2,16 @@
 // opened, a termination signal during the overwrite question cancels instead of waiting on
 // itself, a box of twenty thousand refused paths names ten, and a silent peer on the
 // single-instance socket is dropped.
-#include "engine/log.h"
-#include "platform/messagebox.h"
-#include "platform/termination_signals.h"
-#include "skin/wav_list_view.h"
+#include "core/io/log.h"
+#include "core/io/messagebox.h"
+#include "core/io/termination_signals.h"
+#include "ui/skin/skin_list_view.h"
 #include "support/test_main.h"
-#include "window/file_entry.h"
-#include "window/input_list_model.h"
-#include "window/output_list_model.h"
-#include "window/qt_services.h"
-#include "window/single_instance.h"
+#include "ui/main/file_entry.h"
+#include "ui/main/input_list_model.h"
+#include "ui/main/output_list_model.h"
+#include "ui/main/qt_services.h"
+#include "ui/main/single_instance.h"
 #include "window_fixture.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 // The single-instance socket among other users: it lives only in a folder of our own, and a
 // listener that another user planted is told nothing, not even the names of the files.
-#include "platform/private_folder.h"
+#include "core/io/private_folder.h"
 #include "support/test_main.h"
-#include "window/single_instance.h"
+#include "ui/main/single_instance.h"
 
 #include <QDir>
 #include <QFile>

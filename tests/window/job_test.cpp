@@ -1,15 +1,15 @@
-#include "engine/batch_model.h"
-#include "engine/log.h"
-#include "skin/list_roles.h"
-#include "skin/meter.h"
-#include "skin/skin_layout.h"
-#include "skin/status_line.h"
-#include "skin/wav_button.h"
-#include "skin/wav_list_view.h"
+#include "core/batch/batch_model.h"
+#include "core/io/log.h"
+#include "ui/skin/list_roles.h"
+#include "ui/skin/meter.h"
+#include "ui/skin/skin_layout.h"
+#include "ui/skin/status_line.h"
+#include "ui/skin/skin_button.h"
+#include "ui/skin/skin_list_view.h"
 #include "support/test_main.h"
-#include "window/input_list_model.h"
-#include "window/output_list_model.h"
-#include "window/wav_player.h"
+#include "ui/main/input_list_model.h"
+#include "ui/main/output_list_model.h"
+#include "ui/main/file_player.h"
 #include "window_fixture.h"
 
 #include <QApplication>
@@ -25,7 +25,7 @@ using namespace test;
 
 namespace {
 
-void UseOutputFolder(CQuilletDlg& dialog, const QString& folder)
+void UseOutputFolder(MainWindow& dialog, const QString& folder)
 {
     dialog.OutputOptions().SetOutputOpt(kOutputToFolder);
     dialog.OutputOptions().SetOutputPath(folder);
@@ -50,7 +50,7 @@ QString WriteEmptyWav(WindowFixture& f, const QString& name)
 }
 
 // The reason the last batch gave for a source's failure; empty when it did not fail.
-QString FailureReason(const CQuilletDlg& dialog, const QString& source)
+QString FailureReason(const MainWindow& dialog, const QString& source)
 {
     for (const FailedRun& failure : dialog.Batch().Failures())
         if (failure.source == source)
@@ -264,7 +264,7 @@ private Q_SLOTS:
         f.dialog->show();
         QApplication::setActiveWindow(f.dialog.get());
         QVERIFY(QTest::qWaitForWindowActive(f.dialog.get()));
-        CWavButton* start = f.dialog->Button(skin_layout::kIdWavToMp3);
+        SkinButton* start = f.dialog->Button(skin_layout::kIdWavToMp3);
         start->setFocus(Qt::TabFocusReason);
         QTRY_COMPARE(QApplication::focusWidget(), start);
         QTest::keyClick(start, Qt::Key_Space);  // starts
@@ -294,7 +294,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, withFailure);
         WindowFixture f;
-        const CStatusLine* line = f.dialog->StatusLine();
+        const SkinStatusLine* line = f.dialog->StatusLine();
         QVERIFY(line->State().hint);
         f.dialog->AddFileEntry(f.WriteWav("one.wav"));
         f.dialog->AddFileEntry(f.WriteWav("two.wav"));
@@ -512,7 +512,7 @@ private Q_SLOTS:
         UseOutputFolder(*f.dialog, out);
         f.dialog->OutputOptions().SetDeleteOriginal(1);
         f.dialog->OutputOptions().SetSimultaneousJobs(2);
-        CWavButton* start = f.dialog->Button(skin_layout::kIdWavToMp3);
+        SkinButton* start = f.dialog->Button(skin_layout::kIdWavToMp3);
         const QImage ownFace = start->Face(ButtonState::Normal);
         const InputListModel& input = f.dialog->InputModel();
         f.dialog->OnWavToMp3();

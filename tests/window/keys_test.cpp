@@ -1,13 +1,13 @@
 // The window's shortcut keys: each presses its button from anywhere in the window, does nothing
 // while its button is disabled, and is told to assistive technology as the button's key.
-#include "engine/output_options.h"
-#include "options/options_dlg.h"
-#include "skin/skin_layout.h"
-#include "skin/wav_button.h"
-#include "skin/wav_list_view.h"
+#include "core/settings/output_options.h"
+#include "ui/options/options_sheet.h"
+#include "ui/skin/skin_layout.h"
+#include "ui/skin/skin_button.h"
+#include "ui/skin/skin_list_view.h"
 #include "support/test_main.h"
-#include "window/input_list_model.h"
-#include "window/wav_player.h"
+#include "ui/main/input_list_model.h"
+#include "ui/main/file_player.h"
 #include "window_fixture.h"
 
 #include <QAccessible>
@@ -59,7 +59,7 @@ private Q_SLOTS:
         QFETCH(QString, keys);
         QAccessible::setActive(true);
         WindowFixture f;
-        CWavButton* button = f.dialog->Button(id);
+        SkinButton* button = f.dialog->Button(id);
         QCOMPARE(button->shortcut(), QKeySequence(keys, QKeySequence::PortableText));
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button);
         QVERIFY(iface && iface->actionInterface());
@@ -83,7 +83,7 @@ private Q_SLOTS:
     {
         QAccessible::setActive(true);
         WindowFixture f;
-        CWavButton* help = f.dialog->Button(skin_layout::kIdHelp);
+        SkinButton* help = f.dialog->Button(skin_layout::kIdHelp);
         QAccessibleActionInterface* actions = QAccessible::queryAccessibleInterface(help)->actionInterface();
         QVERIFY(actions);
         QCOMPARE(actions->actionNames().value(0), QAccessibleActionInterface::pressAction());
@@ -111,7 +111,7 @@ private Q_SLOTS:
         ShowActive(f);
         bool shown = false;
         QTimer::singleShot(0, [&shown] {
-            if (auto* sheet = qobject_cast<COptionsDlg*>(QApplication::activeModalWidget())) {
+            if (auto* sheet = qobject_cast<OptionsSheet*>(QApplication::activeModalWidget())) {
                 shown = true;
                 sheet->reject();
             }
@@ -138,12 +138,12 @@ private Q_SLOTS:
         f.dialog->SelectOnly(0);
         const QKeySequence keys(QStringLiteral("Ctrl+P"));
         Press(f.dialog.get(), keys);
-        QCOMPARE(f.dialog->Player()->GetState(), CWavPlayer::PlayerPlaying);
+        QCOMPARE(f.dialog->Player()->GetState(), FilePlayer::PlayerPlaying);
         QCOMPARE(f.dialog->Player()->GetFile(), f.dialog->InputModel().PathAt(0));
         Press(f.dialog.get(), keys);
-        QCOMPARE(f.dialog->Player()->GetState(), CWavPlayer::PlayerPaused);
+        QCOMPARE(f.dialog->Player()->GetState(), FilePlayer::PlayerPaused);
         Press(f.dialog.get(), keys);
-        QCOMPARE(f.dialog->Player()->GetState(), CWavPlayer::PlayerPlaying);
+        QCOMPARE(f.dialog->Player()->GetState(), FilePlayer::PlayerPlaying);
         f.dialog->OnStop();
     }
 
@@ -172,7 +172,7 @@ private Q_SLOTS:
         Press(f.dialog.get(), QKeySequence(QStringLiteral("Ctrl+P")));
         QCOMPARE(f.dialog->InputModel().rowCount(), 1);
         QVERIFY(f.shell->Opened().isEmpty());
-        QCOMPARE(f.dialog->Player()->GetState(), CWavPlayer::PlayerStopped);
+        QCOMPARE(f.dialog->Player()->GetState(), FilePlayer::PlayerStopped);
         f.dialog->OnCommand(skin_layout::kIdWavToMp3);  // Cancel
         QVERIFY(WaitForJob(*f.dialog));
     }

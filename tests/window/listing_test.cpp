@@ -1,7 +1,7 @@
 // A folder is listed on a thread of its own: the window goes on meanwhile, the files come in
 // path order, Cancel stops the listing, and what it did not get to is said.
 #include "support/test_main.h"
-#include "window/input_list_model.h"
+#include "ui/main/input_list_model.h"
 #include "window_fixture.h"
 
 #include <QDir>

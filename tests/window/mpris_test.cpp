@@ -1,13 +1,13 @@
 // The player on the session bus as the desktop's media keys and sound menu see it: the service's
 // name and identity, what plays and in which state, the commands, and the change signals.
-#include "engine/output_options.h"
+#include "core/settings/output_options.h"
 #include "session_bus.h"
-#include "skin/skin_layout.h"
-#include "skin/wav_list_view.h"
+#include "ui/skin/skin_layout.h"
+#include "ui/skin/skin_list_view.h"
 #include "support/test_main.h"
-#include "window/input_list_model.h"
-#include "window/mpris_player.h"
-#include "window/wav_player.h"
+#include "ui/main/input_list_model.h"
+#include "ui/main/mpris_player.h"
+#include "ui/main/file_player.h"
 #include "window_fixture.h"
 
 #include <QDBusArgument>
@@ -122,7 +122,7 @@ private Q_SLOTS:
         MediaKeysClient desktop(bus.Connect(QStringLiteral("mpris-desktop")));
 
         QVERIFY(desktop.Call(kPlayer, QStringLiteral("Play")));
-        QCOMPARE(f.dialog->Player()->GetState(), CWavPlayer::PlayerPlaying);
+        QCOMPARE(f.dialog->Player()->GetState(), FilePlayer::PlayerPlaying);
         QCOMPARE(desktop.Get(kPlayer, QStringLiteral("PlaybackStatus")).toString(),
                  QStringLiteral("Playing"));
         const QVariantMap playing = Map(desktop.Get(kPlayer, QStringLiteral("Metadata")));
@@ -131,13 +131,13 @@ private Q_SLOTS:
         QVERIFY(playing.value(QStringLiteral("mpris:length")).toLongLong() > 29'000'000);
 
         QVERIFY(desktop.Call(kPlayer, QStringLiteral("PlayPause")));
-        QCOMPARE(f.dialog->Player()->GetState(), CWavPlayer::PlayerPaused);
+        QCOMPARE(f.dialog->Player()->GetState(), FilePlayer::PlayerPaused);
         QVERIFY(desktop.Call(kPlayer, QStringLiteral("PlayPause")));
-        QCOMPARE(f.dialog->Player()->GetState(), CWavPlayer::PlayerPlaying);
+        QCOMPARE(f.dialog->Player()->GetState(), FilePlayer::PlayerPlaying);
         QVERIFY(desktop.Call(kPlayer, QStringLiteral("Pause")));
-        QCOMPARE(f.dialog->Player()->GetState(), CWavPlayer::PlayerPaused);
+        QCOMPARE(f.dialog->Player()->GetState(), FilePlayer::PlayerPaused);
         QVERIFY(desktop.Call(kPlayer, QStringLiteral("Stop")));
-        QCOMPARE(f.dialog->Player()->GetState(), CWavPlayer::PlayerStopped);
+        QCOMPARE(f.dialog->Player()->GetState(), FilePlayer::PlayerStopped);
         QCOMPARE(desktop.Get(kPlayer, QStringLiteral("PlaybackStatus")).toString(),
                  QStringLiteral("Stopped"));
 
@@ -168,7 +168,7 @@ private Q_SLOTS:
         QVERIFY(f.dialog->JobRunning());
         QCOMPARE(desktop.Get(kPlayer, QStringLiteral("CanPlay")).toBool(), false);
         QVERIFY(desktop.Call(kPlayer, QStringLiteral("Play")));
-        QCOMPARE(f.dialog->Player()->GetState(), CWavPlayer::PlayerStopped);
+        QCOMPARE(f.dialog->Player()->GetState(), FilePlayer::PlayerStopped);
         f.dialog->OnCommand(skin_layout::kIdWavToMp3);  // Cancel
         QVERIFY(WaitForJob(*f.dialog));
         QCOMPARE(desktop.Get(kPlayer, QStringLiteral("CanPlay")).toBool(), true);

@@ -1,10 +1,10 @@
-#include "engine/settings.h"
-#include "options/general_page.h"
-#include "options/mp3_encode_page.h"
-#include "options/options_dlg.h"
-#include "platform/dialogs.h"
-#include "platform/registry.h"
-#include "skin/wav_list_view.h"
+#include "core/settings/settings.h"
+#include "ui/options/general_page.h"
+#include "ui/options/mp3_encode_page.h"
+#include "ui/options/options_sheet.h"
+#include "core/io/dialogs.h"
+#include "core/settings/registry.h"
+#include "ui/skin/skin_list_view.h"
 #include "support/test_main.h"
 #include "window_fixture.h"
 
@@ -41,10 +41,10 @@ EncoderSettings Config(uint32_t bitRate, uint32_t maxBitRate, int mode = 0, int 
 }
 
 // Answers the next modal dialog with OK or Cancel, after an optional change.
-void AnswerNextSheet(bool ok, std::function<void(COptionsDlg&)> change = {})
+void AnswerNextSheet(bool ok, std::function<void(OptionsSheet&)> change = {})
 {
     QTimer::singleShot(0, [ok, change] {
-        auto* sheet = qobject_cast<COptionsDlg*>(QApplication::activeModalWidget());
+        auto* sheet = qobject_cast<OptionsSheet*>(QApplication::activeModalWidget());
         QVERIFY(sheet);
         if (change)
             change(*sheet);
@@ -85,14 +85,14 @@ private Q_SLOTS:
 
     void outputPageOpensAndWritesBack()
     {
-        COutputOptions options;
+        OutputSettings options;
         options.SetOutputOpt(kOutputBesideSource);
         options.SetOutputPath("/music/out");
         options.SetOutputOpen(1);
         options.SetPlaySound(0);
-        COptionsDlg sheet("Options");
+        OptionsSheet sheet("Options");
         sheet.SetOutputOptions(&options);
-        CGeneralPage* page = sheet.GeneralPage();
+        GeneralOptionsPage* page = sheet.GeneralPage();
         QVERIFY(page->SameFolderRadio()->isChecked());
         QVERIFY(!page->PathEdit()->isEnabled());
         QVERIFY(!page->BrowseButton()->isEnabled());
@@ -125,14 +125,14 @@ private Q_SLOTS:
     {
         QFETCH(bool, escape);
         platform::InstallBrowseFolderHandler([](const QString&, const QString&) { return QStringLiteral("/picked"); });
-        COutputOptions options;
+        OutputSettings options;
         options.SetOutputOpt(kOutputToFolder);
         options.SetOutputPath("/music/out");
-        const COutputOptions before = options;
-        COptionsDlg sheet("Options");
+        const OutputSettings before = options;
+        OptionsSheet sheet("Options");
         sheet.SetOutputOptions(&options);
         sheet.show();
-        CGeneralPage* page = sheet.GeneralPage();
+        GeneralOptionsPage* page = sheet.GeneralPage();
         page->DeleteCheck()->setChecked(true);
         page->SameFolderRadio()->click();
         page->FolderRadio()->click();
@@ -163,8 +163,8 @@ private Q_SLOTS:
 
     void simultaneousConversionsControl()
     {
-        COutputOptions options;
-        COptionsDlg sheet("Options");
+        OutputSettings options;
+        OptionsSheet sheet("Options");
         sheet.SetOutputOptions(&options);
         QSpinBox* spin = sheet.GeneralPage()->SimultaneousSpin();
         QCOMPARE(spin->value(), 0);
@@ -176,7 +176,7 @@ private Q_SLOTS:
         QCOMPARE(options.SimultaneousJobs(), 3);
 
         options.SetSimultaneousJobs(500);  // a hand-edited store shows as the most there can be
-        COptionsDlg again("Options");
+        OptionsSheet again("Options");
         again.SetOutputOptions(&options);
         QCOMPARE(again.GeneralPage()->SimultaneousSpin()->value(), int(kMaxSimultaneousJobs));
     }
@@ -185,11 +185,11 @@ private Q_SLOTS:
     // and unticking the box keeps the sources' names. The stored values come back.
     void namingByTags()
     {
-        COutputOptions options;
+        OutputSettings options;
         options.SetNamePattern(QStringLiteral("{artist}/{title}"));
-        COptionsDlg sheet("Options");
+        OptionsSheet sheet("Options");
         sheet.SetOutputOptions(&options);
-        CGeneralPage* page = sheet.GeneralPage();
+        GeneralOptionsPage* page = sheet.GeneralPage();
         QVERIFY(page->NameByTagsCheck()->isChecked());
         QCOMPARE(page->PatternEdit()->text(), QStringLiteral("{artist}/{title}"));
         QVERIFY(page->PatternProblem()->text().isEmpty());
@@ -207,11 +207,11 @@ private Q_SLOTS:
         CreateSettingsKey();
         SaveOutputOptions(options);
 
-        COutputOptions loaded;
+        OutputSettings loaded;
         LoadOutputOptions(loaded);
         QCOMPARE(loaded.NamePattern(), QStringLiteral("{artist}/{title}"));
         QCOMPARE(loaded.CopyCover(), 1);
-        COptionsDlg again("Options");
+        OptionsSheet again("Options");
         again.SetOutputOptions(&loaded);
         again.GeneralPage()->NameByTagsCheck()->setChecked(false);
         QVERIFY(!again.GeneralPage()->PatternEdit()->isEnabled());
@@ -224,9 +224,9 @@ private Q_SLOTS:
         platform::InstallBrowseFolderHandler([](const QString& title, const QString&) {
             return title == "Choose Directory" ? QStringLiteral("/picked") : QString();
         });
-        COutputOptions options;
+        OutputSettings options;
         const QString before = options.OutputPath();
-        COptionsDlg sheet("Options");
+        OptionsSheet sheet("Options");
         sheet.SetOutputOptions(&options);
         sheet.GeneralPage()->OnBrowse();
         QCOMPARE(sheet.GeneralPage()->PathEdit()->text(), QStringLiteral("/picked"));
@@ -241,10 +241,10 @@ private Q_SLOTS:
 
     void encoderPageOpeningStates()
     {
-        COptionsDlg sheet("Options");
+        OptionsSheet sheet("Options");
         EncoderSettings config = Config(128, 320, 7, 2);
         sheet.SetEncoderSettings(config);
-        CMp3EncodePage* page = sheet.EncodePage();
+        Mp3OptionsPage* page = sheet.EncodePage();
         page->Initialise();
         QCOMPARE(page->BitRateSlider()->value(), 8);
         QCOMPARE(page->BitRateLabel()->text(), QStringLiteral("128 KBits"));
@@ -285,9 +285,9 @@ private Q_SLOTS:
     {
         QFETCH(int, index);
         QFETCH(QString, text);
-        COptionsDlg sheet("Options");
+        OptionsSheet sheet("Options");
         sheet.SetEncoderSettings(Config(128, 320, 1, 2));  // VBR off
-        CMp3EncodePage* page = sheet.EncodePage();
+        Mp3OptionsPage* page = sheet.EncodePage();
         page->Initialise();
         QLabel* label = page->VbrLabels()[size_t(index)];
         QCOMPARE(label->text(), text);
@@ -313,9 +313,9 @@ private Q_SLOTS:
 
     void bitRateAboveTheMaximumPushesIt()
     {
-        COptionsDlg sheet("Options");
+        OptionsSheet sheet("Options");
         sheet.SetEncoderSettings(Config(128, 192));
-        CMp3EncodePage* page = sheet.EncodePage();
+        Mp3OptionsPage* page = sheet.EncodePage();
         page->Initialise();
         page->BitRateSlider()->setValue(BitRateToPosition(256));
         QCOMPARE(page->MaxBitRateSlider()->value(), BitRateToPosition(256));
@@ -347,11 +347,11 @@ private Q_SLOTS:
         QFETCH(uint, maxBitRate);
         QFETCH(int, shownMaximum);
         QFETCH(QString, range);
-        COptionsDlg sheet("Options");
+        OptionsSheet sheet("Options");
         EncoderSettings config = Config(bitRate, maxBitRate);
         config.vbr = storedVbr;
         sheet.SetEncoderSettings(config);
-        CMp3EncodePage* page = sheet.EncodePage();
+        Mp3OptionsPage* page = sheet.EncodePage();
         page->Initialise();
         if (!storedVbr) {
             QCOMPARE(page->MaxBitRateSlider()->value(), BitRateToPosition(int(maxBitRate)));  // not yet
@@ -381,11 +381,11 @@ private Q_SLOTS:
     {
         QFETCH(uint, bitRate);
         QFETCH(int, shown);
-        COptionsDlg sheet("Options");
+        OptionsSheet sheet("Options");
         EncoderSettings config = Config(bitRate, 320);
         config.vbr = 1;
         sheet.SetEncoderSettings(config);
-        CMp3EncodePage* page = sheet.EncodePage();
+        Mp3OptionsPage* page = sheet.EncodePage();
         page->Initialise();
         page->VbrCheck()->click();
         QVERIFY(!page->VbrCheck()->isChecked());
@@ -399,9 +399,9 @@ private Q_SLOTS:
 
     void rangeFollowsTheSliders()
     {
-        COptionsDlg sheet("Options");
+        OptionsSheet sheet("Options");
         sheet.SetEncoderSettings(EncoderSettings());  // a new user's
-        CMp3EncodePage* page = sheet.EncodePage();
+        Mp3OptionsPage* page = sheet.EncodePage();
         page->Initialise();
         QCOMPARE(page->RangeLabel()->text(), QStringLiteral("VBR uses 32 to 320 KBits"));
         page->MaxBitRateSlider()->setValue(BitRateToPosition(192));
@@ -421,11 +421,11 @@ private Q_SLOTS:
     {
         QFETCH(int, stored);
         QFETCH(int, saved);
-        COptionsDlg sheet("Options");
+        OptionsSheet sheet("Options");
         EncoderSettings config;
         config.noReservoir = stored;
         sheet.SetEncoderSettings(config);
-        CMp3EncodePage* page = sheet.EncodePage();
+        Mp3OptionsPage* page = sheet.EncodePage();
         page->Initialise();
         QCOMPARE(page->NoReservoirCheck()->isChecked(), stored != 0);
         page->NoReservoirCheck()->click();
@@ -465,7 +465,7 @@ private Q_SLOTS:
         f.dialog->OutputOptions().SetOutputPath("/before");
         SaveOutputOptions(f.dialog->OutputOptions());
         const EncoderSettings before = f.dialog->EncoderConfig();
-        AnswerNextSheet(false, [](COptionsDlg& sheet) {
+        AnswerNextSheet(false, [](OptionsSheet& sheet) {
             sheet.GeneralPage()->PathEdit()->setText("/typed-then-cancelled");
             sheet.Tabs()->setCurrentIndex(1);
             sheet.EncodePage()->BitRateSlider()->setValue(13);
@@ -474,11 +474,11 @@ private Q_SLOTS:
         QCOMPARE(f.dialog->OutputOptions().OutputPath(), QStringLiteral("/before"));
         QCOMPARE(f.dialog->EncoderConfig(), before);
         QVERIFY(before.bitRate != 320);
-        COutputOptions stored;
+        OutputSettings stored;
         LoadOutputOptions(stored);
         QCOMPARE(stored.OutputPath(), QStringLiteral("/before"));
 
-        AnswerNextSheet(true, [](COptionsDlg& sheet) {
+        AnswerNextSheet(true, [](OptionsSheet& sheet) {
             sheet.GeneralPage()->SoundCheck()->setChecked(false);
             sheet.Tabs()->setCurrentIndex(1);
             sheet.EncodePage()->BitRateSlider()->setValue(10);
@@ -499,7 +499,7 @@ private Q_SLOTS:
         QCOMPARE(stored.Id3v2Version(), 4);
         QCOMPARE(f.dialog->OutputOptions().Id3v2Version(), 4);
         // The stored choice is what the page shows next time.
-        AnswerNextSheet(false, [](COptionsDlg& sheet) {
+        AnswerNextSheet(false, [](OptionsSheet& sheet) {
             sheet.Tabs()->setCurrentIndex(1);
             QCOMPARE(sheet.EncodePage()->Id3v2VersionBox()->currentData().toInt(), 4);
         });
@@ -522,7 +522,7 @@ private Q_SLOTS:
         f.dialog->OutputOptions().SetOutputOpt(kOutputToFolder);
         f.dialog->OutputOptions().SetOutputPath(out);
         f.dialog->OutputOptions().SetDeleteOriginal(0);
-        AnswerNextSheet(false, [](COptionsDlg& sheet) {
+        AnswerNextSheet(false, [](OptionsSheet& sheet) {
             sheet.GeneralPage()->DeleteCheck()->setChecked(true);
             sheet.GeneralPage()->SameFolderRadio()->click();
         });
@@ -566,9 +566,9 @@ private Q_SLOTS:
     void sheetShowsItsFocus()
     {
         QFETCH(int, outputOpt);
-        COutputOptions options;
+        OutputSettings options;
         options.SetOutputOpt(outputOpt);
-        COptionsDlg sheet("Options");
+        OptionsSheet sheet("Options");
         sheet.SetOutputOptions(&options);
         sheet.show();
         QApplication::setActiveWindow(&sheet);
@@ -594,13 +594,13 @@ private Q_SLOTS:
         QFETCH(int, pointSize);
         QFont font = QApplication::font();
         font.setPointSize(pointSize);
-        COutputOptions options;
-        COptionsDlg sheet("Options");
+        OutputSettings options;
+        OptionsSheet sheet("Options");
         sheet.setFont(font);
         sheet.SetOutputOptions(&options);
         sheet.show();
         QVERIFY(QTest::qWaitForWindowExposed(&sheet));
-        CGeneralPage* page = sheet.GeneralPage();
+        GeneralOptionsPage* page = sheet.GeneralPage();
         page->NameByTagsCheck()->setChecked(true);
         page->PatternEdit()->setText(QStringLiteral("{composer}/{conductor}/{orchestra}/{movement}/{opus} - {title}"));
         QLabel* problem = page->PatternProblem();
@@ -618,7 +618,7 @@ private Q_SLOTS:
         for (const int pointSize : {9, 14}) {
             QFont font = QApplication::font();
             font.setPointSize(pointSize);
-            COptionsDlg sheet("Options");
+            OptionsSheet sheet("Options");
             sheet.setFont(font);
             sheet.EncodePage()->Initialise();
             sheet.adjustSize();

@@ -1,18 +1,18 @@
 // A file's name and its tags are shown as the text they are on every surface of the window:
 // never read as HTML (an <img> that loads a device without end, an <a> that opens a browser)
 // and never with a raw control code.
-#include "options/general_page.h"
-#include "options/options_dlg.h"
-#include "platform/messagebox.h"
-#include "skin/plain_text.h"
-#include "skin/wav_list_view.h"
+#include "ui/options/general_page.h"
+#include "ui/options/options_sheet.h"
+#include "core/io/messagebox.h"
+#include "ui/skin/plain_text.h"
+#include "ui/skin/skin_list_view.h"
 #include "support/test_main.h"
-#include "tageditor/id3_dlg.h"
-#include "tageditor/tag_writer.h"
-#include "window/desktop_notifier.h"
-#include "window/input_list_model.h"
-#include "window/output_list_model.h"
-#include "window/qt_services.h"
+#include "ui/tageditor/tag_editor_dialog.h"
+#include "core/tags/tag_writer.h"
+#include "ui/main/desktop_notifier.h"
+#include "ui/main/input_list_model.h"
+#include "ui/main/output_list_model.h"
+#include "ui/main/qt_services.h"
 #include "window_fixture.h"
 
 #include <QApplication>
@@ -40,7 +40,7 @@ QString AsShown(const QString& text, Qt::TextFormat format = Qt::AutoText)
 }
 
 // The tooltip the list shows for a row, asked as the mouse asks.
-QString RowToolTip(CWavListView* list, int row)
+QString RowToolTip(SkinListView* list, int row)
 {
     QToolTip::hideText();
     const QRect rect = list->visualRect(list->model()->index(row, 0));
@@ -69,7 +69,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         WindowFixture f;
         const QString path = f.WriteMp3(name, 0.2);
-        CID3V1Fields fields;
+        Id3v1Fields fields;
         ID3V1Texts texts;
         texts.title = QStringLiteral("<i>it<&#47;i> & <u>x<&#47;u>");
         texts.artist = name.left(30);
@@ -81,7 +81,7 @@ private Q_SLOTS:
         f.dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.dialog.get(), 30000));
         QCOMPARE(f.dialog->InputModel().data(f.dialog->InputModel().index(0, 0)).toString(), name);
-        for (CWavListView* list : {f.dialog->InputList(), f.dialog->OutputList()}) {
+        for (SkinListView* list : {f.dialog->InputList(), f.dialog->OutputList()}) {
             const QString wanted = list->model()->index(0, 0).data(Qt::ToolTipRole).toString();
             QVERIFY(wanted.startsWith(path));
             const QString tip = RowToolTip(list, 0);
@@ -93,7 +93,7 @@ private Q_SLOTS:
 
         // The tag editor: the file's label, its tooltip, the tag values in their boxes.
         {
-            CID3Dlg editor(path, QStringLiteral("Wendrake"));
+            TagEditorDialog editor(path, QStringLiteral("Wendrake"));
             editor.show();
             QVERIFY(QTest::qWaitForWindowExposed(&editor, 30000));
             bool named = false;
@@ -138,10 +138,10 @@ private Q_SLOTS:
     // The options sheet quotes a naming pattern it cannot use as it was typed.
     void patternProblemQuotesAsText()
     {
-        COutputOptions options;
-        COptionsDlg sheet(QStringLiteral("Options"));
+        OutputSettings options;
+        OptionsSheet sheet(QStringLiteral("Options"));
         sheet.SetOutputOptions(&options);
-        CGeneralPage* page = sheet.GeneralPage();
+        GeneralOptionsPage* page = sheet.GeneralPage();
         page->NameByTagsCheck()->setChecked(true);
         page->PatternEdit()->setText(QStringLiteral("<img src=\"x\">{nonsense}"));
         QVERIFY(!page->PatternProblem()->text().isEmpty());

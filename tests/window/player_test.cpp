@@ -1,10 +1,10 @@
-#include "skin/wav_list_view.h"
-#include "skin/wav_progress_ctrl.h"
+#include "ui/skin/skin_list_view.h"
+#include "ui/skin/skin_progress_bar.h"
 #include "support/test_main.h"
-#include "window/input_list_model.h"
-#include "window/output_list_model.h"
-#include "window/wav_player.h"
-#include "window/list_selection.h"
+#include "ui/main/input_list_model.h"
+#include "ui/main/output_list_model.h"
+#include "ui/main/file_player.h"
+#include "ui/main/list_selection.h"
 #include "window_fixture.h"
 
 #include <QTest>
@@ -30,7 +30,7 @@ private Q_SLOTS:
         QFETCH(qint64, position);
         QFETCH(qint64, length);
         QFETCH(int, percent);
-        QCOMPARE(CWavPlayer::PositionPercent(position, length), percent);
+        QCOMPARE(FilePlayer::PositionPercent(position, length), percent);
     }
 
     void stateTable()
@@ -42,17 +42,17 @@ private Q_SLOTS:
         f.dialog->AddFileEntry(in);
         f.dialog->AddFileEntry(other);
         f.dialog->OutputModel().Add(out);
-        CWavPlayer* player = f.dialog->Player();
+        FilePlayer* player = f.dialog->Player();
 
         f.dialog->OnPlay();  // nothing selected
-        QCOMPARE(player->GetState(), CWavPlayer::PlayerStopped);
+        QCOMPARE(player->GetState(), FilePlayer::PlayerStopped);
         f.dialog->OnPause();  // pause while nothing plays is ignored
-        QCOMPARE(player->GetState(), CWavPlayer::PlayerStopped);
+        QCOMPARE(player->GetState(), FilePlayer::PlayerStopped);
 
         Select(f.dialog->OutputList(), {0});
         f.dialog->OnPlay();  // only the output list has a selection
         QCOMPARE(player->GetFile(), out);
-        QCOMPARE(player->GetState(), CWavPlayer::PlayerPlaying);
+        QCOMPARE(player->GetState(), FilePlayer::PlayerPlaying);
         QVERIFY(player->Length() >= 900);
 
         Select(f.dialog->InputList(), {0});
@@ -61,11 +61,11 @@ private Q_SLOTS:
         QCOMPARE(player->Length(), 3000);
 
         f.dialog->OnPause();
-        QCOMPARE(player->GetState(), CWavPlayer::PlayerPaused);
+        QCOMPARE(player->GetState(), FilePlayer::PlayerPaused);
         Deselect(f.dialog->InputList(), {0});
         Select(f.dialog->InputList(), {1});
         f.dialog->OnPlay();  // continues the paused file whatever is selected
-        QCOMPARE(player->GetState(), CWavPlayer::PlayerPlaying);
+        QCOMPARE(player->GetState(), FilePlayer::PlayerPlaying);
         QCOMPARE(player->GetFile(), in);
 
         f.dialog->OnNextFile();
@@ -79,12 +79,12 @@ private Q_SLOTS:
 
         f.dialog->PositionBar()->SetPos(40);
         f.dialog->OnStop();
-        QCOMPARE(player->GetState(), CWavPlayer::PlayerStopped);
+        QCOMPARE(player->GetState(), FilePlayer::PlayerStopped);
         QCOMPARE(player->GetFile(), QString());
         QCOMPARE(f.dialog->PositionBar()->GetPos(), 0);
         QCOMPARE(player->GetPositionPercent(), 0);
         f.dialog->OnNextFile();  // after Stop: nothing
-        QCOMPARE(player->GetState(), CWavPlayer::PlayerStopped);
+        QCOMPARE(player->GetState(), FilePlayer::PlayerStopped);
         QCOMPARE(f.messages->Messages().size(), 0);
     }
 
@@ -111,7 +111,7 @@ private Q_SLOTS:
         QCOMPARE(f.messages->Texts().size(), 1);
         QVERIFY(f.messages->Texts()[0].startsWith("Cannot play " + bogus + ": "));
         QVERIFY(f.messages->Texts()[0].endsWith(reason));
-        QCOMPARE(f.dialog->Player()->GetState(), CWavPlayer::PlayerPlaying);
+        QCOMPARE(f.dialog->Player()->GetState(), FilePlayer::PlayerPlaying);
         QCOMPARE(f.dialog->Player()->Length(), 0);
         QCOMPARE(f.dialog->Player()->GetPositionPercent(), 0);
     }
@@ -138,7 +138,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(list.PlayingMarkShown(), PlayingMark::Ended, 30000);
         // The file stays the player's, still playing in its state; the bar keeps its last position
         // below 100 (the end tick's, or the earlier one when the end reads as 100).
-        QCOMPARE(f.dialog->Player()->GetState(), CWavPlayer::PlayerPlaying);
+        QCOMPARE(f.dialog->Player()->GetState(), FilePlayer::PlayerPlaying);
         QCOMPARE(f.dialog->Player()->GetFile(), file);
         QCOMPARE(list.PlayingPath(), file);
         QCOMPARE(MarkOf(list, 0), RowMark::Ended);
@@ -173,7 +173,7 @@ private Q_SLOTS:
         else
             f.dialog->OnPreviousFile();
         QCOMPARE(f.dialog->Player()->GetFile(), list.PathAt(then));
-        QCOMPARE(f.dialog->Player()->GetState(), CWavPlayer::PlayerPlaying);
+        QCOMPARE(f.dialog->Player()->GetState(), FilePlayer::PlayerPlaying);
         QVERIFY(ShowsPlaying(list, then));
         QVERIFY(!ShowsPlaying(list, first));
         QCOMPARE(list.PlayingMarkShown(), PlayingMark::Playing);
@@ -188,7 +188,7 @@ private Q_SLOTS:
         f.dialog->OnPlay();
         QCOMPARE(list.PlayingMarkShown(), PlayingMark::Playing);
         f.dialog->OnPause();
-        QCOMPARE(f.dialog->Player()->GetState(), CWavPlayer::PlayerPaused);
+        QCOMPARE(f.dialog->Player()->GetState(), FilePlayer::PlayerPaused);
         QCOMPARE(MarkOf(list, 0), RowMark::Paused);
         QCOMPARE(list.PlayingMarkShown(), PlayingMark::Paused);
         f.dialog->OnPlay();  // resumes
@@ -221,7 +221,7 @@ private Q_SLOTS:
         SelectOnly(*f.dialog->InputList(), removed);
         f.dialog->OnDeleteFiles();
         QCOMPARE(list.rowCount(), 1);
-        QCOMPARE(f.dialog->Player()->GetState() == CWavPlayer::PlayerStopped, stops);
+        QCOMPARE(f.dialog->Player()->GetState() == FilePlayer::PlayerStopped, stops);
         QCOMPARE(f.dialog->Player()->GetFile(), stops ? QString() : playing);
         QCOMPARE(list.PlayingPath(), stops ? QString() : playing);
         QCOMPARE(ShowsPlaying(list, 0), !stops);

@@ -1,17 +1,17 @@
 // What a first-time user sees and can do: rows in sight, names told apart, tooltips that say
 // what a file is, disabled commands that look disabled, the Add dialog's filters and folder,
 // the now-playing mark, keys, and boxes where a command could not start anything.
-#include "engine/settings.h"
-#include "skin/skin_layout.h"
-#include "skin/wav_button.h"
-#include "skin/wav_header_ctrl.h"
-#include "skin/wav_list_render.h"
-#include "skin/wav_list_view.h"
-#include "skin/wav_progress_ctrl.h"
+#include "core/settings/settings.h"
+#include "ui/skin/skin_layout.h"
+#include "ui/skin/skin_button.h"
+#include "ui/skin/skin_header_view.h"
+#include "ui/skin/skin_list_render.h"
+#include "ui/skin/skin_list_view.h"
+#include "ui/skin/skin_progress_bar.h"
 #include "support/test_main.h"
-#include "window/input_list_model.h"
-#include "window/output_list_model.h"
-#include "window/wav_player.h"
+#include "ui/main/input_list_model.h"
+#include "ui/main/output_list_model.h"
+#include "ui/main/file_player.h"
 #include "window_fixture.h"
 
 #include <QApplication>
@@ -32,7 +32,7 @@ private Q_SLOTS:
         WindowFixture f;
         f.dialog->show();  // the rows in sight are those of the laid-out lists
         QVERIFY(QTest::qWaitForWindowExposed(f.dialog.get(), 30000));
-        CWavListView* input = f.dialog->InputList();
+        SkinListView* input = f.dialog->InputList();
         const int count = f.dialog->OutputList()->VisibleRows() + 2;
         for (int i = 0; i < count; ++i)
             f.dialog->AddFileEntry(f.WriteWav(QStringLiteral("s%1.wav").arg(i), 0.1));
@@ -44,7 +44,7 @@ private Q_SLOTS:
         f.dialog->OutputOptions().SetOutputPath(f.Folder() + "/out");
         f.dialog->OnWavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
-        const CWavListView* output = f.dialog->OutputList();
+        const SkinListView* output = f.dialog->OutputList();
         QCOMPARE(f.dialog->OutputModel().rowCount(), count);
         WaitForLayout(output);
         QVERIFY(TopRow(output) > 0);
@@ -55,7 +55,7 @@ private Q_SLOTS:
     void longPathsKeepTheirFileName()
     {
         WindowFixture f;
-        const CWavListView* list = f.dialog->OutputList();
+        const SkinListView* list = f.dialog->OutputList();
         const QFontMetrics metrics(list->font());
         ListLook look;
         look.columnWidths = {list->Header()->ItemWidth(0)};
@@ -71,7 +71,7 @@ private Q_SLOTS:
     void largeSizesFitTheirColumn()
     {
         WindowFixture f;
-        for (const CWavListView* list : {f.dialog->InputList(), f.dialog->OutputList()}) {
+        for (const SkinListView* list : {f.dialog->InputList(), f.dialog->OutputList()}) {
             const QFontMetrics metrics(list->font());
             const QRect cell =
                 CellRect(QRect(0, 0, list->width(), 12), 0, list->Header()->ItemWidth(1), metrics);
@@ -115,7 +115,7 @@ private Q_SLOTS:
         f.dialog->EnableCommandButtons(false);
         for (int id :
              {skin_layout::kIdWavToMp3, skin_layout::kIdAdd, skin_layout::kIdPlay, skin_layout::kIdHelp}) {
-            CWavButton* button = f.dialog->Button(id);
+            SkinButton* button = f.dialog->Button(id);
             QCOMPARE(button->State(), ButtonState::Disabled);
             const QImage disabled = button->Face(ButtonState::Disabled);
             QVERIFY(!disabled.isNull());
@@ -128,7 +128,7 @@ private Q_SLOTS:
             QCOMPARE(QToolTip::text(), QString());
         }
         // An enabled one still explains itself.
-        CWavButton* close = f.dialog->Button(skin_layout::kIdClose);
+        SkinButton* close = f.dialog->Button(skin_layout::kIdClose);
         QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), close->mapToGlobal(QPoint(2, 2)));
         QCoreApplication::sendEvent(close, &help);
         QCOMPARE(QToolTip::text(), close->toolTip());
@@ -220,7 +220,7 @@ private Q_SLOTS:
     {
         WindowFixture f;
         f.dialog->show();
-        CWavListView* list = f.dialog->InputList();
+        SkinListView* list = f.dialog->InputList();
         for (const char* name : {"a.wav", "b.wav", "c.wav"})
             f.dialog->AddFileEntry(f.WriteWav(name, 2.0));
         list->setFocus();
@@ -231,7 +231,7 @@ private Q_SLOTS:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(20, list->RowHeight() + 2));
         QCOMPARE(SelectedRowList(list), QList<int>{1});
         QTest::keyClick(list, Qt::Key_Return);
-        QCOMPARE(f.dialog->Player()->GetState(), CWavPlayer::PlayerPlaying);
+        QCOMPARE(f.dialog->Player()->GetState(), FilePlayer::PlayerPlaying);
         QCOMPARE(f.dialog->Player()->GetFile(), f.dialog->InputModel().PathAt(1));
         QVERIFY(f.dialog->isVisible());  // Enter plays; it does not end the program
         f.dialog->OnStop();

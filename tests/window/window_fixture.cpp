@@ -2,12 +2,12 @@
 
 #include <QDBusConnection>
 
-#include "engine/log.h"
-#include "platform/dialogs.h"
-#include "skin/list_roles.h"
-#include "skin/wav_list_view.h"
+#include "core/io/log.h"
+#include "core/io/dialogs.h"
+#include "ui/skin/list_roles.h"
+#include "ui/skin/skin_list_view.h"
 #include "support/test_main.h"
-#include "window/file_table_model.h"
+#include "ui/main/file_table_model.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -42,7 +42,7 @@ WindowFixture::WindowFixture()
         answer.folder = m_answerFolder;
         return answer;
     });
-    dialog = std::make_unique<CQuilletDlg>();
+    dialog = std::make_unique<MainWindow>();
     // The desktop's media keys never reach a test's window; tests of them give it a bus of their own.
     dialog->SetMediaControlsBus(QDBusConnection(QStringLiteral("no bus for media keys")));
 }
@@ -139,7 +139,7 @@ QList<int> ConvertingRows(const FileTableModel& model)
 
 namespace {
 
-void ChangeSelection(CWavListView* view, const QList<int>& rows, QItemSelectionModel::SelectionFlags how)
+void ChangeSelection(SkinListView* view, const QList<int>& rows, QItemSelectionModel::SelectionFlags how)
 {
     for (const int row : rows)
         view->selectionModel()->select(view->model()->index(row, 0), how | QItemSelectionModel::Rows);
@@ -147,22 +147,22 @@ void ChangeSelection(CWavListView* view, const QList<int>& rows, QItemSelectionM
 
 }  // namespace
 
-void Select(CWavListView* view, const QList<int>& rows)
+void Select(SkinListView* view, const QList<int>& rows)
 {
     ChangeSelection(view, rows, QItemSelectionModel::Select);
 }
 
-void Deselect(CWavListView* view, const QList<int>& rows)
+void Deselect(SkinListView* view, const QList<int>& rows)
 {
     ChangeSelection(view, rows, QItemSelectionModel::Deselect);
 }
 
-bool IsSelected(const CWavListView* view, int row)
+bool IsSelected(const SkinListView* view, int row)
 {
     return view->selectionModel()->isRowSelected(row, QModelIndex());
 }
 
-QList<int> SelectedRowList(const CWavListView* view)
+QList<int> SelectedRowList(const SkinListView* view)
 {
     QList<int> rows;
     for (int row = 0; row < view->model()->rowCount(); ++row)
@@ -171,18 +171,18 @@ QList<int> SelectedRowList(const CWavListView* view)
     return rows;
 }
 
-int TopRow(const CWavListView* view)
+int TopRow(const SkinListView* view)
 {
     return view->rowAt(0);
 }
 
-bool RowInView(const CWavListView* view, int row)
+bool RowInView(const SkinListView* view, int row)
 {
     const QRect rect = view->visualRect(view->model()->index(row, 0));
     return rect.isValid() && rect.top() >= 0 && rect.bottom() < view->viewport()->height();
 }
 
-void WaitForLayout(const CWavListView* view)
+void WaitForLayout(const SkinListView* view)
 {
     const int rows = view->model()->rowCount();
     const int fitting = view->viewport()->height() / view->RowHeight();
@@ -193,7 +193,7 @@ void WaitForLayout(const CWavListView* view)
     QTRY_VERIFY_WITH_TIMEOUT(laidOut(), 30000);  // only bounds a hang
 }
 
-QString ViewState(const CWavListView* view)
+QString ViewState(const SkinListView* view)
 {
     const QRect viewport = view->viewport()->geometry();
     const int rows = view->model()->rowCount();
@@ -209,7 +209,7 @@ QString ViewState(const CWavListView* view)
         .arg(last.height());
 }
 
-void Drop(CWavListView* view, const QStringList& paths)
+void Drop(SkinListView* view, const QStringList& paths)
 {
     QList<QUrl> urls;
     for (const QString& path : paths)
@@ -232,7 +232,7 @@ void UseOwnRuntimeFolder(const QString& name)
     qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
 }
 
-bool WaitForJob(CQuilletDlg& dialog, int timeoutMs)
+bool WaitForJob(MainWindow& dialog, int timeoutMs)
 {
     QElapsedTimer timer;
     timer.start();

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/dialogs.h"
-#include "skin/list_roles.h"
+#include "core/io/dialogs.h"
+#include "ui/skin/list_roles.h"
 #include "support/audio.h"
 #include "support/recorders.h"
-#include "window/quillet_dlg.h"
+#include "ui/main/main_window.h"
 
 #include <QList>
 #include <QString>
@@ -14,7 +14,7 @@
 #include <functional>
 #include <memory>
 
-class CWavListView;
+class SkinListView;
 class QMessageBox;
 class FileTableModel;
 
@@ -42,7 +42,7 @@ struct WindowFixture {
 
     ScopedRecorder<MessageRecorder> messages;
     ScopedRecorder<ShellRecorder> shell;
-    std::unique_ptr<CQuilletDlg> dialog;
+    std::unique_ptr<MainWindow> dialog;
 
 private:
     QStringList m_files;
@@ -69,22 +69,22 @@ bool ShowsPlaying(const FileTableModel& model, int row);
 QList<int> ConvertingRows(const FileTableModel& model);
 
 /// Adds rows to a view's selection (whole rows), as Ctrl+click does.
-void Select(CWavListView* view, const QList<int>& rows);
+void Select(SkinListView* view, const QList<int>& rows);
 /// Takes rows out of a view's selection.
-void Deselect(CWavListView* view, const QList<int>& rows);
-bool IsSelected(const CWavListView* view, int row);
+void Deselect(SkinListView* view, const QList<int>& rows);
+bool IsSelected(const SkinListView* view, int row);
 /// The selected rows, ascending.
-QList<int> SelectedRowList(const CWavListView* view);
+QList<int> SelectedRowList(const SkinListView* view);
 /// The first row whose top lies in the viewport, or -1.
-int TopRow(const CWavListView* view);
+int TopRow(const SkinListView* view);
 /// Whether a row lies wholly inside the view's viewport.
-bool RowInView(const CWavListView* view, int row);
+bool RowInView(const SkinListView* view, int row);
 /// Lets the event loop run until the view has laid out its rows (its scroll range covers them).
-void WaitForLayout(const CWavListView* view);
+void WaitForLayout(const SkinListView* view);
 /// The view's rows in sight and its viewport, for a failure's message.
-QString ViewState(const CWavListView* view);
+QString ViewState(const SkinListView* view);
 /// Drags local files and folders onto a view and drops them there, as a file manager does.
-void Drop(CWavListView* view, const QStringList& paths);
+void Drop(SkinListView* view, const QStringList& paths);
 
 /// Points the runtime folder, where the single-instance socket lies, at a folder of the test's
 /// own (owner-only, as in a user's session).
@@ -95,6 +95,6 @@ void WhenBoxShows(std::function<void(QMessageBox&)> act);
 
 /// Lets the event loop run until the dialog's job has ended; false when it still runs after
 /// timeoutMs.
-bool WaitForJob(CQuilletDlg& dialog, int timeoutMs = 60000);
+bool WaitForJob(MainWindow& dialog, int timeoutMs = 60000);
 
 }  // namespace test

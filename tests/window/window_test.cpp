@@ -1,14 +1,14 @@
-#include "engine/settings.h"
-#include "skin/meter.h"
-#include "skin/skin_layout.h"
-#include "skin/wav_button.h"
-#include "skin/wav_list_view.h"
-#include "skin/wav_progress_ctrl.h"
+#include "core/settings/settings.h"
+#include "ui/skin/meter.h"
+#include "ui/skin/skin_layout.h"
+#include "ui/skin/skin_button.h"
+#include "ui/skin/skin_list_view.h"
+#include "ui/skin/skin_progress_bar.h"
 #include "support/test_main.h"
-#include "window/file_entry.h"
-#include "window/input_list_model.h"
-#include "window/output_list_model.h"
-#include "window/qt_services.h"
+#include "ui/main/file_entry.h"
+#include "ui/main/input_list_model.h"
+#include "ui/main/output_list_model.h"
+#include "ui/main/qt_services.h"
 #include "window_fixture.h"
 
 #include <QMessageBox>
@@ -56,7 +56,7 @@ private Q_SLOTS:
     void windowTakesTheSkinsSizeAndLayout()
     {
         WindowFixture f;
-        CQuilletDlg& d = *f.dialog;
+        MainWindow& d = *f.dialog;
         QCOMPARE(d.size(), QSize(skin_layout::kWindowWidth, skin_layout::kWindowHeight));
         QVERIFY(d.windowFlags() & Qt::FramelessWindowHint);
         QCOMPARE(d.windowTitle(), QStringLiteral("Wendrake"));
@@ -70,7 +70,7 @@ private Q_SLOTS:
         QList<QRect> taken = {d.InputList()->geometry(), d.OutputList()->geometry(), d.Meter()->geometry(),
                               d.PositionBar()->geometry()};
         for (const auto& place : skin_layout::kButtons) {
-            const CWavButton* button = d.Button(place.id);
+            const SkinButton* button = d.Button(place.id);
             QVERIFY(button);
             QCOMPARE(button->geometry(), QRect(place.x, place.y, place.width, place.height));
             for (const QRect& other : taken)
@@ -133,7 +133,7 @@ private Q_SLOTS:
         WindowFixture f;
         f.dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.dialog.get(), 30000));
-        const CWavListView* list = f.dialog->InputList();
+        const SkinListView* list = f.dialog->InputList();
         const int count = list->VisibleRows() + 3;
         for (int i = 0; i < count; ++i)
             QVERIFY(f.dialog->AddFileEntry(f.WriteWav(QStringLiteral("n%1.wav").arg(i), 0.1)) >= 0);
@@ -254,8 +254,8 @@ private Q_SLOTS:
         QFETCH(QString, text);
         const QString path = TestHome() + "/length.wav";
         QVERIFY(WriteBytes(path, WavOfLength(rate, frames)));
-        QCOMPARE(GetWavLengthText(path), text);
-        QCOMPARE(GetWavLengthText(TestHome() + "/none.wav"), QStringLiteral("0:00"));
+        QCOMPARE(PlayingTimeText(path), text);
+        QCOMPARE(PlayingTimeText(TestHome() + "/none.wav"), QStringLiteral("0:00"));
     }
 
     // An entry's time and details come from what the file holds, and a name that lies is said.

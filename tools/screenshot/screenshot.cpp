@@ -2,11 +2,11 @@
 // looking at the program without a desktop; beside it OUT-options.png and OUT-tags.png show the
 // options sheet (OUT-encoder.png and OUT-formats.png its other pages) and the tag editor (for the first listed MP3 file).
 // Usage: wendrake-screenshot OUT.png [FILE...]
-#include "options/options_dlg.h"
-#include "skin/wav_list_view.h"
-#include "tageditor/id3_dlg.h"
-#include "window/qt_services.h"
-#include "window/quillet_dlg.h"
+#include "ui/options/options_sheet.h"
+#include "ui/skin/skin_list_view.h"
+#include "ui/tageditor/tag_editor_dialog.h"
+#include "ui/main/qt_services.h"
+#include "ui/main/main_window.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -23,7 +23,7 @@ int main(int argc, char** argv)
         return 2;
     }
     InstallQtServices();
-    CQuilletDlg dialog;
+    MainWindow dialog;
     for (int i = 2; i < argc; ++i)
         dialog.AddFileEntry(QString::fromLocal8Bit(argv[i]));
     if (dialog.InputList()->model()->rowCount() > 0)
@@ -42,7 +42,7 @@ int main(int argc, char** argv)
         status = picture.save(out) ? 0 : 1;
 
         const QString base = out.left(out.lastIndexOf(QLatin1Char('.')));
-        COptionsDlg sheet(QStringLiteral("Options"), &dialog);
+        OptionsSheet sheet(QStringLiteral("Options"), &dialog);
         sheet.SetEncoderSettings(dialog.EncoderConfig());
         sheet.SetOutputOptions(&dialog.OutputOptions());
         sheet.show();
@@ -55,7 +55,7 @@ int main(int argc, char** argv)
         for (int i = 2; i < argc; ++i) {
             const QString path = QString::fromLocal8Bit(argv[i]);
             if (path.endsWith(QLatin1String(".mp3"))) {
-                CID3Dlg editor(path, QStringLiteral("Wendrake"));
+                TagEditorDialog editor(path, QStringLiteral("Wendrake"));
                 editor.show();
                 editor.grab().save(base + QStringLiteral("-tags.png"));
                 break;

@@ -1,5 +1,5 @@
 // Writes every skin bitmap of the main window into the folder given on the command line.
-#include "skin/skin_layout.h"
+#include "ui/skin/skin_layout.h"
 #include "skin_painter.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "skin_painter.h"
 
-#include "skin/meter.h"
-#include "skin/skin_layout.h"
+#include "ui/skin/meter.h"
+#include "ui/skin/skin_layout.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -143,7 +143,7 @@ void DrawGlyph(QPainter& p, int id, const QRectF& area, const QColor& colour)
         p.drawEllipse(QPointF(c.x(), c.y() - s * 0.52), s * 0.16, s * 0.16);
         p.drawRoundedRect(QRectF(c.x() - s * 0.14, c.y() - s * 0.22, s * 0.28, s * 0.86), 1, 1);
         break;
-    case kIdUpdate: {  // update: a circular arrow
+    case kIdWebPageButton: {  // update: a circular arrow
         p.setPen(QPen(colour, std::max(2.0, s * 0.22), Qt::SolidLine, Qt::FlatCap));
         p.setBrush(Qt::NoBrush);
         const QRectF circle(c.x() - s * 0.55, c.y() - s * 0.55, s * 1.1, s * 1.1);

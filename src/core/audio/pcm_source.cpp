@@ -1,0 +1,184 @@
+#include "core/audio/pcm_source.h"
+
+#include "core/io/source_type.h"
+#include "core/audio/audio_source_reader.h"
+
+#include <QFile>
+
+#include <mpg123.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace platform {
+
+namespace {
+
+class WavSource : public PcmSource {
+public:
+    bool Open(const QString& path, QString& error)
+    {
+        if (!m_reader.Open(path)) {
+            error = m_reader.ErrorText();
+            return false;
+        }
+        return true;
+    }
+    int Rate() const override { return m_reader.SampleRate(); }
+    int Channels() const override { return m_reader.Channels(); }
+    int64_t Frames() const override { return m_reader.Frames(); }
+    int64_t Read(int16_t* buffer, int64_t frames) override { return m_reader.ReadFrames(buffer, frames); }
+    bool Rewind() override { return m_reader.SeekFrame(0); }
+
+private:
+    AudioSourceReader m_reader;
+};
+
+// An MP3 file as libmpg123 reads it: up to the end of its stream, so that bytes after the last
+// frame are neither played nor counted.
+class BoundedFile {
+public:
+    ~BoundedFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool Open(const QString& path, int64_t end)
+    {
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        const off_t size = m_fd >= 0 ? ::lseek(m_fd, 0, SEEK_END) : -1;
+        m_end = end >= 0 ? std::min<int64_t>(end, size) : size;
+        return m_fd >= 0 && size >= 0;
+    }
+    static mpg123_ssize_t Read(void* handle, void* buffer, size_t bytes)
+    {
+        auto* f = static_cast<BoundedFile*>(handle);
+        const int64_t left = std::max<int64_t>(f->m_end - f->m_pos, 0);
+        const ssize_t n = ::pread(f->m_fd, buffer, std::min<int64_t>(int64_t(bytes), left), f->m_pos);
+        if (n > 0)
+            f->m_pos += n;
+        return n;
+    }
+    static off_t Seek(void* handle, off_t offset, int whence)
+    {
+        auto* f = static_cast<BoundedFile*>(handle);
+        const int64_t from = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? f->m_pos : f->m_end;
+        if (from + offset < 0 || from + offset > f->m_end)
+            return -1;
+        return off_t(f->m_pos = from + offset);
+    }
+
+private:
+    int m_fd = -1;
+    int64_t m_end = 0;
+    int64_t m_pos = 0;
+};
+
+class Mp3Source : public PcmSource {
+public:
+    ~Mp3Source() override
+    {
+        if (m_handle) {
+            mpg123_close(m_handle);
+            mpg123_delete(m_handle);
+        }
+    }
+    bool Open(const QString& path, int64_t streamEnd, QString& error)
+    {
+        if (!m_file.Open(path, streamEnd)) {
+            error = QStringLiteral("it cannot be opened");
+            return false;
+        }
+        static std::once_flag once;
+        std::call_once(once, [] { mpg123_init(); });
+        int code = MPG123_OK;
+        m_handle = mpg123_new(nullptr, &code);
+        if (!m_handle) {
+            error = QString::fromUtf8(mpg123_plain_strerror(code));
+            return false;
+        }
+        mpg123_param(m_handle, MPG123_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0);
+        long rate = 0;
+        int encoding = 0;
+        if (mpg123_replace_reader_handle(m_handle, &BoundedFile::Read, &BoundedFile::Seek, nullptr) != MPG123_OK
+            || mpg123_open_handle(m_handle, &m_file) != MPG123_OK
+            || mpg123_getformat(m_handle, &rate, &m_channels, &encoding) != MPG123_OK || rate <= 0) {
+            error = QString::fromUtf8(mpg123_strerror(m_handle));
+            if (error.isEmpty() || rate <= 0)
+                error = QStringLiteral("no MP3 audio found");
+            return false;
+        }
+        m_rate = int(rate);
+        mpg123_format_none(m_handle);
+        mpg123_format(m_handle, rate, m_channels, MPG123_ENC_SIGNED_16);
+        mpg123_scan(m_handle);
+        m_frames = mpg123_length(m_handle);
+        long delay = -1;
+        mpg123_frameinfo info{};
+        if (mpg123_getstate(m_handle, MPG123_ENC_DELAY, &delay, nullptr) == MPG123_OK && delay < 0
+            && mpg123_info(m_handle, &info) == MPG123_OK)
+            m_slack = 2
+                      * (info.version == MPG123_1_0 ? 1152
+                                                    : 576);  // a delay and a padding of a frame each, at most
+        return true;
+    }
+    int64_t SlackFrames() const override { return m_slack; }
+    int Rate() const override { return m_rate; }
+    int Channels() const override { return m_channels; }
+    int64_t Frames() const override { return m_frames > 0 ? m_frames : 0; }
+    int64_t Read(int16_t* buffer, int64_t frames) override
+    {
+        size_t done = 0;
+        int ret;
+        // The format was fixed at opening; a format notice carries no samples, so read on.
+        do
+            ret = mpg123_read(m_handle, buffer, size_t(frames * m_channels) * 2, &done);
+        while (ret == MPG123_NEW_FORMAT && done == 0);
+        if (done == 0 && ret != MPG123_OK)
+            return ret == MPG123_DONE || ret == MPG123_NEED_MORE ? 0 : -1;
+        return int64_t(done / 2) / m_channels;
+    }
+    bool Rewind() override { return mpg123_seek(m_handle, 0, SEEK_SET) >= 0; }
+
+private:
+    BoundedFile m_file;  // read by the handle, which the destructor deletes first
+    mpg123_handle* m_handle = nullptr;
+    int m_rate = 0;
+    int m_channels = 0;
+    off_t m_frames = 0;
+    int64_t m_slack = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<PcmSource> OpenPcmSource(const QString& path, QString& error, int64_t mp3StreamEnd)
+{
+    if (KindOf(path) == SourceType::Mp3) {
+        auto mp3 = std::make_unique<Mp3Source>();
+        if (!mp3->Open(path, mp3StreamEnd, error))
+            return nullptr;
+        return mp3;
+    }
+    auto wav = std::make_unique<WavSource>();
+    if (!wav->Open(path, error))
+        return nullptr;
+    return wav;
+}
+
+std::optional<PlayingTime> ExactPlayingTime(const QString& path, QString& error, int64_t mp3StreamEnd)
+{
+    const std::unique_ptr<PcmSource> source = OpenPcmSource(path, error, mp3StreamEnd);
+    if (!source)
+        return std::nullopt;
+    if (source->Rate() <= 0 || source->Frames() <= 0) {
+        error = QStringLiteral("it holds no audio");
+        return std::nullopt;
+    }
+    return PlayingTime{double(source->Frames()) / source->Rate(),
+                       double(source->SlackFrames()) / source->Rate()};
+}
+
+}  // namespace platform

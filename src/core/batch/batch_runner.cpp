@@ -1,0 +1,301 @@
+#include "core/batch/batch_runner.h"
+
+#include "core/batch/album_gain.h"
+#include "core/convert/cut_source.h"
+#include "core/tags/folder_cover.h"
+#include "core/io/log.h"
+#include "core/tags/tag_mapping.h"
+#include "core/convert/target_check.h"
+#include "core/batch/targets.h"
+#include "core/convert/transcoder.h"
+#include "core/io/output_file.h"
+
+#include <QDir>
+#include <QThread>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace {
+
+// The outputs whose loudness their run measures, and so can share an album gain: every encoded
+// format but WAV.
+bool Measured(Conversion conversion)
+{
+    return conversion != Conversion::ToWav;
+}
+
+}  // namespace
+
+BatchRunner::BatchRunner(BatchReports& reports, BatchPlan plan, AskOverwrite askOverwrite)
+    : m_reports(reports), m_plan(std::move(plan)), m_askOverwrite(std::move(askOverwrite))
+{
+    m_claimed = m_plan.reserved;
+    m_worker = std::thread([this] { Run(); });
+}
+
+BatchRunner::~BatchRunner()
+{
+    Cancel();
+    Join();
+}
+
+void BatchRunner::Join()
+{
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+void BatchRunner::Run()
+{
+    const size_t count = std::clamp<size_t>(size_t(std::max(m_plan.workers, 1)), 1,
+                                            std::max<size_t>(m_plan.items.size(), 1));
+    if (m_plan.options.ReplayGain() != 0) {
+        // Which files make an album is known before the first one is converted, so that the
+        // album's last file can tell.
+        std::vector<QString> albums;
+        // The tracks of one album image are one album, whatever the image's own tags say.
+        for (const BatchPlan::Item& item : m_plan.items)
+            albums.push_back(!Measured(item.conversion) || m_cancel ? QString()
+                             : item.track ? QStringLiteral("image\n") + item.track->file
+                                          : AlbumGains::AlbumOf(item.source));
+        m_albumGains = std::make_unique<AlbumGains>(std::move(albums));
+    }
+    PrepareTagLib();  // before the workers reach it at once
+    std::vector<std::thread> workers;
+    workers.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        workers.emplace_back([this] { Work(); });
+    for (std::thread& worker : workers)
+        worker.join();
+    // A cancel leaves albums incomplete: what they held is put in place with its track gain.
+    if (m_albumGains)
+        PutInPlace(m_albumGains->TakeAll());
+    m_finished = true;
+    m_reports.Finished();
+}
+
+std::optional<BatchRunner::Planned> BatchRunner::NextFile()
+{
+    std::lock_guard lock(m_planMutex);
+    while (!m_cancel && m_next < m_plan.items.size()) {
+        const BatchPlan::Item& item = m_plan.items[m_next++];
+        const QString& source = item.source;
+        if (!m_plan.playerFile.isEmpty() && source == m_plan.playerFile) {
+            m_reports.Skipped(item.id, QString(), SkipReason::BeingPlayed);
+            Left(item);
+            continue;
+        }
+        if (item.conversion == Conversion::ToWav) {
+            WriteLogStrings("Path finding file name %s", source, QString());
+            WriteLogStrings("Getting target file name %s", QFileInfo(source).fileName(), QString());
+        }
+        // A naming pattern alone decides the path below the output folder; a kept tree is for
+        // the names it cannot give.
+        RunNotes notes;
+        const std::optional<QString> byTags =
+            item.track ? TrackTargetName(*item.track, item.conversion, m_plan.options.NamePattern(), notes)
+                       : PatternTargetName(source, item.conversion, m_plan.options.NamePattern(), notes);
+        const bool keptTree = !item.targetFolder.isEmpty();
+        const QString folder = byTags && !item.outputFolder.isEmpty() ? item.outputFolder
+                               : byTags || !keptTree                  ? TargetFolder(source, m_plan.options)
+                                                                      : item.targetFolder;
+        if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+            errno = 0;
+            // The options' folder is created one level deep, a kept tree with its parents.
+            const bool made = !folder.isEmpty() && (keptTree ? QDir().mkpath(folder) : QDir().mkdir(folder));
+            if (!made) {
+                const int error = folder.isEmpty() ? ENOENT : (errno ? errno : EACCES);
+                WriteLogStrings("Failed to create path %s %s", folder, QString());
+                WriteLogInt("Failed to create path, Error is %d", error);
+                m_reports.Ended({item.id, QString(),
+                                 RunResult::Failed(QStringLiteral("the folder %1 cannot be created").arg(folder)),
+                                 std::nullopt, std::nullopt, notes});
+                Left(item);
+                continue;
+            }
+        }
+        const QString wanted =
+            QDir::cleanPath(QDir(folder).filePath(byTags ? *byTags : TargetName(source, item.conversion)));
+        // A naming pattern's folders are made as they are needed.
+        if (const QString within = QFileInfo(wanted).absolutePath(); !QFileInfo(within).isDir() && !QDir().mkpath(within)) {
+            WriteLogStrings("Failed to create path %s %s", within, QString());
+            m_reports.Ended({item.id, QString(),
+                             RunResult::Failed(QStringLiteral("the folder %1 cannot be created").arg(within)),
+                             std::nullopt, std::nullopt, notes});
+            Left(item);
+            continue;
+        }
+        if (m_plan.options.PromptForOverwrite() != 0 && m_plan.reserved.Holds(wanted) && QFileInfo::exists(wanted)) {
+            // Never replaced, and no question asked: a second run over the same files skips
+            // what the first one made instead of adding "(2)" copies.
+            m_reports.Skipped(item.id, wanted, SkipReason::TargetIsSource);
+            Left(item);
+            continue;
+        }
+        const QString target = FreeTarget(wanted, m_claimed);
+        m_claimed.Claim(target);
+        if (item.conversion == Conversion::ToWav)
+            WriteLogStrings("Convert %s to %s", source, target);
+        const bool ownFolder = (keptTree && !byTags) || !platform::IsSameFile(QFileInfo(target).absolutePath(), folder);
+        return Planned{&item, target, ownFolder, std::move(notes), m_plan.items.size() - m_next};
+    }
+    return std::nullopt;
+}
+
+// A worker: reads only the plan, writes only files and the log, talks only through the reports.
+// A failure, whatever raised it, is that file's alone: the batch goes on with the next one.
+void BatchRunner::Work()
+{
+    EntryId id = 0;
+    int shownPercent = -1;
+    // Only a change is told: a chunk-by-chunk stream of equal values would keep the receiving
+    // thread busy for nothing while the workers want every core.
+    Transcoder transcoder([this, &id, &shownPercent](int percent) {
+        if (percent != shownPercent) {
+            shownPercent = percent;
+            m_reports.Progressed(id, percent);
+        }
+    });
+    transcoder.SetCancelFlag(&m_cancel);
+    transcoder.SetDiagnostics(m_plan.diagnostics);
+    transcoder.SetCopyTags(m_plan.options.CopyTags() != 0);
+    transcoder.SetReplayGain(m_plan.options.ReplayGain() != 0);
+    transcoder.SetId3v2Version(Id3v2VersionFrom(m_plan.options.Id3v2Version()).value_or(Id3v2Version::V23));
+    // A batch of one file leaves the other cores idle: a long MP3 is decoded in two halves.
+    transcoder.SetSplitDecode(m_plan.items.size() == 1 && QThread::idealThreadCount() > 1);
+    // and a long WAV is encoded in parts on every core.
+    if (m_plan.items.size() == 1)
+        transcoder.SetEncodeParts(QThread::idealThreadCount());
+    const auto cores = size_t(std::max(QThread::idealThreadCount(), 1));  // asked once, not per file
+    while (const std::optional<Planned> planned = NextFile()) {
+        const BatchPlan::Item& item = *planned->item;
+        const QString& source = item.source;
+        const QString& target = planned->target;
+        id = item.id;
+        shownPercent = -1;
+        transcoder.SetTrack(item.track.get());
+        // While fewer files are converted at once than there are cores, a file's decoding takes
+        // a core of its own.
+        const size_t atOnce = std::min(size_t(std::max(m_plan.workers, 1)), planned->left + 1);
+        transcoder.SetReadAhead(atOnce < cores);
+        if (QFileInfo::exists(target) && m_plan.options.PromptForOverwrite() != 0) {
+            // Asked one at a time; the other workers go on meanwhile.
+            std::lock_guard lock(m_questionMutex);
+            if (!m_cancel && !m_replaceAll && m_askOverwrite) {
+                switch (m_askOverwrite(target)) {
+                case OverwriteAnswer::YesToAll: m_replaceAll = true; break;
+                case OverwriteAnswer::NoToAll: m_replaceAll = false; break;
+                case OverwriteAnswer::Yes: break;
+                case OverwriteAnswer::No:
+                    m_reports.Skipped(id, target, SkipReason::TargetExists);
+                    Left(item);
+                    continue;
+                }
+            }
+            if (m_cancel || !m_askOverwrite || m_replaceAll == false) {
+                m_reports.Skipped(id, target, SkipReason::TargetExists);
+                Left(item);
+                continue;
+            }
+        }
+
+        m_reports.Started(id);
+        // Before a byte is read: a source edited from here on is kept, whatever its output.
+        const std::optional<platform::FileIdentity> sourceRead = platform::IdentityOf(source);
+        // An album's files wait under their temporary names for the album gain.
+        const bool hold = m_albumGains && Measured(item.conversion) && m_albumGains->Waits(IndexOf(item));
+        transcoder.SetHoldOutput(hold);
+        // A source replaced by a FIFO since it was listed fails without being opened (the runs
+        // look first), so no worker waits past a cancel.
+        const RunResult result = m_plan.run ? m_plan.run(transcoder, item, target)
+                                            : transcoder.Convert(source, target, item.conversion, m_plan.encoder);
+        if (!result)
+            Left(item);
+        if (m_cancel && !result)
+            break;  // stopped, not failed
+        RunOutcome outcome{id, target, result, std::nullopt, std::nullopt, planned->notes};
+        for (RunNote& note : transcoder.TakeNotes())
+            outcome.notes.push_back(std::move(note));
+        if (result) {
+            outcome.sourceRead = sourceRead;
+            outcome.cutShort = CutShortDetail(source);
+            if (!outcome.cutShort.isEmpty()) {
+                WriteLog(CutShortText(source, outcome.cutShort)
+                         + QStringLiteral(": converted as far as it goes, and never deleted"));
+                outcome.notes.push_back(
+                    {RunNote::Kind::Warning,
+                     QStringLiteral("cut short (%1): converted as far as it goes, and never deleted as an original")
+                         .arg(outcome.cutShort)});
+            }
+            // Only into a folder of the album's own (a pattern's folders, a kept tree): one shared
+            // output folder would show the first album's cover for every album in it.
+            if (m_plan.options.CopyCover() != 0 && planned->ownFolder) {
+                std::lock_guard coverLock(m_coverMutex);  // two files of one folder, one copy
+                CopyFolderCover(QFileInfo(source).absolutePath(), QFileInfo(target).absolutePath());
+            }
+        }
+        const std::optional<platform::PlayingTime> decodedTime = transcoder.WrittenTime();
+        std::unique_ptr<platform::OutputFile> held = hold ? transcoder.TakeHeldOutput() : nullptr;
+        std::shared_ptr<const TrackLoudness> loudness = hold ? transcoder.TakeLoudness() : nullptr;
+        // A source copied as it is (already in the target's format) was put in place unmeasured:
+        // its album can get no album gain.
+        if (result && hold && (!held || !loudness))
+            Left(item);
+        else if (result && hold) {
+            {
+                std::lock_guard lock(m_heldMutex);
+                m_held[IndexOf(item)] = {std::move(outcome), decodedTime};
+            }
+            PutInPlace(m_albumGains->Converted({IndexOf(item), target, std::move(held), std::move(loudness), {}}));
+            continue;
+        }
+        Ended(IndexOf(item), std::move(outcome), decodedTime);
+    }
+}
+
+void BatchRunner::Left(const BatchPlan::Item& item)
+{
+    if (m_albumGains)
+        PutInPlace(m_albumGains->Left(IndexOf(item)));
+}
+
+void BatchRunner::PutInPlace(std::vector<HeldOutput> held)
+{
+    for (HeldOutput& output : held) {
+        Held waiting;
+        {
+            std::lock_guard lock(m_heldMutex);
+            const auto it = m_held.find(output.index);
+            if (it == m_held.end())
+                continue;  // cannot be: only what was held comes back
+            waiting = std::move(it->second);
+            m_held.erase(it);
+        }
+        if (!output.problem.isEmpty())
+            waiting.outcome.result = RunResult::Failed(
+                WriteLogStrings("Cannot write the album gain into %s: %s", output.target, output.problem));
+        else if (!output.file || !output.file->Commit())
+            waiting.outcome.result = RunResult::Failed(WriteLogStrings(
+                "Cannot write %s: %s", output.target, output.file ? output.file->ErrorText() : QString()));
+        output.file.reset();  // what was not put in place goes
+        Ended(output.index, std::move(waiting.outcome), waiting.decodedTime);
+    }
+}
+
+void BatchRunner::Ended(size_t index, RunOutcome outcome, const std::optional<platform::PlayingTime>& decodedTime)
+{
+    if (outcome.result) {
+        outcome.written = platform::IdentityOf(outcome.target);
+        // A source to be removed after the batch has its target checked here, on the worker; the
+        // run's own decode of it, when it made one, stands for reading it again.
+        // An image split into tracks stays: no one track can stand in for all of it.
+        if (m_plan.options.DeleteOriginal() != 0)
+            outcome.checkProblem =
+                m_plan.items[index].track
+                    ? QStringLiteral("it is an album image split into tracks, and each track is only a part of it")
+                    : TargetCheckProblem(m_plan.items[index].source, outcome.target, decodedTime);
+    }
+    m_reports.Ended(std::move(outcome));
+}

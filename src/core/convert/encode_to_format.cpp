@@ -1,0 +1,198 @@
+// The encoding run into the formats whose tags follow the audio: FLAC, Opus, Ogg Vorbis and WAV.
+#include "core/io/log.h"
+#include "core/audio/loudness.h"
+#include "core/tags/tag_transfer.h"
+#include "core/convert/transcoder.h"
+#include "core/tags/written_tags.h"
+#include "core/audio/audio_encoder.h"
+#include "core/audio/audio_source_reader.h"
+#include "core/io/output_file.h"
+#include "core/io/source_type.h"
+
+#include <QFile>
+
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr char kReadFailed[] = "Cannot read %s: %s";
+constexpr char kWriteFailed[] = "Cannot write %s: %s";
+constexpr int64_t kChunkFrames = 4096;
+
+// The source kind that is the target's format already, and so is copied rather than encoded.
+std::optional<platform::SourceType> SameFormat(Conversion conversion)
+{
+    switch (conversion) {
+    case Conversion::ToFlac: return platform::SourceType::Flac;
+    case Conversion::ToOpus: return platform::SourceType::Opus;
+    case Conversion::ToOgg: return platform::SourceType::OggVorbis;
+    default: return std::nullopt;  // a WAV is never asked to become a WAV
+    }
+}
+
+Result<platform::EncoderHandle> OpenEncoder(platform::OutputFile& out, Conversion conversion,
+                                            const platform::PcmShape& shape, const EncoderSettings& settings)
+{
+    using setting_values::kFlacLevel, setting_values::kOpusBitRate, setting_values::kVorbisQuality;
+    switch (conversion) {
+    case Conversion::ToFlac: return platform::OpenFlacEncoder(out, shape, kFlacLevel.Clamped(settings.flacLevel));
+    case Conversion::ToOpus: return platform::OpenOpusEncoder(out, shape, kOpusBitRate.Clamped(settings.opusBitRate));
+    case Conversion::ToOgg:
+        return platform::OpenVorbisEncoder(out, shape, kVorbisQuality.Clamped(settings.vorbisQuality));
+    case Conversion::ToWav: return platform::OpenWavEncoder(out, shape);
+    case Conversion::ToMp3: break;
+    }
+    return Result<platform::EncoderHandle>::Failed(QStringLiteral("MP3s are made by their own run"));
+}
+
+// The written file decoded as a player decodes it: its loudness.
+struct Measured {
+    std::shared_ptr<TrackLoudness> loudness;
+};
+
+Result<Measured> MeasureWritten(const QString& path)
+{
+    platform::AudioSourceReader reader;
+    if (!reader.Open(path))
+        return Result<Measured>::Failed(reader.ErrorText());
+    auto loudness = std::make_shared<TrackLoudness>(reader.Channels(), reader.SampleRate());
+    std::vector<float> samples(size_t(kChunkFrames) * size_t(reader.Channels()));
+    for (;;) {
+        const int64_t n = reader.ReadFrames(samples.data(), kChunkFrames);
+        if (n < 0)
+            return Result<Measured>::Failed(reader.ErrorText());
+        if (n == 0)
+            break;
+        loudness->Add(samples.data(), n);
+    }
+    if (!loudness->Valid())
+        return Result<Measured>::Failed(QStringLiteral("its loudness cannot be measured"));
+    return Measured{std::move(loudness)};
+}
+
+}  // namespace
+
+bool Transcoder::CopySource(const QString& source, const QString& target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return Fail(kReadFailed, source, in.errorString());
+    platform::OutputFile& out = NewOutput();
+    if (!out.Open(target))
+        return Fail("Cannot create %s: %s", target, out.ErrorText());
+    const qint64 size = in.size();
+    QByteArray chunk;
+    for (qint64 done = 0;;) {
+        chunk = in.read(1 << 20);
+        if (chunk.isEmpty())
+            break;
+        if (Cancelled())
+            return Fail("Conversion of %s stopped%s", source, QString());
+        if (!out.Write(chunk.constData(), chunk.size()))
+            return Fail(kWriteFailed, target, out.ErrorText());
+        done += chunk.size();
+        if (size > 0)
+            Progress(int(std::min<qint64>(done * 100 / size, 100)));
+    }
+    if (in.error() != QFileDevice::NoError)
+        return Fail(kReadFailed, source, in.errorString());
+    if (!out.Commit())
+        return Fail(kWriteFailed, target, out.ErrorText());
+    return true;
+}
+
+bool Transcoder::EncodeFormat(const QString& source, const QString& target, Conversion conversion,
+                               const EncoderSettings& settings)
+{
+    if (platform::IsSameFile(source, target))
+        return Fail("Refused to convert %s: the target %s is the source file itself", source, target);
+    // A file rewritten while it is read is no source to trust: its size and time tell.
+    const std::optional<platform::FileIdentity> before = platform::IdentityOf(source);
+    platform::AudioSourceReader wav;
+    QString named;
+    if (!OpenSource(wav, source, named))
+        return false;
+    if (const auto same = SameFormat(conversion); same && !settings.reencode && !m_track
+                                                  && platform::SniffSourceType(source) == *same) {
+        Note("%s is %s already; it is copied as it is", source, FormatName(conversion),
+             QStringLiteral("copied as it is: it is %1 already").arg(FormatName(conversion)));
+        return CopySource(source, target);
+    }
+
+    const CarriedTags tags = m_copyTags ? SourceTags(source) : CarriedTags{};
+
+    platform::OutputFile& out = NewOutput();
+    if (!out.Open(target))
+        return Fail("Cannot create %s: %s", target, out.ErrorText());
+    // A float or lossy source has no depth of its own (0).
+    const platform::PcmShape shape{wav.SampleRate(), wav.Channels(),
+                                   wav.SourcePrecision() == platform::SamplePrecision::Float ? 0 : wav.BitsPerSample(),
+                                   wav.Frames()};
+    auto encoder = OpenEncoder(out, conversion, shape, settings);
+    if (!encoder)
+        return Fail("Cannot encode %s: %s", source, encoder.Reason());
+    platform::AudioEncoder& sink = **encoder;
+
+    // One chunk at a time in the type the encoder takes: integers keep every bit of a lossless
+    // source, floats keep what a lossy encoder can use.
+    const bool floats = sink.Precision() == platform::SamplePrecision::Float;
+    std::vector<int32_t> integers(floats ? 0 : size_t(kChunkFrames) * size_t(wav.Channels()));
+    std::vector<float> reals(floats ? size_t(kChunkFrames) * size_t(wav.Channels()) : 0);
+    const int64_t totalFrames = wav.Frames();
+    int64_t framesRead = 0;
+    for (;;) {
+        const int64_t n = floats ? wav.ReadFrames(reals.data(), kChunkFrames)
+                                 : wav.ReadFrames(integers.data(), kChunkFrames);
+        if (n < 0)
+            return Fail(kReadFailed, named, wav.ErrorText());
+        if (n == 0)
+            break;
+        if (Cancelled())
+            return Fail("Conversion of %s stopped%s", source, QString());
+        const Result<void> written = floats ? sink.Write(reals.data(), n) : sink.Write(integers.data(), n);
+        if (!written)
+            return Fail(out.ErrorText().isEmpty() ? "Cannot encode %s: %s" : kWriteFailed,
+                        out.ErrorText().isEmpty() ? source : target, written.Reason());
+        framesRead += n;
+        if (totalFrames > 0)
+            Progress(int(std::min<int64_t>(framesRead * 100 / totalFrames, 100)));
+    }
+    if (Cancelled())
+        return Fail("Conversion of %s stopped%s", source, QString());
+    if (framesRead == 0)
+        return Fail("No audio in %s%s", source, QString());
+    if (platform::IdentityOf(source) != before)
+        return Fail(kReadFailed, named, QStringLiteral("it changed on disk while it was read"));
+    if (framesRead < totalFrames)
+        Note("%s ends after fewer frames than its header says (%s)", source, QString::number(framesRead),
+             QStringLiteral("shorter than its header: converted to its last sample"));
+    if (const Result<void> finished = sink.Finish(); !finished)
+        return Fail(kWriteFailed, target, finished.Reason());
+    Progress(100);
+
+    // Tags and gain go in once the audio is whole; a pipe cannot be gone back to.
+    if (out.Seekable()) {
+        if (!out.Close())
+            return Fail(kWriteFailed, target, out.ErrorText());
+        std::optional<Measured> measured;
+        if (m_replayGain) {
+            Result<Measured> written = MeasureWritten(out.WritePath());
+            if (!written)
+                return Fail("Cannot measure the loudness of %s: %s", target, written.Reason());
+            measured = std::move(*written);
+        }
+        const std::optional<ReplayGainValue> gain = measured ? measured->loudness->Track() : std::nullopt;
+        if (const Result<void> tagged = WriteTagsInto(out.WritePath(), conversion, tags, gain); !tagged)
+            return Fail(kWriteFailed, target, tagged.Reason());
+        // Its playing time is not handed on: the tags were written after the measuring, by a
+        // library that does not say when a write fails (a full disk), so the check before a source
+        // goes reads the file as it is now.
+        if (measured)
+            m_loudness = std::move(measured->loudness);
+    }
+    // An album's file waits, complete, for the album gain (see SetHoldOutput).
+    if (!(m_holdOutput && out.Seekable()) && !out.Commit())
+        return Fail(kWriteFailed, target, out.ErrorText());
+    return true;
+}

@@ -1,0 +1,274 @@
+// The encoding run: one source (WAV, FLAC, AIFF, Ogg Vorbis, Opus) into one MP3 file.
+#include "core/convert/encode_in_parts.h"
+#include "core/settings/encoder_values.h"
+#include "core/io/log.h"
+#include "core/audio/read_ahead.h"
+#include "core/audio/loudness.h"
+#include "core/tags/replay_gain_tags.h"
+#include "core/tags/tag_transfer.h"
+#include "core/convert/transcoder.h"
+#include "core/convert/written_audio.h"
+#include "core/audio/mp3_encoder.h"
+#include "core/io/output_file.h"
+#include "core/audio/audio_source_reader.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr char kReadFailed[] = "Cannot read %s: %s";
+constexpr char kWriteFailed[] = "Cannot write %s: %s";
+
+// "1:05" (minutes unbounded).
+QString MinutesSeconds(int64_t frames, int rate)
+{
+    const int64_t seconds = rate > 0 ? frames / rate : 0;
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+// Decoded ahead: chunks of 8 frames' worth, at most 8 of them waiting.
+constexpr int64_t kAheadChunkFrames = 8 * platform::Mp3Encoder::kChunkFrames;
+constexpr size_t kAheadChunks = 8;
+
+// Reads the source chunk by chunk in one sample type and encodes it into the output.
+struct EncodeLoop {
+    platform::AudioSourceReader& wav;
+    platform::Mp3Encoder& encoder;
+    platform::OutputFile& out;
+    std::function<void(int)> progress;
+    std::function<bool()> cancelled;
+    QString source;  // as the failures name the files: "x.wav", "the FLAC file x.flac", the target
+    QString named;
+    QString target;
+    bool readAhead = false;  // decode on a thread of its own
+
+    // How many frames were encoded, or the failure as the log says it.
+    template <typename Sample>
+    Result<int64_t> Run() const
+    {
+        const auto failed = [](const char* format, const QString& first, const QString& second = {}) {
+            return Result<int64_t>::Failed(QString::asprintf(format, qUtf8Printable(first), qUtf8Printable(second)));
+        };
+        const int64_t chunkFrames = platform::Mp3Encoder::kChunkFrames;
+        const int64_t totalFrames = wav.Frames();  // 0 when the file does not say
+        std::vector<Sample> input;
+        std::optional<ReadAhead<Sample>> ahead;
+        if (readAhead)
+            ahead.emplace(wav, kAheadChunkFrames, kAheadChunks);
+        else
+            input.resize(size_t(chunkFrames) * size_t(wav.Channels()));
+        int64_t framesRead = 0;
+        for (;;) {
+            typename ReadAhead<Sample>::Chunk chunk;
+            if (ahead)
+                chunk = ahead->Next();
+            else
+                chunk = {input.data(), wav.ReadFrames(input.data(), chunkFrames)};
+            const int64_t n = chunk.frames;
+            if (n < 0)
+                return failed(kReadFailed, named, ahead ? ahead->ErrorText() : wav.ErrorText());
+            if (n == 0)
+                break;
+            if (cancelled())
+                return failed("Conversion of %s stopped%s", source);
+            const auto mp3 = encoder.Encode(chunk.samples, n);
+            if (!mp3)
+                return failed("Cannot encode %s: %s", source, mp3.Reason());
+            if (!out.Write(mp3->data(), qint64(mp3->size())))
+                return failed(kWriteFailed, target, out.ErrorText());
+            framesRead += n;
+            if (totalFrames > 0)
+                progress(int(std::min<int64_t>(framesRead * 100 / totalFrames, 100)));
+        }
+        if (cancelled())
+            return failed("Conversion of %s stopped%s", source);
+        if (framesRead == 0)
+            return failed("No audio in %s%s", source);
+        return framesRead;
+    }
+};
+
+}  // namespace
+
+bool Transcoder::Encode(const QString& source, const QString& target, const EncoderSettings& settings)
+{
+    if (platform::IsSameFile(source, target))
+        return Fail("Refused to convert %s: the target %s is the source file itself", source, target);
+
+    // Throws when the source cannot be opened; the job logs it.
+    const uint32_t sampleRate = ReadSourceSampleRate(source);
+
+    // A file rewritten while it is read is no source to trust: its size and time tell.
+    const std::optional<platform::FileIdentity> before = platform::IdentityOf(source);
+    platform::AudioSourceReader wav;
+    QString named;
+    if (!OpenSource(wav, source, named))
+        return false;
+    if (sampleRate < encoder_values::kMinSourceRate || sampleRate > encoder_values::kMaxSourceRate)
+        return Fail(
+            "Cannot encode %s: %s", source,
+            QStringLiteral("its sample rate of %1 Hz is outside the %2 to %3 Hz an MP3 can be made from")
+                .arg(sampleRate)
+                .arg(encoder_values::kMinSourceRate)
+                .arg(encoder_values::kMaxSourceRate));
+    const uint32_t mp3Rate =
+        encoder_values::IsMp3Rate(sampleRate) ? 0 : encoder_values::NearestMp3Rate(sampleRate);
+    if (mp3Rate != 0)
+        Note("%s is resampled to %s, the nearest rate an MP3 can carry", source,
+             QStringLiteral("%1 Hz (from %2 Hz)").arg(mp3Rate).arg(sampleRate),
+             QStringLiteral("resampled to %1 Hz from %2 Hz, the nearest rate an MP3 can carry")
+                 .arg(mp3Rate)
+                 .arg(sampleRate));
+    // The encoder's own resampler is not given the lowest rates: ours raises them first.
+    if (sampleRate < encoder_values::kMinLameRate)
+        wav.ResampleTo(int(encoder_values::kMinLameRate));
+    const uint32_t encoderRate = uint32_t(wav.SampleRate());
+
+    // The source's tags go in front of the audio (ID3v2) and after it (ID3v1).
+    const CarriedTags tags = m_copyTags ? SourceTags(source) : CarriedTags{};
+    QByteArray id3v2 = Id3v2TagBytes(tags, m_id3v2Version);
+
+    platform::OutputFile& out = NewOutput();
+    if (!out.Open(target))
+        return Fail("Cannot create %s: %s", target, out.ErrorText());
+    // The loudness is that of what plays: it is measured on the written file, decoded, so the
+    // ID3v2 tag goes first with room for its ReplayGain frames, filled in at the end. A pipe
+    // cannot be gone back to.
+    bool measure = false;
+    if (m_replayGain && out.Seekable()) {
+        QByteArray roomy = Id3v2WithReplayGain(id3v2, {}, OtherReplayGain::DropTrack, 0, m_id3v2Version);
+        measure = !roomy.isEmpty();
+        if (measure)
+            id3v2 = std::move(roomy);
+    }
+    if (!out.Write(id3v2.constData(), id3v2.size()))
+        return Fail(kWriteFailed, target, out.ErrorText());
+
+    platform::Mp3EncoderSetup setup = EncoderSetup(settings);
+    setup.inputRate = int(encoderRate);
+    setup.outputRate = encoderRate == sampleRate ? int(mp3Rate) : 0;  // 0: the rate it is given
+    setup.channels = wav.Channels();
+    // The Info/LAME header tells decoders the encoder's delay and padding, so that the MP3 plays
+    // back exactly the source's samples; a pipe cannot be given it afterwards.
+    setup.infoTag = out.Seekable();
+    // A long uncompressed source read at its own rate goes on every core it is given, in parts
+    // (a whole file: each part opens it afresh).
+    m_encodedParts = 1;
+    const bool mpeg1 = encoderRate >= 32000 && setup.outputRate == 0;
+    const bool uncompressed = wav.Kind() == QLatin1String("WAV") || wav.Kind() == QLatin1String("AIFF");
+    const bool seekable = uncompressed && !m_track;
+    const int parts = m_encodeCores > 1 && mpeg1 && seekable && setup.infoTag && !setup.crc && encoderRate == sampleRate
+                              && double(wav.Frames()) >= m_leastSecondsInParts * encoderRate
+                          ? encode_in_parts::PartsFor(wav.Frames(), int(encoderRate),
+                                                     setup.vbr && setup.maxBitRate > 0 ? setup.maxBitRate
+                                                     : setup.vbr                        ? 320
+                                                                                        : setup.bitRate,
+                                                     m_encodeCores)
+                          : 1;
+    int64_t framesRead = 0;
+    std::optional<encode_in_parts::Joined> joined;
+    if (parts > 1) {
+        encode_in_parts::Request request{source,
+                                         setup,
+                                         wav.SourcePrecision(),
+                                         wav.Frames(),
+                                         parts,
+                                         [this](int p) { Progress(p); },
+                                         [this] { return Cancelled(); }};
+        encode_in_parts::Outcome outcome = encode_in_parts::Encode(request);
+        switch (outcome.failure) {
+        case encode_in_parts::Failure::None: joined = std::move(outcome.joined); break;
+        case encode_in_parts::Failure::Read: return Fail(kReadFailed, named, outcome.reason);
+        case encode_in_parts::Failure::Encode: return Fail("Cannot encode %s: %s", source, outcome.reason);
+        case encode_in_parts::Failure::Stopped: return Fail("Conversion of %s stopped%s", source);
+        case encode_in_parts::Failure::NoSeam:
+            WriteLogStrings("%s is encoded whole: its parts found no frame to be joined at%s", source, {});
+            break;
+        }
+    }
+    std::optional<platform::Mp3Encoder> encoder;
+    if (joined) {
+        m_encodedParts = joined->parts;
+        framesRead = joined->framesRead;
+    } else {
+        auto opened = platform::Mp3Encoder::Open(setup);
+        if (!opened)
+            return Fail("Cannot encode %s: %s", source, opened.Reason());
+        encoder.emplace(std::move(*opened));
+        const EncodeLoop loop{wav,
+                              *encoder,
+                              out,
+                              [this](int p) { Progress(p); },
+                              [this] { return Cancelled(); },
+                              source,
+                              named,
+                              target,
+                              // Uncompressed sources cost next to nothing to read.
+                              m_readAhead && !uncompressed};
+        // Sources of more than 16 bits reach the encoder with every bit they have.
+        Result<int64_t> encoded = Result<int64_t>::Failed({});
+        switch (wav.SourcePrecision()) {
+        case platform::AudioSourceReader::Precision::Int16: encoded = loop.Run<int16_t>(); break;
+        case platform::AudioSourceReader::Precision::Int32: encoded = loop.Run<int32_t>(); break;
+        case platform::AudioSourceReader::Precision::Float: encoded = loop.Run<float>(); break;
+        }
+        if (!encoded)
+            return Fail("%s%s", encoded.Reason());
+        framesRead = *encoded;
+    }
+    if (platform::IdentityOf(source) != before)
+        return Fail(kReadFailed, named, QStringLiteral("it changed on disk while it was read"));
+    // A header that promises more than the file holds is no reason to refuse what it does hold.
+    if (framesRead < wav.Frames()) {
+        const QString ends = QStringLiteral("%1, its header says %2")
+                                 .arg(MinutesSeconds(framesRead, wav.SampleRate()),
+                                      MinutesSeconds(wav.Frames(), wav.SampleRate()));
+        Note("%s ends after %s", source, ends,
+             QStringLiteral("shorter than its header: converted to its last sample at %1").arg(ends));
+    }
+    Progress(100);
+
+    const QByteArray id3v1 = Id3v1TagBytes(tags);
+    if (joined) {
+        // The Info/LAME frame is known already: it goes straight in front of the audio.
+        if (!out.Write(joined->infoFrame.data(), qint64(joined->infoFrame.size()))
+            || !out.Write(joined->audio.data(), qint64(joined->audio.size()))
+            || !out.Write(id3v1.constData(), id3v1.size()))
+            return Fail(kWriteFailed, target, out.ErrorText());
+        joined.reset();
+    } else {
+        const auto last = encoder->Finish();
+        if (!last)
+            return Fail("Cannot encode %s: %s", source, last.Reason());
+        if (!out.Write(last->data(), qint64(last->size())) || !out.Write(id3v1.constData(), id3v1.size()))
+            return Fail(kWriteFailed, target, out.ErrorText());
+
+        // The Info/LAME tag takes the place of the stream's first frame, kept free for it.
+        if (const QByteArray infoTag = encoder->InfoTag();
+            !infoTag.isEmpty() && !out.WriteAt(id3v2.size(), infoTag.constData(), infoTag.size()))
+            return Fail(kWriteFailed, target, out.ErrorText());
+    }
+
+    // Decoded as a player decodes it, with the Info/LAME header in place.
+    std::optional<WrittenAudio> decoded;
+    if (measure) {
+        Result<WrittenAudio> written = MeasureWrittenMp3(out.WritePath(), m_holdOutput);
+        if (!written)
+            return Fail("Cannot measure the loudness of %s: %s", target, written.Reason());
+        decoded = std::move(*written);
+        const QByteArray measured = Id3v2WithReplayGain(id3v2, {decoded->loudness->Track(), std::nullopt},
+                                                        OtherReplayGain::DropTrack, id3v2.size());
+        if (measured.size() != id3v2.size() || !out.WriteAt(0, measured.constData(), measured.size()))
+            return Fail(kWriteFailed, target, out.ErrorText());
+    }
+    if (!m_holdOutput && !out.Commit())
+        return Fail(kWriteFailed, target, out.ErrorText());
+    if (decoded) {
+        m_loudness = std::move(decoded->loudness);
+        m_writtenTime = decoded->time;
+    }
+    return true;
+}

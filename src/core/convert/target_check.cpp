@@ -1,0 +1,71 @@
+// The check a converted file passes before its source may go.
+#include "core/convert/target_check.h"
+
+#include "core/mpeg/stream_end.h"
+#include "core/audio/audio_kinds.h"
+#include "core/audio/flac_length.h"
+#include "core/audio/ogg_chain.h"
+#include "core/audio/pcm_source.h"
+#include "core/io/source_type.h"
+
+#include <QFileInfo>
+
+#include <cmath>
+#include <optional>
+
+namespace {
+
+QString Seconds(double seconds)
+{
+    return QStringLiteral("%1 s").arg(seconds, 0, 'f', 3);
+}
+
+// An MP3's samples as a conversion decodes them: up to the end of its stream.
+std::optional<platform::PlayingTime> ExactPlayingTime(const QString& path, QString& error)
+{
+    return platform::ExactPlayingTime(path, error,
+                                      platform::IsMp3Name(path) ? stream_end::Mp3StreamEnd(path) : -1);
+}
+
+// The source's playing time as a decoder other than the run's measures it. libsndfile, which
+// reads Ogg Vorbis files for the run, sees a chained file's first stream only; libvorbisfile and
+// libopusfile decode every stream to its end. A FLAC file, which may state no length or a wrong
+// one, is decoded to its end by a libFLAC pass of its own. WAV and AIFF files state their length
+// in their headers, which libsndfile bounds by the file's size.
+std::optional<platform::PlayingTime> SourcePlayingTime(const QString& source, QString& error)
+{
+    std::optional<double> seconds;
+    switch (platform::SniffSourceType(source)) {
+    case platform::SourceType::Flac: seconds = platform::DecodedFlacSeconds(source, false, error); break;
+    case platform::SourceType::OggFlac: seconds = platform::DecodedFlacSeconds(source, true, error); break;
+    case platform::SourceType::OggVorbis:
+    case platform::SourceType::Opus: seconds = platform::DecodedOggSeconds(source, error); break;
+    default: return ExactPlayingTime(source, error);
+    }
+    if (!seconds)
+        return std::nullopt;
+    return platform::PlayingTime{*seconds, 0};
+}
+
+}  // namespace
+
+QString TargetCheckProblem(const QString& source, const QString& target,
+                           const std::optional<platform::PlayingTime>& decodedTime)
+{
+    if (!QFileInfo(target).isFile())
+        return QStringLiteral("its output %1 is missing").arg(target);
+    QString error;
+    const std::optional<platform::PlayingTime> targetTime =
+        decodedTime ? decodedTime : ExactPlayingTime(target, error);
+    if (!targetTime)
+        return QStringLiteral("its output %1 cannot be read back: %2").arg(target, error);
+    const std::optional<platform::PlayingTime> sourceTime = SourcePlayingTime(source, error);
+    if (!sourceTime)
+        return QStringLiteral("its playing time cannot be read: %1").arg(error);
+    // An MP3 that does not say its encoder's delay and padding counts them as playing time.
+    const double allowed = kPlayingTimeTolerance + targetTime->slack + sourceTime->slack;
+    if (std::abs(targetTime->seconds - sourceTime->seconds) > allowed)
+        return QStringLiteral("its output %1 plays %2, the original %3")
+            .arg(target, Seconds(targetTime->seconds), Seconds(sourceTime->seconds));
+    return {};
+}

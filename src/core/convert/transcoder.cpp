@@ -1,0 +1,176 @@
+#include "core/convert/transcoder.h"
+
+#include "core/io/log.h"
+#include "core/audio/loudness.h"
+#include "core/io/file.h"
+#include "core/audio/audio_source_reader.h"
+#include "core/audio/ogg_chain.h"
+#include "core/io/source_type.h"
+
+#include <new>
+
+namespace {
+
+constexpr qsizetype kLoggedErrorLength = 254;
+
+}  // namespace
+
+Transcoder::Transcoder(ProgressSink sink) : m_progress(std::move(sink)) {}
+
+template <class Run>
+RunResult Transcoder::Guarded(Run run)
+{
+    m_lastError.clear();
+    m_loudness.reset();
+    m_notes.clear();
+    m_writtenTime.reset();
+    m_output.reset();
+    try {
+        if (run())
+            return RunResult::Done();
+    } catch (const platform::FileException& e) {
+        m_lastError = e.GetErrorMessage().left(kLoggedErrorLength);
+        WriteLog(m_lastError);
+    } catch (const std::bad_alloc&) {
+        m_lastError = QStringLiteral("Out of memory");
+        WriteLog(m_lastError);
+    }
+    return RunResult::Failed(m_lastError);
+}
+
+bool Transcoder::RegularSource(const QString& source)
+{
+    // Found by stat alone: opening a FIFO waits for a writer, and what it carries can be read
+    // only once, while a run reads its source more than once (its start, its tags).
+    const QString special = platform::SpecialFileKind(source);
+    return special.isEmpty()
+           || Fail("Cannot convert %s: %s", source, QStringLiteral("it is not a regular file but %1").arg(special));
+}
+
+RunResult Transcoder::EncodeToMp3(const QString& source, const QString& target, const EncoderSettings& settings)
+{
+    RunResult result = Guarded([&] { return RegularSource(source) && Encode(source, target, settings); });
+    if (!result) {
+        m_loudness.reset();
+        m_writtenTime.reset();
+    }
+    // Only a good output is held; anything else is removed here (a failure's temporary file).
+    if (!result || !m_holdOutput)
+        m_output.reset();
+    return result;
+}
+
+RunResult Transcoder::DecodeToWav(const QString& source, const QString& target)
+{
+    return Guarded([&] { return RegularSource(source) && Decode(source, target); });
+}
+
+RunResult Transcoder::EncodeToFormat(const QString& source, const QString& target, Conversion conversion,
+                                      const EncoderSettings& settings)
+{
+    RunResult result = Guarded([&] { return RegularSource(source) && EncodeFormat(source, target, conversion, settings); });
+    if (!result) {
+        m_loudness.reset();
+        m_writtenTime.reset();
+    }
+    // Only a good output is held (a copy, or one to a pipe, was put in place by the run).
+    if (!result || !m_holdOutput || m_output->WritePath().isEmpty())
+        m_output.reset();
+    return result;
+}
+
+RunResult Transcoder::Convert(const QString& source, const QString& target, Conversion conversion,
+                               const EncoderSettings& settings)
+{
+    if (conversion == Conversion::ToMp3)
+        return EncodeToMp3(source, target, settings);
+    // What no encoder source is, an MP3, is decoded by the MPEG decoder (which says what else it is).
+    if (const platform::SourceType kind = platform::SniffSourceType(source);
+        conversion == Conversion::ToWav && (kind == platform::SourceType::Mp3 || kind == platform::SourceType::Unknown))
+        return DecodeToWav(source, target);
+    return EncodeToFormat(source, target, conversion, settings);
+}
+
+bool Transcoder::OpenSource(platform::AudioSourceReader& wav, const QString& source, QString& named)
+{
+    const bool opened = wav.Open(source);
+    named = QStringLiteral("the %1 file %2").arg(wav.KindName(), source);  // "the FLAC file …"
+    if (!opened)
+        return Fail("Cannot read %s: %s", named, wav.ErrorText());
+    // The reader takes a chained Ogg file for its first stream alone: such a file is refused
+    // whole rather than converted in part.
+    if (wav.Kind() == QLatin1String("Ogg")) {
+        QString unknown;  // neither Vorbis nor Opus to libvorbisfile or libopusfile: read as it is
+        if (const auto links = platform::OggLinks(source, unknown); links && links->size() > 1)
+            return Fail("Cannot encode %s: %s", source,
+                        QStringLiteral("it is a chained Ogg file, %1, and only whole files are "
+                                       "converted; convert each stream on its own")
+                            .arg(platform::ChainText(*links)));
+    }
+    if (m_track) {
+        // INDEX times count CD frames: 588 samples each at 44.1 kHz, exact at every CD rate.
+        const int64_t rate = wav.FileSampleRate();
+        const int64_t first = m_track->start * rate / kCueFramesPerSecond;
+        const int64_t end = m_track->end < 0 ? -1 : m_track->end * rate / kCueFramesPerSecond;
+        if (!wav.Limit(first, end))
+            return Fail("Cannot read %s: %s", QStringLiteral("track %1 of %2").arg(m_track->number).arg(named),
+                        wav.ErrorText());
+    }
+    if (wav.FileChannels() > 2) {
+        Note("%s has %s channels; they are mixed down to stereo", source, QString::number(wav.FileChannels()),
+             QStringLiteral("mixed down to stereo from %1 channels").arg(wav.FileChannels()));
+        if (!wav.LayoutKnown())
+            WriteLogStrings("%s does not say where its %s channels belong; they are mixed as the usual "
+                            "layout of that many, or alternately left and right",
+                            source, QString::number(wav.FileChannels()));
+    }
+    return true;
+}
+
+CarriedTags Transcoder::SourceTags(const QString& source)
+{
+    QStringList droppedTags;
+    CarriedTags tags = ReadCarriedTags(source, &droppedTags);
+    for (const QString& what : std::as_const(droppedTags))
+        m_notes.push_back({RunNote::Kind::Note, QStringLiteral("dropped from its tags: %1").arg(what)});
+    if (m_track) {
+        // The image's own title, number and sheet describe the whole image, not this track.
+        for (const char* key : {"TITLE", "TRACKNUMBER", "CUESHEET", "ISRC"})
+            tags.properties.remove(QLatin1String(key));
+        for (auto it = m_track->tags.begin(); it != m_track->tags.end(); ++it)
+            tags.properties[it.key()] = it.value();
+    }
+    return tags;
+}
+
+platform::OutputFile& Transcoder::NewOutput()
+{
+    m_output = std::make_unique<platform::OutputFile>();
+    return *m_output;
+}
+
+void Transcoder::Progress(int percent) const
+{
+    if (m_progress)
+        m_progress(percent);
+}
+
+bool Transcoder::Fail(const char* format, const QString& first, const QString& second)
+{
+    m_lastError = WriteLogStrings(format, first, second);
+    return false;
+}
+
+void Transcoder::Note(const char* format, const QString& first, const QString& second, QString text)
+{
+    WriteLogStrings(format, first, second);
+    m_notes.push_back({RunNote::Kind::Note, std::move(text)});
+}
+
+uint32_t ReadSourceSampleRate(const QString& path)
+{
+    platform::BinaryFile probe(path, platform::BinaryFile::modeRead);  // throws when it cannot be opened
+    probe.Close();
+    platform::AudioSourceReader reader;
+    return reader.Open(path) ? uint32_t(reader.SampleRate()) : 0;
+}

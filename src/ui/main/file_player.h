@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace platform {
+class MediaPlayer;
+}
+
+/// Plays one listed file at a time. The owner's position timer is driven through the
+/// callback: true starts (or restarts) it, false stops it. UI thread only.
+class FilePlayer {
+public:
+    enum State { PlayerPlaying = 0, PlayerPaused = 1, PlayerStopped = 2 };
+    using TimerControl = std::function<void(bool run)>;
+    using ErrorReport = std::function<void(const QString& text)>;
+
+    FilePlayer(TimerControl timer, ErrorReport report);
+    ~FilePlayer();
+
+    State GetState() const { return m_state; }
+    void SetFile(const QString& path) { m_currentFile = path; }
+    QString GetFile() const { return m_currentFile; }
+
+    /// Starts the current file from its beginning. A file that cannot be played is reported;
+    /// the state still becomes playing, with length 0.
+    void Play();
+    /// Stops and closes the player, so that the file is released at once.
+    void Stop();
+    /// Pauses a playing file; ignored otherwise, so that the next Play is never a silent resume.
+    void Pause();
+    void Resume();
+    int GetPositionPercent() const;
+    /// Whether a playing file has reached its end.
+    bool Finished() const;
+    /// position × 100 ÷ length, 0 for a length of 0.
+    static int PositionPercent(int64_t position, int64_t length);
+    int64_t Length() const { return m_length; }
+    /// Where playing has got to, in milliseconds (0 without a file).
+    int64_t PositionMs() const;
+
+private:
+    QString m_currentFile;
+    std::unique_ptr<platform::MediaPlayer> m_player;
+    TimerControl m_timer;
+    ErrorReport m_report;
+    int64_t m_length = 0;
+    State m_state = PlayerStopped;
+};

@@ -1,0 +1,92 @@
+#include "ui/main/folder_listing.h"
+
+#include "ui/main/file_entry.h"
+
+#include <QMetaObject>
+
+namespace {
+
+constexpr size_t kFilesPerChunk = 256;
+constexpr size_t kChunksWaiting = 4;  // at most this many not yet taken: memory stays flat
+
+}  // namespace
+
+FolderListing::FolderListing(const QString& root, const QString& outputDir, QObject* parent)
+    : QObject(parent), m_root(root), m_outputDir(outputDir)
+{
+}
+
+FolderListing::~FolderListing()
+{
+    Cancel();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void FolderListing::Start()
+{
+    m_thread = std::thread([this] { Run(); });
+}
+
+void FolderListing::Cancel()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_cancel = true;
+    }
+    m_taken.notify_all();
+}
+
+std::optional<ListedChunk> FolderListing::TakeChunk()
+{
+    std::optional<ListedChunk> taken;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_chunks.empty())
+            return taken;
+        taken = std::move(m_chunks.front());
+        m_chunks.pop_front();
+    }
+    m_taken.notify_all();
+    return taken;
+}
+
+void FolderListing::Hand(ListedChunk chunk)
+{
+    {
+        std::unique_lock lock(m_mutex);
+        m_taken.wait(lock, [this] { return m_cancel || m_chunks.size() < kChunksWaiting; });
+        m_chunks.push_back(std::move(chunk));
+    }
+    QMetaObject::invokeMethod(
+        this, [this] { Q_EMIT ChunkReady(); }, Qt::QueuedConnection);
+}
+
+void FolderListing::Run()
+{
+    ListedChunk chunk;
+    const auto handIfFull = [&] {
+        if (chunk.files.size() + chunk.problems.size() >= kFilesPerChunk)
+            Hand(std::exchange(chunk, {}));
+    };
+    SourceWalk walk{m_root, ConvertTo::Auto, m_outputDir, false, &m_cancel, &m_counts};
+    WalkSources(
+        walk,
+        [&](FoundSource found) {
+            ListedFile file{std::move(found.path), {}, {}, {}};
+            file.size = SizeText(file.path);
+            file.time = TimeText(file.path, &file.tagErrors);
+            chunk.files.push_back(std::move(file));
+            handIfFull();
+        },
+        [&](SearchProblem problem) {
+            chunk.problems.push_back(std::move(problem));
+            handIfFull();
+        });
+    if (!chunk.files.empty() || !chunk.problems.empty())
+        Hand(std::move(chunk));
+    const bool cancelled = m_cancel;
+    // Queued after the last ChunkReady, so the chunks are all there when it arrives.
+    QMetaObject::invokeMethod(
+        this, [this, cancelled] { Q_EMIT Finished(cancelled); }, Qt::QueuedConnection);
+}

@@ -1,0 +1,135 @@
+#include "ui/main/input_list_model.h"
+
+#include "core/batch/batch_model.h"
+#include "ui/main/file_entry.h"
+
+#include <QFileInfo>
+
+InputListModel::InputListModel(BatchModel& batch, QObject* parent)
+    : FileTableModel({QStringLiteral("File Name"), QStringLiteral("Size"), QStringLiteral("Time")}, parent),
+      m_batch(batch)
+{
+    // The rows are the batch model's: its changes pass through, widened to every column.
+    connect(&batch, &QAbstractItemModel::rowsAboutToBeInserted, this,
+            [this](const QModelIndex&, int first, int last) { beginInsertRows({}, first, last); });
+    connect(&batch, &QAbstractItemModel::rowsInserted, this, [this] { endInsertRows(); });
+    connect(&batch, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex&, int first, int last) {
+                for (int row = first; row <= last; ++row)
+                    m_leaving.push_back(m_batch.IdAt(row));
+                beginRemoveRows({}, first, last);
+            });
+    connect(&batch, &QAbstractItemModel::rowsRemoved, this, [this] {
+        endRemoveRows();
+        for (const EntryId id : m_leaving)
+            m_texts.remove(id);
+        m_leaving.clear();
+    });
+    connect(&batch, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& first, const QModelIndex& last) { RowsChanged(first.row(), last.row()); });
+    connect(&batch, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+    connect(&batch, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
+}
+
+int InputListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_batch.Count();
+}
+
+QString InputListModel::PathAt(int row) const
+{
+    const BatchEntry* entry = m_batch.Entry(m_batch.IdAt(row));
+    return entry ? entry->source : QString();
+}
+
+EntryId InputListModel::IdAt(int row) const
+{
+    return m_batch.IdAt(row);
+}
+
+int InputListModel::Add(const QString& path, const QString& root, QStringList* tagErrors)
+{
+    if (m_batch.Find(path))
+        return -1;
+    // Read before the row exists, so that a view never shows it without its texts.
+    const QString size = SizeText(path);
+    return AddListed(path, root, size, TimeText(path, tagErrors));
+}
+
+int InputListModel::AddListed(const QString& path, const QString& root, const QString& size, const QString& time)
+{
+    const EntryId id = m_batch.Add(path, root);
+    if (id == 0)
+        return -1;
+    m_texts.insert(id, Texts{Shared(size), Shared(time)});
+    const int row = m_batch.Row(id);
+    RowsChanged(row, row);
+    return row;
+}
+
+QString InputListModel::Shared(const QString& text)
+{
+    const auto known = m_sharedTexts.constFind(text);
+    return known != m_sharedTexts.constEnd() ? *known : *m_sharedTexts.insert(text);
+}
+
+QString InputListModel::CellText(int row, int column) const
+{
+    const EntryId id = m_batch.IdAt(row);
+    switch (column) {
+    case 0: return QFileInfo(PathAt(row)).fileName();
+    case 1: return m_texts.value(id).size;
+    case 2: return m_texts.value(id).time;
+    default: return {};
+    }
+}
+
+RowMark InputListModel::BatchMark(int row) const
+{
+    const BatchEntry* entry = m_batch.Entry(m_batch.IdAt(row));
+    if (!entry)
+        return RowMark::None;
+    switch (entry->status) {
+    case EntryStatus::Listed: return RowMark::None;
+    case EntryStatus::Queued: return RowMark::Queued;
+    case EntryStatus::Converting: return RowMark::Converting;
+    case EntryStatus::Converted: return RowMark::Converted;
+    case EntryStatus::Failed: return RowMark::Failed;
+    case EntryStatus::Skipped: return RowMark::Skipped;
+    case EntryStatus::Stopped: return RowMark::Stopped;
+    }
+    return RowMark::None;
+}
+
+int InputListModel::ProgressAt(int row) const
+{
+    const BatchEntry* entry = m_batch.Entry(m_batch.IdAt(row));
+    return entry && entry->status == EntryStatus::Converting ? entry->percent : -1;
+}
+
+QString InputListModel::StatusText(int row) const
+{
+    const BatchEntry* entry = m_batch.Entry(m_batch.IdAt(row));
+    if (!entry)
+        return {};
+    const QString notes = RunNotesText(entry->notes);
+    const QString status = StatusOf(*entry);
+    return notes.isEmpty() ? status : status + QLatin1Char('\n') + notes;
+}
+
+QString InputListModel::StatusOf(const BatchEntry& entry)
+{
+    switch (entry.status) {
+    case EntryStatus::Listed: return {};
+    case EntryStatus::Queued: return QStringLiteral("Queued");
+    case EntryStatus::Converting: return QStringLiteral("Converting: %1%").arg(std::max(entry.percent, 0));
+    case EntryStatus::Converted:
+        return entry.keptBecause.isEmpty()
+                   ? QStringLiteral("Converted to %1").arg(entry.target)
+                   : QStringLiteral("Converted to %1\nThe original was kept: %2").arg(entry.target, entry.keptBecause);
+    case EntryStatus::Failed: return QStringLiteral("Could not be converted: %1").arg(entry.reason);
+    case EntryStatus::Skipped: return QStringLiteral("Skipped: %1").arg(entry.reason);
+    case EntryStatus::Stopped: return QStringLiteral("Not converted: %1").arg(entry.reason);
+    }
+    return {};
+}

@@ -1,0 +1,180 @@
+#include "ui/main/path_opener.h"
+
+#include "core/batch/batch_model.h"
+#include "core/settings/output_options.h"
+#include "ui/main/folder_listing.h"
+#include "ui/main/given_paths.h"
+#include "ui/main/input_list_model.h"
+#include "core/io/messagebox.h"
+#include "ui/main/main_window.h"
+#include "ui/skin/skin_list_view.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QLocale>
+#include <QProgressDialog>
+
+#include <limits>
+
+namespace {
+
+constexpr int kRefreshMs = 250;
+constexpr int kTicksBeforeShown = 2;  // a quick folder never flashes a box
+
+}  // namespace
+
+PathOpener::PathOpener(MainWindow& dialog) : m_dialog(dialog)
+{
+    m_progressTimer.setInterval(kRefreshMs);
+    connect(&m_progressTimer, &QTimer::timeout, this, &PathOpener::ShowProgress);
+}
+
+PathOpener::~PathOpener() = default;
+
+bool PathOpener::Busy() const
+{
+    return m_listing != nullptr;
+}
+
+void PathOpener::Open(const QStringList& paths)
+{
+    m_waiting.insert(m_waiting.end(), paths.begin(), paths.end());
+    if (!m_listing && !m_finishing)
+        Continue();
+}
+
+void PathOpener::Continue()
+{
+    while (!m_waiting.empty() && !m_listing) {
+        const QString path = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        const GivenPath given = ExamineGivenPath(path);
+        if (given.kind == GivenPath::kFolder) {
+            StartListing(path);
+        } else if (given.kind == GivenPath::kRefused) {
+            m_refused << path + QStringLiteral(": ") + given.reason;
+        } else if (m_dialog.Batch().Find(path)) {
+            m_refused << path + QStringLiteral(": already in the list");  // one box for them all
+        } else if (const int row = m_dialog.AddFileEntry(path, &m_tagErrors); row >= 0) {
+            m_lastAdded = m_dialog.InputModel().IdAt(row);
+        }
+    }
+    if (!m_listing)
+        Finish();
+}
+
+void PathOpener::StartListing(const QString& folder)
+{
+    const QString root = QFileInfo(folder).absoluteFilePath();
+    // The output folder is never searched: its files are an earlier batch's outputs.
+    const OutputSettings& options = m_dialog.OutputOptions();
+    const QString outputDir = options.OutputOpt() == kOutputToFolder ? options.OutputPath() : QString();
+    m_already = 0;
+    m_listing = std::make_unique<FolderListing>(root, outputDir);
+    connect(m_listing.get(), &FolderListing::ChunkReady, this, &PathOpener::TakeChunk);
+    connect(m_listing.get(), &FolderListing::Finished, this, &PathOpener::ListingFinished);
+
+    m_progress = std::make_unique<QProgressDialog>(&m_dialog);
+    m_progress->setWindowTitle(m_dialog.Title());
+    m_progress->setAccessibleName(QStringLiteral("Listing a folder"));
+    auto progressText = std::make_unique<QLabel>();
+    progressText->setTextFormat(Qt::PlainText);  // a folder's name is never markup
+    m_progressText = progressText.get();
+    m_progress->setLabel(progressText.release());  // the box owns it
+    m_progress->setRange(0, 0);
+    m_progress->setAutoClose(false);
+    m_progress->setAutoReset(false);
+    m_progress->setMinimumDuration(std::numeric_limits<int>::max());  // shown by ShowProgress
+    m_progress->setCancelButtonText(QStringLiteral("Cancel"));
+    connect(m_progress.get(), &QProgressDialog::canceled, m_listing.get(), &FolderListing::Cancel);
+    m_progressTicks = 0;
+    m_progressTimer.start();
+    ShowProgress();
+    m_listing->Start();
+}
+
+void PathOpener::ShowProgress()
+{
+    if (!m_listing || !m_progress)
+        return;
+    const QLocale locale = QLocale::system();
+    m_progressText->setText(QStringLiteral("Listing the audio files of %1\n%2 found in %3 folder(s)")
+                                .arg(m_listing->Root(), locale.toString(qlonglong(m_listing->FilesFound())),
+                                     locale.toString(qlonglong(m_listing->FoldersSeen()))));
+    if (++m_progressTicks > kTicksBeforeShown && !m_progress->isVisible())
+        m_progress->show();
+}
+
+bool PathOpener::TakeChunk()
+{
+    std::optional<ListedChunk> chunk = m_listing ? m_listing->TakeChunk() : std::nullopt;
+    if (!chunk)
+        return false;
+    const QString& root = m_listing->Root();
+    int lastRow = -1;
+    for (const SearchProblem& problem : chunk->problems)
+        m_refused << problem.shownPath + QStringLiteral(": ") + problem.reason;
+    for (const ListedFile& file : chunk->files) {
+        if (m_dialog.Batch().Find(file.path)) {
+            ++m_already;  // one box for them all, not one each
+            continue;
+        }
+        const int row = m_dialog.InputModel().AddListed(file.path, root, file.size, file.time);
+        m_tagErrors << file.tagErrors;
+        if (row >= 0)
+            lastRow = row;
+    }
+    if (lastRow >= 0) {
+        m_lastAdded = m_dialog.InputModel().IdAt(lastRow);
+        // A new entry below the visible rows would seem lost.
+        m_dialog.InputList()->scrollTo(m_dialog.InputModel().index(lastRow, 0));
+    }
+    return true;
+}
+
+void PathOpener::ListingFinished(bool cancelled)
+{
+    // Each chunk's signal came before this one; none should be left, but none is lost either.
+    while (TakeChunk())
+        ;
+    const QString root = m_listing->Root();
+    if (m_already > 0)
+        m_notes << QStringLiteral("%1 file(s) of %2 were already in the list.").arg(m_already).arg(root);
+    if (cancelled) {
+        m_refused << root
+                         + QStringLiteral(
+                             ": the listing was cancelled; the files found until then are listed");
+        for (const QString& path : m_waiting)
+            m_refused << path + QStringLiteral(": not listed, the listing was cancelled");
+        m_waiting.clear();
+    }
+    m_progressTimer.stop();
+    m_progress.reset();
+    m_progressText = nullptr;
+    // This runs in the listing's own signal: it goes once the signal is through. Its thread has
+    // ended (Finished is its last word), so the wait in its destructor is short.
+    m_listing->disconnect(this);
+    m_listing.release()->deleteLater();
+    Continue();
+}
+
+void PathOpener::Finish()
+{
+    // The boxes run an event loop, in which more paths may come: they make a command of their own.
+    m_finishing = true;
+    const QStringList refused = std::exchange(m_refused, {});
+    const QStringList tagErrors = std::exchange(m_tagErrors, {});
+    const QStringList notes = std::exchange(m_notes, {});
+    const EntryId lastAdded = std::exchange(m_lastAdded, 0);
+    if (const int row = m_dialog.Batch().Row(lastAdded); lastAdded != 0 && row >= 0)
+        m_dialog.SelectOnly(row);
+    for (const QString& note : notes)
+        platform::ShowMessage(note, m_dialog.Title());
+    if (!refused.isEmpty())
+        platform::ShowMessage(QStringLiteral("Not added:\n%1").arg(platform::ListForMessage(refused)),
+                              m_dialog.Title());
+    m_dialog.ShowTagErrors(tagErrors);
+    m_finishing = false;
+    if (!m_waiting.empty())
+        Continue();
+}

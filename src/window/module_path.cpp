@@ -1,9 +1,0 @@
-#include "module_path.h"
-
-#include <QCoreApplication>
-#include <QDir>
-
-QString GetModuleRelativePath(const QString& relativePath)
-{
-    return QDir(QCoreApplication::applicationDirPath()).filePath(relativePath);
-}
