@@ -6,6 +6,7 @@
 #include "format_options.h"
 
 #include "core/batch/batch_model.h"
+#include "core/batch/batch_planning.h"
 #include "core/batch/batch_progress.h"
 #include "core/tags/cue_sheet.h"
 #include "core/batch/listed_sources.h"
@@ -31,7 +32,6 @@ namespace {
 
 struct Source {
     QString path;
-    Conversion conversion;
     QString targetFolder;  // empty: the stored output options decide
     QString outputFolder;  // --output-dir, below which a naming pattern alone decides
     std::shared_ptr<const CueTrack> track = {};  // a track of the album image at path
@@ -255,13 +255,7 @@ int RunConvert(const QStringList& args)
         const std::optional<Conversion> format = ConversionNamed(parser.value(to));
         if (!format)
             return command.UsageError(QStringLiteral("--to takes mp3, flac, opus, ogg or wav"));
-        switch (*format) {
-        case Conversion::ToMp3: direction = ConvertTo::Mp3; break;
-        case Conversion::ToWav: direction = ConvertTo::Wav; break;
-        case Conversion::ToFlac: direction = ConvertTo::Flac; break;
-        case Conversion::ToOpus: direction = ConvertTo::Opus; break;
-        case Conversion::ToOgg: direction = ConvertTo::Ogg; break;
-        }
+        direction = DirectionOf(*format);
     }
     CreateSettingsKey();
     OutputSettings options;
@@ -314,15 +308,14 @@ int RunConvert(const QStringList& args)
             return;
         }
         for (CueTrack& track : *tracks) {
-            const std::optional<Conversion> kind = ConversionFor(track.file, direction);
-            if (!kind) {
+            if (!ConversionFor(track.file, direction)) {
                 ++counts.skipped;
                 PrintError(QStringLiteral("skipped %1: not a file this conversion takes").arg(track.file));
                 continue;
             }
             const QString shown = QStringLiteral("%1 (track %2)").arg(path).arg(track.number);
             const QString image = track.file;
-            sources.push_back({image, *kind, out, out, std::make_shared<const CueTrack>(std::move(track)), shown});
+            sources.push_back({image, out, out, std::make_shared<const CueTrack>(std::move(track)), shown});
         }
     };
     for (const QString& path : paths) {
@@ -331,7 +324,7 @@ int RunConvert(const QStringList& args)
             // Taken as they come: a folder of a million files is never held twice.
             WalkSources({path, direction, out.isEmpty() ? storedOutput : out, !out.isEmpty()},
                         [&sources, &out](FoundSource found) {
-                            sources.push_back({std::move(found.path), found.conversion, std::move(found.targetFolder), out});
+                            sources.push_back({std::move(found.path), std::move(found.targetFolder), out});
                         },
                         [&counts](const SearchProblem& problem) {
                             ++counts.failed;
@@ -348,8 +341,8 @@ int RunConvert(const QStringList& args)
                    embedded) {
             // A FLAC image that carries its own sheet lists as its tracks too.
             addTracks(path, std::move(*embedded));
-        } else if (const std::optional<Conversion> kind = ConversionFor(path, direction)) {
-            sources.push_back({path, *kind, out, out});
+        } else if (ConversionFor(path, direction)) {
+            sources.push_back({path, out, out});
         } else {
             ++counts.skipped;
             PrintError(QStringLiteral("skipped %1: not a file this conversion takes").arg(path));
@@ -364,21 +357,21 @@ int RunConvert(const QStringList& args)
     BatchModel model;
     // A batch of many files keeps one record a file only where originals are to be removed.
     model.SetKeepConverted(removeOriginals);
-    BatchPlan plan;
+    std::vector<PlanSource> listedSources;
     ListedSources listed;
-    for (const Conversion conversion :
-         {Conversion::ToWav, Conversion::ToMp3, Conversion::ToFlac, Conversion::ToOpus, Conversion::ToOgg})
-        for (const Source& source : sources) {
-            const QString& listedAs = source.track ? source.shown : source.path;
-            if (source.conversion != conversion || !listed.Add(listedAs))
-                continue;
-            if (const EntryId id = model.Add(listedAs))
-                plan.items.push_back(
-                    {id, source.path, conversion, source.targetFolder, source.outputFolder, source.track});
-        }
-    for (const Source& source : sources)
-        plan.reserved.Claim(source.path);
-    plan.options = options;
+    for (const Source& source : sources) {
+        const QString& listedAs = source.track ? source.shown : source.path;
+        if (!listed.Add(listedAs))
+            continue;
+        if (const EntryId id = model.Add(listedAs))
+            listedSources.push_back({id, source.path, source.targetFolder, source.outputFolder, source.track});
+    }
+    BatchSettings settings;
+    settings.direction = direction;
+    settings.options = options;
+    settings.encoder = config;
+    settings.workers = workers;
+    BatchPlan plan = PlanBatch(listedSources, std::move(settings)).plan;
     plan.options.SetPromptForOverwrite(parser.isSet(overwrite) ? 0 : 1);
     plan.options.SetCopyTags(CopyTagsWanted(parser) ? 1 : 0);
     plan.options.SetReplayGain(encoderOptions.ReplayGainWanted() ? 1 : 0);
@@ -388,8 +381,6 @@ int RunConvert(const QStringList& args)
         plan.options.SetNamePattern(parser.value(name));
     if (parser.isSet(copyCover))
         plan.options.SetCopyCover(1);
-    plan.encoder = config;
-    plan.workers = workers;
     plan.diagnostics = parser.isSet(verbose) ? stderr : nullptr;  // standard output is for the summary
     // Existing targets are kept unless --overwrite; each is reported as skipped (no question).
     ProgressLine line(QStringLiteral("Converting"));

@@ -1,6 +1,7 @@
 // The conversion commands and what the window shows of a batch as the batch model tells it.
 #include "ui/main/desktop_notifier.h"
 #include "core/batch/batch_model.h"
+#include "core/batch/batch_planning.h"
 #include "core/io/log.h"
 #include "core/batch/source_search.h"
 #include "ui/main/input_list_model.h"
@@ -51,31 +52,31 @@ void MainWindow::StartJob(Conversion conversion)
     const bool toMp3 = conversion != Conversion::ToWav;
     // The selected rows of the conversion's sources: the encoder's sources (WAV, FLAC, AIFF,
     // Ogg, Opus) to be encoded; MP3s, and every other source but a WAV, to become WAVs.
-    BatchPlan plan;
+    std::vector<PlanSource> sources;
     for (const int row : selected) {
-        const QString path = m_inputModel->PathAt(row);
-        if (ConversionFor(path, toMp3 ? ConvertTo::Mp3 : ConvertTo::Wav)) {
-            const EntryId id = m_inputModel->IdAt(row);
-            plan.items.push_back({id, path, conversion, m_batch->KeptTreeTarget(id, *m_outputOptions)});
-        }
+        const EntryId id = m_inputModel->IdAt(row);
+        sources.push_back({id, m_inputModel->PathAt(row), m_batch->KeptTreeTarget(id, *m_outputOptions)});
     }
-    if (plan.items.empty()) {
+    BatchSettings settings;
+    settings.direction = DirectionOf(conversion);
+    settings.options = *m_outputOptions;
+    settings.encoder = m_encoderSettings;
+    settings.workers = m_outputOptions->WorkerCount();
+    settings.playerFile = m_player->GetFile();
+    PlannedBatch planned = PlanBatch(sources, std::move(settings));
+    if (planned.plan.items.empty()) {
         platform::ShowMessage(toMp3 ? QStringLiteral("No WAV file(s) selected.") : QStringLiteral("No MP3 file(s) selected."),
                               m_title);
         return;
     }
-    if (plan.items.size() < selected.size()) {
+    if (!planned.leftOut.empty()) {
         platform::ShowMessage(
             toMp3 ? QStringLiteral("Please select WAV files only.") : QStringLiteral("Please select MP3 files only."),
             m_title);
         return;
     }
-    plan.playerFile = m_player->GetFile();
-    plan.options = *m_outputOptions;
-    plan.encoder = m_encoderSettings;
-    plan.workers = m_outputOptions->WorkerCount();
     m_titleTimer->stop();
-    if (!m_batch->Start(std::move(plan)))
+    if (!m_batch->Start(std::move(planned.plan)))
         return;
     // The button that started the batch stays usable, as its Cancel, and keeps the keyboard's
     // focus if it had it.
