@@ -1,5 +1,7 @@
 #include "core/audio/loudness.h"
 
+#include "core/audio/true_peak.h"
+
 #include <ebur128.h>
 
 #include <algorithm>
@@ -40,6 +42,8 @@ struct TrackLoudness::State {
     double loudness = -HUGE_VAL;
     bool measured = false;
     double peak = 0;
+    // The true peak is ours: libebur128's oversampling costs more than the rest of the measuring.
+    std::optional<TruePeakMeter> truePeak;
     ~State()
     {
         if (meter)
@@ -55,19 +59,6 @@ std::optional<ReplayGainValue> GainFor(bool measured, double loudness, double pe
     if (!measured || !std::isfinite(loudness))
         return std::nullopt;
     return ReplayGainValue{kReplayGainReferenceLufs - loudness, peak};
-}
-
-// The highest peak between the samples too (the audio oversampled, as a player's converter sees
-// it); never below the highest sample.
-double TruePeak(ebur128_state* meter)
-{
-    double peak = 0;
-    for (unsigned channel = 0; channel < meter->channels; ++channel) {
-        double p = 0;
-        if (ebur128_true_peak(meter, channel, &p) == EBUR128_SUCCESS)
-            peak = std::max(peak, p);
-    }
-    return peak;
 }
 
 // The integrated loudness of blocks above the absolute gate, gated as the meter gates them.
@@ -107,7 +98,8 @@ TrackLoudness::TrackLoudness(int channels, int rate, bool forAlbum) : m_state(st
     if (channels < 1 || channels > 2 || rate <= 0)
         return;
     m_state->meter = ebur128_init(unsigned(channels), static_cast<unsigned long>(rate),
-                                  EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
+                                  EBUR128_MODE_I);
+    m_state->truePeak.emplace(channels, rate);
     m_state->channels = channels;
     m_state->forAlbum = forAlbum;
     m_state->hopFrames = (int64_t(rate) + 5) / 10;
@@ -144,6 +136,7 @@ void TrackLoudness::AddFrames(const Sample* samples, int64_t frames)
     State& state = *m_state;
     if (!state.meter || state.finished || frames <= 0)
         return;
+    state.truePeak->Add(samples, frames);
     if (!state.forAlbum) {
         AddTo(state.meter, samples, size_t(frames));
         return;
@@ -194,11 +187,12 @@ void TrackLoudness::Finish()
     if (!state.meter || state.finished)
         return;
     state.measured = ebur128_loudness_global(state.meter, &state.loudness) == EBUR128_SUCCESS;
-    state.peak = TruePeak(state.meter);
+    state.peak = state.truePeak->Peak();
     state.finished = true;
     if (state.forAlbum) {
         state.blocks.shrink_to_fit();
         ebur128_destroy(&state.meter);
+        state.truePeak.reset();
     }
 }
 
@@ -211,7 +205,7 @@ std::optional<ReplayGainValue> TrackLoudness::Track() const
         return std::nullopt;
     double loudness = 0;
     const bool measured = ebur128_loudness_global(state.meter, &loudness) == EBUR128_SUCCESS;
-    return GainFor(measured, loudness, TruePeak(state.meter));
+    return GainFor(measured, loudness, state.truePeak->Peak());
 }
 
 std::optional<ReplayGainValue> TrackLoudness::Album(const std::vector<const TrackLoudness*>& tracks)
@@ -227,7 +221,7 @@ std::optional<ReplayGainValue> TrackLoudness::Album(const std::vector<const Trac
         const State& state = *track->m_state;
         allKept = allKept && state.forAlbum;
         allMetered = allMetered && state.meter;
-        peak = std::max(peak, state.finished ? state.peak : TruePeak(state.meter));
+        peak = std::max(peak, state.finished ? state.peak : state.truePeak->Peak());
     }
     if (allKept) {
         std::vector<const std::vector<double>*> lists;

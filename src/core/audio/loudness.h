@@ -24,8 +24,8 @@ QString ReplayGainPeakText(double peak);
 /// The loudness of one track, measured on the samples as they are handed over (EBU R128
 /// integrated loudness and the true peak). A track of an album also keeps the loudness of each
 /// of its gating blocks (eight bytes each, ten a second), so that once Finish has let go of the
-/// meter (about a megabyte with its true-peak oversampling) the album's loudness can still be
-/// computed over the blocks of all its tracks.
+/// meter (some 300 kB of filter history) the album's loudness can still be computed over the
+/// blocks of all its tracks.
 class TrackLoudness {
 public:
     /// channels: 1 or 2, as the samples come; check Valid. forAlbum: keep the blocks.

@@ -1,0 +1,217 @@
+// The true peak written to the ReplayGain tags is our own meter's: it must agree with libebur128's
+// true-peak mode, the reference loudgain and players use, on every kind of signal and however
+// the samples are handed over.
+#include "core/audio/loudness.h"
+#include "core/audio/true_peak.h"
+#include "support/test_main.h"
+
+#include <QTest>
+
+#include <ebur128.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <numbers>
+#include <random>
+#include <vector>
+
+namespace {
+
+// The largest difference allowed between our peak and libebur128's.
+constexpr double kAgreementDb = 0.01;
+
+enum class Fixture {
+    Noise,
+    QuarterRateSine,   // fs/4 at 45°: every sample at 0.707 of the peak between them
+    NearFullScaleSine,
+    ClippedSquare,     // a sine driven far into clipping: the corners ring above full scale
+    HighTone,          // 19 kHz: peaks fall between samples
+    QuietThenLoud,     // a long quiet stretch, then one loud burst
+    PeakBetweenLowerSamples,  // a lone high sample, then a tone whose samples stay below it
+    LoudAtTheEnd,      // the highest value in the last few samples
+    Short,             // fewer samples than the interpolator's taps
+};
+
+enum class Type { Float, Int16, Int32 };
+
+struct Signal {
+    int channels = 2;
+    int rate = 44100;
+    std::vector<float> samples;  // interleaved
+};
+
+Signal Make(Fixture fixture, int channels, int rate)
+{
+    Signal signal{channels, rate, {}};
+    const int64_t frames = fixture == Fixture::Short ? 5 : rate / 2;
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> noise(-0.9f, 0.9f);
+    const double pi = std::numbers::pi;
+    for (int64_t i = 0; i < frames; ++i) {
+        for (int ch = 0; ch < channels; ++ch) {
+            const double t = double(i) / rate;
+            const double phase = ch * 0.3;
+            double v = 0;
+            switch (fixture) {
+            case Fixture::Noise: v = noise(random); break;
+            case Fixture::QuarterRateSine: v = 0.98 * std::sin(pi / 2 * double(i) + pi / 4 + phase); break;
+            case Fixture::NearFullScaleSine: v = 0.999 * std::sin(2 * pi * 997 * t + phase); break;
+            case Fixture::ClippedSquare: v = std::clamp(4 * std::sin(2 * pi * 441 * t + phase), -1.0, 1.0); break;
+            case Fixture::HighTone: v = 0.9 * std::sin(2 * pi * 19000 * t + phase); break;
+            case Fixture::QuietThenLoud:
+                v = i > frames - 600 ? 0.95 * std::sin(2 * pi * 5000 * t) : 0.01 * std::sin(2 * pi * 300 * t);
+                break;
+            case Fixture::PeakBetweenLowerSamples:
+                v = i == 100 ? 0.8 : i > 1000 ? 0.62 * std::sin(pi / 2 * double(i) + pi / 4) : 0.0;
+                break;
+            case Fixture::LoudAtTheEnd: v = i >= frames - 3 ? (i % 2 ? -0.97 : 0.97) : 0.2 * std::sin(2 * pi * 100 * t); break;
+            case Fixture::Short: v = (i % 2 ? -0.5 : 0.7) * (ch + 1) / 2.0; break;
+            }
+            signal.samples.push_back(float(v));
+        }
+    }
+    return signal;
+}
+
+template <typename Sample>
+std::vector<Sample> Converted(const std::vector<float>& samples, double scale)
+{
+    std::vector<Sample> out;
+    for (const float v : samples)
+        out.push_back(Sample(std::lround(std::clamp(double(v), -1.0, 1.0) * scale)));
+    return out;
+}
+
+int AddTo(ebur128_state* meter, const float* p, size_t n)
+{
+    return ebur128_add_frames_float(meter, p, n);
+}
+int AddTo(ebur128_state* meter, const int16_t* p, size_t n)
+{
+    return ebur128_add_frames_short(meter, p, n);
+}
+int AddTo(ebur128_state* meter, const int32_t* p, size_t n)
+{
+    return ebur128_add_frames_int(meter, p, n);
+}
+
+struct MeterDeleter {
+    void operator()(ebur128_state* meter) const { ebur128_destroy(&meter); }
+};
+
+// Both meters given the samples in pieces of `piece` frames: {ours, libebur128's}.
+template <typename Sample>
+std::pair<double, double> Peaks(const std::vector<Sample>& samples, int channels, int rate, int64_t piece)
+{
+    TruePeakMeter ours(channels, rate);
+    const std::unique_ptr<ebur128_state, MeterDeleter> reference(
+        ebur128_init(unsigned(channels), static_cast<unsigned long>(rate), EBUR128_MODE_TRUE_PEAK));
+    const int64_t frames = int64_t(samples.size()) / channels;
+    for (int64_t at = 0; at < frames; at += piece) {
+        const int64_t n = std::min(piece, frames - at);
+        ours.Add(samples.data() + at * channels, n);
+        AddTo(reference.get(), samples.data() + at * channels, size_t(n));
+    }
+    double expected = 0;
+    for (int ch = 0; ch < channels; ++ch) {
+        double p = 0;
+        ebur128_true_peak(reference.get(), unsigned(ch), &p);
+        expected = std::max(expected, p);
+    }
+    return {ours.Peak(), expected};
+}
+
+double DbApart(double a, double b)
+{
+    return std::fabs(20 * std::log10(a / b));
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Fixture)
+Q_DECLARE_METATYPE(Type)
+
+class TruePeakTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void agreesWithLibebur128_data()
+    {
+        QTest::addColumn<Fixture>("fixture");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<Type>("type");
+        QTest::addColumn<int>("piece");
+        // The peak each signal is expected to have, about: a mistake in the interpolation shows
+        // as a peak far from it, whatever libebur128 says.
+        QTest::addColumn<double>("about");
+        QTest::newRow("noise") << Fixture::Noise << 2 << 44100 << Type::Float << 4608 << 1.0;
+        QTest::newRow("noise, 16-bit, one frame at a time") << Fixture::Noise << 2 << 44100 << Type::Int16 << 1 << 1.0;
+        QTest::newRow("noise, 32-bit, mono") << Fixture::Noise << 1 << 48000 << Type::Int32 << 1000 << 1.0;
+        QTest::newRow("fs/4 sine at 45 degrees") << Fixture::QuarterRateSine << 2 << 44100 << Type::Float << 1152 << 0.98;
+        QTest::newRow("fs/4 sine, 16-bit") << Fixture::QuarterRateSine << 2 << 48000 << Type::Int16 << 333 << 0.98;
+        QTest::newRow("sine near full scale") << Fixture::NearFullScaleSine << 2 << 44100 << Type::Float << 9216 << 0.999;
+        QTest::newRow("clipped square") << Fixture::ClippedSquare << 2 << 44100 << Type::Float << 1152 << 1.0;
+        QTest::newRow("clipped square, 96 kHz") << Fixture::ClippedSquare << 2 << 96000 << Type::Float << 777 << 1.0;
+        QTest::newRow("19 kHz tone, 48 kHz") << Fixture::HighTone << 2 << 48000 << Type::Float << 4096 << 0.9;
+        QTest::newRow("19 kHz tone, 96 kHz") << Fixture::HighTone << 1 << 96000 << Type::Int32 << 4096 << 0.9;
+        QTest::newRow("19 kHz tone, 192 kHz") << Fixture::HighTone << 2 << 192000 << Type::Float << 4096 << 0.9;
+        QTest::newRow("quiet, then a loud burst") << Fixture::QuietThenLoud << 2 << 44100 << Type::Float << 1152 << 0.95;
+        QTest::newRow("peak between lower samples") << Fixture::PeakBetweenLowerSamples << 1 << 44100 << Type::Float
+                                                    << 1152 << 0.62;
+        QTest::newRow("loudest in the last samples") << Fixture::LoudAtTheEnd << 2 << 44100 << Type::Float << 1000 << 0.97;
+        QTest::newRow("shorter than the filter") << Fixture::Short << 2 << 44100 << Type::Float << 2 << 0.7;
+    }
+    void agreesWithLibebur128()
+    {
+        QFETCH(Fixture, fixture);
+        QFETCH(int, channels);
+        QFETCH(int, rate);
+        QFETCH(Type, type);
+        QFETCH(int, piece);
+        QFETCH(double, about);
+        const Signal signal = Make(fixture, channels, rate);
+        const auto [ours, expected] =
+            type == Type::Int16   ? Peaks(Converted<int16_t>(signal.samples, 32767), channels, rate, piece)
+            : type == Type::Int32 ? Peaks(Converted<int32_t>(signal.samples, 2147483647.0), channels, rate, piece)
+                                  : Peaks(signal.samples, channels, rate, piece);
+        QVERIFY2(expected > 0.3 * about && expected < 2 * about, qPrintable(QString::number(expected)));
+        QVERIFY2(DbApart(ours, expected) <= kAgreementDb,
+                 qPrintable(QStringLiteral("ours %1, libebur128 %2").arg(ours, 0, 'f', 7).arg(expected, 0, 'f', 7)));
+    }
+
+    // The peak between the samples is found: above the highest sample where the signal puts it.
+    void findsThePeakBetweenSamples()
+    {
+        const Signal signal = Make(Fixture::QuarterRateSine, 1, 44100);
+        TruePeakMeter meter(1, 44100);
+        meter.Add(signal.samples.data(), int64_t(signal.samples.size()));
+        float highest = 0;
+        for (const float v : signal.samples)
+            highest = std::max(highest, std::fabs(v));
+        QVERIFY(highest < 0.71f);
+        QVERIFY2(meter.Peak() > 0.95, qPrintable(QString::number(meter.Peak())));
+    }
+
+    // The track's peak in the ReplayGain tags is the true peak.
+    void trackPeakIsTheTruePeak()
+    {
+        const Signal signal = Make(Fixture::ClippedSquare, 2, 44100);
+        const auto [ours, expected] = Peaks(signal.samples, 2, 44100, 1152);
+        for (const bool forAlbum : {false, true}) {
+            TrackLoudness track(2, 44100, forAlbum);
+            QVERIFY(track.Valid());
+            track.Add(signal.samples.data(), int64_t(signal.samples.size()) / 2);
+            track.Finish();
+            const std::optional<ReplayGainValue> value = track.Track();
+            QVERIFY(value);
+            QCOMPARE(value->peak, ours);
+            QVERIFY(DbApart(value->peak, expected) <= kAgreementDb);
+            QVERIFY(value->peak > 1.0);
+        }
+    }
+};
+
+WENDRAKE_TEST(TruePeakTest)
+#include "true_peak_test.moc"
