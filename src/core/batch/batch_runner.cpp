@@ -273,12 +273,14 @@ void BatchRunner::PutInPlace(std::vector<HeldOutput> held)
             waiting = std::move(it->second);
             m_held.erase(it);
         }
+        const auto failed = [&](const QString& line) {
+            WriteLog(line);
+            waiting.outcome.result = RunResult::Failed(line);
+        };
         if (!output.problem.isEmpty())
-            waiting.outcome.result = RunResult::Failed(
-                WriteLogStrings("Cannot write the album gain into %s: %s", output.target, output.problem));
+            failed(QStringLiteral("Cannot write the album gain into %1: %2").arg(output.target, output.problem));
         else if (!output.file || !output.file->Commit())
-            waiting.outcome.result = RunResult::Failed(WriteLogStrings(
-                "Cannot write %s: %s", output.target, output.file ? output.file->ErrorText() : QString()));
+            failed(CannotWrite(output.target, output.file ? output.file->ErrorText() : QString()));
         output.file.reset();  // what was not put in place goes
         Ended(output.index, std::move(waiting.outcome), waiting.decodedTime);
     }

@@ -184,36 +184,38 @@ void Transcoder::Diagnose(const char* line) const
         std::fprintf(m_diagnostics, "%s\n", line);
 }
 
-bool Transcoder::Decode(const QString& source, const QString& target)
+RunResult Transcoder::Decode(const QString& source, const QString& target)
 {
     m_decodedInTwoHalves = false;
     if (platform::IsSameFile(source, target))
-        return Fail("Refused to convert %s: the target %s is the source file itself", source, target);
+        return Fail(QStringLiteral("Refused to convert %1: the target %2 is the source file itself").arg(source, target));
 
     auto decoder = platform::Mp3Decoder::Open();
     if (!decoder)
-        return Fail("Cannot start the MP3 decoder for %s", source);
+        return Fail(QStringLiteral("Cannot start the MP3 decoder for %1").arg(source));
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
-        return Fail("Cannot open %s: %s", source, in.errorString());
+        return Fail(QStringLiteral("Cannot open %1: %2").arg(source, in.errorString()));
     const auto start = stream_start::AudioStart(in);
     if (!start) {
         // Said as what it is, when its first bytes tell: a WAV named .mp3 is no mystery.
         const platform::SourceType kind = platform::KindOf(source);
-        return Fail("Cannot convert %s: %s", source,
-                    kind != platform::SourceType::Mp3 && kind != platform::SourceType::Unknown
-                        ? QStringLiteral("it is %1 file, not an MP3 file").arg(platform::IndefiniteName(kind, source))
-                        : QStringLiteral("not an MP3 file"));
+        return Fail(QStringLiteral("Cannot convert %1: %2")
+                        .arg(source, kind != platform::SourceType::Mp3 && kind != platform::SourceType::Unknown
+                                         ? QStringLiteral("it is %1 file, not an MP3 file")
+                                               .arg(platform::IndefiniteName(kind, source))
+                                         : QStringLiteral("not an MP3 file")));
     }
     // The search for a rate change sees the bytes as the decoder is given them, so the file is
     // read once; a change found on the way ends the run, and the target it began is dropped.
     stream_start::RateChangeScanner rates;
     const auto rateChanged = [&] {
         const auto& change = rates.Change();
-        return Fail("Cannot convert %s: %s", source,
-                    QStringLiteral("its sample rate changes from %1 Hz to %2 Hz in the middle (two files joined?)")
-                        .arg(change->from)
-                        .arg(change->to));
+        return Fail(QStringLiteral("Cannot convert %1: %2")
+                        .arg(source, QStringLiteral("its sample rate changes from %1 Hz to %2 Hz in the middle "
+                                                    "(two files joined?)")
+                                         .arg(change->from)
+                                         .arg(change->to)));
     };
     const qint64 size = in.size();
     // The decoder is handed the stream alone: bytes after its last frame would resynchronise
@@ -224,7 +226,7 @@ bool Transcoder::Decode(const QString& source, const QString& target)
              QString::number(streamEnd.passedOver), source,
              QStringLiteral("%1 bytes after the last MP3 frame passed over (not audio)").arg(streamEnd.passedOver));
     if (!in.seek(*start))
-        return Fail("Cannot read %s: %s", source, in.errorString());
+        return Fail(CannotRead(source, in.errorString()));
     const uint64_t length = uint64_t(streamEnd.end - *start);
     uint64_t received = 0;
 
@@ -307,11 +309,11 @@ bool Transcoder::Decode(const QString& source, const QString& target)
     switch (decoded.end) {
     case decode_range::End::Stopped:
         if (!split)
-            return Fail("Conversion of %s stopped", source);
+            return Fail(QStringLiteral("Conversion of %1 stopped").arg(source));
         break;
-    case decode_range::End::ReadFailed: return Fail("Cannot read %s: %s", source, decoded.reason);
+    case decode_range::End::ReadFailed: return Fail(CannotRead(source, decoded.reason));
     case decode_range::End::Shorter:
-        return Fail("Cannot read %s: %s", source, QStringLiteral("the file became shorter while it was read"));
+        return Fail(CannotRead(source, QStringLiteral("the file became shorter while it was read")));
     case decode_range::End::RateChanged: return rateChanged();
     case decode_range::End::Done:
     case decode_range::End::Broken:
@@ -339,7 +341,7 @@ bool Transcoder::Decode(const QString& source, const QString& target)
 
     const uint64_t pcmBytes = sink.PcmBytes();
     if (pcmBytes == 0 || sampleRate == 0)
-        return Fail("No MP3 audio could be decoded from %s", source);
+        return Fail(QStringLiteral("No MP3 audio could be decoded from %1").arg(source));
     // The MP3's tags follow the samples as a LIST/INFO chunk and an id3 chunk.
     QStringList droppedTags;
     const QByteArray tagChunks =
@@ -347,10 +349,10 @@ bool Transcoder::Decode(const QString& source, const QString& target)
     for (const QString& what : std::as_const(droppedTags))
         m_notes.push_back({RunNote::Kind::Note, QStringLiteral("dropped from its tags: %1").arg(what)});
     if (pcmBytes > std::numeric_limits<uint32_t>::max() - 36 - uint64_t(tagChunks.size()))
-        return Fail("The decoded audio of %s is too long for a WAV file", source);
+        return Fail(QStringLiteral("The decoded audio of %1 is too long for a WAV file").arg(source));
     sink.Finish(WavHeader(uint32_t(pcmBytes), sampleRate, uint32_t(tagChunks.size())), tagChunks);
     if (!out.Commit())
         throw platform::FileException(target, out.ErrorText());
     Progress(100);
-    return true;
+    return RunResult::Done();
 }

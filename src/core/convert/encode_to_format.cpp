@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr char kReadFailed[] = "Cannot read %s: %s";
-constexpr char kWriteFailed[] = "Cannot write %s: %s";
 constexpr int64_t kChunkFrames = 4096;
 
 // The source kind that is the target's format already, and so is copied rather than encoded.
@@ -73,14 +71,14 @@ Result<Measured> MeasureWritten(const QString& path)
 
 }  // namespace
 
-bool Transcoder::CopySource(const QString& source, const QString& target)
+RunResult Transcoder::CopySource(const QString& source, const QString& target)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
-        return Fail(kReadFailed, source, in.errorString());
+        return Fail(CannotRead(source, in.errorString()));
     platform::OutputFile& out = NewOutput();
     if (!out.Open(target))
-        return Fail("Cannot create %s: %s", target, out.ErrorText());
+        return Fail(QStringLiteral("Cannot create %1: %2").arg(target, out.ErrorText()));
     const qint64 size = in.size();
     QByteArray chunk;
     for (qint64 done = 0;;) {
@@ -88,31 +86,31 @@ bool Transcoder::CopySource(const QString& source, const QString& target)
         if (chunk.isEmpty())
             break;
         if (Cancelled())
-            return Fail("Conversion of %s stopped%s", source, QString());
+            return Fail(QStringLiteral("Conversion of %1 stopped").arg(source));
         if (!out.Write(chunk.constData(), chunk.size()))
-            return Fail(kWriteFailed, target, out.ErrorText());
+            return Fail(CannotWrite(target, out.ErrorText()));
         done += chunk.size();
         if (size > 0)
             Progress(int(std::min<qint64>(done * 100 / size, 100)));
     }
     if (in.error() != QFileDevice::NoError)
-        return Fail(kReadFailed, source, in.errorString());
+        return Fail(CannotRead(source, in.errorString()));
     if (!out.Commit())
-        return Fail(kWriteFailed, target, out.ErrorText());
-    return true;
+        return Fail(CannotWrite(target, out.ErrorText()));
+    return RunResult::Done();
 }
 
-bool Transcoder::EncodeFormat(const QString& source, const QString& target, Conversion conversion,
+RunResult Transcoder::EncodeFormat(const QString& source, const QString& target, Conversion conversion,
                                const EncoderSettings& settings)
 {
     if (platform::IsSameFile(source, target))
-        return Fail("Refused to convert %s: the target %s is the source file itself", source, target);
+        return Fail(QStringLiteral("Refused to convert %1: the target %2 is the source file itself").arg(source, target));
     // A file rewritten while it is read is no source to trust: its size and time tell.
     const std::optional<platform::FileIdentity> before = platform::IdentityOf(source);
     platform::AudioSourceReader wav;
-    QString named;
-    if (!OpenSource(wav, source, named))
-        return false;
+    if (RunResult opened = OpenSource(wav, source); !opened)
+        return opened;
+    const QString named = SourceName(wav, source);
     if (const auto same = SameFormat(conversion); same && !settings.reencode && !m_track
                                                   && platform::SniffSourceType(source) == *same) {
         Note("%s is %s already; it is copied as it is", source, FormatName(conversion),
@@ -124,14 +122,14 @@ bool Transcoder::EncodeFormat(const QString& source, const QString& target, Conv
 
     platform::OutputFile& out = NewOutput();
     if (!out.Open(target))
-        return Fail("Cannot create %s: %s", target, out.ErrorText());
+        return Fail(QStringLiteral("Cannot create %1: %2").arg(target, out.ErrorText()));
     // A float or lossy source has no depth of its own (0).
     const platform::PcmShape shape{wav.SampleRate(), wav.Channels(),
                                    wav.SourcePrecision() == platform::SamplePrecision::Float ? 0 : wav.BitsPerSample(),
                                    wav.Frames()};
     auto encoder = OpenEncoder(out, conversion, shape, settings);
     if (!encoder)
-        return Fail("Cannot encode %s: %s", source, encoder.Reason());
+        return Fail(QStringLiteral("Cannot encode %1: %2").arg(source, encoder.Reason()));
     platform::AudioEncoder& sink = **encoder;
 
     // One chunk at a time in the type the encoder takes: integers keep every bit of a lossless
@@ -145,46 +143,47 @@ bool Transcoder::EncodeFormat(const QString& source, const QString& target, Conv
         const int64_t n = floats ? wav.ReadFrames(reals.data(), kChunkFrames)
                                  : wav.ReadFrames(integers.data(), kChunkFrames);
         if (n < 0)
-            return Fail(kReadFailed, named, wav.ErrorText());
+            return Fail(CannotRead(named, wav.ErrorText()));
         if (n == 0)
             break;
         if (Cancelled())
-            return Fail("Conversion of %s stopped%s", source, QString());
+            return Fail(QStringLiteral("Conversion of %1 stopped").arg(source));
         const Result<void> written = floats ? sink.Write(reals.data(), n) : sink.Write(integers.data(), n);
         if (!written)
-            return Fail(out.ErrorText().isEmpty() ? "Cannot encode %s: %s" : kWriteFailed,
-                        out.ErrorText().isEmpty() ? source : target, written.Reason());
+            return Fail(out.ErrorText().isEmpty()
+                            ? QStringLiteral("Cannot encode %1: %2").arg(source, written.Reason())
+                            : CannotWrite(target, written.Reason()));
         framesRead += n;
         if (totalFrames > 0)
             Progress(int(std::min<int64_t>(framesRead * 100 / totalFrames, 100)));
     }
     if (Cancelled())
-        return Fail("Conversion of %s stopped%s", source, QString());
+        return Fail(QStringLiteral("Conversion of %1 stopped").arg(source));
     if (framesRead == 0)
-        return Fail("No audio in %s%s", source, QString());
+        return Fail(QStringLiteral("No audio in %1").arg(source));
     if (platform::IdentityOf(source) != before)
-        return Fail(kReadFailed, named, QStringLiteral("it changed on disk while it was read"));
+        return Fail(CannotRead(named, QStringLiteral("it changed on disk while it was read")));
     if (framesRead < totalFrames)
         Note("%s ends after fewer frames than its header says (%s)", source, QString::number(framesRead),
              QStringLiteral("shorter than its header: converted to its last sample"));
     if (const Result<void> finished = sink.Finish(); !finished)
-        return Fail(kWriteFailed, target, finished.Reason());
+        return Fail(CannotWrite(target, finished.Reason()));
     Progress(100);
 
     // Tags and gain go in once the audio is whole; a pipe cannot be gone back to.
     if (out.Seekable()) {
         if (!out.Close())
-            return Fail(kWriteFailed, target, out.ErrorText());
+            return Fail(CannotWrite(target, out.ErrorText()));
         std::optional<Measured> measured;
         if (m_replayGain) {
             Result<Measured> written = MeasureWritten(out.WritePath());
             if (!written)
-                return Fail("Cannot measure the loudness of %s: %s", target, written.Reason());
+                return Fail(QStringLiteral("Cannot measure the loudness of %1: %2").arg(target, written.Reason()));
             measured = std::move(*written);
         }
         const std::optional<ReplayGainValue> gain = measured ? measured->loudness->Track() : std::nullopt;
         if (const Result<void> tagged = WriteTagsInto(out.WritePath(), conversion, tags, gain); !tagged)
-            return Fail(kWriteFailed, target, tagged.Reason());
+            return Fail(CannotWrite(target, tagged.Reason()));
         // Its playing time is not handed on: the tags were written after the measuring, by a
         // library that does not say when a write fails (a full disk), so the check before a source
         // goes reads the file as it is now.
@@ -193,6 +192,6 @@ bool Transcoder::EncodeFormat(const QString& source, const QString& target, Conv
     }
     // An album's file waits, complete, for the album gain (see SetHoldOutput).
     if (!(m_holdOutput && out.Seekable()) && !out.Commit())
-        return Fail(kWriteFailed, target, out.ErrorText());
-    return true;
+        return Fail(CannotWrite(target, out.ErrorText()));
+    return RunResult::Done();
 }

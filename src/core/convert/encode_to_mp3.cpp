@@ -19,9 +19,6 @@
 
 namespace {
 
-constexpr char kReadFailed[] = "Cannot read %s: %s";
-constexpr char kWriteFailed[] = "Cannot write %s: %s";
-
 // "1:05" (minutes unbounded).
 QString MinutesSeconds(int64_t frames, int rate)
 {
@@ -49,9 +46,7 @@ struct EncodeLoop {
     template <typename Sample>
     Result<int64_t> Run() const
     {
-        const auto failed = [](const char* format, const QString& first, const QString& second = {}) {
-            return Result<int64_t>::Failed(QString::asprintf(format, qUtf8Printable(first), qUtf8Printable(second)));
-        };
+        const auto failed = [](QString line) { return Result<int64_t>::Failed(std::move(line)); };
         const int64_t chunkFrames = platform::Mp3Encoder::kChunkFrames;
         const int64_t totalFrames = wav.Frames();  // 0 when the file does not say
         std::vector<Sample> input;
@@ -69,34 +64,34 @@ struct EncodeLoop {
                 chunk = {input.data(), wav.ReadFrames(input.data(), chunkFrames)};
             const int64_t n = chunk.frames;
             if (n < 0)
-                return failed(kReadFailed, named, ahead ? ahead->ErrorText() : wav.ErrorText());
+                return failed(CannotRead(named, ahead ? ahead->ErrorText() : wav.ErrorText()));
             if (n == 0)
                 break;
             if (cancelled())
-                return failed("Conversion of %s stopped%s", source);
+                return failed(QStringLiteral("Conversion of %1 stopped").arg(source));
             const auto mp3 = encoder.Encode(chunk.samples, n);
             if (!mp3)
-                return failed("Cannot encode %s: %s", source, mp3.Reason());
+                return failed(QStringLiteral("Cannot encode %1: %2").arg(source, mp3.Reason()));
             if (!out.Write(mp3->data(), qint64(mp3->size())))
-                return failed(kWriteFailed, target, out.ErrorText());
+                return failed(CannotWrite(target, out.ErrorText()));
             framesRead += n;
             if (totalFrames > 0)
                 progress(int(std::min<int64_t>(framesRead * 100 / totalFrames, 100)));
         }
         if (cancelled())
-            return failed("Conversion of %s stopped%s", source);
+            return failed(QStringLiteral("Conversion of %1 stopped").arg(source));
         if (framesRead == 0)
-            return failed("No audio in %s%s", source);
+            return failed(QStringLiteral("No audio in %1").arg(source));
         return framesRead;
     }
 };
 
 }  // namespace
 
-bool Transcoder::Encode(const QString& source, const QString& target, const EncoderSettings& settings)
+RunResult Transcoder::Encode(const QString& source, const QString& target, const EncoderSettings& settings)
 {
     if (platform::IsSameFile(source, target))
-        return Fail("Refused to convert %s: the target %s is the source file itself", source, target);
+        return Fail(QStringLiteral("Refused to convert %1: the target %2 is the source file itself").arg(source, target));
 
     // Throws when the source cannot be opened; the job logs it.
     const uint32_t sampleRate = ReadSourceSampleRate(source);
@@ -104,16 +99,16 @@ bool Transcoder::Encode(const QString& source, const QString& target, const Enco
     // A file rewritten while it is read is no source to trust: its size and time tell.
     const std::optional<platform::FileIdentity> before = platform::IdentityOf(source);
     platform::AudioSourceReader wav;
-    QString named;
-    if (!OpenSource(wav, source, named))
-        return false;
+    if (RunResult opened = OpenSource(wav, source); !opened)
+        return opened;
+    const QString named = SourceName(wav, source);
     if (sampleRate < encoder_values::kMinSourceRate || sampleRate > encoder_values::kMaxSourceRate)
-        return Fail(
-            "Cannot encode %s: %s", source,
+        return Fail(QStringLiteral("Cannot encode %1: %2").arg(
+            source,
             QStringLiteral("its sample rate of %1 Hz is outside the %2 to %3 Hz an MP3 can be made from")
                 .arg(sampleRate)
                 .arg(encoder_values::kMinSourceRate)
-                .arg(encoder_values::kMaxSourceRate));
+                .arg(encoder_values::kMaxSourceRate)));
     const uint32_t mp3Rate =
         encoder_values::IsMp3Rate(sampleRate) ? 0 : encoder_values::NearestMp3Rate(sampleRate);
     if (mp3Rate != 0)
@@ -133,7 +128,7 @@ bool Transcoder::Encode(const QString& source, const QString& target, const Enco
 
     platform::OutputFile& out = NewOutput();
     if (!out.Open(target))
-        return Fail("Cannot create %s: %s", target, out.ErrorText());
+        return Fail(QStringLiteral("Cannot create %1: %2").arg(target, out.ErrorText()));
     // The loudness is that of what plays: it is measured on the written file, decoded, so the
     // ID3v2 tag goes first with room for its ReplayGain frames, filled in at the end. A pipe
     // cannot be gone back to.
@@ -145,7 +140,7 @@ bool Transcoder::Encode(const QString& source, const QString& target, const Enco
             id3v2 = std::move(roomy);
     }
     if (!out.Write(id3v2.constData(), id3v2.size()))
-        return Fail(kWriteFailed, target, out.ErrorText());
+        return Fail(CannotWrite(target, out.ErrorText()));
 
     platform::Mp3EncoderSetup setup = EncoderSetup(settings);
     setup.inputRate = int(encoderRate);
@@ -181,9 +176,10 @@ bool Transcoder::Encode(const QString& source, const QString& target, const Enco
         encode_in_parts::Outcome outcome = encode_in_parts::Encode(request);
         switch (outcome.failure) {
         case encode_in_parts::Failure::None: joined = std::move(outcome.joined); break;
-        case encode_in_parts::Failure::Read: return Fail(kReadFailed, named, outcome.reason);
-        case encode_in_parts::Failure::Encode: return Fail("Cannot encode %s: %s", source, outcome.reason);
-        case encode_in_parts::Failure::Stopped: return Fail("Conversion of %s stopped%s", source);
+        case encode_in_parts::Failure::Read: return Fail(CannotRead(named, outcome.reason));
+        case encode_in_parts::Failure::Encode:
+            return Fail(QStringLiteral("Cannot encode %1: %2").arg(source, outcome.reason));
+        case encode_in_parts::Failure::Stopped: return Fail(QStringLiteral("Conversion of %1 stopped").arg(source));
         case encode_in_parts::Failure::NoSeam:
             WriteLogStrings("%s is encoded whole: its parts found no frame to be joined at%s", source, {});
             break;
@@ -196,7 +192,7 @@ bool Transcoder::Encode(const QString& source, const QString& target, const Enco
     } else {
         auto opened = platform::Mp3Encoder::Open(setup);
         if (!opened)
-            return Fail("Cannot encode %s: %s", source, opened.Reason());
+            return Fail(QStringLiteral("Cannot encode %1: %2").arg(source, opened.Reason()));
         encoder.emplace(std::move(*opened));
         const EncodeLoop loop{wav,
                               *encoder,
@@ -216,11 +212,11 @@ bool Transcoder::Encode(const QString& source, const QString& target, const Enco
         case platform::AudioSourceReader::Precision::Float: encoded = loop.Run<float>(); break;
         }
         if (!encoded)
-            return Fail("%s%s", encoded.Reason());
+            return Fail(encoded.Reason());
         framesRead = *encoded;
     }
     if (platform::IdentityOf(source) != before)
-        return Fail(kReadFailed, named, QStringLiteral("it changed on disk while it was read"));
+        return Fail(CannotRead(named, QStringLiteral("it changed on disk while it was read")));
     // A header that promises more than the file holds is no reason to refuse what it does hold.
     if (framesRead < wav.Frames()) {
         const QString ends = QStringLiteral("%1, its header says %2")
@@ -237,19 +233,19 @@ bool Transcoder::Encode(const QString& source, const QString& target, const Enco
         if (!out.Write(joined->infoFrame.data(), qint64(joined->infoFrame.size()))
             || !out.Write(joined->audio.data(), qint64(joined->audio.size()))
             || !out.Write(id3v1.constData(), id3v1.size()))
-            return Fail(kWriteFailed, target, out.ErrorText());
+            return Fail(CannotWrite(target, out.ErrorText()));
         joined.reset();
     } else {
         const auto last = encoder->Finish();
         if (!last)
-            return Fail("Cannot encode %s: %s", source, last.Reason());
+            return Fail(QStringLiteral("Cannot encode %1: %2").arg(source, last.Reason()));
         if (!out.Write(last->data(), qint64(last->size())) || !out.Write(id3v1.constData(), id3v1.size()))
-            return Fail(kWriteFailed, target, out.ErrorText());
+            return Fail(CannotWrite(target, out.ErrorText()));
 
         // The Info/LAME tag takes the place of the stream's first frame, kept free for it.
         if (const QByteArray infoTag = encoder->InfoTag();
             !infoTag.isEmpty() && !out.WriteAt(id3v2.size(), infoTag.constData(), infoTag.size()))
-            return Fail(kWriteFailed, target, out.ErrorText());
+            return Fail(CannotWrite(target, out.ErrorText()));
     }
 
     // Decoded as a player decodes it, with the Info/LAME header in place.
@@ -257,18 +253,18 @@ bool Transcoder::Encode(const QString& source, const QString& target, const Enco
     if (measure) {
         Result<WrittenAudio> written = MeasureWrittenMp3(out.WritePath(), m_holdOutput);
         if (!written)
-            return Fail("Cannot measure the loudness of %s: %s", target, written.Reason());
+            return Fail(QStringLiteral("Cannot measure the loudness of %1: %2").arg(target, written.Reason()));
         decoded = std::move(*written);
         const QByteArray measured = Id3v2WithReplayGain(id3v2, {decoded->loudness->Track(), std::nullopt},
                                                         OtherReplayGain::DropTrack, id3v2.size());
         if (measured.size() != id3v2.size() || !out.WriteAt(0, measured.constData(), measured.size()))
-            return Fail(kWriteFailed, target, out.ErrorText());
+            return Fail(CannotWrite(target, out.ErrorText()));
     }
     if (!m_holdOutput && !out.Commit())
-        return Fail(kWriteFailed, target, out.ErrorText());
+        return Fail(CannotWrite(target, out.ErrorText()));
     if (decoded) {
         m_loudness = std::move(decoded->loudness);
         m_writtenTime = decoded->time;
     }
-    return true;
+    return RunResult::Done();
 }

@@ -18,38 +18,36 @@ constexpr qsizetype kLoggedErrorLength = 254;
 Transcoder::Transcoder(ProgressSink sink) : m_progress(std::move(sink)) {}
 
 template <class Run>
-RunResult Transcoder::Guarded(Run run)
+RunResult Transcoder::Guarded(const QString& source, Run run)
 {
-    m_lastError.clear();
     m_loudness.reset();
     m_notes.clear();
     m_writtenTime.reset();
     m_output.reset();
     try {
-        if (run())
-            return RunResult::Done();
+        if (RunResult regular = RegularSource(source); !regular)
+            return regular;
+        return run();
     } catch (const platform::FileException& e) {
-        m_lastError = e.GetErrorMessage().left(kLoggedErrorLength);
-        WriteLog(m_lastError);
+        return Fail(e.GetErrorMessage().left(kLoggedErrorLength));
     } catch (const std::bad_alloc&) {
-        m_lastError = QStringLiteral("Out of memory");
-        WriteLog(m_lastError);
+        return Fail(QStringLiteral("Out of memory"));
     }
-    return RunResult::Failed(m_lastError);
 }
 
-bool Transcoder::RegularSource(const QString& source)
+RunResult Transcoder::RegularSource(const QString& source)
 {
     // Found by stat alone: opening a FIFO waits for a writer, and what it carries can be read
     // only once, while a run reads its source more than once (its start, its tags).
     const QString special = platform::SpecialFileKind(source);
-    return special.isEmpty()
-           || Fail("Cannot convert %s: %s", source, QStringLiteral("it is not a regular file but %1").arg(special));
+    if (special.isEmpty())
+        return RunResult::Done();
+    return Fail(QStringLiteral("Cannot convert %1: %2").arg(source, QStringLiteral("it is not a regular file but %1").arg(special)));
 }
 
 RunResult Transcoder::EncodeToMp3(const QString& source, const QString& target, const EncoderSettings& settings)
 {
-    RunResult result = Guarded([&] { return RegularSource(source) && Encode(source, target, settings); });
+    RunResult result = Guarded(source, [&] { return Encode(source, target, settings); });
     if (!result) {
         m_loudness.reset();
         m_writtenTime.reset();
@@ -62,13 +60,13 @@ RunResult Transcoder::EncodeToMp3(const QString& source, const QString& target, 
 
 RunResult Transcoder::DecodeToWav(const QString& source, const QString& target)
 {
-    return Guarded([&] { return RegularSource(source) && Decode(source, target); });
+    return Guarded(source, [&] { return Decode(source, target); });
 }
 
 RunResult Transcoder::EncodeToFormat(const QString& source, const QString& target, Conversion conversion,
                                       const EncoderSettings& settings)
 {
-    RunResult result = Guarded([&] { return RegularSource(source) && EncodeFormat(source, target, conversion, settings); });
+    RunResult result = Guarded(source, [&] { return EncodeFormat(source, target, conversion, settings); });
     if (!result) {
         m_loudness.reset();
         m_writtenTime.reset();
@@ -91,21 +89,26 @@ RunResult Transcoder::Convert(const QString& source, const QString& target, Conv
     return EncodeToFormat(source, target, conversion, settings);
 }
 
-bool Transcoder::OpenSource(platform::AudioSourceReader& wav, const QString& source, QString& named)
+QString Transcoder::SourceName(const platform::AudioSourceReader& wav, const QString& source)
+{
+    return QStringLiteral("the %1 file %2").arg(wav.KindName(), source);
+}
+
+RunResult Transcoder::OpenSource(platform::AudioSourceReader& wav, const QString& source)
 {
     const bool opened = wav.Open(source);
-    named = QStringLiteral("the %1 file %2").arg(wav.KindName(), source);  // "the FLAC file …"
+    const QString named = SourceName(wav, source);
     if (!opened)
-        return Fail("Cannot read %s: %s", named, wav.ErrorText());
+        return Fail(CannotRead(named, wav.ErrorText()));
     // The reader takes a chained Ogg file for its first stream alone: such a file is refused
     // whole rather than converted in part.
     if (wav.Kind() == QLatin1String("Ogg")) {
         QString unknown;  // neither Vorbis nor Opus to libvorbisfile or libopusfile: read as it is
         if (const auto links = platform::OggLinks(source, unknown); links && links->size() > 1)
-            return Fail("Cannot encode %s: %s", source,
-                        QStringLiteral("it is a chained Ogg file, %1, and only whole files are "
-                                       "converted; convert each stream on its own")
-                            .arg(platform::ChainText(*links)));
+            return Fail(QStringLiteral("Cannot encode %1: %2")
+                            .arg(source, QStringLiteral("it is a chained Ogg file, %1, and only whole files are "
+                                                        "converted; convert each stream on its own")
+                                             .arg(platform::ChainText(*links))));
     }
     if (m_track) {
         // INDEX times count CD frames: 588 samples each at 44.1 kHz, exact at every CD rate.
@@ -113,8 +116,7 @@ bool Transcoder::OpenSource(platform::AudioSourceReader& wav, const QString& sou
         const int64_t first = m_track->start * rate / kCueFramesPerSecond;
         const int64_t end = m_track->end < 0 ? -1 : m_track->end * rate / kCueFramesPerSecond;
         if (!wav.Limit(first, end))
-            return Fail("Cannot read %s: %s", QStringLiteral("track %1 of %2").arg(m_track->number).arg(named),
-                        wav.ErrorText());
+            return Fail(CannotRead(QStringLiteral("track %1 of %2").arg(m_track->number).arg(named), wav.ErrorText()));
     }
     if (wav.FileChannels() > 2) {
         Note("%s has %s channels; they are mixed down to stereo", source, QString::number(wav.FileChannels()),
@@ -124,7 +126,7 @@ bool Transcoder::OpenSource(platform::AudioSourceReader& wav, const QString& sou
                             "layout of that many, or alternately left and right",
                             source, QString::number(wav.FileChannels()));
     }
-    return true;
+    return RunResult::Done();
 }
 
 CarriedTags Transcoder::SourceTags(const QString& source)
@@ -155,10 +157,10 @@ void Transcoder::Progress(int percent) const
         m_progress(percent);
 }
 
-bool Transcoder::Fail(const char* format, const QString& first, const QString& second)
+RunResult Transcoder::Fail(const QString& line)
 {
-    m_lastError = WriteLogStrings(format, first, second);
-    return false;
+    WriteLog(line);
+    return RunResult::Failed(line);
 }
 
 void Transcoder::Note(const char* format, const QString& first, const QString& second, QString text)

@@ -108,24 +108,25 @@ public:
                       const EncoderSettings& settings);
 
 private:
-    bool Encode(const QString& source, const QString& target, const EncoderSettings& settings);
-    bool Decode(const QString& source, const QString& target);
-    bool EncodeFormat(const QString& source, const QString& target, Conversion conversion,
-                      const EncoderSettings& settings);
+    RunResult Encode(const QString& source, const QString& target, const EncoderSettings& settings);
+    RunResult Decode(const QString& source, const QString& target);
+    RunResult EncodeFormat(const QString& source, const QString& target, Conversion conversion,
+                           const EncoderSettings& settings);
     /// Puts the source's bytes as they are into the target.
-    bool CopySource(const QString& source, const QString& target);
-    /// Opens an encoder source, refusing a chained Ogg file, and notes a mix down; named says
-    /// what it is ("the FLAC file …") for the messages that follow.
-    bool OpenSource(platform::AudioSourceReader& reader, const QString& source, QString& named);
+    RunResult CopySource(const QString& source, const QString& target);
+    /// Opens an encoder source, refusing a chained Ogg file, and notes a mix down.
+    RunResult OpenSource(platform::AudioSourceReader& reader, const QString& source);
+    /// What an opened source is called in the messages of its run ("the FLAC file …").
+    static QString SourceName(const platform::AudioSourceReader& reader, const QString& source);
     /// Whether the source is a regular file; a FIFO, a device or a folder fails the run.
-    bool RegularSource(const QString& source);
-    /// The result of an inner run, which returns false with m_lastError set or throws
+    RunResult RegularSource(const QString& source);
+    /// The result of an inner run on a regular source, which fails through Fail or throws
     /// FileException; nothing thrown gets past it.
     template <class Run>
-    RunResult Guarded(Run run);
+    RunResult Guarded(const QString& source, Run run);
     void Progress(int percent) const;
-    /// Logs why the run fails, keeps it for the run's result and returns false.
-    bool Fail(const char* format, const QString& first, const QString& second = {});
+    /// Logs why the run fails and returns it as the run's result.
+    RunResult Fail(const QString& line);
     void Diagnose(const char* line) const;
     /// Logs a line (format with two %s) and keeps text as a note of the run.
     void Note(const char* format, const QString& first, const QString& second, QString text);
@@ -153,5 +154,4 @@ private:
     RunNotes m_notes;
     std::optional<platform::PlayingTime> m_writtenTime;
     std::unique_ptr<platform::OutputFile> m_output;  // the run's; kept after it only when held
-    QString m_lastError;
 };
