@@ -230,7 +230,7 @@ private Q_SLOTS:
         QVERIFY2(exact, qPrintable(error));
         QCOMPARE(exact->seconds, double(ReadWav(Path("music.wav")).Frames()) / 44100);
         QCOMPARE(EstimateLength(Path("junk.mp3")).seconds, EstimateLength(Path("music.mp3")).seconds);
-        QCOMPARE(TargetCheckProblem(Path("junk.mp3"), Path("junk.wav")), QString());
+        QCOMPARE(CheckTarget(Path("junk.mp3"), Path("junk.wav")).Reason(), QString());
     }
 
     void sourceWithoutAudioFails_data()

@@ -119,7 +119,7 @@ private Q_SLOTS:
         QVERIFY2(Encode(flac, Path("unstated.mp3"), &error), qPrintable(error));
         QVERIFY(std::abs(Mp3Seconds(Path("unstated.mp3")) - 2.0) < 0.05);
         QVERIFY(!LogSince(from).contains("ends after"));
-        QCOMPARE(TargetCheckProblem(flac, Path("unstated.mp3")), QString());
+        QCOMPARE(CheckTarget(flac, Path("unstated.mp3")).Reason(), QString());
     }
 
     // A header promising more than the file holds: what it holds converts, and the log says so.
@@ -136,7 +136,7 @@ private Q_SLOTS:
         QVERIFY(std::abs(Mp3Seconds(Path("too-long.mp3")) - 1.5) < 0.05);
         const QByteArray log = LogSince(from);
         QVERIFY2(log.contains(flac.toUtf8() + " ends after 0:01, its header says 0:06"), log.constData());
-        QCOMPARE(TargetCheckProblem(flac, Path("too-long.mp3")), QString());
+        QCOMPARE(CheckTarget(flac, Path("too-long.mp3")).Reason(), QString());
     }
 
     // A stream whose frames change their format from STREAMINFO's is refused with the change
@@ -194,7 +194,7 @@ private Q_SLOTS:
                  qPrintable(error));
         QVERIFY(!QFile::exists(Path("bad-md5.mp3")));
         QVERIFY(Encode(whole, Path("md5.mp3")));
-        QVERIFY(TargetCheckProblem(flac, Path("md5.mp3")).contains("MD5"));
+        QVERIFY(CheckTarget(flac, Path("md5.mp3")).Reason().contains("MD5"));
     }
 
     void messagesNameTheKind()

@@ -658,7 +658,8 @@ private Q_SLOTS:
         QCOMPARE(int(reports.ended.size()), replace ? 2 : 1);
         for (const RunOutcome& outcome : reports.ended) {
             QVERIFY(outcome.result);
-            QCOMPARE(outcome.checkProblem, std::optional<QString>(QString()));
+            QVERIFY(outcome.targetCheck);
+            QCOMPARE(outcome.targetCheck->Reason(), QString());
             QCOMPARE(outcome.written, platform::IdentityOf(outcome.target));
         }
         QCOMPARE(withoutAlbumGain, replace ? QStringList{} : QStringList{"one.mp3"});

@@ -169,7 +169,7 @@ private Q_SLOTS:
             QVERIFY(std::abs(MaxAmplitude(mp3) - 12000) < 1500);
         }
         QVERIFY(LogText().mid(before).contains(QStringLiteral("is resampled to 8000 Hz (from %1 Hz)").arg(rate).toUtf8()));
-        QCOMPARE(TargetCheckProblem(Path("low.wav"), Path("low.mp3")), QString());
+        QCOMPARE(CheckTarget(Path("low.wav"), Path("low.mp3")).Reason(), QString());
     }
 
     // A header that claims a rate below 1000 Hz holds no audio: the file is refused with its
@@ -257,7 +257,7 @@ private Q_SLOTS:
         QVERIFY(*decoded > 1.0 && *decoded < 3.5);
         const Pcm mp3 = DecodeMp3(Path("cut.mp3"));
         QVERIFY(std::abs(double(mp3.Frames()) / mp3.rate - *decoded) < 0.1);
-        QCOMPARE(TargetCheckProblem(Path("cut.ogg"), Path("cut.mp3")), QString());
+        QCOMPARE(CheckTarget(Path("cut.ogg"), Path("cut.mp3")).Reason(), QString());
     }
 
     // Speex in Ogg is named, never an internal error.

@@ -87,7 +87,7 @@ private Q_SLOTS:
         }
         const ConvertedSource converted = Convert(source, Path(toMp3 ? "t.mp3" : "t.wav"));
         QVERIFY(converted.written);
-        QCOMPARE(TargetCheckProblem(converted.source, converted.target), QString());
+        QCOMPARE(CheckTarget(converted.source, converted.target).Reason(), QString());
     }
 
     void badTargetsKeepTheirSource_data()
@@ -116,7 +116,7 @@ private Q_SLOTS:
             QVERIFY(WriteBytes(converted.target, bytes));
         }
         converted.written = platform::IdentityOf(converted.target);  // the damage is its run's own
-        const QString problem = TargetCheckProblem(converted.source, converted.target);
+        const QString problem = CheckTarget(converted.source, converted.target).Reason();
         QVERIFY2(problem.contains(said), qPrintable(problem));
 
         const qsizetype logBefore = ReadBytes(LogPath()).size();
@@ -134,10 +134,10 @@ private Q_SLOTS:
     {
         QVERIFY(WriteBytes(Path("a.wav"), MakeWav(Tone(440, 44100, 2, 1.0))));
         ConvertedSource converted = Convert(Path("a.wav"), Path("a.mp3"));
-        converted.checkProblem = QStringLiteral("its output plays 0.5 s, the original 1 s");
+        converted.targetCheck = Result<void>::Failed(QStringLiteral("its output plays 0.5 s, the original 1 s"));
         QVERIFY(!DeleteConvertedSource(converted).gone);
         QVERIFY(QFile::exists(converted.source));
-        converted.checkProblem = QString();
+        converted.targetCheck = Result<void>::Done();
         QVERIFY(DeleteConvertedSource(converted).gone);
         QVERIFY(!QFile::exists(converted.source));
     }
@@ -325,10 +325,10 @@ private Q_SLOTS:
         // The first stream alone converts and passes; standing in for the whole chain, it fails.
         const ConvertedSource first = Convert(Path("a.ogg"), Path("a.mp3"));
         QVERIFY(first.written);
-        QCOMPARE(TargetCheckProblem(first.source, first.target), QString());
+        QCOMPARE(CheckTarget(first.source, first.target).Reason(), QString());
         const ConvertedSource partial{chained, first.target, first.written, std::nullopt,
                                       platform::IdentityOf(chained)};
-        const QString problem = TargetCheckProblem(partial.source, partial.target);
+        const QString problem = CheckTarget(partial.source, partial.target).Reason();
         QVERIFY2(problem.contains("the original 7.0"), qPrintable(problem));
         QVERIFY(!DeleteConvertedSource(partial).gone);
         QVERIFY(QFile::exists(chained));

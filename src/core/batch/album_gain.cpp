@@ -119,9 +119,9 @@ std::vector<HeldOutput> AlbumGains::Converted(HeldOutput held)
             track.problem = written.Reason();
         if (!written || *written)
             continue;
-        QString problem;
-        if (!WriteReplayGainInto(*track.file, {std::nullopt, album}, OtherReplayGain::Keep, problem))
-            track.problem = problem;
+        if (const Result<void> rewritten = WriteReplayGainInto(*track.file, {std::nullopt, album}, OtherReplayGain::Keep);
+            !rewritten)
+            track.problem = rewritten.Reason();
     }
     return tracks;
 }

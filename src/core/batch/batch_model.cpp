@@ -280,7 +280,7 @@ void BatchModel::OnEnded(const RunOutcome& outcome)
         ++m_counts.converted;
         if (m_keepConverted)
             m_converted.push_back(
-                {source, outcome.target, outcome.written, outcome.checkProblem, outcome.sourceRead, outcome.cutShort});
+                {source, outcome.target, outcome.written, outcome.targetCheck, outcome.sourceRead, outcome.cutShort});
     } else {
         ++m_counts.failed;
         m_failures.push_back({source, outcome.result.Reason()});

@@ -294,10 +294,11 @@ void BatchRunner::Ended(size_t index, RunOutcome outcome, const std::optional<pl
         // run's own decode of it, when it made one, stands for reading it again.
         // An image split into tracks stays: no one track can stand in for all of it.
         if (m_plan.options.DeleteOriginal() != 0)
-            outcome.checkProblem =
+            outcome.targetCheck =
                 m_plan.items[index].track
-                    ? QStringLiteral("it is an album image split into tracks, and each track is only a part of it")
-                    : TargetCheckProblem(m_plan.items[index].source, outcome.target, decodedTime);
+                    ? Result<void>::Failed(
+                          QStringLiteral("it is an album image split into tracks, and each track is only a part of it"))
+                    : CheckTarget(m_plan.items[index].source, outcome.target, decodedTime);
     }
     m_reports.Ended(std::move(outcome));
 }

@@ -76,9 +76,9 @@ struct RunOutcome {
     QString target;
     RunResult result = RunResult::Done();
     std::optional<platform::FileIdentity> written;  // the target as the run left it, on success
-    /// The check of the target that its source's removal waits for (empty when it passed);
-    /// nothing when none was made.
-    std::optional<QString> checkProblem;
+    /// The check of the target that its source's removal waits for (CheckTarget); nothing when
+    /// none was made.
+    std::optional<Result<void>> targetCheck;
     /// What the user is told besides: the run's changes to the audio, a naming field without a value.
     RunNotes notes = {};
     /// The source as the run found it before reading it; removed after the batch only while it

@@ -33,10 +33,10 @@ RemovalResult DeleteConvertedSource(const ConvertedSource& converted, OriginalRe
     if (!converted.written || platform::IdentityOf(converted.target) != converted.written)
         return Kept(converted.source,
                     QStringLiteral("its output %1 is not the file its conversion wrote").arg(converted.target));
-    const QString problem = converted.checkProblem ? *converted.checkProblem
-                                                   : TargetCheckProblem(converted.source, converted.target);
-    if (!problem.isEmpty())
-        return Kept(converted.source, problem);
+    if (const Result<void> checked =
+            converted.targetCheck ? *converted.targetCheck : CheckTarget(converted.source, converted.target);
+        !checked)
+        return Kept(converted.source, checked.Reason());
     if (how == OriginalRemoval::Permanently) {
         if (!QFile::remove(converted.source)) {
             WriteLogStrings("Cannot delete %s", converted.source, QString());

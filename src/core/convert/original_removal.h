@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/result.h"
 #include "core/io/output_file.h"
 
 #include <QString>
@@ -12,9 +13,9 @@ struct ConvertedSource {
     QString source;
     QString target;
     std::optional<platform::FileIdentity> written;
-    /// The target check the worker made (TargetCheckProblem: empty when it passed); nothing when
-    /// it made none, and then deleting makes it.
-    std::optional<QString> checkProblem;
+    /// The target check the worker made (CheckTarget); nothing when it made none, and then
+    /// deleting makes it.
+    std::optional<Result<void>> targetCheck;
     /// The source as its run found it before reading it; nothing when no one looked, and then
     /// it is kept, since no one can say it is unchanged.
     std::optional<platform::FileIdentity> read = std::nullopt;
@@ -37,7 +38,7 @@ struct RemovalResult {
 };
 /// Moves a converted source to the user's Trash (or deletes it, when asked to), but only while
 /// it is whole (CutShortDetail) and still the file its run read, its target is still the file
-/// its run wrote, and the target passed its check (TargetCheckProblem); logs why it keeps one.
+/// its run wrote, and the target passed its check (CheckTarget); logs why it keeps one.
 RemovalResult DeleteConvertedSource(const ConvertedSource& converted,
                                     OriginalRemoval how = OriginalRemoval::ToTrash);
 /// One line on the sources a batch kept instead of removing ("kept 1 original: no Trash on

@@ -49,23 +49,24 @@ std::optional<platform::PlayingTime> SourcePlayingTime(const QString& source, QS
 
 }  // namespace
 
-QString TargetCheckProblem(const QString& source, const QString& target,
-                           const std::optional<platform::PlayingTime>& decodedTime)
+Result<void> CheckTarget(const QString& source, const QString& target,
+                         const std::optional<platform::PlayingTime>& decodedTime)
 {
+    const auto fails = [](QString why) { return Result<void>::Failed(std::move(why)); };
     if (!QFileInfo(target).isFile())
-        return QStringLiteral("its output %1 is missing").arg(target);
+        return fails(QStringLiteral("its output %1 is missing").arg(target));
     QString error;
     const std::optional<platform::PlayingTime> targetTime =
         decodedTime ? decodedTime : ExactPlayingTime(target, error);
     if (!targetTime)
-        return QStringLiteral("its output %1 cannot be read back: %2").arg(target, error);
+        return fails(QStringLiteral("its output %1 cannot be read back: %2").arg(target, error));
     const std::optional<platform::PlayingTime> sourceTime = SourcePlayingTime(source, error);
     if (!sourceTime)
-        return QStringLiteral("its playing time cannot be read: %1").arg(error);
+        return fails(QStringLiteral("its playing time cannot be read: %1").arg(error));
     // An MP3 that does not say its encoder's delay and padding counts them as playing time.
     const double allowed = kPlayingTimeTolerance + targetTime->slack + sourceTime->slack;
     if (std::abs(targetTime->seconds - sourceTime->seconds) > allowed)
-        return QStringLiteral("its output %1 plays %2, the original %3")
-            .arg(target, Seconds(targetTime->seconds), Seconds(sourceTime->seconds));
-    return {};
+        return fails(QStringLiteral("its output %1 plays %2, the original %3")
+                         .arg(target, Seconds(targetTime->seconds), Seconds(sourceTime->seconds)));
+    return Result<void>::Done();
 }

@@ -106,31 +106,32 @@ QByteArray Id3v2WithReplayGain(const QByteArray& tag, const ReplayGainTags& valu
 namespace {
 
 // Rewrites the ID3v2 tag at the start of the open file within its own size.
-bool RewriteTag(QFile& file, const ReplayGainTags& values, OtherReplayGain others, QString& problem)
+Result<void> RewriteTag(QFile& file, const ReplayGainTags& values, OtherReplayGain others)
 {
+    const auto fails = [](QString why) { return Result<void>::Failed(std::move(why)); };
     if (!file.seek(0))
-        return problem = file.errorString(), false;
+        return fails(file.errorString());
     const QByteArray header = file.read(kHeaderBytes);
     if (!PlainTagVersion(header))
-        return problem = QStringLiteral("it has no ID3v2.3 or 2.4 tag this program wrote"), false;
+        return fails(QStringLiteral("it has no ID3v2.3 or 2.4 tag this program wrote"));
     const qint64 size = kHeaderBytes + SynchsafeSize(header);
     if (!file.seek(0))
-        return problem = file.errorString(), false;
+        return fails(file.errorString());
     const QByteArray old = file.read(size);
     if (old.size() != size)
-        return problem = QStringLiteral("its tag is cut short"), false;
+        return fails(QStringLiteral("its tag is cut short"));
     const QByteArray tag = Id3v2WithReplayGain(old, values, others, size);
     if (tag.size() != size)
-        return problem = QStringLiteral("its tag has no room for the ReplayGain values"), false;
+        return fails(QStringLiteral("its tag has no room for the ReplayGain values"));
     if (!file.seek(0) || file.write(tag) != size || !file.flush())
-        return problem = file.errorString(), false;
-    return true;
+        return fails(file.errorString());
+    return Result<void>::Done();
 }
 
 }  // namespace
 
-bool WriteReplayGainInto(const platform::OutputFile& out, const ReplayGainTags& values, OtherReplayGain others,
-                         QString& problem)
+Result<void> WriteReplayGainInto(const platform::OutputFile& out, const ReplayGainTags& values,
+                                 OtherReplayGain others)
 {
     // Through a descriptor of the output's own: a temporary file that keeps a read-only
     // target's mode cannot be opened again for writing by its name.
@@ -142,8 +143,8 @@ bool WriteReplayGainInto(const platform::OutputFile& out, const ReplayGainTags& 
     });
     QFile file;
     if (fd < 0 || !file.open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
-        return problem = QStringLiteral("it is no longer open"), false;
-    const bool rewritten = RewriteTag(file, values, others, problem);
+        return Result<void>::Failed(QStringLiteral("it is no longer open"));
+    Result<void> rewritten = RewriteTag(file, values, others);
     file.close();
     return rewritten;
 }

@@ -2,6 +2,7 @@
 
 #include "core/tags/id3v2_render.h"
 #include "core/audio/loudness.h"
+#include "core/base/result.h"
 #include "core/io/output_file.h"
 
 #include <QByteArray>
@@ -37,7 +38,6 @@ QByteArray Id3v2WithReplayGain(const QByteArray& tag, const ReplayGainTags& valu
 
 /// Puts values into the ID3v2 tag at the start of an output still being written (under its
 /// temporary name, before its rename), within the tag's own size: no byte after the tag is
-/// written; the output's commit makes it durable. False with the reason in problem when it
-/// cannot.
-bool WriteReplayGainInto(const platform::OutputFile& out, const ReplayGainTags& values, OtherReplayGain others,
-                         QString& problem);
+/// written; the output's commit makes it durable. Fails with the reason when it cannot.
+Result<void> WriteReplayGainInto(const platform::OutputFile& out, const ReplayGainTags& values,
+                                 OtherReplayGain others);
