@@ -8,7 +8,14 @@
 #include "support/test_main.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
 #include <QTest>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <thread>
 
 using namespace test;
 
@@ -53,6 +60,41 @@ std::vector<int32_t> ReadAll(const QString& path)
     }
     return all;
 }
+
+// What this process writes on standard error while the object lives.
+class CapturedStandardError {
+public:
+    CapturedStandardError()
+    {
+        if (m_file.open()) {
+            std::fflush(stderr);
+            m_saved = dup(2);
+            dup2(m_file.handle(), 2);
+        }
+    }
+    ~CapturedStandardError() { Restore(); }
+    QByteArray Text()
+    {
+        Restore();
+        m_file.seek(0);
+        return m_file.readAll();
+    }
+
+private:
+    void Restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        dup2(m_saved, 2);
+        close(m_saved);
+        m_saved = -1;
+    }
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+const QByteArray kTrack = " TRACK 01 AUDIO\n  INDEX 01 00:00:00\n";
 
 }  // namespace
 
@@ -118,7 +160,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("sheet");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("no track") << QByteArray("TITLE \"x\"\nFILE \"a.wav\" WAVE\n") << "it is no CUE sheet libcue can read";
+        QTest::newRow("no track") << QByteArray("TITLE \"x\"\nFILE \"a.wav\" WAVE\n") << "the sheet names no track";
+        QTest::newRow("a text that is no sheet") << QByteArray("Dear diary,\ntoday I ripped a CD.\n")
+                                                 << "the sheet names no track";
+        QTest::newRow("a track before any FILE") << QByteArray(kTrack) << "track 1 names no FILE";
+        QTest::newRow("a track without INDEX 01")
+            << QByteArray("FILE \"a.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 00 00:00:00\n TRACK 02 AUDIO\n")
+            << "track 1 has no INDEX 01";
+        QTest::newRow("an INDEX that is no time")
+            << QByteArray("FILE \"a.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:61:00\n")
+            << "line 3 of the sheet: an INDEX needs a number and a time mm:ss:ff";
+        QTest::newRow("a TRACK without its mode") << QByteArray("FILE \"a.wav\" WAVE\n TRACK 01\n  INDEX 01 00:00:00\n")
+                                                  << "line 2 of the sheet: a TRACK needs its number and a mode such as AUDIO";
         QTest::newRow("backwards") << QByteArray("FILE \"a.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:05:00\n"
                                                  " TRACK 02 AUDIO\n  INDEX 01 00:02:00\n")
                                    << "track 2 starts at or before track 1 (INDEX 01)";
@@ -169,6 +222,95 @@ private Q_SLOTS:
         QCOMPARE((**found)[1].tags.value("TITLE").value(0), QStringLiteral("Middle"));
     }
 
+    // libcue prints every line it cannot parse on standard error, and its lexer every character
+    // it does not know: none of that reaches the user's terminal, whatever the sheet holds.
+    void nothingReachesStandardError_data()
+    {
+        QTest::addColumn<QByteArray>("sheet");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("an unknown command") << "FILE \"a.wav\" WAVE\nFROBNICATE 3\n" + kTrack << true;
+        QTest::newRow("keywords in lower case") << QByteArray("file \"a.wav\" wave\n track 01 audio\n  index 01 00:00:00\n") << true;
+        QTest::newRow("a title without quotes") << "TITLE Two Words\nFILE a.wav WAVE\n" + kTrack << true;
+        QTest::newRow("a REM of many words") << "REM GENRE Rock and Roll\nREM COMMENT \"ExactAudioCopy\"\nFILE a.wav WAVE\n" + kTrack << true;
+        QTest::newRow("two FILEs for one track") << "FILE \"a.wav\" WAVE\nFILE \"b.wav\" WAVE\n" + kTrack << true;
+        QTest::newRow("a value ending in a backslash") << "TITLE \"back\\\"\nFILE \"a.wav\" WAVE\n" + kTrack << true;
+        QTest::newRow("a track without statements") << QByteArray("FILE a.wav WAVE\nTRACK 01 AUDIO\nTRACK 02 AUDIO\n") << false;
+        QTest::newRow("a track before any FILE") << kTrack << false;
+        QTest::newRow("binary garbage") << QByteArray("\x01\x02\xff@@@ TRACK ~~~\n\x7f") << false;
+        QTest::newRow("a FILE with no name") << "FILE\n" + kTrack << false;
+        QTest::newRow("an endless quote") << "TITLE \"open\nFILE \"a.wav\" WAVE\n" + kTrack << true;
+        QTest::newRow("a title of 5000 characters") << "TITLE \"" + QByteArray(5000, 'x') + "\"\nFILE a.wav WAVE\n" + kTrack << true;
+    }
+    void nothingReachesStandardError()
+    {
+        QFETCH(QByteArray, sheet);
+        QFETCH(bool, read);
+        CapturedStandardError captured;
+        const auto tracks = ParseCueSheet(sheet, QStringLiteral("/music"));
+        QCOMPARE(captured.Text(), QByteArray());
+        QVERIFY2(tracks.Ok() == read, qPrintable(tracks.Reason()));
+        if (!read)
+            QVERIFY(!tracks.Reason().contains(QLatin1String("libcue")));
+    }
+
+    // What libcue would have read wrongly or not at all, read as the sheet means it.
+    void sheetsAreReadAsTheyMeanIt_data()
+    {
+        QTest::addColumn<QByteArray>("sheet");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("a title without quotes, to the line's end")
+            << QByteArray("FILE a.wav WAVE\n TRACK 01 AUDIO\n  TITLE Two Words\n  INDEX 01 00:00:00\n") << "TITLE" << "Two Words";
+        QTest::newRow("keywords in lower case") << QByteArray("file \"a.wav\" wave\n track 01 audio\n  title \"Low\"\n  index 01 00:00:00\n")
+                                                << "TITLE" << "Low";
+        QTest::newRow("a title holding double quotes") << QByteArray("FILE a.wav WAVE\n TRACK 01 AUDIO\n  TITLE \"Say \"Hi\"\"\n  INDEX 01 00:00:00\n")
+                                                       << "TITLE" << "Say \"Hi\"";
+        QTest::newRow("tabs between words") << QByteArray("FILE\t\"a.wav\"\tWAVE\n\tTRACK\t01\tAUDIO\n\t\tPERFORMER\t\"Tab\"\n\t\tINDEX\t01\t00:00:00\n")
+                                            << "ARTIST" << "Tab";
+        QTest::newRow("lines ending in a carriage return only")
+            << QByteArray("FILE \"a.wav\" WAVE\r TRACK 01 AUDIO\r  TITLE \"Mac\"\r  INDEX 01 00:00:00\r") << "TITLE" << "Mac";
+        QTest::newRow("the later of two FILEs") << "FILE \"a.wav\" WAVE\nFILE \"b.wav\" WAVE\n" + kTrack << "FILE" << "/music/b.wav";
+        QTest::newRow("a FILE of an unknown type") << "FILE \"a b.ogg\" OGG\n" + kTrack << "FILE" << "/music/a b.ogg";
+        QTest::newRow("a FILE without quotes") << "FILE a b.wav WAVE\n" + kTrack << "FILE" << "/music/a b.wav";
+        QTest::newRow("a title of 5000 characters, cut whole")
+            << "FILE a.wav WAVE\n TRACK 01 AUDIO\n  TITLE \"" + QByteArray(2500, 'x') + QByteArray(2500, 'y').replace("y", "\xc3\xa9")
+                   + "\"\n  INDEX 01 00:00:00\n"
+            << "TITLE" << QString(1000, u'x');
+    }
+    void sheetsAreReadAsTheyMeanIt()
+    {
+        QFETCH(QByteArray, sheet);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        const auto tracks = ParseCueSheet(sheet, QStringLiteral("/music"));
+        QVERIFY2(tracks.Ok(), qPrintable(tracks.Reason()));
+        const CueTrack& track = tracks->front();
+        QCOMPARE(key == "FILE" ? track.file : track.tags.value(key).join(" / "), value);
+    }
+
+    // libcue's parser keeps its state in globals; sheets parsed at once on several threads each
+    // come back whole.
+    void sheetsParsedAtOnceComeBackWhole()
+    {
+        const auto parse = [](int n) {
+            const QByteArray sheet = "FILE \"image" + QByteArray::number(n) + ".flac\" WAVE\n" + kSheet.mid(kSheet.indexOf("  TRACK"));
+            const auto tracks = ParseCueSheet(sheet, QStringLiteral("/music"));
+            return tracks.Ok() && tracks->size() == 3 && tracks->back().file == QStringLiteral("/music/image%1.flac").arg(n)
+                   && tracks->back().tags.value("TITLE").value(0) == QLatin1String("Closing");
+        };
+        std::vector<char> whole(8, 1);  // each thread writes its own
+        {
+            std::vector<std::jthread> threads;
+            for (int n = 0; n < 8; ++n)
+                threads.emplace_back([&parse, &whole, n] {
+                    for (int i = 0; i < 50; ++i)
+                        whole[size_t(n)] = char(parse(n) && whole[size_t(n)]);
+                });
+        }
+        for (int n = 0; n < 8; ++n)
+            QVERIFY2(whole[size_t(n)], qPrintable(QString::number(n)));
+    }
+
     void tracksJoinIntoTheImageSampleForSample()
     {
         std::vector<int32_t> samples;
@@ -195,5 +337,5 @@ private Q_SLOTS:
     }
 };
 
-WENDRAKE_TEST(CueSheetTest)
+WENDRAKE_THREADED_TEST(CueSheetTest)
 #include "cue_sheet_test.moc"

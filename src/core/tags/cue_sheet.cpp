@@ -1,6 +1,7 @@
 // CUE sheets through libcue: the tracks of an album image, their cut points and their tags.
 #include "core/tags/cue_sheet.h"
 
+#include "core/tags/cue_text.h"
 #include "core/tags/tag_transfer.h"
 #include "core/audio/audio_source_reader.h"
 #include "core/io/file.h"
@@ -14,6 +15,7 @@
 #include <QStringDecoder>
 
 #include <memory>
+#include <mutex>
 
 extern "C" {
 #include <libcue.h>
@@ -118,10 +120,16 @@ Result<std::vector<CueTrack>> ParseCueSheet(const QByteArray& bytes, const QStri
     const QString text = Decoded(bytes);
     if (text.contains(QChar(0)))
         return Tracks::Failed(QStringLiteral("it is no CUE sheet (it holds NUL bytes)"));
-    const QByteArray utf8 = text.toUtf8();
-    // libcue's parser keeps global state: sheets are parsed on one thread (the window's or the
-    // command line's), never by the workers.
-    const std::unique_ptr<Cd, CdDeleter> cd(cue_parse_string(utf8.constData()));
+    // libcue is given only lines it reads without a complaint (it prints each one on standard
+    // error); what is wrong with the sheet is said here, in our words.
+    const Result<QByteArray> clean = CleanCueText(text);
+    if (!clean)
+        return Tracks::Failed(clean.Reason());
+    // libcue's parser keeps its state in globals: one sheet at a time, in whatever thread, and
+    // the lock is held until its result is deleted.
+    static std::mutex libcueMutex;
+    const std::lock_guard lock(libcueMutex);
+    const std::unique_ptr<Cd, CdDeleter> cd(cue_parse_string(clean->constData()));
     if (!cd)
         return Tracks::Failed(QStringLiteral("it is no CUE sheet libcue can read"));
     const int count = cd_get_ntrack(cd.get());
