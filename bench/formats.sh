@@ -2,7 +2,8 @@
 # The formats beside MP3: eight one-minute FLAC files to Opus with convert --jobs 2 against
 # opusenc two at a time (parallel -j2), both at 160 kbit/s VBR; then the same to FLAC at level 5
 # (--reencode) against flac -5, and to Ogg Vorbis at quality 6 against oggenc -q 6 where it is
-# installed. The reference tools write into ref/.
+# installed. Then a 20-minute FLAC image split by its 20-track CUE sheet (convert --to flac)
+# against flac -d --skip/--until per track under parallel -j2. The reference tools write into ref/.
 # HEADLINE=1: only the comparison the README's table shows.
 source "$(dirname "$0")/common.sh"
 ensure_packages opus-tools flac sox parallel time
@@ -28,3 +29,13 @@ if command -v oggenc >/dev/null; then
     alternate "$RUNS" "convert --to ogg" "$ours --to ogg --vorbis-quality 6 $WORK/flac" \
         "oggenc -q 6, parallel -j2" "cd $WORK/flac && ls *.flac | parallel -j2 oggenc -Q -q 6 -o $WORK/ref/{.}.ogg {}"
 fi
+echo "A 20-minute FLAC image split by its CUE sheet into 20 FLAC tracks:"
+mkdir -p "$WORK/image"
+sox -n -r 44100 -c 2 -b 16 "$WORK/image/image.flac" synth 1200 pinknoise synth 1200 sine mix 220 gain -8
+{
+    echo 'FILE "image.flac" WAVE'
+    for i in $(seq 0 19); do printf '  TRACK %02d AUDIO\n    INDEX 01 %02d:00:00\n' $((i + 1)) "$i"; done
+} >"$WORK/image/album.cue"
+alternate "$RUNS" "convert --to flac album.cue" "$ours --to flac $WORK/image/album.cue" \
+    "flac --skip --until, parallel -j2" \
+    "seq 0 19 | parallel -j2 'flac -s -f -d --skip={}:00 --until=\$(({} + 1)):00 -o - $WORK/image/image.flac | flac -s -f -5 -o $WORK/ref/t{}.flac -'"

@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <thread>
 
@@ -309,6 +310,87 @@ private Q_SLOTS:
         }
         for (int n = 0; n < 8; ++n)
             QVERIFY2(whole[size_t(n)], qPrintable(QString::number(n)));
+    }
+
+    // A track is sought to in its image, not decoded from the image's start; every kind of
+    // image gives the same samples so as when read through from its start.
+    void aTrackIsTheImagesPartSampleForSample_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("tolerance");  // of a lossy decoder settling after a seek
+        QTest::newRow("WAV") << -1 << "part.wav" << 0.0;
+        QTest::newRow("AIFF") << int(SoundFileKind::Aiff) << "part.aiff" << 0.0;
+        QTest::newRow("FLAC") << int(SoundFileKind::Flac16) << "part.flac" << 0.0;
+        QTest::newRow("FLAC of 24 bits") << int(SoundFileKind::Flac24) << "part24.flac" << 0.0;
+        QTest::newRow("Ogg Vorbis") << int(SoundFileKind::OggVorbis) << "part.ogg" << 0.0;
+        QTest::newRow("Opus") << int(SoundFileKind::OggOpus) << "part.opus" << 1e-3;
+    }
+    void aTrackIsTheImagesPartSampleForSample()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, name);
+        QFETCH(double, tolerance);
+        Pcm pcm = Bursts(3.0);
+        if (kind == int(SoundFileKind::OggOpus))
+            pcm.rate = 48000;  // the only rate Opus is written at
+        const QString path = Path(name);
+        QVERIFY(kind < 0 ? WriteBytes(path, MakeWav(pcm)) : WriteSoundFile(path, pcm, SoundFileKind(kind)));
+        const auto readFloats = [&](int64_t first, int64_t end) {
+            platform::AudioSourceReader reader;
+            std::vector<float> all;
+            if (!reader.Open(path) || (end != 0 && !reader.Limit(first, end)))
+                return all;
+            std::vector<float> chunk(1000 * size_t(reader.Channels()));
+            while (const int64_t n = reader.ReadFrames(chunk.data(), 1000)) {
+                if (n < 0)
+                    return std::vector<float>{};
+                all.insert(all.end(), chunk.begin(), chunk.begin() + n * reader.Channels());
+            }
+            return all;
+        };
+        const std::vector<float> whole = readFloats(0, 0);
+        QVERIFY(whole.size() > 2 * 100000);
+        const int64_t first = 77777;  // inside a FLAC frame and an Opus packet
+        const int64_t end = 100001;
+        const std::vector<float> part = readFloats(first, end);
+        QCOMPARE(int64_t(part.size()), (end - first) * 2);
+        double worst = 0;
+        for (size_t i = 0; i < part.size(); ++i)
+            worst = std::max(worst, double(std::abs(part[i] - whole[size_t(first) * 2 + i])));
+        QVERIFY2(worst <= tolerance, qPrintable(QString::number(worst)));
+    }
+
+    // A track after a damaged frame of its image is cut all the same: only its own part is
+    // decoded.
+    void aTrackAfterDamageInItsImageIsStillCut()
+    {
+        std::vector<int32_t> samples;
+        for (int i = 0; i < 9 * 44100; ++i)
+            for (int c = 0; c < 2; ++c)
+                samples.push_back((i * 37 + c * 1000) % 60000 - 30000);
+        const QString image = Path("damaged.flac");
+        QVERIFY(WriteFlac(image, samples, FlacFormat{}));
+        QByteArray bytes = ReadBytes(image);
+        const qsizetype audio = bytes.size() - AudioFramesOf(bytes).size();
+        for (qsizetype i = 0; i < 64; ++i)  // about half a second in
+            bytes[audio + bytes.size() / 18 + i] = char(~bytes[audio + bytes.size() / 18 + i]);
+        QVERIFY(WriteBytes(image, bytes));
+        platform::AudioSourceReader reader;
+        QVERIFY(reader.Open(image));
+        QVERIFY(reader.Limit(6 * 44100, -1));
+        std::vector<int32_t> part(size_t(3 * 44100 * 2));
+        QCOMPARE(reader.ReadFrames(part.data(), 3 * 44100), int64_t(3 * 44100));
+        QCOMPARE(part[0], samples[size_t(6 * 44100 * 2)] << 16);
+        QCOMPARE(part.back(), samples.back() << 16);
+        // Read through from its start, the image stops at the damage.
+        platform::AudioSourceReader through;
+        QVERIFY(through.Open(image));
+        std::vector<int32_t> chunk(size_t(44100 * 2));
+        int64_t n = 0;
+        while ((n = through.ReadFrames(chunk.data(), 44100)) > 0) {
+        }
+        QCOMPARE(n, int64_t(-1));
     }
 
     void tracksJoinIntoTheImageSampleForSample()

@@ -71,6 +71,27 @@ public:
         return Start();
     }
 
+    // libFLAC finds the frame and hands over its samples from the one asked for on. The MD5 is
+    // then not checked (only a decode from the start can be), each frame's CRC still is.
+    bool Seek(int64_t frame) override
+    {
+        if (frame == 0)
+            return Rewind();
+        if (m_failed || frame < 0 || (m_facts.frames >= 0 && frame >= m_facts.frames))
+            return false;
+        m_pending.clear();
+        m_next = 0;
+        m_ended = false;
+        if (!FLAC__stream_decoder_seek_absolute(m_decoder.get(), FLAC__uint64(frame)) || m_failed) {
+            // The decoder must be started again before it decodes anything after a failed seek.
+            FLAC__stream_decoder_finish(m_decoder.get());
+            Start();
+            return false;
+        }
+        m_decoded = uint64_t(frame) + m_pending.size() / size_t(m_facts.channels);
+        return true;
+    }
+
 private:
     bool Start()
     {

@@ -79,6 +79,8 @@ public:
     }
 
     bool Rewind() override { return op_pcm_seek(m_file.get(), 0) == 0; }
+    // libopusfile decodes from a little before the frame, so that the decoder has settled there.
+    bool Seek(int64_t frame) override { return frame >= 0 && op_pcm_seek(m_file.get(), frame) == 0; }
 
 private:
     std::unique_ptr<OggOpusFile, OpusCloser> m_file;

@@ -25,14 +25,32 @@ public:
     bool Rewind() override
     {
         m_position = 0;
+        m_sought = false;
         return m_inner->Rewind();
     }
 
+    bool Seek(int64_t frame) override
+    {
+        if (frame < 0 || (m_facts.frames >= 0 && frame > m_facts.frames) || !m_inner->Seek(m_first + frame))
+            return false;
+        m_position = m_first + frame;
+        m_sought = true;
+        return true;
+    }
+
 private:
-    // The frames before the start are read and let go: not every decoder can seek.
+    // The start is sought once, so that each track of an image decodes only its own part; where
+    // the decoder cannot seek there, the frames before it are read from the file's start and let go.
     template <typename Sample>
     int64_t ReadAs(Sample* buffer, int64_t frames)
     {
+        if (!m_sought && m_position < m_first) {
+            m_sought = true;
+            if (m_inner->Seek(m_first))
+                m_position = m_first;
+            else if (!m_inner->Rewind())
+                return Failed(-1);
+        }
         const auto channels = size_t(m_facts.channels);
         std::vector<Sample> skipped;
         while (m_position < m_first) {
@@ -63,7 +81,8 @@ private:
     std::unique_ptr<SourceDecoder> m_inner;
     int64_t m_first;
     int64_t m_end;
-    int64_t m_position = 0;  // frames of the whole file read so far
+    int64_t m_position = 0;  // the frame of the whole file read next
+    bool m_sought = false;   // the start was sought, or read up to
 };
 
 }  // namespace

@@ -41,7 +41,8 @@ public:
     virtual int64_t Read(int32_t* buffer, int64_t frames);
     virtual int64_t Read(float* buffer, int64_t frames) = 0;
     virtual bool Rewind() = 0;
-    /// Moves to a frame; a decoder that cannot go anywhere but the start says false.
+    /// Moves to a frame, sample-exact; a decoder that cannot go anywhere but the start says
+    /// false, and is then either where it was or at its start (Rewind() says which).
     virtual bool Seek(int64_t frame) { return frame == 0 && Rewind(); }
 
 protected:
