@@ -13,7 +13,10 @@
 #include "ui/main/input_list_model.h"
 #include "ui/main/output_list_model.h"
 #include "ui/main/qt_services.h"
+#include "ui/main/conversion_controller.h"
+#include "ui/main/list_controller.h"
 #include "ui/main/main_window.h"
+#include "ui/main/player_controller.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -117,7 +120,7 @@ int DropBench(const QStringList& files)
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &drop);
     const double ms = double(timer.nsecsElapsed()) / 1e6;
-    const int entries = dialog.InputModel().rowCount();
+    const int entries = dialog.Lists().InputModel().rowCount();
     std::printf("  dropped %lld files: %.1f ms (%.3f ms per file), %d entries\n", static_cast<long long>(files.size()),
                 ms, files.isEmpty() ? 0.0 : ms / double(files.size()), entries);
     return 0;
@@ -127,13 +130,13 @@ int BatchBench(const QString& outDir, const QStringList& files)
 {
     MainWindow dialog;
     for (const QString& f : files)
-        dialog.AddFileEntry(f);
+        dialog.Lists().AddFileEntry(f);
     dialog.InputList()->selectAll();
-    dialog.OutputOptions().SetOutputOpt(1);
-    dialog.OutputOptions().SetOutputPath(outDir);
-    dialog.OutputOptions().SetPromptForOverwrite(0);
-    dialog.OutputOptions().SetOutputOpen(0);
-    dialog.OutputOptions().SetPlaySound(0);
+    dialog.Conversions().OutputOptions().SetOutputOpt(1);
+    dialog.Conversions().OutputOptions().SetOutputPath(outDir);
+    dialog.Conversions().OutputOptions().SetPromptForOverwrite(0);
+    dialog.Conversions().OutputOptions().SetOutputOpen(0);
+    dialog.Conversions().OutputOptions().SetPlaySound(0);
     // A 5 ms timer on the UI thread: the longest gap between its ticks is the longest time the
     // window could not answer.
     QElapsedTimer sinceTick;
@@ -146,10 +149,10 @@ int BatchBench(const QString& outDir, const QStringList& files)
     });
     QElapsedTimer total;
     total.start();
-    dialog.OnWavToMp3();
+    dialog.Conversions().WavToMp3();
     sinceTick.start();
     tick.start(5);
-    while (dialog.JobRunning())
+    while (dialog.Conversions().Running())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);  // sleeps, as the window does
     tick.stop();
     rusage usage{};
@@ -157,8 +160,8 @@ int BatchBench(const QString& outDir, const QStringList& files)
     std::fprintf(
         stderr, "  %lld files in %.2f s, %d at once: longest UI stall %.1f ms, peak memory %.1f MiB\n",
         static_cast<long long>(files.size()), double(total.nsecsElapsed()) / 1e9,
-        dialog.OutputOptions().WorkerCount(), double(longestGapNs) / 1e6, double(usage.ru_maxrss) / 1024.0);
-    return dialog.OutputModel().rowCount() == files.size() ? 0 : 1;
+        dialog.Conversions().OutputOptions().WorkerCount(), double(longestGapNs) / 1e6, double(usage.ru_maxrss) / 1024.0);
+    return dialog.Lists().OutputModel().rowCount() == files.size() ? 0 : 1;
 }
 
 // The resident memory now, in bytes (peak figures hide what a listing adds to a small start).
@@ -214,11 +217,11 @@ int FolderBench(const QString& folder)
     total.start();
     sinceTick.start();
     tick.start(5);
-    dialog.OpenFiles({folder});
-    while (dialog.ListingFolders())
+    dialog.Lists().OpenFiles({folder});
+    while (dialog.Lists().ListingFolders())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     tick.stop();
-    const int entries = dialog.InputModel().rowCount();
+    const int entries = dialog.Lists().InputModel().rowCount();
     const double grown = PeakBytes() - before;
     std::printf("  window: %d entries in %.2f s, longest UI stall %.1f ms, peak growth %.1f MiB (the list's own "
                 "entries included)",

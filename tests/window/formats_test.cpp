@@ -41,10 +41,10 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, kind);
         WindowFixture f;
-        f.dialog->AddFileEntry(f.WriteWav("Song.wav", 0.6));
+        f.dialog->Lists().AddFileEntry(f.WriteWav("Song.wav", 0.6));
         f.dialog->InputList()->selectAll();
-        f.dialog->OutputOptions().SetOutputOpt(kOutputToFolder);
-        f.dialog->OutputOptions().SetOutputPath(f.Folder() + "/out");
+        f.dialog->Conversions().OutputOptions().SetOutputOpt(kOutputToFolder);
+        f.dialog->Conversions().OutputOptions().SetOutputPath(f.Folder() + "/out");
         QString accessibleName;
         QTimer::singleShot(0, [choice, &accessibleName] {
             auto* sheet = qobject_cast<OptionsSheet*>(QApplication::activeModalWidget());
@@ -57,14 +57,14 @@ private Q_SLOTS:
             sheet->FormatsPage()->OpusBitRateSpin()->setValue(96);
             sheet->accept();
         });
-        f.dialog->OnOptions();
+        f.dialog->Conversions().EditOptions();
         QCOMPARE(accessibleName, QStringLiteral("Output format"));
-        QCOMPARE(f.dialog->EncoderConfig().outputFormat, choice);
-        QCOMPARE(f.dialog->EncoderConfig().opusBitRate, 96);
+        QCOMPARE(f.dialog->Conversions().EncoderConfig().outputFormat, choice);
+        QCOMPARE(f.dialog->Conversions().EncoderConfig().opusBitRate, 96);
         SkinButton* button = f.dialog->Button(skin_layout::kIdWavToMp3);
         QCOMPARE(button->accessibleName(), name);
 
-        f.dialog->OnWavToMp3();
+        f.dialog->Conversions().WavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
         const QString target = f.Folder() + "/out/Song" + extension;
         QVERIFY(QFileInfo::exists(target));
@@ -80,20 +80,20 @@ private Q_SLOTS:
     {
         WindowFixture f;
         const QString wav = f.WriteWav("Take.wav", 0.5);
-        f.dialog->EncoderConfig().outputFormat = 2;  // Opus
-        f.dialog->AddFileEntry(wav);
+        f.dialog->Conversions().EncoderConfig().outputFormat = 2;  // Opus
+        f.dialog->Lists().AddFileEntry(wav);
         f.dialog->InputList()->selectAll();
-        f.dialog->OutputOptions().SetOutputOpt(kOutputBesideSource);
-        f.dialog->OnWavToMp3();
+        f.dialog->Conversions().OutputOptions().SetOutputOpt(kOutputBesideSource);
+        f.dialog->Conversions().WavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
         const QString opus = f.Folder() + "/Take.opus";
         QVERIFY(QFileInfo::exists(opus));
-        f.dialog->AddFileEntry(opus);
+        f.dialog->Lists().AddFileEntry(opus);
         f.dialog->InputList()->clearSelection();
         f.dialog->InputList()->selectRow(f.dialog->InputList()->model()->rowCount() - 1);
-        f.dialog->OutputOptions().SetOutputOpt(kOutputToFolder);
-        f.dialog->OutputOptions().SetOutputPath(f.Folder() + "/wav");
-        f.dialog->OnMp3ToWav();
+        f.dialog->Conversions().OutputOptions().SetOutputOpt(kOutputToFolder);
+        f.dialog->Conversions().OutputOptions().SetOutputPath(f.Folder() + "/wav");
+        f.dialog->Conversions().Mp3ToWav();
         QVERIFY(WaitForJob(*f.dialog));
         platform::AudioSourceReader back;
         QVERIFY(back.Open(f.Folder() + "/wav/Take.wav"));

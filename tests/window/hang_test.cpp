@@ -134,15 +134,15 @@ private Q_SLOTS:
         const QString song = f.WriteWav("song.wav");
         FifoRescuer rescuer(fifo);
         if (route == "open files") {
-            f.dialog->OpenFiles({fifo, song});
+            f.dialog->Lists().OpenFiles({fifo, song});
         } else if (route == "drop") {
             Drop(f.dialog->InputList(), {fifo, song});
         } else {
             f.AnswerOpenFiles({fifo, song});
-            f.dialog->OnAddFiles();
+            f.dialog->Lists().AddFiles();
         }
         QVERIFY2(!rescuer.Stop(), "the window blocked opening the FIFO");
-        QCOMPARE(EntryPaths(f.dialog->InputModel()), QStringList{song});
+        QCOMPARE(EntryPaths(f.dialog->Lists().InputModel()), QStringList{song});
         QCOMPARE(f.messages->Texts().size(), 1);
         const QString text = f.messages->Texts()[0];
         QVERIFY2(text.contains(name + ": not a regular file but a FIFO"), qPrintable(text));
@@ -170,14 +170,14 @@ private Q_SLOTS:
         SingleInstance first;
         QVERIFY(first.Listen());
         connect(&first, &SingleInstance::FilesReceived, f.dialog.get(),
-                [&f](const QStringList& files) { f.dialog->OpenFiles(files); });
+                [&f](const QStringList& files) { f.dialog->Lists().OpenFiles(files); });
         FifoRescuer rescuer(fifo);
         // Sent from threads: the answer needs this one's event loop.
         auto handed = std::async(std::launch::async, [&] { return SingleInstance::HandOver({fifo}, 20000); });
         QTRY_VERIFY_WITH_TIMEOUT(handed.wait_for(0s) == std::future_status::ready, 40000);
         QVERIFY(handed.get());
         QVERIFY(!rescuer.Stop());
-        QCOMPARE(f.dialog->InputModel().rowCount(), 0);
+        QCOMPARE(f.dialog->Lists().InputModel().rowCount(), 0);
         QCOMPARE(f.messages->Texts().size(), 1);
         QVERIFY(f.messages->Texts()[0].contains(fifo + ": not a regular file but a FIFO"));
 
@@ -185,7 +185,7 @@ private Q_SLOTS:
         auto next = std::async(std::launch::async, [&] { return SingleInstance::HandOver({song}, 20000); });
         QTRY_VERIFY_WITH_TIMEOUT(next.wait_for(0s) == std::future_status::ready, 40000);
         QVERIFY(next.get());
-        QCOMPARE(EntryPaths(f.dialog->InputModel()), QStringList{song});
+        QCOMPARE(EntryPaths(f.dialog->Lists().InputModel()), QStringList{song});
     }
 
     // A second instance that finds the socket alive but unanswered does not take it over.
@@ -218,14 +218,14 @@ private Q_SLOTS:
         for (int i = 0; i < 20000; ++i)
             paths << f.Folder() + pattern.arg(i, 5, 10, QLatin1Char('0'));
         if (route == "open files") {
-            f.dialog->OpenFiles(paths);
+            f.dialog->Lists().OpenFiles(paths);
         } else if (route == "drop") {
             Drop(f.dialog->InputList(), paths);
         } else {
             f.AnswerOpenFiles(paths);
-            f.dialog->OnAddFiles();
+            f.dialog->Lists().AddFiles();
         }
-        QCOMPARE(f.dialog->InputModel().rowCount(), 0);
+        QCOMPARE(f.dialog->Lists().InputModel().rowCount(), 0);
         QCOMPARE(f.messages->Texts().size(), 1);
         const QStringList lines = f.messages->Texts()[0].split('\n');
         QCOMPARE(lines.size(), 1 + 10 + 1);
@@ -241,12 +241,12 @@ private Q_SLOTS:
         SingleInstance first;
         QVERIFY(first.Listen());
         connect(&first, &SingleInstance::FilesReceived, f.dialog.get(),
-                [&f](const QStringList& files) { f.dialog->OpenFiles(files); });
+                [&f](const QStringList& files) { f.dialog->Lists().OpenFiles(files); });
         const QString huge = f.Folder() + "/" + QString(16 * 1024 * 1024 - 1024, u'a') + ".wav";
         auto handed = std::async(std::launch::async, [&] { return SingleInstance::HandOver({huge}, 20000); });
         QTRY_VERIFY_WITH_TIMEOUT(handed.wait_for(0s) == std::future_status::ready, 40000);
         QVERIFY(handed.get());
-        QCOMPARE(f.dialog->InputModel().rowCount(), 0);
+        QCOMPARE(f.dialog->Lists().InputModel().rowCount(), 0);
         QCOMPARE(f.messages->Texts().size(), 1);
         const QString text = f.messages->Texts()[0];
         QVERIFY2(text.size() < 1000, qPrintable(QString::number(text.size())));
@@ -283,14 +283,14 @@ private Q_SLOTS:
         WindowFixture f;
         const QString song = f.WriteWav("song.wav");
         const QString other = f.WriteWav("other.wav");
-        f.dialog->AddFileEntry(song);
-        f.dialog->AddFileEntry(other);
+        f.dialog->Lists().AddFileEntry(song);
+        f.dialog->Lists().AddFileEntry(other);
         f.dialog->InputList()->selectAll();
         const QString target = f.Folder() + "/song.mp3";
         QVERIFY(WriteBytes(target, "old"));
-        f.dialog->OutputOptions().SetOutputOpt(kOutputBesideSource);
-        f.dialog->OutputOptions().SetPromptForOverwrite(1);
-        f.dialog->OutputOptions().SetSimultaneousJobs(1);
+        f.dialog->Conversions().OutputOptions().SetOutputOpt(kOutputBesideSource);
+        f.dialog->Conversions().OutputOptions().SetPromptForOverwrite(1);
+        f.dialog->Conversions().OutputOptions().SetSimultaneousJobs(1);
         f.dialog->show();
 
         ResumeQuestions();  // a window closed before, in this process, turned them off
@@ -310,15 +310,15 @@ private Q_SLOTS:
         watchdog.start(60000);
 
         const qsizetype log = f.LogSize();
-        f.dialog->OnWavToMp3();
-        QTRY_VERIFY_WITH_TIMEOUT(!f.dialog->JobRunning() && !f.dialog->isVisible(), 50000);
+        f.dialog->Conversions().WavToMp3();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.dialog->Conversions().Running() && !f.dialog->isVisible(), 50000);
         watchdog.stop();
         qApp->removeEventFilter(&onQuestion);
         QVERIFY(onQuestion.signalled);
         QCOMPARE(onQuestion.question, "Do you want to overwrite the file " + target + "?");
         QCOMPARE(ReadBytes(target), QByteArray("old"));                // answered No
         QVERIFY(!QFileInfo::exists(f.Folder() + "/other.mp3"));        // and cancelled
-        QCOMPARE(f.dialog->OutputModel().rowCount(), 0);
+        QCOMPARE(f.dialog->Lists().OutputModel().rowCount(), 0);
         QVERIFY(f.LogTail(log).contains("Termination signal: the conversion is canceled"));
         for (QWidget* widget : QApplication::topLevelWidgets())
             QVERIFY(!qobject_cast<QMessageBox*>(widget) || !widget->isVisible());

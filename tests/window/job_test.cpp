@@ -27,8 +27,8 @@ namespace {
 
 void UseOutputFolder(MainWindow& dialog, const QString& folder)
 {
-    dialog.OutputOptions().SetOutputOpt(kOutputToFolder);
-    dialog.OutputOptions().SetOutputPath(folder);
+    dialog.Conversions().OutputOptions().SetOutputOpt(kOutputToFolder);
+    dialog.Conversions().OutputOptions().SetOutputPath(folder);
 }
 
 // The row's status in words, as assistive technology reads it.
@@ -52,7 +52,7 @@ QString WriteEmptyWav(WindowFixture& f, const QString& name)
 // The reason the last batch gave for a source's failure; empty when it did not fail.
 QString FailureReason(const MainWindow& dialog, const QString& source)
 {
-    for (const FailedRun& failure : dialog.Batch().Failures())
+    for (const FailedRun& failure : dialog.Lists().Batch().Failures())
         if (failure.source == source)
             return failure.reason;
     return {};
@@ -67,19 +67,19 @@ private Q_SLOTS:
     void wavFilesToAnOutputFolder()
     {
         WindowFixture f;
-        f.dialog->AddFileEntry(f.WriteWav("First.WAV", 1.2));
-        f.dialog->AddFileEntry(f.WriteWav("second.wav", 0.4));
+        f.dialog->Lists().AddFileEntry(f.WriteWav("First.WAV", 1.2));
+        f.dialog->Lists().AddFileEntry(f.WriteWav("second.wav", 0.4));
         f.dialog->InputList()->selectAll();
         const QString out = f.Folder() + "/out";
         UseOutputFolder(*f.dialog, out);  // created by the job: one level
-        f.dialog->OnWavToMp3();
+        f.dialog->Conversions().WavToMp3();
         QVERIFY(f.dialog->Button(skin_layout::kIdWavToMp3)->isEnabled());  // as Cancel
         QVERIFY(!f.dialog->Button(skin_layout::kIdMp3ToWav)->isEnabled());
         QVERIFY(f.dialog->Button(skin_layout::kIdClose)->isEnabled());
         QVERIFY(WaitForJob(*f.dialog));
         QVERIFY(f.dialog->Button(skin_layout::kIdWavToMp3)->isEnabled());
 
-        const OutputListModel& list = f.dialog->OutputModel();
+        const OutputListModel& list = f.dialog->Lists().OutputModel();
         QCOMPARE(list.rowCount(), 2);  // in the order the files finished
         const int first = list.RowOf(out + "/First.mp3");
         QVERIFY(first >= 0);
@@ -90,7 +90,7 @@ private Q_SLOTS:
         QVERIFY(CellText(list, first, 1) != QStringLiteral("0.00 MB"));
         QCOMPARE(CellText(list, first, 2), QStringLiteral("00:01"));
         QCOMPARE(f.dialog->Meter()->Value(), 0.0);
-        QCOMPARE(ConvertingRows(f.dialog->InputModel()), QList<int>{});
+        QCOMPARE(ConvertingRows(f.dialog->Lists().InputModel()), QList<int>{});
         QCOMPARE(f.shell->Beeps(), 1);
         QCOMPARE(f.shell->Opened(), QList<QUrl>{QUrl::fromLocalFile(out)});
         QCOMPARE(DecodeMp3(out + "/First.mp3").rate, 22050);
@@ -100,16 +100,16 @@ private Q_SLOTS:
     {
         WindowFixture f;
         const QString mp3 = f.WriteMp3("Tune.MP3", 1.0);
-        f.dialog->AddFileEntry(mp3);
+        f.dialog->Lists().AddFileEntry(mp3);
         f.dialog->InputList()->selectAll();
-        f.dialog->OutputOptions().SetOutputOpt(kOutputBesideSource);
+        f.dialog->Conversions().OutputOptions().SetOutputOpt(kOutputBesideSource);
         const qsizetype log = f.LogSize();
-        f.dialog->OnMp3ToWav();
+        f.dialog->Conversions().Mp3ToWav();
         QVERIFY(WaitForJob(*f.dialog));
         const QString target = f.Folder() + "/Tune.wav";
         QVERIFY(QFile::exists(target));
-        QCOMPARE(CellText(f.dialog->OutputModel(), 0, 0), target);
-        QCOMPARE(CellText(f.dialog->OutputModel(), 0, 2), QStringLiteral("00:01"));
+        QCOMPARE(CellText(f.dialog->Lists().OutputModel(), 0, 0), target);
+        QCOMPARE(CellText(f.dialog->Lists().OutputModel(), 0, 2), QStringLiteral("00:01"));
         const QByteArray lines = f.LogTail(log);
         QVERIFY(lines.contains("Path finding file name " + mp3.toUtf8() + "\r\n"));
         QVERIFY(lines.contains("Getting target file name Tune.MP3\r\n"));
@@ -136,18 +136,18 @@ private Q_SLOTS:
         QFETCH(bool, toMp3);
         QFETCH(QString, message);
         WindowFixture f;
-        f.dialog->AddFileEntry(f.WriteWav("unselected.wav"));
+        f.dialog->Lists().AddFileEntry(f.WriteWav("unselected.wav"));
         for (const QString& name : files)
-            f.dialog->AddFileEntry(name.endsWith("wav") ? f.WriteWav(name) : f.WriteMp3(name));
-        for (int row = 1; row < f.dialog->InputModel().rowCount(); ++row)
+            f.dialog->Lists().AddFileEntry(name.endsWith("wav") ? f.WriteWav(name) : f.WriteMp3(name));
+        for (int row = 1; row < f.dialog->Lists().InputModel().rowCount(); ++row)
             Select(f.dialog->InputList(), {row});
-        toMp3 ? f.dialog->OnWavToMp3() : f.dialog->OnMp3ToWav();
+        toMp3 ? f.dialog->Conversions().WavToMp3() : f.dialog->Conversions().Mp3ToWav();
         QCOMPARE(f.messages->Texts(), QStringList{message});
-        QVERIFY(!f.dialog->JobRunning());
+        QVERIFY(!f.dialog->Conversions().Running());
         QVERIFY(f.dialog->Button(skin_layout::kIdWavToMp3)->isEnabled());
-        QCOMPARE(f.dialog->OutputModel().rowCount(), 0);
-        for (int row = 0; row < f.dialog->InputModel().rowCount(); ++row)
-            QCOMPARE(MarkOf(f.dialog->InputModel(), row), RowMark::None);  // no batch touched them
+        QCOMPARE(f.dialog->Lists().OutputModel().rowCount(), 0);
+        for (int row = 0; row < f.dialog->Lists().InputModel().rowCount(); ++row)
+            QCOMPARE(MarkOf(f.dialog->Lists().InputModel(), row), RowMark::None);  // no batch touched them
     }
 
     void overwritePrompt_data()
@@ -160,22 +160,22 @@ private Q_SLOTS:
     {
         QFETCH(bool, yes);
         WindowFixture f;
-        f.dialog->AddFileEntry(f.WriteWav("song.wav"));
+        f.dialog->Lists().AddFileEntry(f.WriteWav("song.wav"));
         f.dialog->InputList()->selectAll();
         const QString target = f.Folder() + "/song.mp3";
         QVERIFY(WriteBytes(target, "old"));
-        f.dialog->OutputOptions().SetOutputOpt(kOutputBesideSource);
+        f.dialog->Conversions().OutputOptions().SetOutputOpt(kOutputBesideSource);
         f.messages->QueueAnswer(yes ? platform::MessageAnswer::Yes : platform::MessageAnswer::No);
-        f.dialog->OnWavToMp3();
+        f.dialog->Conversions().WavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
         QCOMPARE(f.messages->Texts(), QStringList{"Do you want to overwrite the file " + target + "?"});
         QCOMPARE(int(f.messages->Messages()[0].buttons), int(platform::MessageButtons::YesNoAll));
         QCOMPARE(ReadBytes(target) == "old", !yes);
-        QCOMPARE(f.dialog->OutputModel().rowCount(), yes ? 1 : 0);
+        QCOMPARE(f.dialog->Lists().OutputModel().rowCount(), yes ? 1 : 0);
         QCOMPARE(f.shell->Beeps(), yes ? 1 : 0);
-        QCOMPARE(MarkOf(f.dialog->InputModel(), 0), yes ? RowMark::Converted : RowMark::Skipped);
+        QCOMPARE(MarkOf(f.dialog->Lists().InputModel(), 0), yes ? RowMark::Converted : RowMark::Skipped);
         if (!yes)
-            QCOMPARE(StatusOf(f.dialog->InputModel(), 0), "Skipped: " + target + " exists");
+            QCOMPARE(StatusOf(f.dialog->Lists().InputModel(), 0), "Skipped: " + target + " exists");
     }
 
     // An answer for all is asked once and holds for every later target of the batch.
@@ -189,40 +189,40 @@ private Q_SLOTS:
     {
         QFETCH(bool, yes);
         WindowFixture f;
-        f.dialog->AddFileEntry(f.WriteWav("one.wav"));
-        f.dialog->AddFileEntry(f.WriteWav("two.wav"));
+        f.dialog->Lists().AddFileEntry(f.WriteWav("one.wav"));
+        f.dialog->Lists().AddFileEntry(f.WriteWav("two.wav"));
         f.dialog->InputList()->selectAll();
         const QStringList targets = {f.Folder() + "/one.mp3", f.Folder() + "/two.mp3"};
         for (const QString& target : targets)
             QVERIFY(WriteBytes(target, "old"));
-        f.dialog->OutputOptions().SetOutputOpt(kOutputBesideSource);
-        f.dialog->OutputOptions().SetPromptForOverwrite(1);
+        f.dialog->Conversions().OutputOptions().SetOutputOpt(kOutputBesideSource);
+        f.dialog->Conversions().OutputOptions().SetPromptForOverwrite(1);
         f.messages->QueueAnswer(yes ? platform::MessageAnswer::YesToAll : platform::MessageAnswer::NoToAll);
-        f.dialog->OnWavToMp3();
+        f.dialog->Conversions().WavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
         QCOMPARE(f.messages->Texts().size(), 1);
         for (const QString& target : targets)
             QCOMPARE(ReadBytes(target) == "old", !yes);
-        QCOMPARE(f.dialog->OutputModel().rowCount(), yes ? 2 : 0);
+        QCOMPARE(f.dialog->Lists().OutputModel().rowCount(), yes ? 2 : 0);
         for (int row = 0; row < 2; ++row)
-            QCOMPARE(MarkOf(f.dialog->InputModel(), row), yes ? RowMark::Converted : RowMark::Skipped);
+            QCOMPARE(MarkOf(f.dialog->Lists().InputModel(), row), yes ? RowMark::Converted : RowMark::Skipped);
     }
 
     void fileInThePlayerIsSkipped()
     {
         WindowFixture f;
         const QString playing = f.WriteWav("playing.wav");
-        f.dialog->AddFileEntry(playing);
-        f.dialog->AddFileEntry(f.WriteWav("other.wav"));
+        f.dialog->Lists().AddFileEntry(playing);
+        f.dialog->Lists().AddFileEntry(f.WriteWav("other.wav"));
         f.dialog->InputList()->selectAll();
-        f.dialog->OutputOptions().SetOutputOpt(kOutputBesideSource);
-        f.dialog->Player()->SetFile(playing);
-        f.dialog->OnWavToMp3();
+        f.dialog->Conversions().OutputOptions().SetOutputOpt(kOutputBesideSource);
+        f.dialog->Players().Player()->SetFile(playing);
+        f.dialog->Conversions().WavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
-        QCOMPARE(f.dialog->OutputModel().rowCount(), 1);
-        QCOMPARE(CellText(f.dialog->OutputModel(), 0, 0), f.Folder() + "/other.mp3");
+        QCOMPARE(f.dialog->Lists().OutputModel().rowCount(), 1);
+        QCOMPARE(CellText(f.dialog->Lists().OutputModel(), 0, 0), f.Folder() + "/other.mp3");
         QVERIFY(!QFile::exists(f.Folder() + "/playing.mp3"));
-        QCOMPARE(StatusOf(f.dialog->InputModel(), 0), QStringLiteral("Skipped: it is being played"));
+        QCOMPARE(StatusOf(f.dialog->Lists().InputModel(), 0), QStringLiteral("Skipped: it is being played"));
     }
 
     void deleteOriginalKeepsFailedSources()
@@ -233,20 +233,20 @@ private Q_SLOTS:
         QVERIFY(WriteBytes(bad, "this is no wave file"));
         const QString also = f.WriteWav("also.wav");
         for (const QString& path : {good, bad, also})
-            f.dialog->AddFileEntry(path);
+            f.dialog->Lists().AddFileEntry(path);
         f.dialog->InputList()->selectAll();
         UseOutputFolder(*f.dialog, f.Folder() + "/converted");
-        f.dialog->OutputOptions().SetDeleteOriginal(1);
-        f.dialog->OnWavToMp3();
+        f.dialog->Conversions().OutputOptions().SetDeleteOriginal(1);
+        f.dialog->Conversions().WavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
         QVERIFY(!QFile::exists(good));
         QVERIFY(!QFile::exists(also));
         QVERIFY(QFile::exists(bad));
-        QCOMPARE(EntryPaths(f.dialog->InputModel()), QStringList{bad});
+        QCOMPARE(EntryPaths(f.dialog->Lists().InputModel()), QStringList{bad});
         // The failure is shown on its source, not listed as an output that does not exist.
-        QCOMPARE(f.dialog->OutputModel().rowCount(), 2);
-        QCOMPARE(MarkOf(f.dialog->InputModel(), 0), RowMark::Failed);
-        QVERIFY(StatusOf(f.dialog->InputModel(), 0).contains("Cannot read the WAV file"));
+        QCOMPARE(f.dialog->Lists().OutputModel().rowCount(), 2);
+        QCOMPARE(MarkOf(f.dialog->Lists().InputModel(), 0), RowMark::Failed);
+        QVERIFY(StatusOf(f.dialog->Lists().InputModel(), 0).contains("Cannot read the WAV file"));
         QCOMPARE(f.messages->Texts().size(), 1);
         QVERIFY(f.messages->Texts()[0].startsWith("1 file could not be converted:\nbad.wav: "));
         QVERIFY(f.messages->Texts()[0].endsWith(LogPath()));
@@ -258,7 +258,7 @@ private Q_SLOTS:
     {
         WindowFixture f;
         for (const char* name : {"a.wav", "b.wav", "c.wav"})
-            f.dialog->AddFileEntry(f.WriteWav(QString::fromLatin1(name)));
+            f.dialog->Lists().AddFileEntry(f.WriteWav(QString::fromLatin1(name)));
         f.dialog->InputList()->selectAll();
         UseOutputFolder(*f.dialog, f.Folder() + "/out");
         f.dialog->show();
@@ -268,9 +268,9 @@ private Q_SLOTS:
         start->setFocus(Qt::TabFocusReason);
         QTRY_COMPARE(QApplication::focusWidget(), start);
         QTest::keyClick(start, Qt::Key_Space);  // starts
-        QVERIFY(f.dialog->JobRunning());
+        QVERIFY(f.dialog->Conversions().Running());
         QTest::keyClick(start, Qt::Key_Space);  // Cancel, before the batch can end by itself
-        QVERIFY(f.dialog->Batch().Cancelled());
+        QVERIFY(f.dialog->Lists().Batch().Cancelled());
         QCOMPARE(QApplication::focusWidget(), start);
         QVERIFY(start->isEnabled());
         QCOMPARE(int(start->State()), int(ButtonState::Disabled));
@@ -279,7 +279,7 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), start);
         QVERIFY(!start->Inert());
         QCOMPARE(int(start->State()), int(ButtonState::Normal));
-        QVERIFY(!f.dialog->JobRunning());  // the ignored press started nothing
+        QVERIFY(!f.dialog->Conversions().Running());  // the ignored press started nothing
     }
 
     // The frameless window shows a batch in its status line: how far it is, then what it came to,
@@ -296,14 +296,14 @@ private Q_SLOTS:
         WindowFixture f;
         const SkinStatusLine* line = f.dialog->StatusLine();
         QVERIFY(line->State().hint);
-        f.dialog->AddFileEntry(f.WriteWav("one.wav"));
-        f.dialog->AddFileEntry(f.WriteWav("two.wav"));
+        f.dialog->Lists().AddFileEntry(f.WriteWav("one.wav"));
+        f.dialog->Lists().AddFileEntry(f.WriteWav("two.wav"));
         if (withFailure)
-            f.dialog->AddFileEntry(WriteEmptyWav(f, "broken.wav"));
+            f.dialog->Lists().AddFileEntry(WriteEmptyWav(f, "broken.wav"));
         f.dialog->InputList()->selectAll();
         const QString out = f.Folder() + "/out";
         UseOutputFolder(*f.dialog, out);
-        f.dialog->OnWavToMp3();
+        f.dialog->Conversions().WavToMp3();
         QVERIFY(line->State().text.startsWith(QStringLiteral("0 of %1 files done").arg(withFailure ? 3 : 2)));
         QVERIFY(line->State().percent >= 0);
         QVERIFY(!line->State().hint);
@@ -344,17 +344,17 @@ private Q_SLOTS:
         const QString vanished = f.WriteWav("vanished.wav");
         const QString last = f.WriteWav("last.wav");
         for (const QString& path : {first, vanished, last})
-            f.dialog->AddFileEntry(path);
+            f.dialog->Lists().AddFileEntry(path);
         f.dialog->InputList()->selectAll();
-        f.dialog->OutputOptions().SetOutputOpt(kOutputBesideSource);
-        f.dialog->OutputOptions().SetPlaySound(1);
+        f.dialog->Conversions().OutputOptions().SetOutputOpt(kOutputBesideSource);
+        f.dialog->Conversions().OutputOptions().SetPlaySound(1);
         QVERIFY(QFile::remove(vanished));
-        f.dialog->OnWavToMp3();
+        f.dialog->Conversions().WavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
         QVERIFY(QFile::exists(f.Folder() + "/first.mp3"));
         QVERIFY(QFile::exists(f.Folder() + "/last.mp3"));
-        QCOMPARE(f.dialog->OutputModel().rowCount(), 2);
-        const InputListModel& input = f.dialog->InputModel();
+        QCOMPARE(f.dialog->Lists().OutputModel().rowCount(), 2);
+        const InputListModel& input = f.dialog->Lists().InputModel();
         QCOMPARE(MarkOf(input, 0), RowMark::Converted);
         QCOMPARE(MarkOf(input, 1), RowMark::Failed);
         QVERIFY(StatusOf(input, 1).startsWith("Could not be converted: "));
@@ -373,14 +373,14 @@ private Q_SLOTS:
         QDir().mkpath(f.Folder() + "/d2");
         const QString first = f.WriteWav("d1/song.wav", 0.5);
         const QString second = f.WriteWav("d2/song.wav", 0.9);
-        f.dialog->AddFileEntry(first);
-        f.dialog->AddFileEntry(second);
+        f.dialog->Lists().AddFileEntry(first);
+        f.dialog->Lists().AddFileEntry(second);
         f.dialog->InputList()->selectAll();
         const QString out = f.Folder() + "/out";
         UseOutputFolder(*f.dialog, out);
-        f.dialog->OutputOptions().SetPromptForOverwrite(0);
-        f.dialog->OutputOptions().SetDeleteOriginal(1);
-        f.dialog->OnWavToMp3();
+        f.dialog->Conversions().OutputOptions().SetPromptForOverwrite(0);
+        f.dialog->Conversions().OutputOptions().SetDeleteOriginal(1);
+        f.dialog->Conversions().WavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
         const double firstSeconds = double(DecodeMp3(out + "/song.mp3").Frames()) / 22050;
         const double secondSeconds = double(DecodeMp3(out + "/song (2).mp3").Frames()) / 22050;
@@ -388,8 +388,8 @@ private Q_SLOTS:
         QVERIFY(std::abs(secondSeconds - 0.9) < 0.1);
         QVERIFY(!QFile::exists(first));
         QVERIFY(!QFile::exists(second));
-        QCOMPARE(f.dialog->OutputModel().rowCount(), 2);
-        QVERIFY(f.dialog->OutputModel().RowOf(out + "/song (2).mp3") >= 0);
+        QCOMPARE(f.dialog->Lists().OutputModel().rowCount(), 2);
+        QVERIFY(f.dialog->Lists().OutputModel().RowOf(out + "/song (2).mp3") >= 0);
         QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), 2);  // no temporary left
     }
 
@@ -404,15 +404,15 @@ private Q_SLOTS:
         WindowFixture f;
         const QString source = stick.Path() + "/kept.wav";
         QVERIFY(WriteBytes(source, MakeWav(Tone(440, 22050, 1, 0.4))));
-        f.dialog->AddFileEntry(source);
+        f.dialog->Lists().AddFileEntry(source);
         f.dialog->InputList()->selectAll();
         UseOutputFolder(*f.dialog, f.Folder() + "/converted");
-        f.dialog->OutputOptions().SetDeleteOriginal(1);
-        f.dialog->OnWavToMp3();
+        f.dialog->Conversions().OutputOptions().SetDeleteOriginal(1);
+        f.dialog->Conversions().WavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
         QVERIFY(QFile::exists(f.Folder() + "/converted/kept.mp3"));
         QVERIFY(QFile::exists(source));
-        QCOMPARE(EntryPaths(f.dialog->InputModel()), QStringList{source});
+        QCOMPARE(EntryPaths(f.dialog->Lists().InputModel()), QStringList{source});
         QCOMPARE(f.messages->Texts(), QStringList{"Kept 1 original: no Trash on " + stick.Path() + "."});
     }
 
@@ -421,41 +421,41 @@ private Q_SLOTS:
     {
         WindowFixture f;
         const QString source = f.WriteWav("kept.wav", 0.4);
-        f.dialog->AddFileEntry(source);
+        f.dialog->Lists().AddFileEntry(source);
         f.dialog->InputList()->selectAll();
-        f.dialog->OutputOptions().SetOutputOpt(kOutputBesideSource);
-        f.dialog->OutputOptions().SetDeleteOriginal(1);
-        f.dialog->OnWavToMp3();
+        f.dialog->Conversions().OutputOptions().SetOutputOpt(kOutputBesideSource);
+        f.dialog->Conversions().OutputOptions().SetDeleteOriginal(1);
+        f.dialog->Conversions().WavToMp3();
         // Hold the completion back (no event is handled here) until the output has been replaced
         // by another file; the worker has posted its last messages by then.
         QElapsedTimer timer;
         timer.start();
-        while (!f.dialog->JobWorkersFinished() && timer.elapsed() < 60000)  // only bounds a hang
+        while (!f.dialog->Conversions().WorkersFinished() && timer.elapsed() < 60000)  // only bounds a hang
             QThread::msleep(1);
-        QVERIFY(f.dialog->JobWorkersFinished());
+        QVERIFY(f.dialog->Conversions().WorkersFinished());
         QVERIFY(QFile::exists(f.Folder() + "/kept.mp3"));
         QFile::remove(f.Folder() + "/kept.mp3");
         QVERIFY(WriteBytes(f.Folder() + "/kept.mp3", "someone else's file"));
         QVERIFY(WaitForJob(*f.dialog));
         QVERIFY(QFile::exists(source));
-        QCOMPARE(EntryPaths(f.dialog->InputModel()), QStringList{source});
+        QCOMPARE(EntryPaths(f.dialog->Lists().InputModel()), QStringList{source});
     }
 
     void folderThatCannotBeCreated()
     {
         WindowFixture f;
-        f.dialog->AddFileEntry(f.WriteWav("a.wav"));
-        f.dialog->AddFileEntry(f.WriteWav("b.wav"));
+        f.dialog->Lists().AddFileEntry(f.WriteWav("a.wav"));
+        f.dialog->Lists().AddFileEntry(f.WriteWav("b.wav"));
         f.dialog->InputList()->selectAll();
         const QString deep = f.Folder() + "/missing/deeper";
         UseOutputFolder(*f.dialog, deep);
         const qsizetype log = f.LogSize();
-        f.dialog->OnWavToMp3();
+        f.dialog->Conversions().WavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
         const QByteArray lines = f.LogTail(log);
         QCOMPARE(lines.count("Failed to create path " + deep.toUtf8() + " \r\n"), 2);
         QCOMPARE(lines.count("Failed to create path, Error is 2\r\n"), 2);
-        QCOMPARE(f.dialog->OutputModel().rowCount(), 0);
+        QCOMPARE(f.dialog->Lists().OutputModel().rowCount(), 0);
         QCOMPARE(f.shell->Beeps(), 0);  // nothing converted: no sound, no folder
         QCOMPARE(f.shell->Opened(), QList<QUrl>{});
     }
@@ -465,21 +465,21 @@ private Q_SLOTS:
     {
         WindowFixture f;
         for (const char* name : {"one.wav", "two.wav", "three.wav"})
-            f.dialog->AddFileEntry(f.WriteWav(name, 6.0));
+            f.dialog->Lists().AddFileEntry(f.WriteWav(name, 6.0));
         f.dialog->InputList()->selectAll();
         UseOutputFolder(*f.dialog, f.Folder() + "/out");
-        f.dialog->OutputOptions().SetSimultaneousJobs(1);
+        f.dialog->Conversions().OutputOptions().SetSimultaneousJobs(1);
         // Seen after the window has drawn each step: connected after its own handler.
         struct Step {
             double gauge;
             int percent;
         };
         QList<Step> steps;
-        connect(&f.dialog->Batch(), &BatchModel::BatchProgressed, f.dialog.get(), [&] {
-            if (f.dialog->JobRunning())
-                steps.append({f.dialog->Meter()->Value(), f.dialog->Batch().Progress()->Percent()});
+        connect(&f.dialog->Lists().Batch(), &BatchModel::BatchProgressed, f.dialog.get(), [&] {
+            if (f.dialog->Conversions().Running())
+                steps.append({f.dialog->Meter()->Value(), f.dialog->Lists().Batch().Progress()->Percent()});
         });
-        f.dialog->OnWavToMp3();
+        f.dialog->Conversions().WavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
         QVERIFY(steps.size() >= 3);  // at least each file's end
         double last = 0;
@@ -506,23 +506,23 @@ private Q_SLOTS:
         const QStringList sources = {quick, f.WriteWav("long1.wav", 150.0), f.WriteWav("long2.wav", 150.0),
                                      f.WriteWav("waiting.wav", 0.2)};
         for (const QString& source : sources)
-            f.dialog->AddFileEntry(source);
+            f.dialog->Lists().AddFileEntry(source);
         f.dialog->InputList()->selectAll();
         const QString out = f.Folder() + "/out";
         UseOutputFolder(*f.dialog, out);
-        f.dialog->OutputOptions().SetDeleteOriginal(1);
-        f.dialog->OutputOptions().SetSimultaneousJobs(2);
+        f.dialog->Conversions().OutputOptions().SetDeleteOriginal(1);
+        f.dialog->Conversions().OutputOptions().SetSimultaneousJobs(2);
         SkinButton* start = f.dialog->Button(skin_layout::kIdWavToMp3);
         const QImage ownFace = start->Face(ButtonState::Normal);
-        const InputListModel& input = f.dialog->InputModel();
-        f.dialog->OnWavToMp3();
+        const InputListModel& input = f.dialog->Lists().InputModel();
+        f.dialog->Conversions().WavToMp3();
         QVERIFY(start->isEnabled());
         QVERIFY(start->Face(ButtonState::Normal) != ownFace);  // the Cancel face
         for (int row = 0; row < input.rowCount(); ++row) {  // no worker has told anything yet
             QCOMPARE(MarkOf(input, row), RowMark::Queued);
             QCOMPARE(StatusOf(input, row), QStringLiteral("Queued"));
         }
-        QTRY_VERIFY_WITH_TIMEOUT(f.dialog->OutputModel().rowCount() == 1, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.dialog->Lists().OutputModel().rowCount() == 1, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(f.dialog->windowTitle().startsWith(QStringLiteral("Wendrake \u2013 ")), 30000);
         QVERIFY(f.dialog->windowTitle().contains('%'));
         QVERIFY(f.dialog->Meter()->toolTip().startsWith("1 of 4 files done"));
@@ -573,22 +573,22 @@ private Q_SLOTS:
         const QString cut = f.Folder() + "/cut.wav";
         QVERIFY(WriteBytes(cut, wav.left(wav.size() / 2)));
         const QString whole = f.WriteWav("whole.wav", 0.4);
-        f.dialog->AddFileEntry(cut);
-        f.dialog->AddFileEntry(whole);
+        f.dialog->Lists().AddFileEntry(cut);
+        f.dialog->Lists().AddFileEntry(whole);
         f.dialog->InputList()->selectAll();
         UseOutputFolder(*f.dialog, f.Folder() + "/out");
-        f.dialog->OutputOptions().SetDeleteOriginal(1);
-        f.dialog->OnWavToMp3();
+        f.dialog->Conversions().OutputOptions().SetDeleteOriginal(1);
+        f.dialog->Conversions().WavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
         QVERIFY(QFile::exists(f.Folder() + "/out/cut.mp3"));
         QCOMPARE(ReadBytes(cut), wav.left(wav.size() / 2));
         QVERIFY(!QFile::exists(whole));
-        QCOMPARE(EntryPaths(f.dialog->InputModel()), QStringList{cut});
-        const QString status = StatusOf(f.dialog->InputModel(), 0);
+        QCOMPARE(EntryPaths(f.dialog->Lists().InputModel()), QStringList{cut});
+        const QString status = StatusOf(f.dialog->Lists().InputModel(), 0);
         QVERIFY2(status.contains("\nThe original was kept: it is cut short (its data chunk declares 44100 bytes, the file holds 22028)"),
                  qPrintable(status));
         QVERIFY2(status.contains("\nWarning: cut short ("), qPrintable(status));
-        QVERIFY(ToolTipOf(f.dialog->InputModel(), 0).endsWith(status));
+        QVERIFY(ToolTipOf(f.dialog->Lists().InputModel(), 0).endsWith(status));
         QCOMPARE(f.messages->Texts(), QStringList{"Kept 1 original: cut short."});
     }
 
@@ -597,18 +597,18 @@ private Q_SLOTS:
     {
         WindowFixture f;
         const QString source = f.WriteWav("edited.wav", 0.4);
-        f.dialog->AddFileEntry(source);
+        f.dialog->Lists().AddFileEntry(source);
         f.dialog->InputList()->selectAll();
-        f.dialog->OutputOptions().SetOutputOpt(kOutputBesideSource);
-        f.dialog->OutputOptions().SetDeleteOriginal(1);
-        f.dialog->OnWavToMp3();
+        f.dialog->Conversions().OutputOptions().SetOutputOpt(kOutputBesideSource);
+        f.dialog->Conversions().OutputOptions().SetDeleteOriginal(1);
+        f.dialog->Conversions().WavToMp3();
         // Hold the completion back (no event is handled here) until the source is edited; the
         // worker has posted its last messages by then.
         QElapsedTimer timer;
         timer.start();
-        while (!f.dialog->JobWorkersFinished() && timer.elapsed() < 60000)  // only bounds a hang
+        while (!f.dialog->Conversions().WorkersFinished() && timer.elapsed() < 60000)  // only bounds a hang
             QThread::msleep(1);
-        QVERIFY(f.dialog->JobWorkersFinished());
+        QVERIFY(f.dialog->Conversions().WorkersFinished());
         QFile file(source);
         QVERIFY(file.open(QIODevice::Append));
         QCOMPARE(file.write(QByteArray("id3 \x04\0\0\0ID3\0", 12)), qint64(12));
@@ -616,8 +616,8 @@ private Q_SLOTS:
         const QByteArray edited = ReadBytes(source);
         QVERIFY(WaitForJob(*f.dialog));
         QCOMPARE(ReadBytes(source), edited);
-        QCOMPARE(EntryPaths(f.dialog->InputModel()), QStringList{source});
-        QVERIFY(StatusOf(f.dialog->InputModel(), 0).contains("The original was kept: it changed during the batch"));
+        QCOMPARE(EntryPaths(f.dialog->Lists().InputModel()), QStringList{source});
+        QVERIFY(StatusOf(f.dialog->Lists().InputModel(), 0).contains("The original was kept: it changed during the batch"));
         QCOMPARE(f.messages->Texts(), QStringList{"Kept 1 original: changed during the batch."});
     }
 
@@ -627,14 +627,14 @@ private Q_SLOTS:
         const QString quad = f.Folder() + "/quad.wav";
         const Pcm tone = Tone(440, 22050, 4, 0.3);
         QVERIFY(WriteBytes(quad, MakeWav(tone)));
-        f.dialog->AddFileEntry(quad);
-        f.dialog->AddFileEntry(f.WriteWav("plain.wav", 0.3));
+        f.dialog->Lists().AddFileEntry(quad);
+        f.dialog->Lists().AddFileEntry(f.WriteWav("plain.wav", 0.3));
         f.dialog->InputList()->selectAll();
         const QString out = f.Folder() + "/out";
         UseOutputFolder(*f.dialog, out);
-        f.dialog->OnWavToMp3();
+        f.dialog->Conversions().WavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
-        const InputListModel& input = f.dialog->InputModel();
+        const InputListModel& input = f.dialog->Lists().InputModel();
         const QString said = "Converted to " + out + "/quad.mp3\nmixed down to stereo from 4 channels";
         QCOMPARE(StatusOf(input, 0), said);
         QVERIFY2(ToolTipOf(input, 0).endsWith("\n" + said), qPrintable(ToolTipOf(input, 0)));
@@ -649,15 +649,15 @@ private Q_SLOTS:
         const QString good = f.WriteWav("good.wav", 0.3);
         const QString empty = WriteEmptyWav(f, "empty.wav");
         QVERIFY(!empty.isEmpty());
-        f.dialog->AddFileEntry(good);
-        f.dialog->AddFileEntry(empty);
+        f.dialog->Lists().AddFileEntry(good);
+        f.dialog->Lists().AddFileEntry(empty);
         f.dialog->InputList()->selectAll();
         const QString out = f.Folder() + "/out";
         UseOutputFolder(*f.dialog, out);
-        const InputListModel& input = f.dialog->InputModel();
+        const InputListModel& input = f.dialog->Lists().InputModel();
         QCOMPARE(MarkOf(input, 0), RowMark::None);
         QCOMPARE(StatusOf(input, 0), QString());
-        f.dialog->OnWavToMp3();
+        f.dialog->Conversions().WavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
 
         QCOMPARE(MarkOf(input, 0), RowMark::Converted);
@@ -673,7 +673,7 @@ private Q_SLOTS:
         // A failed file says why below its details.
         QVERIFY(ToolTipOf(input, 1).startsWith(empty + "\n"));
         QVERIFY(ToolTipOf(input, 1).endsWith("\nCould not be converted: " + reason));
-        QCOMPARE(EntryPaths(f.dialog->OutputModel()), QStringList{out + "/good.mp3"});  // no output for a failure
+        QCOMPARE(EntryPaths(f.dialog->Lists().OutputModel()), QStringList{out + "/good.mp3"});  // no output for a failure
 
         QCOMPARE(f.messages->Messages().size(), 1);
         const MessageRecorder::Shown box = f.messages->Messages()[0];
@@ -700,17 +700,17 @@ private Q_SLOTS:
         for (int i = 0; i < 12; ++i) {
             const QString name = QStringLiteral("empty %1.wav").arg(i, 2, 10, QLatin1Char('0'));
             QVERIFY(!WriteEmptyWav(f, name).isEmpty());
-            f.dialog->AddFileEntry(f.Folder() + "/" + name);
+            f.dialog->Lists().AddFileEntry(f.Folder() + "/" + name);
             names.insert(name);
         }
         f.dialog->InputList()->selectAll();
         UseOutputFolder(*f.dialog, f.Folder() + "/out");
         f.messages->QueueAnswer(openLog ? platform::MessageAnswer::OpenLog : platform::MessageAnswer::Ok);
-        f.dialog->OnWavToMp3();
+        f.dialog->Conversions().WavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
 
         for (int row = 0; row < 12; ++row)
-            QCOMPARE(MarkOf(f.dialog->InputModel(), row), RowMark::Failed);
+            QCOMPARE(MarkOf(f.dialog->Lists().InputModel(), row), RowMark::Failed);
         QCOMPARE(f.messages->Messages().size(), 1);
         const MessageRecorder::Shown box = f.messages->Messages()[0];
         QCOMPARE(int(box.buttons), int(platform::MessageButtons::OkOpenLog));
@@ -747,16 +747,16 @@ private Q_SLOTS:
         QFETCH(QString, title);
         WindowFixture f;
         for (int i = 0; i < files; ++i)
-            f.dialog->AddFileEntry(f.WriteWav(QStringLiteral("clean %1.wav").arg(i), 0.2));
+            f.dialog->Lists().AddFileEntry(f.WriteWav(QStringLiteral("clean %1.wav").arg(i), 0.2));
         f.dialog->InputList()->selectAll();
         UseOutputFolder(*f.dialog, f.Folder() + "/out");
-        f.dialog->OnWavToMp3();
+        f.dialog->Conversions().WavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
         QCOMPARE(f.dialog->windowTitle(), title);
         QCOMPARE(f.messages->Texts(), QStringList{});
-        QCOMPARE(f.dialog->OutputModel().rowCount(), files);
+        QCOMPARE(f.dialog->Lists().OutputModel().rowCount(), files);
         for (int row = 0; row < files; ++row)
-            QCOMPARE(MarkOf(f.dialog->InputModel(), row), RowMark::Converted);
+            QCOMPARE(MarkOf(f.dialog->Lists().InputModel(), row), RowMark::Converted);
         // Then, five seconds on, the window's own name again: the test runs the clock forward.
         auto* shown = f.dialog->findChild<QTimer*>(QStringLiteral("convertedCountTimer"));
         QVERIFY(shown && shown->isActive() && shown->isSingleShot());
@@ -773,16 +773,16 @@ private Q_SLOTS:
         const QString aiff = f.Folder() + "/Take.aiff";
         QVERIFY(WriteSoundFile(flac, Tone(440, 44100, 2, 1.2), SoundFileKind::Flac16));
         QVERIFY(WriteSoundFile(aiff, Tone(440, 22050, 1, 0.6), SoundFileKind::Aiff));
-        f.dialog->AddFileEntry(flac);
-        f.dialog->AddFileEntry(aiff);
-        QCOMPARE(CellText(f.dialog->InputModel(), 0, 2), QStringLiteral("00:01"));
-        QVERIFY(ToolTipOf(f.dialog->InputModel(), 0).contains("\nFLAC: 44100 Hz, 2 channels, 16 bits"));
+        f.dialog->Lists().AddFileEntry(flac);
+        f.dialog->Lists().AddFileEntry(aiff);
+        QCOMPARE(CellText(f.dialog->Lists().InputModel(), 0, 2), QStringLiteral("00:01"));
+        QVERIFY(ToolTipOf(f.dialog->Lists().InputModel(), 0).contains("\nFLAC: 44100 Hz, 2 channels, 16 bits"));
         f.dialog->InputList()->selectAll();
         const QString out = f.Folder() + "/out";
         UseOutputFolder(*f.dialog, out);
-        f.dialog->OnWavToMp3();
+        f.dialog->Conversions().WavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
-        QCOMPARE(f.dialog->OutputModel().rowCount(), 2);
+        QCOMPARE(f.dialog->Lists().OutputModel().rowCount(), 2);
         QVERIFY(std::abs(double(DecodeMp3(out + "/Song.mp3").Frames()) / 44100 - 1.2) < 0.1);
         QCOMPARE(DecodeMp3(out + "/Take.mp3").channels, 1);
     }
@@ -803,13 +803,13 @@ private Q_SLOTS:
         WindowFixture f;
         const QString shortWav = f.WriteWav("short.wav", 0.3);
         const QString longWav = f.WriteWav("long.wav", 240.0, 44100);
-        f.dialog->AddFileEntry(shortWav);
-        f.dialog->AddFileEntry(longWav);
+        f.dialog->Lists().AddFileEntry(shortWav);
+        f.dialog->Lists().AddFileEntry(longWav);
         f.dialog->InputList()->selectAll();
-        f.dialog->OutputOptions().SetOutputOpt(kOutputBesideSource);
+        f.dialog->Conversions().OutputOptions().SetOutputOpt(kOutputBesideSource);
         f.dialog->show();
-        f.dialog->OnWavToMp3();
-        QTRY_COMPARE_WITH_TIMEOUT(f.dialog->OutputModel().rowCount(), 1, 30000);
+        f.dialog->Conversions().WavToMp3();
+        QTRY_COMPARE_WITH_TIMEOUT(f.dialog->Lists().OutputModel().rowCount(), 1, 30000);
         QTest::keyClick(f.dialog->InputList(), Qt::Key_Escape);  // neither asks nor stops anything
         QVERIFY(f.messages->Texts().isEmpty());
         QVERIFY(f.dialog->isVisible());
@@ -824,14 +824,14 @@ private Q_SLOTS:
         QCOMPARE(int(f.messages->Messages()[0].buttons), int(platform::MessageButtons::YesNo));
         if (!yes) {  // the batch goes on, the window stays
             QVERIFY(f.dialog->isVisible());
-            QVERIFY(f.dialog->JobRunning());
+            QVERIFY(f.dialog->Conversions().Running());
             return;
         }
         // Closed without waiting for the 240 s file: no worker converts any more, and the
         // batch's end follows from the event loop without a box, a sound or a folder.
         QVERIFY(!f.dialog->isVisible());
-        QVERIFY(!f.dialog->JobRunning() || f.dialog->JobWorkersFinished());
-        QTRY_VERIFY_WITH_TIMEOUT(!f.dialog->JobRunning(), 30000);
+        QVERIFY(!f.dialog->Conversions().Running() || f.dialog->Conversions().WorkersFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.dialog->Conversions().Running(), 30000);
         QCOMPARE(f.messages->Texts().size(), 1);
         QCOMPARE(f.shell->Beeps(), 0);
         QVERIFY(f.shell->Opened().isEmpty());

@@ -33,7 +33,7 @@ private Q_SLOTS:
         }
         const QString after = f.WriteWav("after.wav");
 
-        const InputListModel& model = f.dialog->InputModel();
+        const InputListModel& model = f.dialog->Lists().InputModel();
         bool listingWhenRowsCame = false;
         bool listingWhenQueuedCallRan = false;
         QProgressDialog* box = nullptr;
@@ -42,7 +42,7 @@ private Q_SLOTS:
         connect(&model, &QAbstractItemModel::rowsInserted, this, [&] {
             if (listingWhenRowsCame)
                 return;
-            listingWhenRowsCame = f.dialog->ListingFolders();
+            listingWhenRowsCame = f.dialog->Lists().ListingFolders();
             box = f.dialog->findChild<QProgressDialog*>();
             if (QPushButton* cancel = box ? box->findChild<QPushButton*>() : nullptr) {
                 cancelText = cancel->text();
@@ -50,10 +50,10 @@ private Q_SLOTS:
             }
         });
         QMetaObject::invokeMethod(
-            this, [&] { listingWhenQueuedCallRan = f.dialog->ListingFolders(); }, Qt::QueuedConnection);
+            this, [&] { listingWhenQueuedCallRan = f.dialog->Lists().ListingFolders(); }, Qt::QueuedConnection);
 
-        f.dialog->OpenFiles({root, after});
-        QVERIFY(f.dialog->ListingFolders());
+        f.dialog->Lists().OpenFiles({root, after});
+        QVERIFY(f.dialog->Lists().ListingFolders());
         QVERIFY(model.rowCount() < kFiles);
         const QProgressDialog* shownBox = f.dialog->findChild<QProgressDialog*>();
         QVERIFY(shownBox);
@@ -63,7 +63,7 @@ private Q_SLOTS:
         QCOMPARE(label->textFormat(), Qt::PlainText);  // a folder's name is never markup
         QVERIFY(label->text().contains(root));
 
-        QTRY_VERIFY(!f.dialog->ListingFolders());
+        QTRY_VERIFY(!f.dialog->Lists().ListingFolders());
         QVERIFY(listingWhenQueuedCallRan);
         QVERIFY(listingWhenRowsCame);
         QVERIFY(box);
@@ -88,10 +88,10 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(f.Folder() + "/album"));
         const QString track = f.WriteWav("album/track.wav");
         const QString last = f.WriteWav("last.wav");
-        f.dialog->OpenFiles({first, f.Folder() + "/album", last});
-        QCOMPARE(EntryPaths(f.dialog->InputModel()), QStringList{first});  // the file at once
-        QTRY_VERIFY(!f.dialog->ListingFolders());
-        QCOMPARE(EntryPaths(f.dialog->InputModel()), (QStringList{first, track, last}));
+        f.dialog->Lists().OpenFiles({first, f.Folder() + "/album", last});
+        QCOMPARE(EntryPaths(f.dialog->Lists().InputModel()), QStringList{first});  // the file at once
+        QTRY_VERIFY(!f.dialog->Lists().ListingFolders());
+        QCOMPARE(EntryPaths(f.dialog->Lists().InputModel()), (QStringList{first, track, last}));
         QCOMPARE(SelectedRowList(f.dialog->InputList()), QList<int>{2});
         QCOMPARE(f.messages->Texts(), QStringList());
     }

@@ -448,7 +448,7 @@ private Q_SLOTS:
         EncoderSettings loaded;
         {
             WindowFixture f;
-            loaded = f.dialog->EncoderConfig();
+            loaded = f.dialog->Conversions().EncoderConfig();
             QVERIFY(!QFile::exists(platform::RegistryFilePath()));  // no store could be made
         }
         qputenv("XDG_CONFIG_HOME", configHome);
@@ -462,17 +462,17 @@ private Q_SLOTS:
     void okSavesBothRecordsCancelSavesNothing()
     {
         WindowFixture f;
-        f.dialog->OutputOptions().SetOutputPath("/before");
-        SaveOutputOptions(f.dialog->OutputOptions());
-        const EncoderSettings before = f.dialog->EncoderConfig();
+        f.dialog->Conversions().OutputOptions().SetOutputPath("/before");
+        SaveOutputOptions(f.dialog->Conversions().OutputOptions());
+        const EncoderSettings before = f.dialog->Conversions().EncoderConfig();
         AnswerNextSheet(false, [](OptionsSheet& sheet) {
             sheet.GeneralPage()->PathEdit()->setText("/typed-then-cancelled");
             sheet.Tabs()->setCurrentIndex(1);
             sheet.EncodePage()->BitRateSlider()->setValue(13);
         });
-        f.dialog->OnOptions();
-        QCOMPARE(f.dialog->OutputOptions().OutputPath(), QStringLiteral("/before"));
-        QCOMPARE(f.dialog->EncoderConfig(), before);
+        f.dialog->Conversions().EditOptions();
+        QCOMPARE(f.dialog->Conversions().OutputOptions().OutputPath(), QStringLiteral("/before"));
+        QCOMPARE(f.dialog->Conversions().EncoderConfig(), before);
         QVERIFY(before.bitRate != 320);
         OutputSettings stored;
         LoadOutputOptions(stored);
@@ -490,20 +490,20 @@ private Q_SLOTS:
             QCOMPARE(version->accessibleName(), QStringLiteral("ID3v2 version"));
             version->setCurrentIndex(version->findData(4));
         });
-        f.dialog->OnOptions();
-        QCOMPARE(f.dialog->EncoderConfig().bitRate, 192u);
+        f.dialog->Conversions().EditOptions();
+        QCOMPARE(f.dialog->Conversions().EncoderConfig().bitRate, 192u);
         LoadOutputOptions(stored);
         QCOMPARE(stored.PlaySound(), 0);
         QCOMPARE(stored.CopyTags(), 0);
-        QCOMPARE(f.dialog->OutputOptions().CopyTags(), 0);
+        QCOMPARE(f.dialog->Conversions().OutputOptions().CopyTags(), 0);
         QCOMPARE(stored.Id3v2Version(), 4);
-        QCOMPARE(f.dialog->OutputOptions().Id3v2Version(), 4);
+        QCOMPARE(f.dialog->Conversions().OutputOptions().Id3v2Version(), 4);
         // The stored choice is what the page shows next time.
         AnswerNextSheet(false, [](OptionsSheet& sheet) {
             sheet.Tabs()->setCurrentIndex(1);
             QCOMPARE(sheet.EncodePage()->Id3v2VersionBox()->currentData().toInt(), 4);
         });
-        f.dialog->OnOptions();
+        f.dialog->Conversions().EditOptions();
         QCOMPARE(stored.OutputPath(), QStringLiteral("/before"));
         EncoderSettings saved = PlainEncoderSettings();
         LoadEncoderSettings(saved);
@@ -517,19 +517,19 @@ private Q_SLOTS:
     {
         WindowFixture f;
         const QString wav = f.WriteWav("keep me.wav");
-        f.dialog->AddFileEntry(wav);
+        f.dialog->Lists().AddFileEntry(wav);
         const QString out = f.Folder() + "/out";
-        f.dialog->OutputOptions().SetOutputOpt(kOutputToFolder);
-        f.dialog->OutputOptions().SetOutputPath(out);
-        f.dialog->OutputOptions().SetDeleteOriginal(0);
+        f.dialog->Conversions().OutputOptions().SetOutputOpt(kOutputToFolder);
+        f.dialog->Conversions().OutputOptions().SetOutputPath(out);
+        f.dialog->Conversions().OutputOptions().SetDeleteOriginal(0);
         AnswerNextSheet(false, [](OptionsSheet& sheet) {
             sheet.GeneralPage()->DeleteCheck()->setChecked(true);
             sheet.GeneralPage()->SameFolderRadio()->click();
         });
-        f.dialog->OnOptions();
-        QCOMPARE(f.dialog->OutputOptions().DeleteOriginal(), 0);
+        f.dialog->Conversions().EditOptions();
+        QCOMPARE(f.dialog->Conversions().OutputOptions().DeleteOriginal(), 0);
         f.dialog->InputList()->selectAll();
-        f.dialog->OnWavToMp3();
+        f.dialog->Conversions().WavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
         QVERIFY(QFile::exists(wav));
         QVERIFY(QFile::exists(out + "/keep me.mp3"));
@@ -539,9 +539,9 @@ private Q_SLOTS:
     void okWithoutTheEncoderTabSavesItUnchanged()
     {
         WindowFixture f;
-        f.dialog->EncoderConfig() = Config(40, 256, 7, 9);  // values the page would change
+        f.dialog->Conversions().EncoderConfig() = Config(40, 256, 7, 9);  // values the page would change
         AnswerNextSheet(true);
-        f.dialog->OnOptions();
+        f.dialog->Conversions().EditOptions();
         // As stored: loading would mend the mode, which is out of range.
         platform::RegKey key;
         QCOMPARE(key.Open(kSettingsKey, platform::KEY_READ), platform::ERROR_SUCCESS);

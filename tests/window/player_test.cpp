@@ -39,51 +39,51 @@ private Q_SLOTS:
         const QString in = f.WriteWav("in.wav", 3.0);
         const QString other = f.WriteWav("other.wav", 3.0);
         const QString out = f.WriteMp3("out.mp3", 1.0);
-        f.dialog->AddFileEntry(in);
-        f.dialog->AddFileEntry(other);
-        f.dialog->OutputModel().Add(out);
-        FilePlayer* player = f.dialog->Player();
+        f.dialog->Lists().AddFileEntry(in);
+        f.dialog->Lists().AddFileEntry(other);
+        f.dialog->Lists().OutputModel().Add(out);
+        FilePlayer* player = f.dialog->Players().Player();
 
-        f.dialog->OnPlay();  // nothing selected
+        f.dialog->Players().Play();  // nothing selected
         QCOMPARE(player->GetState(), FilePlayer::PlayerStopped);
-        f.dialog->OnPause();  // pause while nothing plays is ignored
+        f.dialog->Players().Pause();  // pause while nothing plays is ignored
         QCOMPARE(player->GetState(), FilePlayer::PlayerStopped);
 
         Select(f.dialog->OutputList(), {0});
-        f.dialog->OnPlay();  // only the output list has a selection
+        f.dialog->Players().Play();  // only the output list has a selection
         QCOMPARE(player->GetFile(), out);
         QCOMPARE(player->GetState(), FilePlayer::PlayerPlaying);
         QVERIFY(player->Length() >= 900);
 
         Select(f.dialog->InputList(), {0});
-        f.dialog->OnPlay();  // the input list comes first
+        f.dialog->Players().Play();  // the input list comes first
         QCOMPARE(player->GetFile(), in);
         QCOMPARE(player->Length(), 3000);
 
-        f.dialog->OnPause();
+        f.dialog->Players().Pause();
         QCOMPARE(player->GetState(), FilePlayer::PlayerPaused);
         Deselect(f.dialog->InputList(), {0});
         Select(f.dialog->InputList(), {1});
-        f.dialog->OnPlay();  // continues the paused file whatever is selected
+        f.dialog->Players().Play();  // continues the paused file whatever is selected
         QCOMPARE(player->GetState(), FilePlayer::PlayerPlaying);
         QCOMPARE(player->GetFile(), in);
 
-        f.dialog->OnNextFile();
+        f.dialog->Players().Next();
         QCOMPARE(player->GetFile(), other);
-        f.dialog->OnNextFile();  // the last entry: nothing
+        f.dialog->Players().Next();  // the last entry: nothing
         QCOMPARE(player->GetFile(), other);
-        f.dialog->OnPreviousFile();
+        f.dialog->Players().Previous();
         QCOMPARE(player->GetFile(), in);
-        f.dialog->OnPreviousFile();  // the first entry: nothing
+        f.dialog->Players().Previous();  // the first entry: nothing
         QCOMPARE(player->GetFile(), in);
 
         f.dialog->PositionBar()->SetPos(40);
-        f.dialog->OnStop();
+        f.dialog->Players().Stop();
         QCOMPARE(player->GetState(), FilePlayer::PlayerStopped);
         QCOMPARE(player->GetFile(), QString());
         QCOMPARE(f.dialog->PositionBar()->GetPos(), 0);
         QCOMPARE(player->GetPositionPercent(), 0);
-        f.dialog->OnNextFile();  // after Stop: nothing
+        f.dialog->Players().Next();  // after Stop: nothing
         QCOMPARE(player->GetState(), FilePlayer::PlayerStopped);
         QCOMPARE(f.messages->Messages().size(), 0);
     }
@@ -105,15 +105,15 @@ private Q_SLOTS:
         WindowFixture f;
         const QString bogus = f.Folder() + "/bogus.wav";
         QVERIFY(WriteBytes(bogus, bytes));
-        f.dialog->AddFileEntry(bogus);
+        f.dialog->Lists().AddFileEntry(bogus);
         Select(f.dialog->InputList(), {0});
-        f.dialog->OnPlay();
+        f.dialog->Players().Play();
         QCOMPARE(f.messages->Texts().size(), 1);
         QVERIFY(f.messages->Texts()[0].startsWith("Cannot play " + bogus + ": "));
         QVERIFY(f.messages->Texts()[0].endsWith(reason));
-        QCOMPARE(f.dialog->Player()->GetState(), FilePlayer::PlayerPlaying);
-        QCOMPARE(f.dialog->Player()->Length(), 0);
-        QCOMPARE(f.dialog->Player()->GetPositionPercent(), 0);
+        QCOMPARE(f.dialog->Players().Player()->GetState(), FilePlayer::PlayerPlaying);
+        QCOMPARE(f.dialog->Players().Player()->Length(), 0);
+        QCOMPARE(f.dialog->Players().Player()->GetPositionPercent(), 0);
     }
 
     void fileThatPlaysToItsEnd_data()
@@ -127,10 +127,10 @@ private Q_SLOTS:
         QFETCH(bool, mp3);
         WindowFixture f;
         const QString file = mp3 ? f.WriteMp3("short.mp3", 0.6) : f.WriteWav("short.wav", 0.4);
-        f.dialog->AddFileEntry(file);
+        f.dialog->Lists().AddFileEntry(file);
         Select(f.dialog->InputList(), {0});
-        f.dialog->OnPlay();
-        const InputListModel& list = f.dialog->InputModel();
+        f.dialog->Players().Play();
+        const InputListModel& list = f.dialog->Lists().InputModel();
         QCOMPARE(list.PlayingMarkShown(), PlayingMark::Playing);
         QCOMPARE(MarkOf(list, 0), RowMark::Playing);
         f.dialog->PositionBar()->SetPos(40);  // as a tick before the end would have left it
@@ -138,8 +138,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(list.PlayingMarkShown(), PlayingMark::Ended, 30000);
         // The file stays the player's, still playing in its state; the bar keeps its last position
         // below 100 (the end tick's, or the earlier one when the end reads as 100).
-        QCOMPARE(f.dialog->Player()->GetState(), FilePlayer::PlayerPlaying);
-        QCOMPARE(f.dialog->Player()->GetFile(), file);
+        QCOMPARE(f.dialog->Players().Player()->GetState(), FilePlayer::PlayerPlaying);
+        QCOMPARE(f.dialog->Players().Player()->GetFile(), file);
         QCOMPARE(list.PlayingPath(), file);
         QCOMPARE(MarkOf(list, 0), RowMark::Ended);
         const int last = f.dialog->PositionBar()->GetPos();
@@ -161,19 +161,19 @@ private Q_SLOTS:
         QFETCH(int, then);
         WindowFixture f;
         // The first file ends soon; its neighbour plays long enough to be seen playing.
-        f.dialog->AddFileEntry(f.WriteWav("a.wav", first == 0 ? 0.3 : 30.0));
-        f.dialog->AddFileEntry(f.WriteWav("b.wav", first == 1 ? 0.3 : 30.0));
-        const InputListModel& list = f.dialog->InputModel();
+        f.dialog->Lists().AddFileEntry(f.WriteWav("a.wav", first == 0 ? 0.3 : 30.0));
+        f.dialog->Lists().AddFileEntry(f.WriteWav("b.wav", first == 1 ? 0.3 : 30.0));
+        const InputListModel& list = f.dialog->Lists().InputModel();
         SelectOnly(*f.dialog->InputList(), first);
-        f.dialog->OnPlay();
-        QCOMPARE(f.dialog->Player()->GetFile(), list.PathAt(first));
+        f.dialog->Players().Play();
+        QCOMPARE(f.dialog->Players().Player()->GetFile(), list.PathAt(first));
         QTRY_COMPARE_WITH_TIMEOUT(list.PlayingMarkShown(), PlayingMark::Ended, 30000);
         if (next)
-            f.dialog->OnNextFile();
+            f.dialog->Players().Next();
         else
-            f.dialog->OnPreviousFile();
-        QCOMPARE(f.dialog->Player()->GetFile(), list.PathAt(then));
-        QCOMPARE(f.dialog->Player()->GetState(), FilePlayer::PlayerPlaying);
+            f.dialog->Players().Previous();
+        QCOMPARE(f.dialog->Players().Player()->GetFile(), list.PathAt(then));
+        QCOMPARE(f.dialog->Players().Player()->GetState(), FilePlayer::PlayerPlaying);
         QVERIFY(ShowsPlaying(list, then));
         QVERIFY(!ShowsPlaying(list, first));
         QCOMPARE(list.PlayingMarkShown(), PlayingMark::Playing);
@@ -182,16 +182,16 @@ private Q_SLOTS:
     void pauseShowsOnTheMark()
     {
         WindowFixture f;
-        f.dialog->AddFileEntry(f.WriteWav("long.wav", 30.0));
-        const InputListModel& list = f.dialog->InputModel();
+        f.dialog->Lists().AddFileEntry(f.WriteWav("long.wav", 30.0));
+        const InputListModel& list = f.dialog->Lists().InputModel();
         Select(f.dialog->InputList(), {0});
-        f.dialog->OnPlay();
+        f.dialog->Players().Play();
         QCOMPARE(list.PlayingMarkShown(), PlayingMark::Playing);
-        f.dialog->OnPause();
-        QCOMPARE(f.dialog->Player()->GetState(), FilePlayer::PlayerPaused);
+        f.dialog->Players().Pause();
+        QCOMPARE(f.dialog->Players().Player()->GetState(), FilePlayer::PlayerPaused);
         QCOMPARE(MarkOf(list, 0), RowMark::Paused);
         QCOMPARE(list.PlayingMarkShown(), PlayingMark::Paused);
-        f.dialog->OnPlay();  // resumes
+        f.dialog->Players().Play();  // resumes
         QCOMPARE(MarkOf(list, 0), RowMark::Playing);
     }
 
@@ -211,18 +211,18 @@ private Q_SLOTS:
         QFETCH(bool, stops);
         WindowFixture f;
         const QString playing = f.WriteWav("playing.wav", 30.0);
-        f.dialog->AddFileEntry(playing);
-        f.dialog->AddFileEntry(f.WriteWav("other.wav", 1.0));
-        const InputListModel& list = f.dialog->InputModel();
+        f.dialog->Lists().AddFileEntry(playing);
+        f.dialog->Lists().AddFileEntry(f.WriteWav("other.wav", 1.0));
+        const InputListModel& list = f.dialog->Lists().InputModel();
         SelectOnly(*f.dialog->InputList(), 0);
-        f.dialog->OnPlay();
+        f.dialog->Players().Play();
         if (paused)
-            f.dialog->OnPause();
+            f.dialog->Players().Pause();
         SelectOnly(*f.dialog->InputList(), removed);
-        f.dialog->OnDeleteFiles();
+        f.dialog->Lists().DeleteSelection();
         QCOMPARE(list.rowCount(), 1);
-        QCOMPARE(f.dialog->Player()->GetState() == FilePlayer::PlayerStopped, stops);
-        QCOMPARE(f.dialog->Player()->GetFile(), stops ? QString() : playing);
+        QCOMPARE(f.dialog->Players().Player()->GetState() == FilePlayer::PlayerStopped, stops);
+        QCOMPARE(f.dialog->Players().Player()->GetFile(), stops ? QString() : playing);
         QCOMPARE(list.PlayingPath(), stops ? QString() : playing);
         QCOMPARE(ShowsPlaying(list, 0), !stops);
     }

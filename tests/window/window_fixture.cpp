@@ -44,7 +44,7 @@ WindowFixture::WindowFixture()
     });
     dialog = std::make_unique<MainWindow>();
     // The desktop's media keys never reach a test's window; tests of them give it a bus of their own.
-    dialog->SetMediaControlsBus(QDBusConnection(QStringLiteral("no bus for media keys")));
+    dialog->Players().SetMediaControlsBus(QDBusConnection(QStringLiteral("no bus for media keys")));
 }
 
 WindowFixture::~WindowFixture()
@@ -236,9 +236,9 @@ bool WaitForJob(MainWindow& dialog, int timeoutMs)
 {
     QElapsedTimer timer;
     timer.start();
-    while (dialog.JobRunning() && timer.elapsed() < timeoutMs)
+    while (dialog.Conversions().Running() && timer.elapsed() < timeoutMs)
         QTest::qWait(10);
-    return !dialog.JobRunning();
+    return !dialog.Conversions().Running();
 }
 
 }  // namespace test

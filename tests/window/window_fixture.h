@@ -4,7 +4,11 @@
 #include "ui/skin/list_roles.h"
 #include "support/audio.h"
 #include "support/recorders.h"
+#include "ui/main/conversion_controller.h"
+#include "ui/main/list_controller.h"
+#include "ui/main/list_menus.h"
 #include "ui/main/main_window.h"
+#include "ui/main/player_controller.h"
 
 #include <QList>
 #include <QString>

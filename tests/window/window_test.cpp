@@ -78,10 +78,10 @@ private Q_SLOTS:
             taken << button->geometry();
             QCOMPARE(button->toolTip(), QString::fromLatin1(place.tooltip));
         }
-        QCOMPARE(Names(d.InputModel()), QStringList{});
-        QCOMPARE(d.InputModel().columnCount(), 3);
-        QCOMPARE(d.InputList()->model(), &d.InputModel());
-        QCOMPARE(d.OutputList()->model(), &d.OutputModel());
+        QCOMPARE(Names(d.Lists().InputModel()), QStringList{});
+        QCOMPARE(d.Lists().InputModel().columnCount(), 3);
+        QCOMPARE(d.InputList()->model(), &d.Lists().InputModel());
+        QCOMPARE(d.OutputList()->model(), &d.Lists().OutputModel());
     }
 
     void addThroughTheDialog()
@@ -89,12 +89,12 @@ private Q_SLOTS:
         WindowFixture f;
         const QString wav = f.WriteWav("Song.WAV", 1.0);
         const QString mp3 = f.WriteMp3("Tune.mp3", 2.0);
-        f.dialog->AddFileEntry(f.WriteWav("earlier.wav"));
+        f.dialog->Lists().AddFileEntry(f.WriteWav("earlier.wav"));
         Select(f.dialog->InputList(), {0});
         f.AnswerOpenFiles({wav, mp3}, 3);  // "Wave Files", which has always been stored as 2
         const qsizetype log = f.LogSize();
-        f.dialog->OnAddFiles();
-        const InputListModel& list = f.dialog->InputModel();
+        f.dialog->Lists().AddFiles();
+        const InputListModel& list = f.dialog->Lists().InputModel();
         QCOMPARE(Names(list), (QStringList{"earlier.wav", "Song.WAV", "Tune.mp3"}));
         QCOMPARE(list.PathAt(1), wav);  // paths keep their case
         QCOMPARE(CellText(list, 1, 2), QStringLiteral("00:01"));
@@ -110,7 +110,7 @@ private Q_SLOTS:
         WindowFixture next;  // a new window opens the dialog with the remembered filter
         next.AnswerOpenFiles({});
         const qsizetype before = next.LogSize();
-        next.dialog->OnAddFiles();
+        next.dialog->Lists().AddFiles();
         QCOMPARE(next.LastRequestedFilter(), 3);
         QCOMPARE(next.LogTail(before), QByteArray("Add dialog canceled.\r\n"));
     }
@@ -121,8 +121,8 @@ private Q_SLOTS:
         const QString a = f.WriteWav("a.wav");
         const QString b = f.WriteWav("b.wav");
         f.AnswerOpenFiles({a, a, b});
-        f.dialog->OnAddFiles();
-        QCOMPARE(Names(f.dialog->InputModel()), (QStringList{"a.wav", "b.wav"}));
+        f.dialog->Lists().AddFiles();
+        QCOMPARE(Names(f.dialog->Lists().InputModel()), (QStringList{"a.wav", "b.wav"}));
         QCOMPARE(f.messages->Texts(), QStringList{"The file " + a + " is already in the list."});
         QCOMPARE(f.messages->Messages()[0].caption, QStringLiteral("Wendrake"));
     }
@@ -136,7 +136,7 @@ private Q_SLOTS:
         const SkinListView* list = f.dialog->InputList();
         const int count = list->VisibleRows() + 3;
         for (int i = 0; i < count; ++i)
-            QVERIFY(f.dialog->AddFileEntry(f.WriteWav(QStringLiteral("n%1.wav").arg(i), 0.1)) >= 0);
+            QVERIFY(f.dialog->Lists().AddFileEntry(f.WriteWav(QStringLiteral("n%1.wav").arg(i), 0.1)) >= 0);
         WaitForLayout(list);
         QVERIFY(TopRow(list) > 0);
         QVERIFY2(RowInView(list, count - 1), qPrintable(ViewState(list)));
@@ -146,12 +146,12 @@ private Q_SLOTS:
     {
         WindowFixture f;
         const QString known = f.WriteWav("known.wav");
-        f.dialog->AddFileEntry(known);
+        f.dialog->Lists().AddFileEntry(known);
         const QString one = f.WriteWav("One.WAV");
         const QString two = f.WriteMp3("two.mp3");
         Select(f.dialog->InputList(), {0});
         Drop(f.dialog->InputList(), {one, known, f.Folder() + "/notes.txt", two});
-        QCOMPARE(Names(f.dialog->InputModel()), (QStringList{"known.wav", "One.WAV", "two.mp3"}));
+        QCOMPARE(Names(f.dialog->Lists().InputModel()), (QStringList{"known.wav", "One.WAV", "two.mp3"}));
         QCOMPARE(f.messages->Texts().size(), 1);
         QVERIFY2(f.messages->Texts()[0].contains(known), qPrintable(f.messages->Texts()[0]));
         QCOMPARE(SelectedRowList(f.dialog->InputList()), QList<int>{2});
@@ -165,9 +165,9 @@ private Q_SLOTS:
         const QString bogus = f.Folder() + "/y.wav";
         QVERIFY(WriteBytes(bogus, "not a wave file"));
         const qsizetype log = f.LogSize();
-        QCOMPARE(f.dialog->AddFileEntry(empty), 0);
-        QCOMPARE(f.dialog->AddFileEntry(bogus), 1);
-        const InputListModel& list = f.dialog->InputModel();
+        QCOMPARE(f.dialog->Lists().AddFileEntry(empty), 0);
+        QCOMPARE(f.dialog->Lists().AddFileEntry(bogus), 1);
+        const InputListModel& list = f.dialog->Lists().InputModel();
         QCOMPARE(CellText(list, 0, 2), QStringLiteral("--:--"));
         QCOMPARE(CellText(list, 0, 1), QStringLiteral("0.00 MB"));
         QCOMPARE(list.PathAt(0), empty);
@@ -205,23 +205,23 @@ private Q_SLOTS:
         const QString good = f.WriteWav("good.wav");
         const QStringList given = paths + QStringList{good};
         if (route == "open files")
-            f.dialog->OpenFiles(given);
+            f.dialog->Lists().OpenFiles(given);
         else if (route == "drop")
             Drop(f.dialog->InputList(), given);
         else if (route == "add dialog") {
             f.AnswerOpenFiles(given);
-            f.dialog->OnAddFiles();
+            f.dialog->Lists().AddFiles();
         } else if (route == "folder")
-            f.dialog->OpenFiles({f.Folder()});
+            f.dialog->Lists().OpenFiles({f.Folder()});
         else
-            f.dialog->AddFileEntry(paths.first());
-        QTRY_VERIFY(!f.dialog->ListingFolders());  // folders are listed while the window goes on
+            f.dialog->Lists().AddFileEntry(paths.first());
+        QTRY_VERIFY(!f.dialog->Lists().ListingFolders());  // folders are listed while the window goes on
 
         // Every entry is listed: only the tag is passed over, the time comes from the frames.
         for (const QString& path : paths) {
-            const int row = f.dialog->InputModel().RowOf(path);
+            const int row = f.dialog->Lists().InputModel().RowOf(path);
             QVERIFY2(row >= 0, qPrintable(path));
-            QCOMPARE(CellText(f.dialog->InputModel(), row, 2), QStringLiteral("00:00"));
+            QCOMPARE(CellText(f.dialog->Lists().InputModel(), row, 2), QStringLiteral("00:00"));
         }
         QCOMPARE(f.messages->Messages().size(), 1);
         const auto box = f.messages->Messages()[0];
@@ -291,18 +291,18 @@ private Q_SLOTS:
     {
         WindowFixture f;
         for (const char* name : {"a.wav", "b.wav", "c.wav"})
-            f.dialog->AddFileEntry(f.WriteWav(name));
-        OutputListModel& out = f.dialog->OutputModel();
+            f.dialog->Lists().AddFileEntry(f.WriteWav(name));
+        OutputListModel& out = f.dialog->Lists().OutputModel();
         QCOMPARE(out.Add(f.WriteMp3("x.mp3")), 0);
-        f.dialog->OnDeleteFiles();  // nothing selected: nothing happens
-        QCOMPARE(f.dialog->InputModel().rowCount(), 3);
+        f.dialog->Lists().DeleteSelection();  // nothing selected: nothing happens
+        QCOMPARE(f.dialog->Lists().InputModel().rowCount(), 3);
         QCOMPARE(out.rowCount(), 1);
         Select(f.dialog->InputList(), {0, 2});
         Select(f.dialog->OutputList(), {0});
-        f.dialog->OnDeleteFiles();
-        QCOMPARE(Names(f.dialog->InputModel()), QStringList{"b.wav"});
+        f.dialog->Lists().DeleteSelection();
+        QCOMPARE(Names(f.dialog->Lists().InputModel()), QStringList{"b.wav"});
         QCOMPARE(out.rowCount(), 1);
-        f.dialog->OnDeleteFiles();
+        f.dialog->Lists().DeleteSelection();
         QCOMPARE(out.rowCount(), 0);
         QVERIFY(QFile::exists(f.Folder() + "/a.wav"));  // files on disk are never touched
     }
@@ -311,14 +311,14 @@ private Q_SLOTS:
     {
         WindowFixture f;
         const QString mp3 = f.WriteMp3("done.mp3");
-        f.dialog->OutputModel().Add(mp3);
-        f.dialog->OnOutputDoubleClick();
+        f.dialog->Lists().OutputModel().Add(mp3);
+        f.dialog->Lists().OpenOutputFolder();
         QCOMPARE(f.shell->Opened(), QList<QUrl>{});  // nothing selected
         Select(f.dialog->OutputList(), {0});
-        f.dialog->OnOutputDoubleClick();
+        f.dialog->Lists().OpenOutputFolder();
         QCOMPARE(f.shell->Opened(), QList<QUrl>{QUrl::fromLocalFile(f.Folder())});
         QFile::remove(mp3);
-        f.dialog->OnOutputDoubleClick();
+        f.dialog->Lists().OpenOutputFolder();
         QCOMPARE(f.shell->Opened().size(), 1);
         QCOMPARE(f.messages->Messages().size(), 1);
     }
@@ -365,7 +365,7 @@ private Q_SLOTS:
         QFETCH(int, modifiers);
         QFETCH(bool, closes);
         WindowFixture f;
-        f.dialog->AddFileEntry(f.WriteWav("kept.wav"));
+        f.dialog->Lists().AddFileEntry(f.WriteWav("kept.wav"));
         f.dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.dialog.get(), 30000));
         QWidget* target = focus == "input"    ? static_cast<QWidget*>(f.dialog->InputList())
@@ -377,7 +377,7 @@ private Q_SLOTS:
         else
             QVERIFY(f.dialog->windowHandle()->close());
         QCOMPARE(!f.dialog->isVisible(), closes);
-        QCOMPARE(f.dialog->InputModel().rowCount(), 1);
+        QCOMPARE(f.dialog->Lists().InputModel().rowCount(), 1);
         QCOMPARE(f.dialog->result(), int(QDialog::Rejected));  // never accepted by a key
     }
 

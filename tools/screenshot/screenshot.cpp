@@ -6,6 +6,8 @@
 #include "ui/skin/skin_list_view.h"
 #include "ui/tageditor/tag_editor_dialog.h"
 #include "ui/main/qt_services.h"
+#include "ui/main/conversion_controller.h"
+#include "ui/main/list_controller.h"
 #include "ui/main/main_window.h"
 
 #include <QApplication>
@@ -25,9 +27,9 @@ int main(int argc, char** argv)
     InstallQtServices();
     MainWindow dialog;
     for (int i = 2; i < argc; ++i)
-        dialog.AddFileEntry(QString::fromLocal8Bit(argv[i]));
+        dialog.Lists().AddFileEntry(QString::fromLocal8Bit(argv[i]));
     if (dialog.InputList()->model()->rowCount() > 0)
-        dialog.SelectOnly(0);
+        dialog.Lists().SelectOnly(0);
     dialog.show();
     const QString out = QString::fromLocal8Bit(argv[1]);
     int status = 1;
@@ -43,8 +45,8 @@ int main(int argc, char** argv)
 
         const QString base = out.left(out.lastIndexOf(QLatin1Char('.')));
         OptionsSheet sheet(QStringLiteral("Options"), &dialog);
-        sheet.SetEncoderSettings(dialog.EncoderConfig());
-        sheet.SetOutputOptions(&dialog.OutputOptions());
+        sheet.SetEncoderSettings(dialog.Conversions().EncoderConfig());
+        sheet.SetOutputOptions(&dialog.Conversions().OutputOptions());
         sheet.show();
         sheet.grab().save(base + QStringLiteral("-options.png"));
         sheet.Tabs()->setCurrentIndex(1);

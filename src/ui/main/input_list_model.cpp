@@ -49,11 +49,15 @@ EntryId InputListModel::IdAt(int row) const
 
 int InputListModel::Add(const QString& path, const QString& root, QStringList* tagErrors)
 {
-    if (m_batch.Find(path))
-        return -1;
-    // Read before the row exists, so that a view never shows it without its texts.
+    // Read before the row exists, so that a view never shows it without its texts; the batch
+    // model says whether it was listed already, and then the reports are not its.
+    QStringList reports;
     const QString size = SizeText(path);
-    return AddListed(path, root, size, TimeText(path, tagErrors));
+    const QString time = TimeText(path, &reports);
+    const int row = AddListed(path, root, size, time);
+    if (row >= 0 && tagErrors)
+        *tagErrors << reports;
+    return row;
 }
 
 int InputListModel::AddListed(const QString& path, const QString& root, const QString& size, const QString& time)

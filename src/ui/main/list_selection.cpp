@@ -5,28 +5,42 @@
 
 #include <algorithm>
 
-std::vector<int> SelectedRows(const QAbstractItemView& view)
+std::vector<int> SelectedRows(const QItemSelectionModel& selection)
 {
     std::vector<int> rows;
-    if (const QItemSelectionModel* selection = view.selectionModel())
-        for (const QModelIndex& index : selection->selectedRows())
-            rows.push_back(index.row());
+    for (const QModelIndex& index : selection.selectedRows())
+        rows.push_back(index.row());
     std::sort(rows.begin(), rows.end());
     return rows;
 }
 
+std::vector<int> SelectedRows(const QAbstractItemView& view)
+{
+    return view.selectionModel() ? SelectedRows(*view.selectionModel()) : std::vector<int>{};
+}
+
+int LastSelectedRow(const QItemSelectionModel& selection)
+{
+    const std::vector<int> rows = SelectedRows(selection);
+    return rows.empty() ? -1 : rows.back();
+}
+
 int LastSelectedRow(const QAbstractItemView& view)
 {
-    const std::vector<int> rows = SelectedRows(view);
-    return rows.empty() ? -1 : rows.back();
+    return view.selectionModel() ? LastSelectedRow(*view.selectionModel()) : -1;
+}
+
+bool SelectOnly(QItemSelectionModel& selection, int row)
+{
+    const QAbstractItemModel* model = selection.model();
+    if (!model || row < 0 || row >= model->rowCount())
+        return false;
+    selection.setCurrentIndex(model->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    return true;
 }
 
 void SelectOnly(QAbstractItemView& view, int row)
 {
-    QItemSelectionModel* selection = view.selectionModel();
-    if (!selection || !view.model() || row < 0 || row >= view.model()->rowCount())
-        return;
-    const QModelIndex index = view.model()->index(row, 0);
-    selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    view.scrollTo(index);
+    if (view.selectionModel() && view.model() == view.selectionModel()->model() && SelectOnly(*view.selectionModel(), row))
+        view.scrollTo(view.model()->index(row, 0));
 }

@@ -2,6 +2,7 @@
 #include "core/io/log.h"
 #include "core/io/termination_signals.h"
 #include "ui/main/qt_services.h"
+#include "ui/main/list_controller.h"
 #include "ui/main/main_window.h"
 #include "ui/main/single_instance.h"
 
@@ -37,7 +38,7 @@ public:
         MainWindow dialog;
         QObject::connect(&instance, &SingleInstance::FilesReceived, &dialog,
                          [&dialog](const QStringList& files) {
-                             dialog.OpenFiles(files);
+                             dialog.Lists().OpenFiles(files);
                              dialog.BringToFront();
                          });
         // A logout or kill closes the window as its close button does: a running job stops and
@@ -45,7 +46,7 @@ public:
         platform::DeliverTerminationSignals(&dialog, [&dialog] { dialog.OnTerminationSignal(); });
         // The files of the command line are listed once the window shows, as a drop would.
         if (!m_files.isEmpty())
-            QTimer::singleShot(0, &dialog, [this, &dialog] { dialog.OpenFiles(m_files); });
+            QTimer::singleShot(0, &dialog, [this, &dialog] { dialog.Lists().OpenFiles(m_files); });
         dialog.exec();
         return 0;
     }

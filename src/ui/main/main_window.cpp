@@ -1,45 +1,36 @@
 #include "ui/main/main_window.h"
 
-#include "ui/main/path_opener.h"
-
-#include "ui/main/desktop_notifier.h"
-#include "ui/main/mpris_player.h"
-
-#include "core/batch/batch_model.h"
 #include "core/io/log.h"
+#include "core/settings/output_options.h"
 #include "core/settings/settings.h"
-#include "ui/main/input_list_model.h"
+#include "ui/main/conversion_controller.h"
+#include "ui/main/desktop_open.h"
+#include "ui/main/file_table_model.h"
+#include "ui/main/list_controller.h"
+#include "ui/main/list_menus.h"
 #include "ui/main/module_path.h"
-#include "ui/main/output_list_model.h"
-#include "ui/main/path_opener.h"
-#include "core/io/messagebox.h"
-#include "core/io/shell.h"
+#include "ui/main/player_controller.h"
 #include "ui/main/qt_services.h"
 #include "ui/skin/announcer.h"
 #include "ui/skin/meter.h"
-#include "ui/skin/plain_text.h"
-#include "ui/skin/skin_layout.h"
-#include "ui/skin/status_line.h"
 #include "ui/skin/skin_button.h"
+#include "ui/skin/skin_layout.h"
 #include "ui/skin/skin_list_view.h"
 #include "ui/skin/skin_progress_bar.h"
 #include "ui/skin/skin_vertical_scrollbar.h"
-#include "ui/main/file_player.h"
+#include "ui/skin/status_line.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileInfo>
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QScreen>
-#include <QTimerEvent>
 #include <QWindow>
 
-#include <cstring>
 #include <utility>
 
 #ifndef WENDRAKE_OVERVIEW_URL
@@ -60,12 +51,13 @@ QAccessibleInterface* MainWindowAccessible(const QString& className, QObject* ob
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), m_icon(GetModuleRelativePath("wendrake.png"))
+    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint),
+      m_title(QStringLiteral("Wendrake")),
+      m_icon(GetModuleRelativePath("wendrake.png")),
+      m_outputOptions(std::make_unique<OutputSettings>())
 {
     static const bool accessibleInstalled = (QAccessible::installFactory(MainWindowAccessible), true);
     Q_UNUSED(accessibleInstalled);
-    m_desktop = std::make_unique<DesktopNotifier>();
-    m_opener = std::make_unique<PathOpener>(*this);
     // The window's texts are set at 8 points, as the skin was drawn for.
     QFont small = font();
     small.setPointSize(8);
@@ -83,81 +75,32 @@ MainWindow::MainWindow(QWidget* parent)
         setFixedSize(skin_layout::kWindowWidth, skin_layout::kWindowHeight);
         WriteLog(QStringLiteral("The skin bmp/jm.bmp could not be loaded"));
     }
-    m_titleTimer = new QTimer(this);  // owned by the window, as its child
-    m_titleTimer->setObjectName(QStringLiteral("convertedCountTimer"));
-    m_titleTimer->setSingleShot(true);
-    connect(m_titleTimer, &QTimer::timeout, this, [this] {
-        if (!JobRunning())
-            setWindowTitle(m_title);
-    });
-    m_batch = std::make_unique<BatchModel>();
-    m_inputModel = std::make_unique<InputListModel>(*m_batch);
-    m_outputModel = std::make_unique<OutputListModel>();
+    m_lists = std::make_unique<ListController>(m_title, *m_outputOptions, this);
     Layout();
-    m_player = std::make_unique<FilePlayer>(
-        [this](bool run) {
-            if (m_playerTimer)
-                killTimer(m_playerTimer);
-            m_playerTimer = run ? startTimer(kPlayerTimerPeriodMs) : 0;
-        },
-        [this](const QString& text) { platform::ShowMessage(text, m_title); });
-    SetMediaControlsBus(QDBusConnection::sessionBus());
+    m_players = std::make_unique<PlayerController>(*m_lists, m_title, this);
+    m_players->SetMediaControlsBus(QDBusConnection::sessionBus());
     CreateSettingsKey();
-    m_outputOptions = std::make_unique<OutputSettings>();
     LoadOutputOptions(*m_outputOptions);
     LoadEncoderSettings(m_encoderSettings);
-    m_title = QStringLiteral("Wendrake");
     setWindowTitle(m_title);
-
-    const QString title = m_title;
-    m_batch->SetOverwriteQuestion([title](const QString& target) {
-        switch (platform::ShowMessage(QStringLiteral("Do you want to overwrite the file %1?").arg(target), title,
-                                      platform::MessageButtons::YesNoAll)) {
-        case platform::MessageAnswer::Yes: return OverwriteAnswer::Yes;
-        case platform::MessageAnswer::YesToAll: return OverwriteAnswer::YesToAll;
-        case platform::MessageAnswer::NoToAll: return OverwriteAnswer::NoToAll;
-        default: return OverwriteAnswer::No;
-        }
-    });
-    connect(m_batch.get(), &BatchModel::BatchProgressed, this, &MainWindow::ShowBatchProgress);
-    connect(m_batch.get(), &BatchModel::EntryConverted, this, [this](EntryId, const QString& target) {
-        m_outputList->scrollTo(m_outputModel->index(m_outputModel->Add(target), 0));
-    });
-    connect(m_batch.get(), &BatchModel::BatchFinished, this, &MainWindow::OnBatchFinished);
-    connect(m_batch.get(), &BatchModel::EntryFailed, this, [this](EntryId id, const QString& reason) {
-        if (const BatchEntry* entry = m_batch->Entry(id))
-            m_announcer->Announce(QStringLiteral("%1 could not be converted: %2")
-                                      .arg(ShownText(QFileInfo(entry->source).fileName()), ShownText(reason)));
-    });
+    m_conversions = std::make_unique<ConversionController>(*m_lists, *m_players, *m_outputOptions,
+                                                           m_encoderSettings, m_title, this);
+    ConnectControllers();
+    // The encode button names the format the loaded settings choose.
+    ShowButtonFaces(skin_layout::kIdWavToMp3, false);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-}
-
-void MainWindow::SetMediaControlsBus(const QDBusConnection& bus)
-{
-    m_mpris.reset();  // the name is given up before it is taken again
-    MprisPlayer::Commands commands;
-    commands.play = [this] { OnPlay(); };
-    commands.pause = [this] { OnPause(); };
-    commands.playPause = [this] { OnPlayPause(); };
-    commands.stop = [this] { OnStop(); };
-    commands.next = [this] { OnNextFile(); };
-    commands.previous = [this] { OnPreviousFile(); };
-    commands.raise = [this] { BringToFront(); };
-    commands.quit = [this] { close(); };
-    commands.positionMs = [this] { return m_player->PositionMs(); };
-    m_mpris = std::make_unique<MprisPlayer>(std::move(commands), bus);
-    m_mpris->SetControllable(!JobRunning());
-    ShowNowPlaying();
 }
 
 MainWindow::~MainWindow()
 {
     // Gone without closing (the application quit): a batch still running is stopped as on
     // closing, its questions answered No, so that no worker waits for this window as it goes.
-    StopForShutdown();
-    m_batch->disconnect(this);
+    m_conversions->StopForShutdown();
+    m_conversions->disconnect(this);
+    m_players->disconnect(this);
+    m_lists->disconnect(this);
 }
 
 void MainWindow::Layout()
@@ -176,7 +119,7 @@ void MainWindow::Layout()
         Button(id)->setShortcut(QKeySequence(QString::fromLatin1(keys), QKeySequence::PortableText));
         connect(Button(id), &SkinButton::ShortcutPressed, this, [this, id = id] {
             if (id == skin_layout::kIdPlay)
-                OnPlayPause();
+                m_players->PlayPause();
             else
                 OnCommand(id);
         });
@@ -186,7 +129,8 @@ void MainWindow::Layout()
     m_inputList->move(skin_layout::kInputList.topLeft());
     m_inputList->resize(skin_layout::kInputList.size());
     m_inputList->InitSkin(true, GetModuleRelativePath(QStringLiteral("bmp/x1.bmp")), &m_skin);
-    m_inputList->setModel(m_inputModel.get());
+    m_inputList->setModel(&m_lists->Model(ListSide::Input));
+    m_inputList->setSelectionModel(&m_lists->Selection(ListSide::Input));
     // Narrower than the traditional 140/80/70, so that the time column fits the list's width.
     m_inputList->SetColumnWidth(0, 118);
     m_inputList->SetColumnWidth(1, 66);
@@ -196,26 +140,11 @@ void MainWindow::Layout()
     m_outputList->move(skin_layout::kOutputList.topLeft());
     m_outputList->resize(skin_layout::kOutputList.size());
     m_outputList->InitSkin(false, GetModuleRelativePath(QStringLiteral("bmp/x2.bmp")), &m_skin);
-    m_outputList->setModel(m_outputModel.get());
+    m_outputList->setModel(&m_lists->Model(ListSide::Output));
+    m_outputList->setSelectionModel(&m_lists->Selection(ListSide::Output));
     m_outputList->SetColumnWidth(0, 170);
     m_outputList->SetColumnWidth(1, 70);
     m_outputList->SetColumnWidth(2, 70);
-    connect(m_outputList, &SkinListView::ItemDoubleClicked, this, [this](int) { OnOutputDoubleClick(); });
-    m_inputList->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_inputList, &QWidget::customContextMenuRequested, this, &MainWindow::ShowInputMenu);
-    m_outputList->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_outputList, &QWidget::customContextMenuRequested, this, &MainWindow::ShowOutputMenu);
-    connect(m_inputList, &SkinListView::FilesDropped, this, &MainWindow::OpenFiles);
-    for (SkinListView* list : {m_inputList, m_outputList}) {
-        connect(list, &SkinListView::DeleteRequested, this, [this, list] {
-            if (!JobRunning())  // as the disabled button
-                DeleteSelectedEntries(list);
-        });
-        connect(list, &SkinListView::ItemActivated, this, [this, list](int row) {
-            if (!JobRunning())
-                PlayEntry(list, row);
-        });
-    }
 
     // A list's scroll bar stands beside it as the window's child, so it is named after it.
     const std::pair<SkinListView*, QString> listNames[] = {{m_inputList, QStringLiteral("Files to convert")},
@@ -224,6 +153,7 @@ void MainWindow::Layout()
         list->setAccessibleName(name);
         if (list->ScrollBar())
             list->ScrollBar()->setAccessibleName(name + QStringLiteral(" scroll bar"));
+        list->setContextMenuPolicy(Qt::CustomContextMenu);
     }
 
     m_meter = new NeedleGauge(this);
@@ -243,10 +173,82 @@ void MainWindow::Layout()
     m_statusLine->setGeometry(skin_layout::kStatusLine);
     m_statusLine->SetBackground(&m_skin);
     m_statusLine->SetHint(QStringLiteral("Select files, then WAV \u2192 MP3 or MP3 \u2192 WAV"));
-    connect(m_statusLine, &SkinStatusLine::ActionPressed, this, &MainWindow::OnShowResult);
 
     m_announcer = new SpeechAnnouncer(this);
     SetTabOrder();
+}
+
+void MainWindow::ConnectControllers()
+{
+    // The lists.
+    connect(m_inputList, &SkinListView::FilesDropped, m_lists.get(), &ListController::OpenFiles);
+    connect(m_outputList, &SkinListView::ItemDoubleClicked, m_lists.get(), [this](int) { m_lists->OpenOutputFolder(); });
+    connect(m_inputList, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+        // The list's own right-click handling has already made the entry under the mouse the
+        // selection (unless it was selected); the menu acts on the selection as it stands.
+        InputMenu(*this)->exec(m_inputList->viewport()->mapToGlobal(position));
+    });
+    connect(m_outputList, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+        OutputMenu(*this)->exec(m_outputList->viewport()->mapToGlobal(position));
+    });
+    for (const auto& [list, side] : {std::pair{m_inputList, ListSide::Input}, std::pair{m_outputList, ListSide::Output}}) {
+        connect(list, &SkinListView::DeleteRequested, this, [this, side = side] {
+            if (!m_conversions->Running())  // as the disabled button
+                m_lists->DeleteSelected(side);
+        });
+        connect(list, &SkinListView::ItemActivated, this, [this, side = side](int row) {
+            if (!m_conversions->Running())
+                m_players->PlayEntry(side, row);
+        });
+    }
+    connect(m_lists.get(), &ListController::RowShown, this, [this](ListSide side, int row) {
+        SkinListView* list = side == ListSide::Input ? m_inputList : m_outputList;
+        list->scrollTo(list->model()->index(row, 0));
+    });
+
+    // The player.
+    connect(m_players.get(), &PlayerController::PositionChanged, m_positionBar, &SkinProgressBar::SetPos);
+    connect(m_players.get(), &PlayerController::NowPlaying, m_positionBar, &QWidget::setAccessibleDescription);
+    connect(m_players.get(), &PlayerController::RaiseRequested, this, &MainWindow::BringToFront);
+    connect(m_players.get(), &PlayerController::QuitRequested, this, &QWidget::close);
+
+    // The conversions.
+    connect(m_conversions.get(), &ConversionController::Started, this, [this](Conversion conversion) {
+        // The button that started the batch stays usable, as its Cancel, and keeps the keyboard's
+        // focus if it had it.
+        m_jobButton = conversion == Conversion::ToWav ? skin_layout::kIdMp3ToWav : skin_layout::kIdWavToMp3;
+        EnableCommandButtons(false, m_jobButton);
+        ShowButtonFaces(m_jobButton, true);
+        Button(m_jobButton)->EnableButton(true);
+    });
+    connect(m_conversions.get(), &ConversionController::Ended, this, [this] {
+        Button(m_jobButton)->SetInert(false);
+        ShowButtonFaces(m_jobButton, false);
+        EnableCommandButtons(true);
+    });
+    connect(m_conversions.get(), &ConversionController::TitleChanged, this, &QWidget::setWindowTitle);
+    connect(m_conversions.get(), &ConversionController::ProgressChanged, this,
+            [this](int percent, const QString& tip, const QString& status) {
+                // The gauge steps in even percents, as it always has.
+                m_meter->SetValue(percent >= 0 ? double(percent & ~1) : 0.0);
+                m_meter->setToolTip(tip);
+                if (percent >= 0)
+                    m_statusLine->SetProgress(status, percent);
+            });
+    connect(m_conversions.get(), &ConversionController::ResultReady, this,
+            [this](const QString& text, const QString& action) {
+                m_statusLine->SetResult(text, action);
+                // A screen reader hears the result in the status line's own words.
+                m_announcer->Announce(m_statusLine->State().text);
+            });
+    connect(m_conversions.get(), &ConversionController::Announced, m_announcer, &SpeechAnnouncer::Announce);
+    connect(m_conversions.get(), &ConversionController::EncoderChanged, this, [this] {
+        // The encode button names the format chosen (a running batch's shows Cancel).
+        if (!m_conversions->Running())
+            ShowButtonFaces(skin_layout::kIdWavToMp3, false);
+    });
+    connect(m_conversions.get(), &ConversionController::CloseWanted, this, &QWidget::close);
+    connect(m_statusLine, &SkinStatusLine::ActionPressed, m_conversions.get(), &ConversionController::ShowResult);
 }
 
 void MainWindow::SetTabOrder()
@@ -309,16 +311,6 @@ SkinButton* MainWindow::Button(int id) const
     return nullptr;
 }
 
-bool MainWindow::JobRunning() const
-{
-    return m_batch->Running();
-}
-
-bool MainWindow::JobWorkersFinished() const
-{
-    return m_batch->WorkersFinished();
-}
-
 void MainWindow::EnableCommandButtons(bool enable, int except)
 {
     using namespace skin_layout;
@@ -326,67 +318,87 @@ void MainWindow::EnableCommandButtons(bool enable, int except)
                    kIdPrevious, kIdNext, kIdDelete, kIdOptions, kIdWebPageButton, kIdStop, kIdHelp})
         if (id != except)
             Button(id)->EnableButton(enable);
-    if (m_mpris)
-        m_mpris->SetControllable(enable);
+    if (m_players)
+        m_players->SetControllable(enable);
 }
 
 void MainWindow::OnCommand(int id)
 {
     using namespace skin_layout;
-    if (JobRunning() && id == m_jobButton) {
-        CancelJob();
+    if (m_conversions->Running() && id == m_jobButton) {
+        if (m_conversions->Cancel()) {
+            // Inert rather than disabled: the keyboard stays on the button that was pressed.
+            SkinButton* button = Button(m_jobButton);
+            button->SetInert(true);
+            button->setAccessibleDescription(QStringLiteral("Stopping the conversion"));
+        }
         return;
     }
     switch (id) {
-    case kIdWavToMp3: OnWavToMp3(); break;
-    case kIdMp3ToWav: OnMp3ToWav(); break;
-    case kIdPlay: OnPlay(); break;
-    case kIdStop: OnStop(); break;
-    case kIdPause: OnPause(); break;
-    case kIdNext: OnNextFile(); break;
-    case kIdPrevious: OnPreviousFile(); break;
-    case kIdAdd: OnAddFiles(); break;
-    case kIdWebPageButton: OnOverviewPage(); break;
-    case kIdDelete: OnDeleteFiles(); break;
-    case kIdOptions: OnOptions(); break;
-    case kIdTagEditor: OnTagEditor(); break;
-    case kIdClose: OnCloseButton(); break;
-    case kIdMinimize: OnMinimizeButton(); break;
-    case kIdOverviewPage: OnOverviewPage(); break;
-    case kIdHelp: OnHelpFile(); break;
+    case kIdWavToMp3: m_conversions->WavToMp3(); break;
+    case kIdMp3ToWav: m_conversions->Mp3ToWav(); break;
+    case kIdPlay: m_players->Play(); break;
+    case kIdStop: m_players->Stop(); break;
+    case kIdPause: m_players->Pause(); break;
+    case kIdNext: m_players->Next(); break;
+    case kIdPrevious: m_players->Previous(); break;
+    case kIdAdd: m_lists->AddFiles(); break;
+    case kIdDelete: m_lists->DeleteSelection(); break;
+    case kIdOptions: m_conversions->EditOptions(); break;
+    case kIdTagEditor: m_lists->EditSelectedTags(); break;
+    case kIdClose: close(); break;
+    case kIdMinimize: showMinimized(); break;
+    case kIdWebPageButton:
+    case kIdOverviewPage:
+        OpenOnDesktop(QUrl(QStringLiteral(WENDRAKE_OVERVIEW_URL)),
+                      QStringLiteral("No web browser could be started to open %1.").arg(WENDRAKE_OVERVIEW_URL), m_title);
+        break;
+    case kIdHelp: {
+        const QString page = GetModuleRelativePath(QStringLiteral("help.html"));
+        OpenOnDesktop(QUrl::fromLocalFile(page),
+                      QStringLiteral("No web browser could be started to show the help page %1.").arg(page), m_title);
+        break;
+    }
     default: break;  // kIdInert does nothing
     }
 }
 
-void MainWindow::OnOverviewPage()
+void MainWindow::BringToFront()
 {
-    OpenOnDesktop(QUrl(QStringLiteral(WENDRAKE_OVERVIEW_URL)),
-                  QStringLiteral("No web browser could be started to open %1.").arg(WENDRAKE_OVERVIEW_URL));
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
 }
 
-void MainWindow::OnHelpFile()
+void MainWindow::OnTerminationSignal()
 {
-    const QString page = GetModuleRelativePath(QStringLiteral("help.html"));
-    OpenOnDesktop(QUrl::fromLocalFile(page),
-                  QStringLiteral("No web browser could be started to show the help page %1.").arg(page));
+    SuppressQuestionsForShutdown();
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget != this && widget->isModal() && widget->isVisible())
+            widget->close();  // an overwrite question closed answers No
+    if (!m_conversions->StopForTermination())
+        close();
 }
 
-void MainWindow::OpenOnDesktop(const QUrl& url, const QString& failure)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (!platform::OpenUrl(url)) {
-        WriteLog(failure);
-        platform::ShowMessage(failure, m_title);
+    // Asked here, the question is not asked again by the done() that the close leads to: by
+    // then the batch is stopped.
+    if (!m_conversions->ConfirmClose()) {
+        event->ignore();
+        return;
     }
+    m_conversions->StopForShutdown();
+    QDialog::closeEvent(event);
 }
 
-void MainWindow::OnCloseButton()
+void MainWindow::done(int result)
 {
-    close();
-}
-
-void MainWindow::OnMinimizeButton()
-{
-    showMinimized();
+    if (!m_conversions->ConfirmClose())  // ended by a call rather than a close event: asked all the same
+        return;
+    m_conversions->StopForShutdown();
+    QDialog::done(result);
 }
 
 void MainWindow::paintEvent(QPaintEvent*)
@@ -397,7 +409,6 @@ void MainWindow::paintEvent(QPaintEvent*)
     else
         painter.fillRect(rect(), palette().window());
 }
-
 void MainWindow::mousePressEvent(QMouseEvent* event)
 {
     // A press on the face moves the window, as its caption would.
@@ -405,26 +416,6 @@ void MainWindow::mousePressEvent(QMouseEvent* event)
         windowHandle()->startSystemMove();
     QDialog::mousePressEvent(event);
 }
-
-void MainWindow::timerEvent(QTimerEvent* event)
-{
-    if (event->timerId() == m_playerTimer)
-        PlayerTimer();
-    QDialog::timerEvent(event);
-}
-
-void MainWindow::closeEvent(QCloseEvent* event)
-{
-    // Asked here, the question is not asked again by the done() that the close leads to: by
-    // then the batch is stopped.
-    if (!ConfirmClose()) {
-        event->ignore();
-        return;
-    }
-    StopForShutdown();
-    QDialog::closeEvent(event);
-}
-
 void MainWindow::keyPressEvent(QKeyEvent* event)
 {
     // Swallowed here, so that the dialog's own handling never turns it into reject().
@@ -433,58 +424,4 @@ void MainWindow::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
-}
-
-void MainWindow::done(int result)
-{
-    if (!ConfirmClose())  // ended by a call rather than a close event: asked all the same
-        return;
-    StopForShutdown();
-    QDialog::done(result);
-}
-
-bool MainWindow::ConfirmClose()
-{
-    // A stray Ctrl+Q or click must not throw away a long batch. A termination signal has already
-    // set m_closing and is not asked; nor is a batch that Cancel is already stopping.
-    if (!JobRunning() || m_closing || m_batch->Cancelled())
-        return true;
-    return platform::ShowMessage(QStringLiteral("A conversion is running. Stop it and quit?"), m_title,
-                                 platform::MessageButtons::YesNo)
-           == platform::MessageAnswer::Yes;
-}
-
-void MainWindow::OnTerminationSignal()
-{
-    SuppressQuestionsForShutdown();
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (widget != this && widget->isModal() && widget->isVisible())
-            widget->close();  // an overwrite question closed answers No
-    if (JobRunning()) {
-        // Waiting for the batch here could wait for ever: its worker may wait for the answer to a
-        // question whose loop runs below us on this stack, and that loop can only end once we
-        // return. So the job is only told to stop, and its last message closes the window.
-        WriteLog(QStringLiteral("Termination signal: the conversion is canceled, the window closes after it."));
-        m_closing = true;
-        m_closeWhenJobEnds = true;
-        m_batch->Cancel();
-        return;
-    }
-    close();
-}
-
-void MainWindow::StopForShutdown()
-{
-    // A running job stops at its next chunk and the worker ends before the window goes. An
-    // overwrite question it may be waiting on is answered No instead of being shown.
-    if (JobRunning()) {
-        m_closing = true;
-        SuppressQuestionsForShutdown();
-        m_batch->Cancel();
-        // Until the batch's end is handled: nothing of it is left to run on a closed window.
-        while (JobRunning())
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
-    }
-    if (m_player)
-        m_player->Stop();
 }

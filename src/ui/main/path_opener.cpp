@@ -6,8 +6,7 @@
 #include "ui/main/given_paths.h"
 #include "ui/main/input_list_model.h"
 #include "core/io/messagebox.h"
-#include "ui/main/main_window.h"
-#include "ui/skin/skin_list_view.h"
+#include "ui/main/list_controller.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -23,7 +22,8 @@ constexpr int kTicksBeforeShown = 2;  // a quick folder never flashes a box
 
 }  // namespace
 
-PathOpener::PathOpener(MainWindow& dialog) : m_dialog(dialog)
+PathOpener::PathOpener(ListController& lists, const OutputSettings& options, QString title, QWidget* window)
+    : m_lists(lists), m_options(options), m_title(std::move(title)), m_window(window)
 {
     m_progressTimer.setInterval(kRefreshMs);
     connect(&m_progressTimer, &QTimer::timeout, this, &PathOpener::ShowProgress);
@@ -53,10 +53,11 @@ void PathOpener::Continue()
             StartListing(path);
         } else if (given.kind == GivenPath::kRefused) {
             m_refused << path + QStringLiteral(": ") + given.reason;
-        } else if (m_dialog.Batch().Find(path)) {
+        } else if (const int row = m_lists.InputModel().Add(path, {}, &m_tagErrors); row < 0) {
             m_refused << path + QStringLiteral(": already in the list");  // one box for them all
-        } else if (const int row = m_dialog.AddFileEntry(path, &m_tagErrors); row >= 0) {
-            m_lastAdded = m_dialog.InputModel().IdAt(row);
+        } else {
+            m_lastAdded = m_lists.InputModel().IdAt(row);
+            Q_EMIT m_lists.RowShown(ListSide::Input, row);
         }
     }
     if (!m_listing)
@@ -67,15 +68,15 @@ void PathOpener::StartListing(const QString& folder)
 {
     const QString root = QFileInfo(folder).absoluteFilePath();
     // The output folder is never searched: its files are an earlier batch's outputs.
-    const OutputSettings& options = m_dialog.OutputOptions();
+    const OutputSettings& options = m_options;
     const QString outputDir = options.OutputOpt() == kOutputToFolder ? options.OutputPath() : QString();
     m_already = 0;
     m_listing = std::make_unique<FolderListing>(root, outputDir);
     connect(m_listing.get(), &FolderListing::ChunkReady, this, &PathOpener::TakeChunk);
     connect(m_listing.get(), &FolderListing::Finished, this, &PathOpener::ListingFinished);
 
-    m_progress = std::make_unique<QProgressDialog>(&m_dialog);
-    m_progress->setWindowTitle(m_dialog.Title());
+    m_progress = std::make_unique<QProgressDialog>(m_window);
+    m_progress->setWindowTitle(m_title);
     m_progress->setAccessibleName(QStringLiteral("Listing a folder"));
     auto progressText = std::make_unique<QLabel>();
     progressText->setTextFormat(Qt::PlainText);  // a folder's name is never markup
@@ -115,19 +116,18 @@ bool PathOpener::TakeChunk()
     for (const SearchProblem& problem : chunk->problems)
         m_refused << problem.shownPath + QStringLiteral(": ") + problem.reason;
     for (const ListedFile& file : chunk->files) {
-        if (m_dialog.Batch().Find(file.path)) {
+        const int row = m_lists.InputModel().AddListed(file.path, root, file.size, file.time);
+        if (row < 0) {
             ++m_already;  // one box for them all, not one each
             continue;
         }
-        const int row = m_dialog.InputModel().AddListed(file.path, root, file.size, file.time);
         m_tagErrors << file.tagErrors;
-        if (row >= 0)
-            lastRow = row;
+        lastRow = row;
     }
     if (lastRow >= 0) {
-        m_lastAdded = m_dialog.InputModel().IdAt(lastRow);
+        m_lastAdded = m_lists.InputModel().IdAt(lastRow);
         // A new entry below the visible rows would seem lost.
-        m_dialog.InputList()->scrollTo(m_dialog.InputModel().index(lastRow, 0));
+        Q_EMIT m_lists.RowShown(ListSide::Input, lastRow);
     }
     return true;
 }
@@ -166,14 +166,14 @@ void PathOpener::Finish()
     const QStringList tagErrors = std::exchange(m_tagErrors, {});
     const QStringList notes = std::exchange(m_notes, {});
     const EntryId lastAdded = std::exchange(m_lastAdded, 0);
-    if (const int row = m_dialog.Batch().Row(lastAdded); lastAdded != 0 && row >= 0)
-        m_dialog.SelectOnly(row);
+    if (const int row = m_lists.Batch().Row(lastAdded); lastAdded != 0 && row >= 0)
+        m_lists.SelectOnly(row);
     for (const QString& note : notes)
-        platform::ShowMessage(note, m_dialog.Title());
+        platform::ShowMessage(note, m_title);
     if (!refused.isEmpty())
         platform::ShowMessage(QStringLiteral("Not added:\n%1").arg(platform::ListForMessage(refused)),
-                              m_dialog.Title());
-    m_dialog.ShowTagErrors(tagErrors);
+                              m_title);
+    ShowTagErrors(tagErrors);
     m_finishing = false;
     if (!m_waiting.empty())
         Continue();

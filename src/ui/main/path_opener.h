@@ -10,7 +10,9 @@
 #include <deque>
 #include <memory>
 
-class MainWindow;
+class ListController;
+class OutputSettings;
+class QWidget;
 class FolderListing;
 class QLabel;
 class QProgressDialog;
@@ -22,7 +24,8 @@ class QProgressDialog;
 class PathOpener : public QObject {
     Q_OBJECT
 public:
-    explicit PathOpener(MainWindow& dialog);
+    /// Adds to the lists' input list; window, when there is one, parents the progress box.
+    PathOpener(ListController& lists, const OutputSettings& options, QString title, QWidget* window);
     ~PathOpener() override;
 
     void Open(const QStringList& paths);
@@ -40,7 +43,10 @@ private:
     void ShowProgress();
     void Finish();
 
-    MainWindow& m_dialog;
+    ListController& m_lists;
+    const OutputSettings& m_options;
+    QString m_title;
+    QWidget* m_window;
     std::deque<QString> m_waiting;
     std::unique_ptr<FolderListing> m_listing;
     std::unique_ptr<QProgressDialog> m_progress;

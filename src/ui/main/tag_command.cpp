@@ -1,26 +1,25 @@
 // The Info command: the tag editor for the one selected MP3 entry.
-#include "ui/main/given_paths.h"
 #include "core/io/messagebox.h"
 #include "core/io/source_type.h"
-#include "ui/main/main_window.h"
-#include "ui/main/file_table_model.h"
-#include "ui/main/list_selection.h"
-#include "ui/skin/skin_list_view.h"
-#include "ui/tageditor/tag_editor_dialog.h"
 #include "core/tags/tag_writer.h"
+#include "ui/main/file_table_model.h"
+#include "ui/main/given_paths.h"
+#include "ui/main/list_controller.h"
+#include "ui/main/list_selection.h"
+#include "ui/tageditor/tag_editor_dialog.h"
 
-void MainWindow::OnTagEditor()
+void ListController::EditSelectedTags()
 {
     QString path;
-    for (const SkinListView* candidate : {m_inputList, m_outputList}) {
-        const std::vector<int> rows = SelectedRows(*candidate);
+    for (const ListSide side : {ListSide::Input, ListSide::Output}) {
+        const std::vector<int> rows = SelectedRows(Selection(side));
         if (rows.empty())
             continue;
         if (rows.size() > 1) {
             platform::ShowMessage(QStringLiteral("Please select only one file."), m_title);
             return;
         }
-        path = ModelOf(candidate).PathAt(rows.front());
+        path = Model(side).PathAt(rows.front());
         break;
     }
     if (path.isEmpty()) {
@@ -30,7 +29,7 @@ void MainWindow::OnTagEditor()
     EditTags(path);
 }
 
-void MainWindow::EditTags(const QString& path)
+void ListController::EditTags(const QString& path)
 {
     // By its content: a FLAC named .mp3 would be broken by a tag appended to it, and an MP3
     // named .wav takes one. What is no regular file (a FIFO) is never opened here, where opening

@@ -1,20 +1,22 @@
-// The input and output lists' commands: adding, dropping, deleting, opening a converted file's folder.
-#include "core/batch/batch_model.h"
-#include "core/io/log.h"
-#include "core/settings/settings.h"
-#include "ui/main/file_entry.h"
-#include "ui/main/given_paths.h"
-#include "core/mpeg/mpa_exception.h"
+// The input and output lists' commands: adding, deleting, the folders of listed files.
+#include "ui/main/list_controller.h"
+
 #include "core/audio/audio_kinds.h"
+#include "core/batch/batch_model.h"
 #include "core/io/dialogs.h"
+#include "core/io/file.h"
+#include "core/io/log.h"
 #include "core/io/messagebox.h"
 #include "core/io/shell.h"
+#include "core/mpeg/mpa_exception.h"
+#include "core/settings/settings.h"
+#include "ui/main/desktop_open.h"
+#include "ui/main/given_paths.h"
 #include "ui/main/input_list_model.h"
 #include "ui/main/list_selection.h"
 #include "ui/main/output_list_model.h"
-#include "ui/main/main_window.h"
+#include "ui/main/path_opener.h"
 #include "ui/skin/skin_list_view.h"
-#include "ui/main/file_player.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,28 +24,56 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-FileTableModel& MainWindow::ModelOf(const SkinListView* list) const
+ListController::ListController(QString title, const OutputSettings& options, QWidget* window)
+    : QObject(window),
+      m_title(std::move(title)),
+      m_batch(std::make_unique<BatchModel>()),
+      m_inputModel(std::make_unique<InputListModel>(*m_batch)),
+      m_outputModel(std::make_unique<OutputListModel>()),
+      m_inputSelection(std::make_unique<QItemSelectionModel>(m_inputModel.get())),
+      m_outputSelection(std::make_unique<QItemSelectionModel>(m_outputModel.get()))
 {
-    if (list == m_inputList)
+    m_opener = std::make_unique<PathOpener>(*this, options, m_title, window);
+    connect(m_batch.get(), &BatchModel::EntryConverted, this, [this](EntryId, const QString& target) {
+        Q_EMIT RowShown(ListSide::Output, m_outputModel->Add(target));
+    });
+}
+
+ListController::~ListController()
+{
+    m_batch->disconnect(this);
+}
+
+FileTableModel& ListController::Model(ListSide side) const
+{
+    if (side == ListSide::Input)
         return *m_inputModel;
     return *m_outputModel;
 }
 
-int MainWindow::AddFileEntry(const QString& path, QStringList* tagErrors, const QString& root)
+QItemSelectionModel& ListController::Selection(ListSide side) const
 {
-    if (m_batch->Find(path)) {
+    return side == ListSide::Input ? *m_inputSelection : *m_outputSelection;
+}
+
+int ListController::AddFileEntry(const QString& path, QStringList* tagErrors, const QString& root)
+{
+    QStringList reports;
+    const int row = m_inputModel->Add(path, root, &reports);
+    if (row < 0) {
         platform::ShowMessage(QStringLiteral("The file %1 is already in the list.").arg(path), m_title);
         return -1;
     }
-    QStringList ownTagErrors;
-    const int row = m_inputModel->Add(path, root, tagErrors ? tagErrors : &ownTagErrors);
     // A new entry below the visible rows would seem lost.
-    m_inputList->scrollTo(m_inputModel->index(row, 0));
-    ShowTagErrors(ownTagErrors);
+    Q_EMIT RowShown(ListSide::Input, row);
+    if (tagErrors)
+        *tagErrors << reports;
+    else
+        ShowTagErrors(reports);
     return row;
 }
 
-void MainWindow::ShowTagErrors(const QStringList& reports)
+void ShowTagErrors(const QStringList& reports)
 {
     if (reports.isEmpty())
         return;
@@ -86,7 +116,7 @@ QString AddDialogFolder()
 
 }  // namespace
 
-void MainWindow::OnAddFiles()
+void ListController::AddFiles()
 {
     platform::OpenFilesRequest request;
     const QList<platform::AudioFilter> filters = platform::AudioFilters();
@@ -101,12 +131,12 @@ void MainWindow::OnAddFiles()
         WriteLog(QStringLiteral("Add dialog canceled."));
         return;
     }
-    m_inputList->clearSelection();
+    m_inputSelection->clearSelection();
     const int chosen =
         answer.filterIndex >= 1 && answer.filterIndex <= filters.size() ? answer.filterIndex - 1 : 0;
-    const int storedFilter = filters[chosen].stored;
-    WriteLogInt("default index: %d", storedFilter);
-    WriteSettingString(QStringLiteral("DefaultSelectExt"), QString::number(storedFilter));
+    const int filterIndex = filters[chosen].stored;
+    WriteLogInt("default index: %d", filterIndex);
+    WriteSettingString(QStringLiteral("DefaultSelectExt"), QString::number(filterIndex));
     if (!answer.folder.isEmpty())
         WriteSettingString(kAddFolderSetting, answer.folder);
 
@@ -130,8 +160,8 @@ void MainWindow::OnAddFiles()
         }
     }
     if (lastAdded >= 0)
-        m_inputList->selectionModel()->select(m_inputModel->index(lastAdded, 0),
-                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        m_inputSelection->select(m_inputModel->index(lastAdded, 0),
+                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
     if (!refused.isEmpty())
         platform::ShowMessage(
             QStringLiteral("Only audio files (WAV, MP3, FLAC, AIFF, Ogg, Opus) can be added:\n%1")
@@ -140,22 +170,21 @@ void MainWindow::OnAddFiles()
     ShowTagErrors(tagErrors);
 }
 
-void MainWindow::OnDeleteFiles()
+void ListController::DeleteSelection()
 {
-    SkinListView* list = !SelectedRows(*m_inputList).empty()    ? m_inputList
-                         : !SelectedRows(*m_outputList).empty() ? m_outputList
-                                                                : nullptr;
-    if (list)
-        DeleteSelectedEntries(list);
+    if (!SelectedRows(*m_inputSelection).empty())
+        DeleteSelected(ListSide::Input);
+    else if (!SelectedRows(*m_outputSelection).empty())
+        DeleteSelected(ListSide::Output);
 }
 
-void MainWindow::DeleteSelectedEntries(SkinListView* list)
+void ListController::DeleteSelected(ListSide side)
 {
-    const std::vector<int> rows = SelectedRows(*list);
+    const std::vector<int> rows = SelectedRows(Selection(side));
     QStringList paths;
     for (const int row : rows)
-        paths << ModelOf(list).PathAt(row);
-    if (list == m_inputList) {
+        paths << Model(side).PathAt(row);
+    if (side == ListSide::Input) {
         std::vector<EntryId> ids;
         for (const int row : rows)
             ids.push_back(m_inputModel->IdAt(row));
@@ -163,29 +192,26 @@ void MainWindow::DeleteSelectedEntries(SkinListView* list)
     } else {
         m_outputModel->RemoveRows(rows);
     }
-    // A removed entry can no longer be stopped, paused or stepped from: the player lets it go.
-    if (m_player->GetState() != FilePlayer::PlayerStopped && paths.contains(m_player->GetFile()))
-        OnStop();
+    Q_EMIT EntriesRemoved(paths);
 }
 
-int MainWindow::OnOutputDoubleClick()
+void ListController::OpenOutputFolder()
 {
-    const int row = LastSelectedRow(*m_outputList);
+    const int row = LastSelectedRow(*m_outputSelection);
     if (row < 0)
-        return 0;
+        return;
     const QString path = m_outputModel->PathAt(row);
     if (const QString kind = platform::SpecialFileKind(path); !kind.isEmpty()) {
         platform::ShowMessage(QStringLiteral("%1 is no longer a regular file but %2.").arg(path, kind), m_title);
-        return 0;
+        return;
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         platform::ShowMessage(QStringLiteral("%1: %2").arg(path, file.errorString()), m_title);
-        return 0;
+        return;
     }
     file.close();
     const QString folder = QFileInfo(path).absolutePath();
     OpenOnDesktop(QUrl::fromLocalFile(folder),
-                  QStringLiteral("No file manager could be started to show the folder %1.").arg(folder));
-    return 0;
+                  QStringLiteral("No file manager could be started to show the folder %1.").arg(folder), m_title);
 }

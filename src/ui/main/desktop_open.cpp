@@ -1,0 +1,13 @@
+#include "ui/main/desktop_open.h"
+
+#include "core/io/log.h"
+#include "core/io/messagebox.h"
+#include "core/io/shell.h"
+
+void OpenOnDesktop(const QUrl& url, const QString& failure, const QString& title)
+{
+    if (!platform::OpenUrl(url)) {
+        WriteLog(failure);
+        platform::ShowMessage(failure, title);
+    }
+}
