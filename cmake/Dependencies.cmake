@@ -30,7 +30,7 @@ wendrake_require_pkg(CUE libcue libcue-dev)
 # FLAC of every depth from 4 to 32 bits (libsndfile reads 8, 16 and 24 only), its MD5, and the
 # Vorbis comments of files TagLib refuses.
 wendrake_require_pkg(FLAC flac libflac-dev)
-# EBU R128 loudness for the ReplayGain values written while encoding.
+# EBU R128 loudness: the reference our ReplayGain meters are tested against.
 wendrake_require_pkg(EBUR128 libebur128 libebur128-dev)
 # Measuring what a compressed ID3v2 frame inflates to before TagLib inflates it (TagLib links
 # zlib already).

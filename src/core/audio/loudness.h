@@ -22,10 +22,9 @@ QString ReplayGainText(double gain);
 QString ReplayGainPeakText(double peak);
 
 /// The loudness of one track, measured on the samples as they are handed over (EBU R128
-/// integrated loudness and the true peak). A track of an album also keeps the loudness of each
-/// of its gating blocks (eight bytes each, ten a second), so that once Finish has let go of the
-/// meter (some 300 kB of filter history) the album's loudness can still be computed over the
-/// blocks of all its tracks.
+/// integrated loudness and the true peak, as libebur128 measures them). The loudness of each of
+/// its gating blocks is kept (eight bytes each, ten a second); a track of an album keeps them
+/// after Finish, so that the album's loudness can be computed over the blocks of all its tracks.
 class TrackLoudness {
 public:
     /// channels: 1 or 2, as the samples come; check Valid. forAlbum: keep the blocks.
@@ -39,8 +38,8 @@ public:
     void Add(const int16_t* samples, int64_t frames);
     void Add(const int32_t* samples, int64_t frames);
     void Add(const float* samples, int64_t frames);
-    /// The track is complete: its values are kept, and a track kept for an album lets go of its
-    /// meter. Nothing can be added after it.
+    /// The track is complete: its values are kept, and the meters let go of (but a track kept for
+    /// an album keeps its blocks). Nothing can be added after it.
     void Finish();
 
     /// The track's gain and peak; nothing for silence, which no gain can bring to the reference.
@@ -52,7 +51,6 @@ public:
 private:
     template <typename Sample>
     void AddFrames(const Sample* samples, int64_t frames);
-    void KeepBlock();
 
     struct State;
     std::unique_ptr<State> m_state;

@@ -1,6 +1,6 @@
-// The true peak written to the ReplayGain tags is our own meter's: it must agree with libebur128's
-// true-peak mode, the reference loudgain and players use, on every kind of signal and however
-// the samples are handed over.
+// The loudness and true peak written to the ReplayGain tags are our own meters': they must agree
+// with libebur128 (its integrated loudness and true-peak modes, the reference loudgain and players
+// use) on every kind of signal and however the samples are handed over.
 #include "core/audio/loudness.h"
 #include "core/audio/true_peak.h"
 #include "support/test_main.h"
@@ -20,6 +20,8 @@ namespace {
 
 // The largest difference allowed between our peak and libebur128's.
 constexpr double kAgreementDb = 0.01;
+// And between the loudnesses: the same filter and blocks, summed in another order.
+constexpr double kLoudnessAgreementLu = 0.0001;
 
 enum class Fixture {
     Noise,
@@ -31,6 +33,10 @@ enum class Fixture {
     PeakBetweenLowerSamples,  // a lone high sample, then a tone whose samples stay below it
     LoudAtTheEnd,      // the highest value in the last few samples
     Short,             // fewer samples than the interpolator's taps
+    LoudThenQuiet,     // the quiet half falls below the relative gate
+    NearTheGate,       // a tone whose blocks fall either side of the absolute gate
+    Bass,              // 30 Hz, below the high-pass
+    Silence,
 };
 
 enum class Type { Float, Int16, Int32 };
@@ -41,10 +47,10 @@ struct Signal {
     std::vector<float> samples;  // interleaved
 };
 
-Signal Make(Fixture fixture, int channels, int rate)
+Signal Make(Fixture fixture, int channels, int rate, double seconds = 0.5)
 {
     Signal signal{channels, rate, {}};
-    const int64_t frames = fixture == Fixture::Short ? 5 : rate / 2;
+    const int64_t frames = fixture == Fixture::Short ? 5 : int64_t(rate * seconds);
     std::mt19937 random(7);
     std::uniform_real_distribution<float> noise(-0.9f, 0.9f);
     const double pi = std::numbers::pi;
@@ -67,6 +73,13 @@ Signal Make(Fixture fixture, int channels, int rate)
                 break;
             case Fixture::LoudAtTheEnd: v = i >= frames - 3 ? (i % 2 ? -0.97 : 0.97) : 0.2 * std::sin(2 * pi * 100 * t); break;
             case Fixture::Short: v = (i % 2 ? -0.5 : 0.7) * (ch + 1) / 2.0; break;
+            case Fixture::LoudThenQuiet: v = noise(random) * (i < frames / 2 ? 0.5 : 0.004); break;
+            case Fixture::NearTheGate:
+                // About -69 LUFS rising to -71 over the stream.
+                v = 0.00045 * (1.0 - 0.25 * double(i) / double(frames)) * std::sin(2 * pi * 1000 * t + phase);
+                break;
+            case Fixture::Bass: v = 0.7 * std::sin(2 * pi * 30 * t + phase); break;
+            case Fixture::Silence: v = 0; break;
             }
             signal.samples.push_back(float(v));
         }
@@ -127,12 +140,40 @@ double DbApart(double a, double b)
     return std::fabs(20 * std::log10(a / b));
 }
 
+// libebur128's integrated loudness of the signals together (one signal: its own); -inf for
+// silence.
+double ReferenceLoudness(const std::vector<const Signal*>& signals)
+{
+    std::vector<std::unique_ptr<ebur128_state, MeterDeleter>> meters;
+    std::vector<ebur128_state*> raw;
+    for (const Signal* signal : signals) {
+        meters.emplace_back(ebur128_init(unsigned(signal->channels), static_cast<unsigned long>(signal->rate),
+                                         EBUR128_MODE_I));
+        ebur128_add_frames_float(meters.back().get(), signal->samples.data(),
+                                 signal->samples.size() / size_t(signal->channels));
+        raw.push_back(meters.back().get());
+    }
+    double loudness = 0;
+    ebur128_loudness_global_multiple(raw.data(), raw.size(), &loudness);
+    return loudness;
+}
+
+// Our track, handed the signal in pieces of `piece` frames.
+std::unique_ptr<TrackLoudness> Measured(const Signal& signal, int64_t piece, bool forAlbum)
+{
+    auto track = std::make_unique<TrackLoudness>(signal.channels, signal.rate, forAlbum);
+    const int64_t frames = int64_t(signal.samples.size()) / signal.channels;
+    for (int64_t at = 0; at < frames; at += piece)
+        track->Add(signal.samples.data() + at * signal.channels, std::min(piece, frames - at));
+    return track;
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Fixture)
 Q_DECLARE_METATYPE(Type)
 
-class TruePeakTest : public QObject {
+class LoudnessMetersTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -194,6 +235,90 @@ private Q_SLOTS:
         QVERIFY2(meter.Peak() > 0.95, qPrintable(QString::number(meter.Peak())));
     }
 
+    void loudnessAgreesWithLibebur128_data()
+    {
+        QTest::addColumn<Fixture>("fixture");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("piece");
+        QTest::newRow("noise") << Fixture::Noise << 2 << 44100 << 4608;
+        QTest::newRow("noise, mono, 48 kHz, odd pieces") << Fixture::Noise << 1 << 48000 << 997;
+        QTest::newRow("sine near full scale, 96 kHz") << Fixture::NearFullScaleSine << 2 << 96000 << 9216;
+        QTest::newRow("19 kHz tone, 192 kHz") << Fixture::HighTone << 2 << 192000 << 4096;
+        QTest::newRow("loud, then below the relative gate") << Fixture::LoudThenQuiet << 2 << 44100 << 1152;
+        QTest::newRow("either side of the absolute gate") << Fixture::NearTheGate << 2 << 44100 << 1152;
+        QTest::newRow("30 Hz, 22.05 kHz") << Fixture::Bass << 1 << 22050 << 1;
+        QTest::newRow("clipped square, 8 kHz") << Fixture::ClippedSquare << 2 << 8000 << 333;
+    }
+    void loudnessAgreesWithLibebur128()
+    {
+        QFETCH(Fixture, fixture);
+        QFETCH(int, channels);
+        QFETCH(int, rate);
+        QFETCH(int, piece);
+        const Signal signal = Make(fixture, channels, rate, 3.05);
+        const double expected = ReferenceLoudness({&signal});
+        QVERIFY2(std::isfinite(expected) && expected < 10 && expected > -72, qPrintable(QString::number(expected)));
+        for (const bool forAlbum : {false, true}) {
+            const std::unique_ptr<TrackLoudness> track = Measured(signal, piece, forAlbum);
+            // Before Finish, and after.
+            for (int finished = 0; finished < 2; ++finished) {
+                const std::optional<ReplayGainValue> value = track->Track();
+                QVERIFY(value);
+                const double ours = kReplayGainReferenceLufs - value->gain;
+                QVERIFY2(std::fabs(ours - expected) <= kLoudnessAgreementLu,
+                         qPrintable(QStringLiteral("ours %1, libebur128 %2").arg(ours, 0, 'f', 6).arg(expected, 0, 'f', 6)));
+                track->Finish();
+            }
+        }
+    }
+
+    // No gain for what has no loudness: silence, a stream below the absolute gate, one shorter
+    // than a block (libebur128 finds -inf for each).
+    void noGainWithoutLoudness_data()
+    {
+        QTest::addColumn<Fixture>("fixture");
+        QTest::addColumn<double>("seconds");
+        QTest::newRow("silence") << Fixture::Silence << 2.0;
+        QTest::newRow("below the gate") << Fixture::NearTheGate << 0.39;
+        QTest::newRow("shorter than a block") << Fixture::Noise << 0.39;
+    }
+    void noGainWithoutLoudness()
+    {
+        QFETCH(Fixture, fixture);
+        QFETCH(double, seconds);
+        const Signal signal = Make(fixture, 2, 44100, seconds);
+        QVERIFY(!std::isfinite(ReferenceLoudness({&signal})));
+        const std::unique_ptr<TrackLoudness> track = Measured(signal, 1152, false);
+        track->Finish();
+        QVERIFY(!track->Track());
+    }
+
+    // An album's loudness is that of its tracks' audio together, whatever their rates.
+    void albumAgreesWithLibebur128()
+    {
+        const Signal loud = Make(Fixture::Noise, 2, 44100, 2.0);
+        const Signal quiet = Make(Fixture::LoudThenQuiet, 1, 48000, 4.0);
+        const Signal tone = Make(Fixture::NearFullScaleSine, 2, 96000, 1.5);
+        const double expected = ReferenceLoudness({&loud, &quiet, &tone});
+        QVERIFY(std::isfinite(expected));
+        std::vector<std::unique_ptr<TrackLoudness>> tracks;
+        for (const Signal* signal : {&loud, &quiet, &tone})
+            tracks.push_back(Measured(*signal, 1152, true));
+        tracks[0]->Finish();  // one finished, the others not yet
+        const std::optional<ReplayGainValue> album = TrackLoudness::Album({tracks[0].get(), tracks[1].get(), tracks[2].get()});
+        QVERIFY(album);
+        QVERIFY(std::fabs(kReplayGainReferenceLufs - album->gain - expected) <= kLoudnessAgreementLu);
+        double peak = 0;
+        for (const auto& track : tracks)
+            peak = std::max(peak, track->Track()->peak);
+        QCOMPARE(album->peak, peak);
+        // A single finished without keeping its blocks cannot join an album.
+        const std::unique_ptr<TrackLoudness> single = Measured(loud, 1152, false);
+        single->Finish();
+        QVERIFY(!TrackLoudness::Album({single.get(), tracks[1].get()}));
+    }
+
     // The track's peak in the ReplayGain tags is the true peak.
     void trackPeakIsTheTruePeak()
     {
@@ -213,5 +338,5 @@ private Q_SLOTS:
     }
 };
 
-WENDRAKE_TEST(TruePeakTest)
-#include "true_peak_test.moc"
+WENDRAKE_TEST(LoudnessMetersTest)
+#include "loudness_meters_test.moc"

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+/// The K-weighted energy of a stream's gating blocks (ITU-R BS.1770): each block is 400 ms, one
+/// ends every 100 ms, and a block quieter than the absolute gate (-70 LUFS) is not kept. The
+/// filter and the blocks are libebur128's, so the loudness computed from them is that library's;
+/// both channels are filtered at once.
+class GatingBlocks {
+public:
+    /// channels: 1 or 2 (each weighs 1); rate in Hz.
+    GatingBlocks(int channels, int rate);
+
+    /// Interleaved frames at full scale: 16-bit, 32-bit integer, or float within ±1.
+    void Add(const int16_t* samples, int64_t frames);
+    void Add(const int32_t* samples, int64_t frames);
+    void Add(const float* samples, int64_t frames);
+
+    /// The mean square of each block kept so far (summed over the channels), in order.
+    const std::vector<double>& Energies() const;
+    /// Lets go of the kept blocks' memory, once they are no longer needed.
+    void Release();
+
+private:
+    template <int Channels, typename Sample>
+    void Filter(const Sample* samples, int64_t frames);
+    template <typename Sample>
+    void AddFrames(const Sample* samples, int64_t frames);
+    void EndHop();
+
+    using Doubles = double __attribute__((vector_size(16)));  // one lane per channel
+    int m_channels = 1;
+    int64_t m_hopFrames = 0;  // 100 ms, rounded as libebur128 rounds it
+    int64_t m_untilHop = 0;   // frames still to come before the hop ends
+    int64_t m_hops = 0;
+    double m_a[5]{};          // the filter: a pre-filter shelf and a high-pass, as one 4th-order IIR
+    double m_b[5]{};
+    Doubles m_v[4]{};         // its state, direct form II: the last four intermediate values
+    Doubles m_hopSum{};       // the squares of the hop so far
+    double m_lastHops[4]{};   // the energies of the last four hops, the newest at m_hops % 4
+    std::vector<double> m_energies;
+};
