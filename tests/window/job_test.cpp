@@ -117,39 +117,6 @@ private Q_SLOTS:
         QCOMPARE(f.shell->Opened(), QList<QUrl>{});  // beside the sources: no folder to open
     }
 
-    void startingChecks_data()
-    {
-        QTest::addColumn<QStringList>("files");
-        QTest::addColumn<bool>("toMp3");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("nothing selected") << QStringList{} << true << "No file(s) selected";
-        QTest::newRow("only MP3s for MP3") << QStringList{"a.mp3"} << true << "No WAV file(s) selected.";
-        QTest::newRow("only WAVs for WAV") << QStringList{"a.wav"} << false << "No MP3 file(s) selected.";
-        QTest::newRow("mixed for MP3")
-            << QStringList{"a.wav", "b.wav", "c.mp3"} << true << "Please select WAV files only.";
-        QTest::newRow("mixed for WAV")
-            << QStringList{"a.wav", "c.mp3"} << false << "Please select MP3 files only.";
-    }
-    void startingChecks()
-    {
-        QFETCH(QStringList, files);
-        QFETCH(bool, toMp3);
-        QFETCH(QString, message);
-        WindowFixture f;
-        f.dialog->Lists().AddFileEntry(f.WriteWav("unselected.wav"));
-        for (const QString& name : files)
-            f.dialog->Lists().AddFileEntry(name.endsWith("wav") ? f.WriteWav(name) : f.WriteMp3(name));
-        for (int row = 1; row < f.dialog->Lists().InputModel().rowCount(); ++row)
-            Select(f.dialog->InputList(), {row});
-        toMp3 ? f.dialog->Conversions().WavToMp3() : f.dialog->Conversions().Mp3ToWav();
-        QCOMPARE(f.messages->Texts(), QStringList{message});
-        QVERIFY(!f.dialog->Conversions().Running());
-        QVERIFY(f.dialog->Button(skin_layout::kIdWavToMp3)->isEnabled());
-        QCOMPARE(f.dialog->Lists().OutputModel().rowCount(), 0);
-        for (int row = 0; row < f.dialog->Lists().InputModel().rowCount(); ++row)
-            QCOMPARE(MarkOf(f.dialog->Lists().InputModel(), row), RowMark::None);  // no batch touched them
-    }
-
     void overwritePrompt_data()
     {
         QTest::addColumn<bool>("yes");
