@@ -15,6 +15,9 @@
 
 #include <FLAC/metadata.h>
 #include <taglib/flacfile.h>
+#include <taglib/xiphcomment.h>
+
+#include <zlib.h>
 
 #include <cmath>
 
@@ -61,6 +64,33 @@ std::vector<int32_t> Samples24(int frames)
         samples.push_back(int32_t((i * 7919) % 8388607) - 4194303);
     }
     return samples;
+}
+
+// A PNG image of one colour, whole (a reference tool reads its size from it).
+QByteArray MakePng(int width, int height, uint32_t rgb)
+{
+    const auto be32 = [](uint32_t v) {
+        const char bytes[] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        return QByteArray(bytes, 4);
+    };
+    const auto chunk = [&be32](const char* type, const QByteArray& body) {
+        const QByteArray typed = QByteArray(type) + body;
+        const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size()));
+        return be32(uint32_t(body.size())) + typed + be32(uint32_t(crc));
+    };
+    QByteArray rows;
+    for (int y = 0; y < height; ++y) {
+        rows += '\0';  // no filter
+        for (int x = 0; x < width; ++x)
+            rows += QByteArray(1, char(rgb >> 16)) + char(rgb >> 8) + char(rgb);
+    }
+    QByteArray packed(qsizetype(compressBound(uLong(rows.size()))), '\0');
+    uLongf packedSize = uLongf(packed.size());
+    compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(rows.constData()),
+             uLong(rows.size()));
+    packed.truncate(qsizetype(packedSize));
+    const QByteArray header = be32(uint32_t(width)) + be32(uint32_t(height)) + QByteArray("\x08\x02\0\0\0", 5);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", packed) + chunk("IEND", {});
 }
 
 RunResult Run(const QString& source, const QString& target, Conversion conversion, EncoderSettings settings = {})
@@ -210,6 +240,71 @@ private Q_SLOTS:
         }
         if (to != Conversion::ToOpus)
             QCOMPARE(DecodeAll(target).Frames(), int64_t(20000));
+    }
+
+    // Every picture of the source, not only its front cover, in its order with its type and
+    // description: FLAC in PICTURE blocks, Vorbis and Opus in METADATA_BLOCK_PICTURE fields, WAV
+    // and MP3 in APIC frames.
+    void everyPictureIsCarried_data()
+    {
+        QTest::addColumn<int>("conversion");
+        QTest::addColumn<QString>("tool");  // its reference tool, which must accept it
+        QTest::newRow("FLAC") << int(Conversion::ToFlac) << "flac";
+        QTest::newRow("Ogg Vorbis") << int(Conversion::ToOgg) << "ogginfo";
+        QTest::newRow("Opus") << int(Conversion::ToOpus) << "opusinfo";
+        QTest::newRow("WAV") << int(Conversion::ToWav) << "";
+        QTest::newRow("MP3") << int(Conversion::ToMp3) << "";
+    }
+    void everyPictureIsCarried()
+    {
+        QFETCH(int, conversion);
+        QFETCH(QString, tool);
+        const QString source = Path(QStringLiteral("pictures.flac"));
+        QVERIFY(WriteFlac(source, FlacTone(440, FlacFormat{}, 20000, 0.3), FlacFormat{}));
+        const std::vector<CarriedPicture> pictures = {
+            {MakePng(3, 2, 0xff0000), "image/png", 3, "Front", 3, 2, 24, 0},
+            {MakePng(2, 1, 0x00ff00), "image/png", 4, "Back side", 2, 1, 24, 0},
+            {MakePng(1, 2, 0x0000ff), "image/png", 8, QStringLiteral("Künstlerin"), 0, 0, 0, 0},  // size not stated
+        };
+        {
+            TagLib::FLAC::File file(QFile::encodeName(source).constData(), false);
+            QVERIFY(file.isValid());
+            file.xiphComment(true)->setTitle("With pictures");
+            for (const CarriedPicture& carried : pictures) {
+                auto picture = std::make_unique<TagLib::FLAC::Picture>();
+                picture->setType(TagLib::FLAC::Picture::Type(carried.type));
+                picture->setMimeType(TagLib::String(carried.mime.toStdString()));
+                picture->setDescription(TagLib::String(carried.description.toStdString(), TagLib::String::UTF8));
+                picture->setWidth(carried.width);
+                picture->setHeight(carried.height);
+                picture->setColorDepth(carried.depth);
+                picture->setData(TagLib::ByteVector(carried.data.constData(), unsigned(carried.data.size())));
+                file.addPicture(picture.release());  // the file owns it
+            }
+            QVERIFY(file.save());
+        }
+        QCOMPARE(int(ReadCarriedTags(source).pictures.size()), 3);
+        const Conversion to = Conversion(conversion);
+        const QString target = Path(QStringLiteral("pictures-out") + TargetExtension(to));
+        EncoderSettings settings;
+        settings.reencode = true;
+        const RunResult run = Run(source, target, to, settings);
+        QVERIFY2(run.Ok(), qPrintable(run.Reason()));
+        const CarriedTags tags = ReadCarriedTags(target);
+        QCOMPARE(tags.Text(QStringLiteral("TITLE")), QStringLiteral("With pictures"));
+        QCOMPARE(int(tags.pictures.size()), 3);
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            QCOMPARE(tags.pictures[i].type, pictures[i].type);
+            QCOMPARE(tags.pictures[i].description, pictures[i].description);
+            QCOMPARE(tags.pictures[i].mime, pictures[i].mime);
+            QCOMPARE(tags.pictures[i].data, pictures[i].data);
+            if (to != Conversion::ToWav && to != Conversion::ToMp3)  // APIC has no size fields
+                QCOMPARE(tags.pictures[i].width, pictures[i].width);
+        }
+        QCOMPARE(tags.cover, pictures[0].data);
+        if (!tool.isEmpty())
+            if (const auto verdict = ToolExit(tool, tool == "flac" ? QStringList{"-t", "-s", target} : QStringList{target}))
+                QCOMPARE(*verdict, 0);
     }
 
     void opusGainIsToMinus23Lufs_data()

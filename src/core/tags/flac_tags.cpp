@@ -59,7 +59,8 @@ std::optional<FlacTags> ReadFlacTags(const QString& path, bool ogg, QString& err
             std::memcpy(&type, &p.type, sizeof type);
             tags.pictures.push_back({int(type), QString::fromLatin1(p.mime_type),
                                      QByteArray(reinterpret_cast<const char*>(p.data), qsizetype(p.data_length)),
-                                     QString::fromUtf8(reinterpret_cast<const char*>(p.description))});
+                                     QString::fromUtf8(reinterpret_cast<const char*>(p.description)),
+                                     int(p.width), int(p.height), int(p.depth), int(p.colors)});
         }
     } while (FLAC__metadata_iterator_next(iterator.get()));
     return tags;

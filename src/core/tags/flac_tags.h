@@ -18,6 +18,10 @@ struct FlacTags {
         QString mime;
         QByteArray data;
         QString description = {};
+        int width = 0;
+        int height = 0;
+        int depth = 0;
+        int colors = 0;
     };
     std::vector<Picture> pictures;
 };

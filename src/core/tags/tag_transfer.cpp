@@ -73,7 +73,8 @@ void TakePictures(const TagLib::List<TagLib::FLAC::Picture*>& pictures, CarriedT
 {
     for (const TagLib::FLAC::Picture* picture : pictures)
         tags.pictures.push_back({ToBytes(picture->data()), ToQString(picture->mimeType()), int(picture->type()),
-                                 ToQString(picture->description())});
+                                 ToQString(picture->description()), picture->width(), picture->height(),
+                                 picture->colorDepth(), picture->numColors()});
     ChooseCover(tags);
 }
 
@@ -85,7 +86,8 @@ CarriedTags FromFlacTags(const platform::FlacTags& flac)
         map[ToTagString(key)].append(ToTagString(value));
     CarriedTags tags = WithProperties(PropertiesFrom(map));
     for (const platform::FlacTags::Picture& picture : flac.pictures)
-        tags.pictures.push_back({picture.data, picture.mime, picture.type, picture.description});
+        tags.pictures.push_back({picture.data, picture.mime, picture.type, picture.description, picture.width,
+                                 picture.height, picture.depth, picture.colors});
     ChooseCover(tags);
     return tags;
 }
@@ -157,6 +159,13 @@ bool CarriedTags::HasText() const
     return false;
 }
 
+std::vector<CarriedPicture> CarriedTags::PicturesToWrite() const
+{
+    if (!pictures.empty() || cover.isEmpty())
+        return pictures;
+    return {{cover, coverMime, int(TagLib::ID3v2::AttachedPictureFrame::FrontCover), {}}};
+}
+
 bool CarriedTags::IsEmpty() const
 {
     return !HasText() && cover.isEmpty() && pictures.empty();
@@ -193,16 +202,9 @@ QStringList DroppedFromTags(const QString& path)
     return PrescannedTagFile(path).Dropped();
 }
 
-QByteArray Id3v2TagBytes(const CarriedTags& tags, Id3v2Version version)
+void AddId3v2Pictures(TagLib::ID3v2::Tag& tag, const CarriedTags& tags)
 {
-    if (tags.IsEmpty())
-        return {};
-    TagLib::ID3v2::Tag tag;
-    PutProperties(tag, tags.properties);
-    std::vector<CarriedPicture> pictures = tags.pictures;
-    if (pictures.empty() && !tags.cover.isEmpty())
-        pictures.push_back({tags.cover, tags.coverMime, int(TagLib::ID3v2::AttachedPictureFrame::FrontCover), {}});
-    for (const CarriedPicture& carried : pictures) {
+    for (const CarriedPicture& carried : tags.PicturesToWrite()) {
         auto* picture = new TagLib::ID3v2::AttachedPictureFrame;  // the tag owns its frames
         // APIC numbers its types in one byte up to 20 (a publisher's logo); FLAC allows any.
         const bool known = carried.type >= 0 && carried.type <= int(TagLib::ID3v2::AttachedPictureFrame::PublisherLogo);
@@ -217,6 +219,15 @@ QByteArray Id3v2TagBytes(const CarriedTags& tags, Id3v2Version version)
         picture->setPicture(ByteVector(carried.data.constData(), unsigned(carried.data.size())));
         tag.addFrame(picture);
     }
+}
+
+QByteArray Id3v2TagBytes(const CarriedTags& tags, Id3v2Version version)
+{
+    if (tags.IsEmpty())
+        return {};
+    TagLib::ID3v2::Tag tag;
+    PutProperties(tag, tags.properties);
+    AddId3v2Pictures(tag, tags);
     return RenderTag(tag, version);
 }
 

@@ -9,12 +9,22 @@
 
 #include <vector>
 
+namespace TagLib::ID3v2 {
+class Tag;
+}
+
 /// A picture a file carries, with what it shows.
 struct CarriedPicture {
     QByteArray data;
     QString mime;
     int type = 3;  // as ID3v2 and FLAC number them: 3 the front cover, 4 the back cover, 0 other
     QString description;
+    // As a FLAC PICTURE block states them (pixels, bits a pixel, colours of an indexed image);
+    // 0 where the source does not say.
+    int width = 0;
+    int height = 0;
+    int depth = 0;
+    int colors = 0;
 
     bool operator==(const CarriedPicture&) const = default;
 };
@@ -34,6 +44,9 @@ struct CarriedTags {
     QString Text(const QString& key) const;
     /// Replaces a property's values with one; an empty value removes the property.
     void SetText(const QString& key, const QString& value);
+    /// The pictures a written file takes: every one carried, in its order, or the cover alone
+    /// (as the front cover) where none is listed.
+    std::vector<CarriedPicture> PicturesToWrite() const;
     /// Any text property (the pictures left out).
     bool HasText() const;
     bool IsEmpty() const;
@@ -54,6 +67,8 @@ QStringList DroppedFromTags(const QString& path);
 /// An ID3v2 tag of the version for the front of an MP3, every picture with its type and
 /// description; empty for empty tags.
 QByteArray Id3v2TagBytes(const CarriedTags& tags, Id3v2Version version = Id3v2Version::V24);
+/// Adds every picture to an ID3v2 tag (APIC frames), with its type and description.
+void AddId3v2Pictures(TagLib::ID3v2::Tag& tag, const CarriedTags& tags);
 /// The 128-byte ID3v1.1 tag for the end of an MP3, as far as the fields hold (the tag editor's
 /// own rules); empty when there is no text to put in it.
 QByteArray Id3v1TagBytes(const CarriedTags& tags);

@@ -7,7 +7,6 @@
 
 #include <QFile>
 
-#include <taglib/attachedpictureframe.h>
 #include <taglib/flacfile.h>
 #include <taglib/flacpicture.h>
 #include <taglib/id3v2tag.h>
@@ -55,12 +54,19 @@ void SplitTotal(TagProperties& properties, const QString& number, const QString&
         properties[total] = QStringList{of};
 }
 
-std::unique_ptr<TagLib::FLAC::Picture> FlacPicture(const CarriedTags& tags)
+std::unique_ptr<TagLib::FLAC::Picture> FlacPicture(const CarriedPicture& carried)
 {
     auto picture = std::make_unique<TagLib::FLAC::Picture>();
-    picture->setType(TagLib::FLAC::Picture::FrontCover);
-    picture->setMimeType(ToTagString(tags.coverMime.isEmpty() ? QStringLiteral("image/jpeg") : tags.coverMime));
-    picture->setData(ToByteVector(tags.cover));
+    // FLAC numbers its types as ID3v2 does, up to 20 (a publisher's logo).
+    const bool known = carried.type >= 0 && carried.type <= int(TagLib::FLAC::Picture::PublisherLogo);
+    picture->setType(known ? TagLib::FLAC::Picture::Type(carried.type) : TagLib::FLAC::Picture::Other);
+    picture->setMimeType(ToTagString(carried.mime.isEmpty() ? QStringLiteral("image/jpeg") : carried.mime));
+    picture->setDescription(ToTagString(carried.description));
+    picture->setWidth(carried.width);
+    picture->setHeight(carried.height);
+    picture->setColorDepth(carried.depth);
+    picture->setNumColors(carried.colors);
+    picture->setData(ToByteVector(carried.data));
     return picture;
 }
 
@@ -75,8 +81,9 @@ TagLib::PropertyMap CommentProperties(const CarriedTags& tags)
 void FillComment(TagLib::Ogg::XiphComment& comment, const CarriedTags& tags)
 {
     comment.setProperties(CommentProperties(tags));
-    if (!tags.cover.isEmpty())
-        comment.addPicture(FlacPicture(tags).release());  // the comment owns it from here
+    // Each one a METADATA_BLOCK_PICTURE field, which the comment owns from here.
+    for (const CarriedPicture& picture : tags.PicturesToWrite())
+        comment.addPicture(FlacPicture(picture).release());
 }
 
 // Lets TagLib open a written file by its name for the time it rewrites the tags: a temporary file
@@ -134,8 +141,8 @@ Result<void> WriteTagsInto(const QString& path, Conversion conversion, CarriedTa
         if (!file.isValid())
             break;
         file.xiphComment(true)->setProperties(CommentProperties(tags));
-        if (!tags.cover.isEmpty())
-            file.addPicture(FlacPicture(tags).release());  // a PICTURE block; the file owns it
+        for (const CarriedPicture& picture : tags.PicturesToWrite())
+            file.addPicture(FlacPicture(picture).release());  // a PICTURE block; the file owns it
         saved = file.save();
         break;
     }
@@ -161,13 +168,7 @@ Result<void> WriteTagsInto(const QString& path, Conversion conversion, CarriedTa
             break;
         PutProperties(*file.ID3v2Tag(), tags.properties);
         PutInfoFields(*file.InfoTag(), tags.properties);
-        if (!tags.cover.isEmpty()) {
-            auto picture = std::make_unique<TagLib::ID3v2::AttachedPictureFrame>();
-            picture->setType(TagLib::ID3v2::AttachedPictureFrame::FrontCover);
-            picture->setMimeType(ToTagString(tags.coverMime));
-            picture->setPicture(ToByteVector(tags.cover));
-            file.ID3v2Tag()->addFrame(picture.release());  // the tag owns it from here
-        }
+        AddId3v2Pictures(*file.ID3v2Tag(), tags);
         saved = file.save();
         break;
     }
@@ -178,7 +179,8 @@ Result<void> WriteTagsInto(const QString& path, Conversion conversion, CarriedTa
     // The library does not say when a write fails (a full disk cuts the file short, or leaves
     // the tags half written): what it wrote is read back before the file can stand for its source.
     const CarriedTags written = ReadCarriedTags(path);
-    if (written.cover != tags.cover || written.properties.isEmpty() != tags.properties.isEmpty())
+    if (written.cover != tags.cover || written.pictures.size() != tags.PicturesToWrite().size()
+        || written.properties.isEmpty() != tags.properties.isEmpty())
         return Result<void>::Failed(QStringLiteral("its tags were not written whole (is the disk full?)"));
     return {};
 }
