@@ -263,16 +263,11 @@ private Q_SLOTS:
             QCOMPARE(StatusOf(model, id), EntryStatus::Listed);
             shown[id].push_back(EntryStatus::Listed);
         }
-        connect(&model, &QAbstractItemModel::dataChanged, this,
-                [&](const QModelIndex& from, const QModelIndex& to) {
-                    for (int row = from.row(); row <= to.row(); ++row) {
-                        const QModelIndex index = model.index(row);
-                        const auto id = index.data(BatchModel::IdRole).value<EntryId>();
-                        const auto status = EntryStatus(index.data(BatchModel::StatusRole).toInt());
-                        if (shown[id].back() != status)
-                            shown[id].push_back(status);
-                    }
-                });
+        connect(&model, &BatchModel::EntryChanged, this, [&](EntryId id) {
+            const EntryStatus status = model.Entry(id)->status;
+            if (shown[id].back() != status)
+                shown[id].push_back(status);
+        });
         Recorder recorder(model);
         QVERIFY(model.Start(Plan(model, Conversion::ToMp3, out, 2)));
         QVERIFY(model.Running());
@@ -292,7 +287,6 @@ private Q_SLOTS:
             QVERIFY(entry.reason.isEmpty());
             QVERIFY(entry.written.has_value());
             QCOMPARE(entry.written, platform::IdentityOf(target));
-            QCOMPARE(model.data(model.index(model.Row(ids[i])), BatchModel::TargetRole).toString(), target);
         }
         for (const Recorder::Seen& s : recorder.Of(Recorder::Started))
             QCOMPARE(s.status, EntryStatus::Converting);
@@ -347,7 +341,7 @@ private Q_SLOTS:
         QCOMPARE(failed[0].text, broken.reason);
         QVERIFY2(broken.reason.contains(sources[1]), qPrintable(broken.reason));
         QVERIFY(!broken.written);
-        QCOMPARE(model.data(model.index(1), BatchModel::ReasonRole).toString(), broken.reason);
+        QCOMPARE(model.Entry(model.IdAt(1))->reason, broken.reason);
         for (const EntryId id : {ids[0], ids[2], ids[3]})
             QCOMPARE(StatusOf(model, id), EntryStatus::Converted);
         QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden),
@@ -589,7 +583,6 @@ private Q_SLOTS:
         QCOMPARE(model.IdAt(1), c);
         QCOMPARE(model.Entry(c)->source, QString("/music/c.wav"));
         QCOMPARE(model.Find("/music/c.wav"), c);
-        QCOMPARE(model.data(model.index(1), BatchModel::IdRole).value<EntryId>(), c);
         const EntryId again = model.Add("/music/a.wav");
         QVERIFY(again != 0);
         QVERIFY(again != a && again != b && again != c);

@@ -12,6 +12,7 @@
 #include "ui/main/output_list_model.h"
 #include "ui/main/player_controller.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>
@@ -181,6 +182,31 @@ private Q_SLOTS:
         QCOMPARE(removed.at(0).at(0).toStringList(), QStringList{c.folder + "/b.wav"});
         c.lists.DeleteSelection();  // now the output list's
         QCOMPARE(c.lists.OutputModel().rowCount(), 0);
+    }
+
+    void theInputListIsTheBatchModelsEntries()
+    {
+        Controllers c;
+        const InputListModel& model = c.lists.InputModel();
+        QAbstractItemModelTester tester(&c.lists.InputModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        // Entries added to the batch model by anyone are the list's rows, and go with them.
+        BatchModel& batch = c.lists.Batch();
+        const EntryId a = batch.Add(c.folder + "/a.wav");
+        c.lists.AddFileEntry(c.WriteWav("b.wav"));
+        const EntryId d = batch.Add(c.folder + "/d.wav");
+        QCOMPARE(inserted.count(), 3);
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(model.PathAt(1), c.folder + "/b.wav");
+        const QString size = model.data(model.index(1, 1)).toString();
+        QVERIFY(size.endsWith(" MB"));
+        QCOMPARE(batch.Remove({a, d}), 2);
+        QCOMPARE(removed.count(), 2);
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(model.PathAt(0), c.folder + "/b.wav");
+        QCOMPARE(model.data(model.index(0, 1)).toString(), size);  // its texts moved with it
+        QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("b.wav"));
     }
 
     void thePlayerLetsARemovedFileGo()

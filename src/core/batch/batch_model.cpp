@@ -10,7 +10,7 @@
 #include <utility>
 
 BatchModel::BatchModel(QObject* parent)
-    : QAbstractListModel(parent),
+    : QObject(parent),
       m_clock([] {
           return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
       })
@@ -23,42 +23,19 @@ BatchModel::~BatchModel()
     m_runner.reset();
 }
 
-int BatchModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : Count();
-}
-
-QVariant BatchModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.row() < 0 || index.row() >= Count())
-        return {};
-    const BatchEntry& entry = m_entries[size_t(index.row())];
-    switch (role) {
-    case Qt::DisplayRole: return QFileInfo(entry.source).fileName();
-    case IdRole: return QVariant::fromValue(entry.id);
-    case SourceRole: return entry.source;
-    case StatusRole: return int(entry.status);
-    case PercentRole: return entry.percent;
-    case ReasonRole: return entry.reason;
-    case TargetRole: return entry.target;
-    case NotesRole: return RunNotesText(entry.notes);
-    default: return {};
-    }
-}
-
 EntryId BatchModel::Add(const QString& source, const QString& root)
 {
     if (m_sources.contains(source))
         return 0;
     const int row = Count();
-    beginInsertRows({}, row, row);
+    Q_EMIT EntryAdding(row);
     BatchEntry entry;
     entry.id = ++m_lastId;
     entry.source = source;
     entry.root = root;
     m_entries.push_back(std::move(entry));
     m_sources.insert(source, m_lastId);
-    endInsertRows();
+    Q_EMIT EntryAdded(m_lastId);
     return m_lastId;
 }
 
@@ -75,11 +52,12 @@ int BatchModel::Remove(const std::vector<EntryId>& ids)
     std::sort(rows.begin(), rows.end(), std::greater<>());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     for (const int row : rows) {
-        beginRemoveRows({}, row, row);
+        Q_EMIT EntryRemoving(row);
         const BatchEntry& entry = m_entries[size_t(row)];
+        const EntryId id = entry.id;
         m_sources.remove(entry.source);
         m_entries.erase(m_entries.begin() + row);
-        endRemoveRows();
+        Q_EMIT EntryRemoved(id);
     }
     return int(rows.size());
 }
@@ -124,8 +102,8 @@ QString BatchModel::KeptTreeTarget(EntryId id, const OutputSettings& options) co
 
 void BatchModel::Changed(EntryId id)
 {
-    if (const int row = Row(id); row >= 0)
-        Q_EMIT dataChanged(index(row), index(row));
+    if (Row(id) >= 0)
+        Q_EMIT EntryChanged(id);
 }
 
 bool BatchModel::Start(BatchPlan plan)

@@ -5,7 +5,7 @@
 #include "core/batch/batch_runner.h"
 #include "core/convert/original_removal.h"
 
-#include <QAbstractListModel>
+#include <QObject>
 #include <QHash>
 #include <QString>
 
@@ -29,31 +29,19 @@ struct FailedRun {
 };
 
 /// The files of a list and the batch that converts them: the one model the window's input list
-/// and `wendrake-cli convert` both drive. Entries keep a stable id whatever happens around them.
+/// and `wendrake-cli convert` both drive. It is no item model: a list that shows its entries
+/// (the window's InputListModel) follows the signals below. Entries keep a stable id whatever happens around them.
 /// A batch runs on worker threads that read only their plan; what they tell reaches this
 /// object's thread as queued calls, where entries, progress and counts change and the signals
 /// go out. One thread only (the one it lives on).
-class BatchModel : public QAbstractListModel, private BatchReports {
+class BatchModel : public QObject, private BatchReports {
     Q_OBJECT
 public:
-    /// What a row gives besides its file name (Qt::DisplayRole).
-    enum Role : int {
-        IdRole = Qt::UserRole + 1,  // EntryId
-        SourceRole,                 // QString
-        StatusRole,                 // int (EntryStatus)
-        PercentRole,                // int, -1 unless converting
-        ReasonRole,                 // QString
-        TargetRole,                 // QString
-        NotesRole,                  // QString: the last run's notes one a line (RunNotesText)
-    };
     using AskOverwrite = BatchRunner::AskOverwrite;
 
     explicit BatchModel(QObject* parent = nullptr);
     /// A batch still running is stopped at its next chunk and waited for.
     ~BatchModel() override;
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
     // The entries.
     /// Lists a source (found in root when a folder was added); its id, or 0 when it is listed
@@ -115,6 +103,14 @@ public:
     std::vector<RemovalResult> RemoveConvertedSources(OriginalRemoval how = OriginalRemoval::ToTrash);
 
 Q_SIGNALS:
+    /// An entry is about to be listed at row, and has been (with its id).
+    void EntryAdding(int row);
+    void EntryAdded(EntryId id);
+    /// The entry at row is about to go, and has gone.
+    void EntryRemoving(int row);
+    void EntryRemoved(EntryId id);
+    /// What an entry says of itself changed: its status, percent, reason, target or notes.
+    void EntryChanged(EntryId id);
     void EntryStarted(EntryId id);
     /// Something the run of an entry wants said besides how it ended (before EntryConverted or
     /// EntryFailed): a change to the audio, a naming field without a value.

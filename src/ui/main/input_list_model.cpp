@@ -9,26 +9,18 @@ InputListModel::InputListModel(BatchModel& batch, QObject* parent)
     : FileTableModel({QStringLiteral("File Name"), QStringLiteral("Size"), QStringLiteral("Time")}, parent),
       m_batch(batch)
 {
-    // The rows are the batch model's: its changes pass through, widened to every column.
-    connect(&batch, &QAbstractItemModel::rowsAboutToBeInserted, this,
-            [this](const QModelIndex&, int first, int last) { beginInsertRows({}, first, last); });
-    connect(&batch, &QAbstractItemModel::rowsInserted, this, [this] { endInsertRows(); });
-    connect(&batch, &QAbstractItemModel::rowsAboutToBeRemoved, this,
-            [this](const QModelIndex&, int first, int last) {
-                for (int row = first; row <= last; ++row)
-                    m_leaving.push_back(m_batch.IdAt(row));
-                beginRemoveRows({}, first, last);
-            });
-    connect(&batch, &QAbstractItemModel::rowsRemoved, this, [this] {
+    // The rows are the batch model's entries: its word on each becomes the item model's.
+    connect(&batch, &BatchModel::EntryAdding, this, [this](int row) { beginInsertRows({}, row, row); });
+    connect(&batch, &BatchModel::EntryAdded, this, [this] { endInsertRows(); });
+    connect(&batch, &BatchModel::EntryRemoving, this, [this](int row) { beginRemoveRows({}, row, row); });
+    connect(&batch, &BatchModel::EntryRemoved, this, [this](EntryId id) {
         endRemoveRows();
-        for (const EntryId id : m_leaving)
-            m_texts.remove(id);
-        m_leaving.clear();
+        m_texts.remove(id);
     });
-    connect(&batch, &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex& first, const QModelIndex& last) { RowsChanged(first.row(), last.row()); });
-    connect(&batch, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
-    connect(&batch, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
+    connect(&batch, &BatchModel::EntryChanged, this, [this](EntryId id) {
+        const int row = m_batch.Row(id);
+        RowsChanged(row, row);
+    });
 }
 
 int InputListModel::rowCount(const QModelIndex& parent) const

@@ -51,5 +51,4 @@ private:
     BatchModel& m_batch;
     QHash<EntryId, Texts> m_texts;
     QSet<QString> m_sharedTexts;
-    std::vector<EntryId> m_leaving;  // the entries of rows being removed
 };
