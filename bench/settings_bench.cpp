@@ -36,7 +36,7 @@ int ParserBench()
         const QByteArray text = Store(size);
         QElapsedTimer timer;
         timer.start();
-        const bool parsed = platform::ParseRegistryExport(text).has_value();
+        const bool parsed = platform::ParseRegistryExport(text).Ok();
         std::printf("%10lld %12.1f%s\n", static_cast<long long>(text.size()), double(timer.nsecsElapsed()) / 1e6,
                     parsed ? "" : "  (not parsed!)");
     }

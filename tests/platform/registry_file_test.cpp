@@ -52,28 +52,38 @@ private Q_SLOTS:
         QCOMPARE(*back, hive);
     }
 
+    // A damaged store is refused, and the refusal says where it breaks.
     void rejectsDamagedText_data()
     {
         QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("said");
         const QByteArray head = "Windows Registry Editor Version 5.00\r\n[K]\r\n";
-        QTest::newRow("empty") << QByteArray();
-        QTest::newRow("no header") << QByteArray("[K]\r\n\"a\"=dword:00000001\r\n");
-        QTest::newRow("binary junk") << QByteArray("\x00\xff\xfe\x12garbage", 11);
-        QTest::newRow("invalid utf-8") << head + "\"a\"=\"\xC3\x28\"\r\n";
-        QTest::newRow("garbage line") << head + "hello world\r\n";
-        QTest::newRow("truncated dword") << head + "\"BitRate\"=dwo";
-        QTest::newRow("short dword digits") << head + "\"BitRate\"=dword:0080";
-        QTest::newRow("unterminated string") << head + "\"OutputPath\"=\"C:\\\\Mus";
-        QTest::newRow("bad hex byte") << head + "\"a\"=hex:0g";
-        QTest::newRow("dangling continuation") << head + "\"a\"=hex:01,\\";
+        QTest::newRow("empty") << QByteArray() << "it is empty";
+        QTest::newRow("no header") << QByteArray("[K]\r\n\"a\"=dword:00000001\r\n")
+                                   << "it does not begin with \"Windows Registry Editor Version 5.00\"";
+        QTest::newRow("binary junk") << QByteArray("\x00\xff\xfe\x12garbage", 11) << "it is not UTF-8 text";
+        QTest::newRow("invalid utf-8") << head + "\"a\"=\"\xC3\x28\"\r\n" << "it is not UTF-8 text";
+        QTest::newRow("garbage line") << head + "hello world\r\n" << "line 3 is not a value";
+        QTest::newRow("truncated dword") << head + "\"BitRate\"=dwo" << "line 3 has data that cannot be read";
+        QTest::newRow("short dword digits") << head + "\"BitRate\"=dword:0080" << "line 3 has data that cannot be read";
+        QTest::newRow("unterminated string") << head + "\"OutputPath\"=\"C:\\\\Mus"
+                                             << "line 3 has data that cannot be read";
+        QTest::newRow("bad hex byte") << head + "\"a\"=hex:0g" << "line 3 has data that cannot be read";
+        QTest::newRow("dangling continuation") << head + "\"a\"=hex:01,\\" << "it ends inside a continued line";
         QTest::newRow("value before key")
-            << QByteArray("Windows Registry Editor Version 5.00\r\n\"a\"=dword:00000001\r\n");
-        QTest::newRow("deletion") << head + "\"a\"=-\r\n";
+            << QByteArray("Windows Registry Editor Version 5.00\r\n\"a\"=dword:00000001\r\n")
+            << "line 2 is a value outside any key";
+        QTest::newRow("deletion") << head + "\"a\"=-\r\n" << "line 3 has data that cannot be read";
+        QTest::newRow("bad key after a continued line")
+            << head + "\"a\"=hex:01,\\\r\n  02\r\n[-K]\r\n" << "line 5 is not a key";
     }
     void rejectsDamagedText()
     {
         QFETCH(QByteArray, text);
-        QVERIFY(!ParseRegistryExport(text));
+        QFETCH(QString, said);
+        const auto hive = ParseRegistryExport(text);
+        QVERIFY(!hive);
+        QCOMPARE(hive.Reason(), said);
     }
 };
 

@@ -27,11 +27,6 @@ QString FullKeyPath(const QString& subKey)
     return QStringLiteral("HKEY_CURRENT_USER\\") + subKey;
 }
 
-struct LoadedStore {
-    bool damaged = false;  // the file exists but is not a readable export
-    RegHive hive;
-};
-
 // What tells one state of the store's file from another: every save replaces the file (a new
 // inode), and a change in place moves its size or its change time.
 struct FileState {
@@ -75,44 +70,46 @@ StoreCache& Cache()
 
 std::atomic<uint64_t> g_parses{0};
 
-LoadedStore ParseStore(const QString& file)
+// The store as its file holds it: empty when there is no file; failed, saying why, when it is
+// damaged.
+Result<RegHive> ParseStore(const QString& file)
 {
     ++g_parses;
+    const auto damaged = [](QString why) { return Result<RegHive>::Failed(std::move(why)); };
     QFile f(file);
     if (!f.exists())
-        return {};
+        return RegHive{};
     // Anything but a regular file of a sane size (a FIFO, a link to a device) is damaged; it is
     // never read whole, and a FIFO is never waited on.
     const QFileInfo info(file);
-    if (!info.isFile() || info.size() > kMaxStoreBytes)
-        return {true, {}};
+    if (!info.isFile())
+        return damaged(QStringLiteral("it is not a regular file"));
+    if (info.size() > kMaxStoreBytes)
+        return damaged(QStringLiteral("it is larger than a settings file may be"));
     if (!f.open(QIODevice::ReadOnly))
-        return {true, {}};
+        return damaged(f.errorString());
     const QByteArray text = f.read(kMaxStoreBytes + 1);
     if (text.size() > kMaxStoreBytes)
-        return {true, {}};
-    auto hive = ParseRegistryExport(text);
-    if (!hive)
-        return {true, {}};
-    return {false, std::move(*hive)};
+        return damaged(QStringLiteral("it is larger than a settings file may be"));
+    return ParseRegistryExport(text);
 }
 
-LoadedStore LoadStore(const QString& file)
+Result<RegHive> LoadStore(const QString& file)
 {
     const std::optional<FileState> before = StateOf(file);
     StoreCache& cache = Cache();
     if (before) {
         std::lock_guard lock(cache.mutex);
         if (cache.valid && cache.file == file && cache.state == *before)
-            return {false, cache.hive};
+            return cache.hive;
     }
-    LoadedStore store = ParseStore(file);
+    Result<RegHive> store = ParseStore(file);
     // Kept only when the file did not change while it was read.
-    if (const std::optional<FileState> after = StateOf(file); !store.damaged && before && after && *after == *before) {
+    if (const std::optional<FileState> after = StateOf(file); store && before && after && *after == *before) {
         std::lock_guard lock(cache.mutex);
         cache.file = file;
         cache.state = *after;
-        cache.hive = store.hive;
+        cache.hive = *store;
         cache.valid = true;
     }
     return store;
@@ -133,45 +130,56 @@ bool SetAside(const QString& file)
 }
 
 // Runs one locked read-modify-write of the store. The change returns false to skip saving.
-LONG Modify(const std::function<bool(RegHive&)>& change)
+Result<Stored> Modify(const std::function<bool(RegHive&)>& change)
 {
+    const auto fails = [](QString why) { return Result<Stored>::Failed(std::move(why)); };
     const QString file = RegistryFilePath();
-    if (!QDir().mkpath(QFileInfo(file).absolutePath()))
-        return ERROR_ACCESS_DENIED;
+    const QString folder = QFileInfo(file).absolutePath();
+    if (!QDir().mkpath(folder))
+        return fails(QStringLiteral("the folder %1 cannot be made").arg(folder));
     QLockFile lock(file + QStringLiteral(".lock"));
     lock.setStaleLockTime(30000);
     if (!lock.tryLock(kLockTimeoutMs))
-        return ERROR_ACCESS_DENIED;
+        return fails(lock.error() == QLockFile::LockFailedError
+                         ? QStringLiteral("%1 is being written by another program").arg(file)
+                         : QStringLiteral("%1 cannot be locked").arg(file));
 
-    LoadedStore store = LoadStore(file);
-    if (store.damaged && !SetAside(file))
-        return ERROR_ACCESS_DENIED;
-    if (!change(store.hive) && !store.damaged)
-        return ERROR_SUCCESS;
+    Result<RegHive> store = LoadStore(file);
+    if (!store && !SetAside(file))
+        return fails(QStringLiteral("%1 is damaged (%2) and cannot be renamed aside").arg(file, store.Reason()));
+    RegHive hive = store ? std::move(*store) : RegHive();
+    if (!change(hive) && store)
+        return Stored::Written;
 
-    const QByteArray text = SerializeRegistryExport(store.hive);
+    const QByteArray text = SerializeRegistryExport(hive);
     if (text.size() > kMaxStoreBytes) {
         // A store the reader would call damaged must never be written: every setting would be lost.
         qWarning("Settings file %s not changed: it would grow to %lld bytes, past the %lld a settings "
                  "file may have",
                  qPrintable(file), static_cast<long long>(text.size()), static_cast<long long>(kMaxStoreBytes));
-        return ERROR_NOT_ENOUGH_QUOTA;
+        return Stored::TooLarge;
     }
     QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return ERROR_ACCESS_DENIED;
-    if (out.write(text) != text.size() || !out.commit())
-        return ERROR_ACCESS_DENIED;
+    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
+        return fails(QStringLiteral("%1 cannot be written: %2").arg(file, out.errorString()));
     // What was just written is what the next read would parse; the lock keeps other writers out.
     if (const std::optional<FileState> state = StateOf(file)) {
         StoreCache& cache = Cache();
         std::lock_guard cacheLock(cache.mutex);
         cache.file = file;
         cache.state = *state;
-        cache.hive = std::move(store.hive);
+        cache.hive = std::move(hive);
         cache.valid = true;
     }
-    return ERROR_SUCCESS;
+    return Stored::Written;
+}
+
+// The registry's code for a change of the store.
+LONG CodeOf(const Result<Stored>& stored)
+{
+    if (!stored)
+        return ERROR_ACCESS_DENIED;
+    return *stored == Stored::TooLarge ? ERROR_NOT_ENOUGH_QUOTA : ERROR_SUCCESS;
 }
 
 }  // namespace
@@ -186,19 +194,46 @@ QString RegistryFilePath()
     return ConfigFolder() + QStringLiteral("/Quorbel/Wendrake.reg");
 }
 
-LONG RegKey::Create(const QString& subKey, uint32_t access)
+Result<RegKeyValues> ReadStoredKey(const QString& subKey)
 {
-    Close();
+    const QString file = RegistryFilePath();
+    const Result<RegHive> store = LoadStore(file);
+    if (!store)
+        return Result<RegKeyValues>::Failed(QStringLiteral("%1 is damaged: %2").arg(file, store.Reason()));
+    const auto key = store->constFind(FullKeyPath(subKey));
+    if (key == store->cend())
+        return Result<RegKeyValues>::Failed(QStringLiteral("%1 has no key %2").arg(file, subKey));
+    return *key;
+}
+
+Result<Stored> CreateStoredKey(const QString& subKey)
+{
     const QString path = FullKeyPath(subKey);
-    const LONG result = Modify([&](RegHive& hive) {
+    return Modify([&](RegHive& hive) {
         if (hive.contains(path))
             return false;
         hive[path];
         return true;
     });
-    if (result != ERROR_SUCCESS)
+}
+
+Result<Stored> StoreValues(const QString& subKey, const RegKeyValues& values)
+{
+    const QString path = FullKeyPath(subKey);
+    return Modify([&](RegHive& hive) {
+        RegKeyValues& key = hive[path];
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            key[it.key()] = it.value();
+        return true;
+    });
+}
+
+LONG RegKey::Create(const QString& subKey, uint32_t access)
+{
+    Close();
+    if (const LONG result = CodeOf(CreateStoredKey(subKey)); result != ERROR_SUCCESS)
         return result;
-    m_path = path;
+    m_subKey = subKey;
     m_access = access;
     m_open = true;
     return ERROR_SUCCESS;
@@ -207,11 +242,9 @@ LONG RegKey::Create(const QString& subKey, uint32_t access)
 LONG RegKey::Open(const QString& subKey, uint32_t access)
 {
     Close();
-    const QString path = FullKeyPath(subKey);
-    const LoadedStore store = LoadStore(RegistryFilePath());
-    if (store.damaged || !store.hive.contains(path))
+    if (!ReadStoredKey(subKey))
         return ERROR_FILE_NOT_FOUND;
-    m_path = path;
+    m_subKey = subKey;
     m_access = access;
     m_open = true;
     return ERROR_SUCCESS;
@@ -223,9 +256,8 @@ LONG RegKey::QueryValue(const QString& name, uint32_t* type, void* data, uint32_
         return ERROR_INVALID_HANDLE;
     if (!(m_access & KEY_QUERY_VALUE))
         return ERROR_ACCESS_DENIED;
-    const LoadedStore store = LoadStore(RegistryFilePath());
-    const auto key = store.hive.constFind(m_path);
-    if (key == store.hive.cend())
+    const Result<RegKeyValues> key = ReadStoredKey(m_subKey);
+    if (!key)
         return ERROR_FILE_NOT_FOUND;
     const auto value = key->constFind(name);
     if (value == key->cend())
@@ -252,18 +284,16 @@ LONG RegKey::SetValue(const QString& name, uint32_t type, const void* data, uint
         return ERROR_INVALID_HANDLE;
     if (!(m_access & KEY_SET_VALUE))
         return ERROR_ACCESS_DENIED;
-    RegValue value{type, QByteArray(static_cast<const char*>(data), data ? qsizetype(size) : 0)};
-    return Modify([&](RegHive& hive) {
-        hive[m_path][name] = value;
-        return true;
-    });
+    RegKeyValues values;
+    values.insert(name, RegValue{type, QByteArray(static_cast<const char*>(data), data ? qsizetype(size) : 0)});
+    return CodeOf(StoreValues(m_subKey, values));
 }
 
 void RegKey::Close()
 {
     m_open = false;
     m_access = 0;
-    m_path.clear();
+    m_subKey.clear();
 }
 
 }  // namespace platform

@@ -31,7 +31,20 @@ QString RegistryFilePath();
 /// How many times a store was parsed in this process (for tests and the benchmark).
 uint64_t RegistryStoreParses();
 
-/// An open key under HKEY_CURRENT_USER. Every write is a locked read-modify-write of the
+/// The values of a key under HKEY_CURRENT_USER, or why there are none: the key is missing, or
+/// the store is damaged (it reads as empty).
+Result<RegKeyValues> ReadStoredKey(const QString& subKey);
+/// What a change of the store came to: written (or already as asked), or refused because the
+/// store would grow larger than a store may be, and so unreadable (said in a warning; the store
+/// is left as it was).
+enum class Stored { Written, TooLarge };
+/// Makes the key when it is missing. Fails with the reason when the store cannot be changed.
+Result<Stored> CreateStoredKey(const QString& subKey);
+/// Writes the values into the key, all in one locked change; fails when the key is missing or
+/// the store cannot be changed.
+Result<Stored> StoreValues(const QString& subKey, const RegKeyValues& values);
+
+/// An open key under HKEY_CURRENT_USER, for callers that expect a registry's codes. Every write is a locked read-modify-write of the
 /// whole store followed by an atomic replace, so two processes never lose each other's values.
 /// A damaged store reads as empty and is renamed aside (".bad") before anything is written.
 /// A write that would make the store larger than a store may be (and so unreadable) is refused
@@ -43,7 +56,8 @@ public:
     RegKey(const RegKey&) = delete;
     RegKey& operator=(const RegKey&) = delete;
 
-    /// Opens the key, creating it (and saving the store) when it is missing.
+    /// Opens the key, creating it (and saving the store) when it is missing; ERROR_ACCESS_DENIED
+    /// when the store cannot be changed.
     LONG Create(const QString& subKey, uint32_t access);
     /// Opens an existing key; ERROR_FILE_NOT_FOUND when it is missing or the store is damaged.
     LONG Open(const QString& subKey, uint32_t access);
@@ -55,7 +69,7 @@ public:
     bool IsOpen() const { return m_open; }
 
 private:
-    QString m_path;  // full key path, "HKEY_CURRENT_USER\..."
+    QString m_subKey;  // under HKEY_CURRENT_USER
     uint32_t m_access = 0;
     bool m_open = false;
 };

@@ -147,27 +147,33 @@ QString HexList(const QByteArray& data)
 
 }  // namespace
 
-std::optional<RegHive> ParseRegistryExport(const QByteArray& text)
+Result<RegHive> ParseRegistryExport(const QByteArray& text)
 {
+    const auto fails = [](QString why) { return Result<RegHive>::Failed(std::move(why)); };
     QStringDecoder decoder(QStringDecoder::Utf8);
     QString decoded = decoder.decode(text);
     if (decoder.hasError())
-        return std::nullopt;
+        return fails(QStringLiteral("it is not UTF-8 text"));
     if (decoded.startsWith(QChar(0xFEFF)))
         decoded.remove(0, 1);
 
     // Join hex lists continued on the next line with a trailing backslash. The continued line
     // grows in place, so a long list costs time in proportion to its length.
     QStringList lines;
+    QList<int> lineNumbers;  // where each joined line begins in the file, from 1
     QString pending;
     bool continued = false;
+    int number = 0;
     for (QStringView line : QStringView(decoded).split(u'\n')) {
+        ++number;
         if (line.endsWith(u'\r'))
             line.chop(1);
-        if (continued)
+        if (continued) {
             pending += line.trimmed();
-        else
+        } else {
             pending = line.toString();
+            lineNumbers << number;
+        }
         continued = pending.endsWith(u",\\");
         if (continued) {
             pending.chop(1);
@@ -177,47 +183,51 @@ std::optional<RegHive> ParseRegistryExport(const QByteArray& text)
         pending = QString();
     }
     if (continued)
-        return std::nullopt;
+        return fails(QStringLiteral("it ends inside a continued line"));
 
     RegHive hive;
     bool sawHeader = false;
     QString currentKey;
-    for (const QString& line : lines) {
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString& line = lines[i];
+        const auto badLine = [&](const char* what) {
+            return fails(QStringLiteral("line %1 %2").arg(lineNumbers[i]).arg(QLatin1String(what)));
+        };
         const QString trimmed = line.trimmed();
         if (trimmed.isEmpty() || trimmed.startsWith(u';'))
             continue;
         if (!sawHeader) {
             if (trimmed != QLatin1String(kHeader))
-                return std::nullopt;
+                return fails(QStringLiteral("it does not begin with \"%1\"").arg(QLatin1String(kHeader)));
             sawHeader = true;
             continue;
         }
         if (trimmed.startsWith(u'[')) {
             if (!trimmed.endsWith(u']') || trimmed.size() < 3 || trimmed[1] == u'-')
-                return std::nullopt;
+                return badLine("is not a key");
             currentKey = trimmed.mid(1, trimmed.size() - 2);
             hive[currentKey];  // a key may have no values
             continue;
         }
         if (currentKey.isEmpty())
-            return std::nullopt;
+            return badLine("is a value outside any key");
         LineReader reader(line);
         QString name;
         if (!reader.Consume(u"@")) {
             const auto quoted = reader.QuotedText();
             if (!quoted)
-                return std::nullopt;
+                return badLine("is not a value");
             name = *quoted;
         }
         if (!reader.Consume(u"="))
-            return std::nullopt;
+            return badLine("is not a value");
         const auto value = ParseValueData(reader.Rest().trimmed());
         if (!value)
-            return std::nullopt;
+            return badLine("has data that cannot be read");
         hive[currentKey][name] = *value;
     }
     if (!sawHeader)
-        return std::nullopt;
+        return fails(QStringLiteral("it is empty"));
     return hive;
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "core/base/result.h"
+
 #include <QByteArray>
 #include <QMap>
 #include <QString>
 
 #include <cstdint>
-#include <optional>
 
 namespace platform {
 
@@ -26,8 +27,8 @@ using RegKeyValues = QMap<QString, RegValue>;  // value name ("" is the key's de
 using RegHive = QMap<QString, RegKeyValues>;   // full key path → its values
 
 /// Parses registry export text ("Windows Registry Editor Version 5.00", sections, value lines).
-/// Returns nothing when the text is not a well-formed export: a damaged store.
-std::optional<RegHive> ParseRegistryExport(const QByteArray& text);
+/// Fails, saying where, when the text is not a well-formed export: a damaged store.
+Result<RegHive> ParseRegistryExport(const QByteArray& text);
 
 /// Writes the export text that ParseRegistryExport reads back to the same hive.
 QByteArray SerializeRegistryExport(const RegHive& hive);
