@@ -43,12 +43,9 @@ int ParserBench()
     return 0;
 }
 
-void LoadOnce()
+bool LoadOnce()
 {
-    EncoderSettings config;
-    LoadEncoderSettings(config);
-    OutputSettings options;
-    LoadOutputOptions(options);
+    return LoadEncoderSettings() && LoadOutputOptions();
 }
 
 // Microseconds per load, and the parses the loads took.
@@ -68,7 +65,8 @@ Loads TimeLoads(int count, bool touchFirst)
         if (touchFirst)
             utimensat(AT_FDCWD, file.constData(), nullptr, 0);
         timer.start();
-        LoadOnce();
+        if (!LoadOnce())
+            std::printf("  (not loaded!)\n");
         ns += timer.nsecsElapsed();
     }
     return {double(ns) / 1e3 / count, platform::RegistryStoreParses() - before};
@@ -77,12 +75,12 @@ Loads TimeLoads(int count, bool touchFirst)
 int LoadBench(int count)
 {
     CreateSettingsKey();
-    OutputSettings options;
-    SaveOutputOptions(options);  // a store with every value, as the window leaves it
-    EncoderSettings config;
-    LoadEncoderSettings(config);
-    SaveEncoderSettings(config);
-    LoadOnce();
+    // A store with every value, as the window leaves it.
+    if (!SaveOutputOptions(OutputSettings()) || !SaveEncoderSettings(LoadEncoderSettings().ValueOr(EncoderSettings()))
+        || !LoadOnce()) {
+        std::printf("the settings cannot be stored\n");
+        return 1;
+    }
     const Loads kept = TimeLoads(count, false);
     const Loads parsed = TimeLoads(count, true);
     std::printf("settings load, file unchanged: %.1f us (%llu parses in %d loads)\n", kept.us,

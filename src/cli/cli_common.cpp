@@ -192,8 +192,7 @@ bool CopyTagsWanted(const QCommandLineParser& parser)
     if (parser.isSet(NoTagsOption()))
         return false;
     CreateSettingsKey();
-    OutputSettings options;
-    LoadOutputOptions(options);
+    const OutputSettings options = LoadOutputOptions().ValueOr(OutputSettings());
     return options.CopyTags() != 0;
 }
 

@@ -258,8 +258,7 @@ int RunConvert(const QStringList& args)
         direction = DirectionOf(*format);
     }
     CreateSettingsKey();
-    OutputSettings options;
-    LoadOutputOptions(options);
+    const OutputSettings options = LoadOutputOptions().ValueOr(OutputSettings());
     int workers = options.WorkerCount();
     if (parser.isSet(jobs)) {
         bool ok = false;
@@ -268,8 +267,7 @@ int RunConvert(const QStringList& args)
             return command.UsageError(QStringLiteral("--jobs takes a number, 0 for one per processor core"));
         workers = WorkerCountFor(n);
     }
-    EncoderSettings config;
-    LoadEncoderSettings(config);
+    EncoderSettings config = LoadEncoderSettings().ValueOr(EncoderSettings());
     if (const QString problem = encoderOptions.ApplyTo(config); !problem.isEmpty())
         return command.UsageError(problem);
     if (const QString problem = formatOptions.ApplyTo(config); !problem.isEmpty())

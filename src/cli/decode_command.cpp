@@ -30,8 +30,8 @@ int RunDecode(const QStringList& args)
     // The run hands back why it failed; the log file keeps the details.
     const TerminalServices services(false);
     const bool copyTags = CopyTagsWanted(parser);  // creates the settings key
-    OutputSettings options;
-    LoadOutputOptions(options);  // the version of the WAV's id3 chunk
+    // The version of the WAV's id3 chunk.
+    const OutputSettings options = LoadOutputOptions().ValueOr(OutputSettings());
     const Id3v2Version id3v2 = Id3v2VersionFrom(options.Id3v2Version()).value_or(Id3v2Version::V23);
     return RunConversion(QStringLiteral("Decoding"), files[0], [&](Transcoder& transcoder) {
         // Standard output is for results (or the WAV itself): diagnostics only when asked for.

@@ -29,8 +29,7 @@ int RunEncode(const QStringList& args)
     // The run hands back why it failed; the log file keeps the details.
     const TerminalServices services(false);
     CreateSettingsKey();
-    EncoderSettings config;
-    LoadEncoderSettings(config);
+    EncoderSettings config = LoadEncoderSettings().ValueOr(EncoderSettings());
     if (const QString problem = encoderOptions.ApplyTo(config); !problem.isEmpty())
         return command.UsageError(problem);
     const QStringList files = parser.positionalArguments();

@@ -105,8 +105,7 @@ Id3v2Version EncoderOptions::Id3v2VersionWanted() const
         if (const auto given = Id3v2VersionFrom(m_parser.value(kId3v2).toInt()))
             return *given;
     CreateSettingsKey();
-    OutputSettings options;
-    LoadOutputOptions(options);
+    const OutputSettings options = LoadOutputOptions().ValueOr(OutputSettings());
     return Id3v2VersionFrom(options.Id3v2Version()).value_or(Id3v2Version::V23);
 }
 
@@ -122,8 +121,7 @@ bool EncoderOptions::ReplayGainWanted() const
     if (given)
         return *given;
     CreateSettingsKey();
-    OutputSettings options;
-    LoadOutputOptions(options);
+    const OutputSettings options = LoadOutputOptions().ValueOr(OutputSettings());
     return options.ReplayGain() != 0;
 }
 

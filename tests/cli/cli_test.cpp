@@ -66,7 +66,7 @@ private Q_SLOTS:
         EncoderSettings stored = PlainEncoderSettings();
         stored.bitRate = 192;
         stored.crc = 1;
-        SaveEncoderSettings(stored);
+        QVERIFY(SaveEncoderSettings(stored));
         const CliResult r = Cli({"encode", "--no-crc", "--mode", "mono", "--copyright", "--no-replaygain",
                                  Path("tone.wav"), Path("tone.mp3")});
         QCOMPARE(r.exitCode, 0);
@@ -76,7 +76,7 @@ private Q_SLOTS:
         QCOMPARE(uchar(h[2]) >> 4, 11);      // 192 kbit/s, from the store
         QCOMPARE(uchar(h[3]) >> 6, 3);       // mono
         QVERIFY(uchar(h[3]) & 0x08);         // copyright
-        SaveEncoderSettings(PlainEncoderSettings());
+        QVERIFY(SaveEncoderSettings(PlainEncoderSettings()));
     }
 
     // Ticking VBR with the maximum stored at the minimum (older users' 128 and 128) still gives a
@@ -85,10 +85,10 @@ private Q_SLOTS:
     {
         QVERIFY(WriteBytes(Path("bursts.wav"), MakeWav(Bursts(2.0))));
         CreateSettingsKey();
-        SaveEncoderSettings(PlainEncoderSettings());  // 128 and 128, VBR off
+        QVERIFY(SaveEncoderSettings(PlainEncoderSettings()));  // 128 and 128, VBR off
         const CliResult r =
             Cli({"encode", "--vbr", "--no-replaygain", Path("bursts.wav"), Path("bursts.mp3")});
-        SaveEncoderSettings(PlainEncoderSettings());
+        QVERIFY(SaveEncoderSettings(PlainEncoderSettings()));
         QCOMPARE(r.exitCode, 0);
         const std::vector<Mp3Frame> frames = Mp3Frames(ReadBytes(Path("bursts.mp3")));
         QVERIFY(frames.size() > 70);
@@ -115,10 +115,10 @@ private Q_SLOTS:
         QFETCH(int, rate);
         QVERIFY(WriteBytes(Path("floor.wav"), MakeWav(Bursts(2.0))));
         CreateSettingsKey();
-        SaveEncoderSettings(EncoderSettings());  // a new user's
+        QVERIFY(SaveEncoderSettings(EncoderSettings()));  // a new user's
         const CliResult r =
             Cli(QStringList{"encode", "--no-replaygain"} + flags + QStringList{Path("floor.wav"), Path("floor.mp3")});
-        SaveEncoderSettings(PlainEncoderSettings());
+        QVERIFY(SaveEncoderSettings(PlainEncoderSettings()));
         QCOMPARE(r.exitCode, 0);
         // Two seconds of audio (32 kbit/s may run at a lower sample rate, in other frames): the
         // file's mean rate tells the constant one.
@@ -147,10 +147,10 @@ private Q_SLOTS:
         CreateSettingsKey();
         EncoderSettings settings;
         settings.noReservoir = stored;
-        SaveEncoderSettings(settings);
+        QVERIFY(SaveEncoderSettings(settings));
         const CliResult r = Cli(QStringList{"encode", "--no-replaygain"} + flags
                                 + QStringList{Path("bursts.wav"), Path("reservoir.mp3")});
-        SaveEncoderSettings(PlainEncoderSettings());
+        QVERIFY(SaveEncoderSettings(PlainEncoderSettings()));
         QCOMPARE(r.exitCode, 0);
         const std::vector<Mp3Frame> frames = Mp3Frames(ReadBytes(Path("reservoir.mp3")));
         QVERIFY(frames.size() > 70);
@@ -198,7 +198,7 @@ private Q_SLOTS:
         OutputSettings options;
         if (stored != 0)
             options.SetId3v2Version(stored);
-        SaveOutputOptions(options);
+        QVERIFY(SaveOutputOptions(options));
         const QByteArray list("LIST\x0e\0\0\0INFOINAM\x02\0\0\0A\0", 22);
         QVERIFY(WriteBytes(Path("titled.wav"), MakeWav(Tone(440, 22050, 1, 0.2), list)));
         for (const QString command : {"encode", "convert"}) {
@@ -213,7 +213,7 @@ private Q_SLOTS:
             QCOMPARE(r.exitCode, 0);
             QCOMPARE(ReadBytes(Path("titled.mp3")).left(4), QByteArray("ID3") + char(written));
         }
-        SaveOutputOptions(OutputSettings());
+        QVERIFY(SaveOutputOptions(OutputSettings()));
     }
 
     // Whatever --vbr-header says, an MP3 written to a file has the header that tells its

@@ -78,7 +78,7 @@ private Q_SLOTS:
     {
         QDir().mkpath(TestHome() + "/cli-tool");
         CreateSettingsKey();
-        SaveEncoderSettings(PlainEncoderSettings());
+        QVERIFY(SaveEncoderSettings(PlainEncoderSettings()));
         QVERIFY(WriteBytes(Path("tone.wav"), MakeWav(Tone(440, 44100, 1, 1.0))));
         // Untagged: the tag cases add their own tags to it.
         QCOMPARE(Cli({"encode", "--no-vbr", "--vbr-header", "--bitrate", "128", "--mode", "mono", "--no-replaygain",
@@ -193,12 +193,12 @@ private Q_SLOTS:
         QFETCH(int, value);
         EncoderSettings stored = PlainEncoderSettings();
         stored.crc = stored.privateBit = stored.copyright = stored.original = storedOn;
-        SaveEncoderSettings(stored);
+        QVERIFY(SaveEncoderSettings(stored));
         QVERIFY(WriteBytes(Path("stereo.wav"), MakeWav(Tone(440, 44100, 2, 0.3))));
         // Without a tag in front, the first bytes are the first frame's header.
         const CliResult r = Cli(QStringList{"encode", "--no-vbr", "--no-vbr-header", "--no-replaygain"} + flags
                                 + QStringList{Path("stereo.wav"), Path("flags.mp3")});
-        SaveEncoderSettings(PlainEncoderSettings());
+        QVERIFY(SaveEncoderSettings(PlainEncoderSettings()));
         QCOMPARE(r.exitCode, 0);
         const QByteArray header = ReadBytes(Path("flags.mp3")).left(4);
         QCOMPARE(header.left(1), QByteArray("\xFF"));

@@ -90,15 +90,16 @@ struct Records {
     EncoderSettings config = UnlikeDefaults();
     OutputSettings options;
 
+    // Without the key the records stay as they are.
     void Load()
     {
-        LoadEncoderSettings(config);
-        LoadOutputOptions(options);
+        config = LoadEncoderSettings().ValueOr(config);
+        options = LoadOutputOptions(options).ValueOr(options);
     }
-    void Save() const
+    bool Save() const
     {
-        SaveOutputOptions(options);
-        SaveEncoderSettings(config);
+        const bool output = SaveOutputOptions(options).Ok();
+        return SaveEncoderSettings(config).Ok() && output;
     }
     int64_t Get(const QString& key) const
     {
@@ -199,8 +200,9 @@ private Q_SLOTS:
     void freshAccountGetsTheDefaults()
     {
         CreateSettingsKey();
-        EncoderSettings config = UnlikeDefaults();
-        LoadEncoderSettings(config);
+        const auto loaded = LoadEncoderSettings();
+        QVERIFY2(loaded, qPrintable(loaded.Reason()));
+        const EncoderSettings config = *loaded;
         // VBR quality 2 between 32 and 320 kbit/s, joint stereo, the bit reservoir on.
         QCOMPARE(config.bitRate, 32u);
         QCOMPARE(config.maxBitRate, 320u);
@@ -210,8 +212,9 @@ private Q_SLOTS:
         QCOMPARE(config.noReservoir, 0);
         QCOMPARE(config, EncoderSettings());
 
-        OutputSettings options;
-        LoadOutputOptions(options);
+        const auto loadedOptions = LoadOutputOptions();
+        QVERIFY2(loadedOptions, qPrintable(loadedOptions.Reason()));
+        const OutputSettings options = *loadedOptions;
         QCOMPARE(options, OutputSettings());
         QCOMPARE(options.OutputOpt(), 1);
         QCOMPARE(options.OutputOpen(), 1);
@@ -223,15 +226,19 @@ private Q_SLOTS:
         QCOMPARE(options.OutputPath(), test::TestHome() + "/Music");
     }
 
-    void missingKeyLeavesTheRecordsAlone()
+    // Without the key nothing is loaded, and the loads say why; the callers keep what they have.
+    void missingKeyLoadsNothing()
     {
-        EncoderSettings config = UnlikeDefaults();
-        LoadEncoderSettings(config);
-        QCOMPARE(config, UnlikeDefaults());
+        const auto config = LoadEncoderSettings();
+        QVERIFY(!config);
+        QVERIFY2(config.Reason().contains("has no key Software\\Quorbel\\Wendrake"), qPrintable(config.Reason()));
         OutputSettings options;
         options.SetOutputPath("/kept");
-        LoadOutputOptions(options);
-        QCOMPARE(options.OutputPath(), QStringLiteral("/kept"));
+        const auto loaded = LoadOutputOptions(options);
+        QVERIFY(!loaded);
+        QCOMPARE(loaded.Reason(), config.Reason());
+        QCOMPARE(loaded.ValueOr(options).OutputPath(), QStringLiteral("/kept"));
+        QVERIFY(!ReadSettingString("DefaultSelectExt"));
     }
 
     void everySettingRoundTrips()
@@ -249,10 +256,10 @@ private Q_SLOTS:
         saved.original = 1;
         saved.privateBit = 1;
         saved.noReservoir = 1;
-        SaveEncoderSettings(saved);
-        EncoderSettings loaded;
-        LoadEncoderSettings(loaded);
-        QCOMPARE(loaded, saved);
+        QVERIFY(SaveEncoderSettings(saved));
+        const auto loaded = LoadEncoderSettings();
+        QVERIFY(loaded);
+        QCOMPARE(*loaded, saved);
 
         OutputSettings options;
         options.SetOutputOpt(kOutputBesideSource);
@@ -262,11 +269,11 @@ private Q_SLOTS:
         options.SetDeleteOriginal(1);
         options.SetPlaySound(0);
         options.SetSimultaneousJobs(3);
-        SaveOutputOptions(options);
-        OutputSettings back;
-        LoadOutputOptions(back);
-        QCOMPARE(back, options);
-        QCOMPARE(back.SimultaneousJobs(), 3);
+        QVERIFY(SaveOutputOptions(options));
+        const auto back = LoadOutputOptions();
+        QVERIFY(back);
+        QCOMPARE(*back, options);
+        QCOMPARE(back->SimultaneousJobs(), 3);
     }
 
     void wrongTypesAndSizesGiveThatSettingsDefault_data()
@@ -293,8 +300,9 @@ private Q_SLOTS:
         QFETCH(uint, expectedMaxBitRate);
         SetRaw("Mode", REG_DWORD, Dword(2));
         SetRaw(name, type, data);
-        EncoderSettings config = EncoderSettings();
-        LoadEncoderSettings(config);
+        const auto loaded = LoadEncoderSettings();
+        QVERIFY(loaded);
+        const EncoderSettings config = *loaded;
         QCOMPARE(config.bitRate, expectedBitRate);
         QCOMPARE(config.maxBitRate, expectedMaxBitRate);
         QCOMPARE(config.mode, platform::ChannelMode::DualChannel);
@@ -312,8 +320,9 @@ private Q_SLOTS:
     {
         QFETCH(int32_t, stored);
         SetRaw("Mode", REG_DWORD, Dword(uint32_t(stored)));
-        EncoderSettings config = EncoderSettings();
-        LoadEncoderSettings(config);
+        const auto loaded = LoadEncoderSettings();
+        QVERIFY(loaded);
+        const EncoderSettings config = *loaded;
         QCOMPARE(int32_t(config.mode), stored);
     }
 
@@ -338,8 +347,9 @@ private Q_SLOTS:
         QFETCH(uint32_t, stored);
         QFETCH(int64_t, loaded);
         SetRaw(name, REG_DWORD, Dword(stored));
-        EncoderSettings config = EncoderSettings();
-        LoadEncoderSettings(config);
+        const auto read = LoadEncoderSettings();
+        QVERIFY(read);
+        const EncoderSettings config = *read;
         const int64_t value = name == "BitRate"      ? int64_t(config.bitRate)
                               : name == "MaxBitRate" ? int64_t(config.maxBitRate)
                               : name == "Mode"       ? int64_t(config.mode)
@@ -397,7 +407,7 @@ private Q_SLOTS:
         Records saved;
         saved.Load();
         saved.Set(key, other);
-        saved.Save();
+        QVERIFY(saved.Save());
 
         RegKey store;
         QCOMPARE(store.Open(kSettingsKey, KEY_READ), ERROR_SUCCESS);
@@ -439,9 +449,11 @@ private Q_SLOTS:
         SetRaw("OutputPath", type, data);
         SetRaw("OutputOpt", REG_SZ, ToUtf16Data("0"));
         SetRaw("PlaySound", REG_DWORD, Dword(0));
-        OutputSettings options;
-        options.SetOutputPath("/kept");
-        LoadOutputOptions(options);
+        OutputSettings kept;
+        kept.SetOutputPath("/kept");
+        const auto loaded = LoadOutputOptions(kept);
+        QVERIFY(loaded);
+        const OutputSettings& options = *loaded;
         QCOMPARE(options.OutputPath(), expected);
         QCOMPARE(options.OutputOpt(), 1);  // text gives the default
         QCOMPARE(options.PlaySound(), 0);
@@ -449,13 +461,10 @@ private Q_SLOTS:
 
     void outputOptionsLeaveTheAddDialogsFilterAlone()
     {
-        WriteSettingString("DefaultSelectExt", "2");
-        SaveOutputOptions(OutputSettings());
-        OutputSettings options;
-        LoadOutputOptions(options);
-        QString value;
-        ReadSettingString("DefaultSelectExt", value);
-        QCOMPARE(value, QStringLiteral("2"));
+        QVERIFY(WriteSettingString("DefaultSelectExt", "2"));
+        QVERIFY(SaveOutputOptions(OutputSettings()));
+        QVERIFY(LoadOutputOptions());
+        QCOMPARE(ReadSettingString("DefaultSelectExt").ValueOr("unread"), QStringLiteral("2"));
     }
 
     void settingStringReads_data()
@@ -476,19 +485,14 @@ private Q_SLOTS:
         QFETCH(QByteArray, data);
         QFETCH(QString, expected);
         SetRaw("DefaultSelectExt", type, data);
-        QString value = QStringLiteral("unchanged");
-        ReadSettingString("DefaultSelectExt", value);
-        QCOMPARE(value, expected);
+        QCOMPARE(ReadSettingString("DefaultSelectExt").ValueOr("unchanged"), expected);
     }
 
     void settingStringWithoutKeyStaysUnchanged()
     {
-        QString value = QStringLiteral("unchanged");
-        ReadSettingString("DefaultSelectExt", value);
-        QCOMPARE(value, QStringLiteral("unchanged"));
-        WriteSettingString("DefaultSelectExt", "1");  // creates the key
-        ReadSettingString("DefaultSelectExt", value);
-        QCOMPARE(value, QStringLiteral("1"));
+        QCOMPARE(ReadSettingString("DefaultSelectExt").ValueOr("unchanged"), QStringLiteral("unchanged"));
+        QVERIFY(WriteSettingString("DefaultSelectExt", "1"));  // creates the key
+        QCOMPARE(ReadSettingString("DefaultSelectExt").ValueOr("unchanged"), QStringLiteral("1"));
     }
 
     void damagedStoreGivesDefaultsAndIsKeptAside()
@@ -501,10 +505,10 @@ private Q_SLOTS:
             "\"BitRate\"=dword:000000c0\r\n\"Mode\"=dwo");
         f.close();
         CreateSettingsKey();
-        EncoderSettings config = EncoderSettings();
-        LoadEncoderSettings(config);
-        QCOMPARE(config.bitRate, 32u);  // not the damaged file's 192
-        QCOMPARE(config, EncoderSettings());
+        const auto loaded = LoadEncoderSettings();
+        QVERIFY(loaded);  // a new key in a new store
+        QCOMPARE(loaded->bitRate, 32u);  // not the damaged file's 192
+        QCOMPARE(*loaded, EncoderSettings());
         QVERIFY(QFile::exists(RegistryFilePath() + ".bad"));
     }
 
@@ -514,11 +518,35 @@ private Q_SLOTS:
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QByteArray before = log.readAll();
         log.close();
-        SaveEncoderSettings(EncoderSettings());
-        SaveOutputOptions(OutputSettings());
+        QVERIFY(!SaveEncoderSettings(EncoderSettings()));
+        QVERIFY(!SaveOutputOptions(OutputSettings()));
         QVERIFY(log.open(QIODevice::ReadOnly));
         QCOMPARE(log.readAll(), before + "Failed to create registry keys\r\n");
         QVERIFY(!QFile::exists(RegistryFilePath()));
+    }
+
+    // A settings folder that cannot be made: every load fails, so the declared defaults stand,
+    // and the writes that said so before still say it in the log.
+    void unusableSettingsFolderGivesTheDefaults()
+    {
+        const QByteArray before = ReadLog();
+        test::ScopedUnusableFolder config("XDG_CONFIG_HOME");
+        CreateSettingsKey();
+        const auto encoder = LoadEncoderSettings();
+        QVERIFY(!encoder);
+        QCOMPARE(encoder.ValueOr(UnlikeDefaults()), UnlikeDefaults());
+        QCOMPARE(LoadOutputOptions().ValueOr(OutputSettings()), OutputSettings());
+        QCOMPARE(ReadSettingString("DefaultSelectExt").ValueOr("none"), QStringLiteral("none"));
+
+        QVERIFY(!SaveEncoderSettings(EncoderSettings()));
+        QCOMPARE(ReadLog(), before);  // not said for the encoder values
+        QVERIFY(!SaveOutputOptions(OutputSettings()));
+        const Result<void> written = WriteSettingString("DefaultSelectExt", "2");
+        QVERIFY(!written);
+        QVERIFY2(written.Reason().contains("cannot be made"), qPrintable(written.Reason()));
+        QCOMPARE(ReadLog().mid(before.size()),
+                 QByteArray("Failed to create registry keys\r\nFailed to create registry keys\r\n"));
+        QVERIFY(!QFileInfo(RegistryFilePath()).exists());
     }
 };
 

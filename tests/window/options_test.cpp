@@ -205,10 +205,9 @@ private Q_SLOTS:
         QCOMPARE(options.NamePattern(), QStringLiteral("{artist}/{title}"));  // the bad one is not kept
         QCOMPARE(options.CopyCover(), 1);
         CreateSettingsKey();
-        SaveOutputOptions(options);
+        QVERIFY(SaveOutputOptions(options));
 
-        OutputSettings loaded;
-        LoadOutputOptions(loaded);
+        OutputSettings loaded = LoadOutputOptions().ValueOr(OutputSettings());
         QCOMPARE(loaded.NamePattern(), QStringLiteral("{artist}/{title}"));
         QCOMPARE(loaded.CopyCover(), 1);
         OptionsSheet again("Options");
@@ -463,7 +462,7 @@ private Q_SLOTS:
     {
         WindowFixture f;
         f.dialog->Conversions().OutputOptions().SetOutputPath("/before");
-        SaveOutputOptions(f.dialog->Conversions().OutputOptions());
+        QVERIFY(SaveOutputOptions(f.dialog->Conversions().OutputOptions()));
         const EncoderSettings before = f.dialog->Conversions().EncoderConfig();
         AnswerNextSheet(false, [](OptionsSheet& sheet) {
             sheet.GeneralPage()->PathEdit()->setText("/typed-then-cancelled");
@@ -474,8 +473,7 @@ private Q_SLOTS:
         QCOMPARE(f.dialog->Conversions().OutputOptions().OutputPath(), QStringLiteral("/before"));
         QCOMPARE(f.dialog->Conversions().EncoderConfig(), before);
         QVERIFY(before.bitRate != 320);
-        OutputSettings stored;
-        LoadOutputOptions(stored);
+        OutputSettings stored = LoadOutputOptions().ValueOr(OutputSettings());
         QCOMPARE(stored.OutputPath(), QStringLiteral("/before"));
 
         AnswerNextSheet(true, [](OptionsSheet& sheet) {
@@ -492,7 +490,7 @@ private Q_SLOTS:
         });
         f.dialog->Conversions().EditOptions();
         QCOMPARE(f.dialog->Conversions().EncoderConfig().bitRate, 192u);
-        LoadOutputOptions(stored);
+        stored = LoadOutputOptions().ValueOr(OutputSettings());
         QCOMPARE(stored.PlaySound(), 0);
         QCOMPARE(stored.CopyTags(), 0);
         QCOMPARE(f.dialog->Conversions().OutputOptions().CopyTags(), 0);
@@ -505,8 +503,7 @@ private Q_SLOTS:
         });
         f.dialog->Conversions().EditOptions();
         QCOMPARE(stored.OutputPath(), QStringLiteral("/before"));
-        EncoderSettings saved = PlainEncoderSettings();
-        LoadEncoderSettings(saved);
+        const EncoderSettings saved = LoadEncoderSettings().ValueOr(PlainEncoderSettings());
         QCOMPARE(saved.bitRate, 192u);
         QCOMPARE(saved.crc, 1);
     }

@@ -154,7 +154,7 @@ private Q_SLOTS:
         QFETCH(QString, stored);
         QFETCH(int, requested);
         CreateSettingsKey();
-        WriteSettingString("DefaultSelectExt", stored);
+        QVERIFY(WriteSettingString("DefaultSelectExt", stored));
         WindowFixture f;
         f.AnswerOpenFiles({});
         f.dialog->Lists().AddFiles();
@@ -169,9 +169,7 @@ private Q_SLOTS:
 
         f.AnswerOpenFiles({f.WriteWav("x.wav")}, 1);  // the combined filter is remembered too
         f.dialog->Lists().AddFiles();
-        QString now;
-        ReadSettingString("DefaultSelectExt", now);
-        QCOMPARE(now, QStringLiteral("3"));
+        QCOMPARE(ReadSettingString("DefaultSelectExt").ValueOr("unread"), QStringLiteral("3"));
     }
 
     void addDialogRemembersItsFolderAndTakesTypedNames()

@@ -103,9 +103,7 @@ private Q_SLOTS:
         QCOMPARE(SelectedRowList(f.dialog->InputList()), QList<int>{2});  // only the last added
         const QByteArray lines = f.LogTail(log);
         QVERIFY(lines.startsWith("default index: 2\r\nFile is added: Song.WAV, " + wav.toUtf8() + "\r\n"));
-        QString stored;
-        ReadSettingString("DefaultSelectExt", stored);
-        QCOMPARE(stored, QStringLiteral("2"));
+        QCOMPARE(ReadSettingString("DefaultSelectExt").ValueOr("unread"), QStringLiteral("2"));
 
         WindowFixture next;  // a new window opens the dialog with the remembered filter
         next.AnswerOpenFiles({});

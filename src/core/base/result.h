@@ -21,6 +21,9 @@ public:
     T&& operator*() && { return std::move(*m_value); }
     T* operator->() { return &*m_value; }
     const T* operator->() const { return &*m_value; }
+    /// The value, or fallback when there is none.
+    T ValueOr(T fallback) const& { return m_value ? *m_value : std::move(fallback); }
+    T ValueOr(T fallback) && { return m_value ? std::move(*m_value) : std::move(fallback); }
     /// Why there is no value; empty when there is one.
     const QString& Reason() const { return m_reason; }
 

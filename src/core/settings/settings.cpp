@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 
 using namespace platform;
 
@@ -90,17 +91,64 @@ constexpr std::array<OptionsText, 2> kOptionsTexts = {{
 }};
 
 // A REG_DWORD of at most 4 bytes, else the declared default.
-int32_t QueryNumber(const RegKey& key, const Number& number)
+int32_t StoredNumber(const RegKeyValues& key, const Number& number)
 {
-    uint32_t type = REG_NONE;
-    uint32_t size = 4;
-    uint8_t bytes[4] = {};
-    if (key.QueryValue(QString::fromLatin1(number.key), &type, bytes, &size) != ERROR_SUCCESS
-        || type != REG_DWORD)
+    const auto stored = key.constFind(QString::fromLatin1(number.key));
+    if (stored == key.cend() || stored->type != REG_DWORD || stored->data.size() > 4)
         return number.defaultValue;
+    uint8_t bytes[4] = {};
+    std::memcpy(bytes, stored->data.constData(), size_t(stored->data.size()));
     int32_t value;
     std::memcpy(&value, bytes, 4);
     return value;
+}
+
+// A REG_SZ (or a REG_EXPAND_SZ, taken literally) of at most maxUnits UTF-16 units that ends with
+// its NUL; nothing otherwise.
+std::optional<QString> StoredText(const RegKeyValues& key, const setting_values::Text& text)
+{
+    const auto stored = key.constFind(QString::fromLatin1(text.key));
+    if (stored == key.cend())
+        return std::nullopt;
+    const QByteArray& data = stored->data;
+    const qsizetype size = data.size();
+    if ((stored->type != REG_SZ && stored->type != REG_EXPAND_SZ) || size > qsizetype(text.maxUnits) * 2
+        || size < 2 || size % 2 != 0 || data[size - 1] != 0 || data[size - 2] != 0)
+        return std::nullopt;
+    return FromUtf16Data(data.constData(), size);
+}
+
+RegValue NumberValue(int32_t value)
+{
+    return {REG_DWORD, QByteArray(reinterpret_cast<const char*>(&value), sizeof value)};
+}
+
+RegValue TextValue(const QString& text)
+{
+    return {REG_SZ, ToUtf16Data(text)};
+}
+
+// A change of the store as the settings report it: a refusal for size fails too.
+Result<void> Saved(const Result<Stored>& stored)
+{
+    if (!stored)
+        return Result<void>::Failed(stored.Reason());
+    if (*stored == Stored::TooLarge)
+        return Result<void>::Failed(
+            QStringLiteral("%1 would grow larger than a settings file may be").arg(RegistryFilePath()));
+    return Result<void>::Done();
+}
+
+// Writes the values into the settings key, which must exist; "Failed to create registry keys" in
+// the log when it does not, if asked.
+Result<void> SaveValues(const RegKeyValues& values, bool logMissingKey)
+{
+    if (const Result<RegKeyValues> key = ReadStoredKey(kSettingsKey); !key) {
+        if (logMissingKey)
+            WriteLog(QStringLiteral("Failed to create registry keys"));
+        return Result<void>::Failed(key.Reason());
+    }
+    return Saved(StoreValues(kSettingsKey, values));
 }
 
 // The stored value, or what replaces it when it is out of its range (said in the log), so that a
@@ -119,17 +167,6 @@ int32_t Mended(const Number& number, int32_t stored)
     return valid;
 }
 
-void SetNumber(RegKey& key, const Number& number, int32_t value)
-{
-    key.SetValue(QString::fromLatin1(number.key), REG_DWORD, &value, sizeof value);
-}
-
-void SetString(RegKey& key, const QString& name, const QString& text)
-{
-    const QByteArray data = ToUtf16Data(text);
-    key.SetValue(name, REG_SZ, data.constData(), uint32_t(data.size()));
-}
-
 }  // namespace
 
 QList<const setting_values::Number*> StoredNumbers()
@@ -144,18 +181,19 @@ QList<const setting_values::Number*> StoredNumbers()
 
 void CreateSettingsKey()
 {
-    RegKey key;
-    key.Create(kSettingsKey, KEY_READ | KEY_WRITE);
+    static_cast<void>(CreateStoredKey(kSettingsKey));  // a store that cannot be made leaves the defaults
 }
 
-void LoadEncoderSettings(EncoderSettings& settings)
+Result<EncoderSettings> LoadEncoderSettings()
 {
-    RegKey key;
-    if (key.Open(kSettingsKey, KEY_READ) != ERROR_SUCCESS)
-        return;
+    const Result<RegKeyValues> key = ReadStoredKey(kSettingsKey);
+    if (!key)
+        return Result<EncoderSettings>::Failed(key.Reason());
+    EncoderSettings settings;
     for (const EncoderField& f : kEncoderFields)
-        f.set(settings, QueryNumber(key, *f.value));
+        f.set(settings, StoredNumber(*key, *f.value));
     MendEncoderSettings(settings);
+    return settings;
 }
 
 void MendEncoderSettings(EncoderSettings& settings)
@@ -164,67 +202,64 @@ void MendEncoderSettings(EncoderSettings& settings)
         f.set(settings, Mended(*f.value, f.get(settings)));
 }
 
-void SaveEncoderSettings(const EncoderSettings& settings)
+Result<void> SaveEncoderSettings(const EncoderSettings& settings)
 {
-    RegKey key;
-    if (key.Open(kSettingsKey, KEY_READ | KEY_WRITE) != ERROR_SUCCESS)
-        return;
+    RegKeyValues values;
     for (const EncoderField& f : kEncoderFields)
-        SetNumber(key, *f.value, f.get(settings));
+        values.insert(QString::fromLatin1(f.value->key), NumberValue(f.get(settings)));
+    return SaveValues(values, false);
 }
 
-void LoadOutputOptions(OutputSettings& options)
+Result<OutputSettings> LoadOutputOptions(OutputSettings options)
 {
-    RegKey key;
-    if (key.Open(kSettingsKey, KEY_READ) != ERROR_SUCCESS)
-        return;
-
+    const Result<RegKeyValues> key = ReadStoredKey(kSettingsKey);
+    if (!key)
+        return Result<OutputSettings>::Failed(key.Reason());
     for (const OptionsText& t : kOptionsTexts) {
-        const uint32_t bytes = t.value->maxUnits * 2;
-        QByteArray text(bytes, '\0');
-        uint32_t type = REG_NONE;
-        uint32_t size = bytes;
-        if (key.QueryValue(QString::fromLatin1(t.value->key), &type, text.data(), &size) == ERROR_SUCCESS
-            && (type == REG_SZ || type == REG_EXPAND_SZ)  // an expandable string is taken literally
-            && size >= 2 && size % 2 == 0 && text[size - 1] == 0 && text[size - 2] == 0)
-            (options.*t.set)(FromUtf16Data(text.constData(), size));
+        if (const std::optional<QString> text = StoredText(*key, *t.value))
+            (options.*t.set)(*text);
     }
-
     for (const OptionsField& f : kOptionsFields)
-        (options.*f.set)(Mended(*f.value, QueryNumber(key, *f.value)));
+        (options.*f.set)(Mended(*f.value, StoredNumber(*key, *f.value)));
+    return options;
 }
 
-void SaveOutputOptions(const OutputSettings& options)
+Result<void> SaveOutputOptions(const OutputSettings& options)
 {
-    RegKey key;
-    if (key.Open(kSettingsKey, KEY_READ | KEY_WRITE) != ERROR_SUCCESS) {
-        WriteLog(QStringLiteral("Failed to create registry keys"));
-        return;
-    }
+    RegKeyValues values;
     for (const OptionsText& t : kOptionsTexts)
-        SetString(key, QString::fromLatin1(t.value->key), (options.*t.get)());
+        values.insert(QString::fromLatin1(t.value->key), TextValue((options.*t.get)()));
     for (const OptionsField& f : kOptionsFields)
-        SetNumber(key, *f.value, (options.*f.get)());
+        values.insert(QString::fromLatin1(f.value->key), NumberValue((options.*f.get)()));
+    return SaveValues(values, true);
 }
 
-void ReadSettingString(const QString& name, QString& value)
+Result<QString> ReadSettingString(const QString& name)
 {
-    RegKey key;
-    if (key.Open(kSettingsKey, KEY_READ) != ERROR_SUCCESS)
-        return;
-    QByteArray buffer(1024, '\0');
-    uint32_t size = kSettingStringBytes;
-    if (key.QueryValue(name, nullptr, buffer.data(), &size) == ERROR_SUCCESS)
-        value = FromUtf16Data(buffer.constData(), buffer.size());
+    const Result<RegKeyValues> key = ReadStoredKey(kSettingsKey);
+    if (!key)
+        return Result<QString>::Failed(key.Reason());
+    const auto stored = key->constFind(name);
+    if (stored == key->cend())
+        return Result<QString>::Failed(QStringLiteral("%1 is not stored").arg(name));
+    if (stored->data.size() > kSettingStringBytes)
+        return Result<QString>::Failed(
+            QStringLiteral("the stored %1 is longer than %2 bytes").arg(name).arg(kSettingStringBytes));
+    // Any type is read as text, up to its first NUL.
+    QByteArray buffer(2 * kSettingStringBytes, '\0');
+    std::memcpy(buffer.data(), stored->data.constData(), size_t(stored->data.size()));
+    return FromUtf16Data(buffer.constData(), buffer.size());
 }
 
-void WriteSettingString(const QString& name, const QString& value)
+Result<void> WriteSettingString(const QString& name, const QString& value)
 {
-    RegKey key;
-    if (key.Open(kSettingsKey, KEY_ALL_ACCESS) != ERROR_SUCCESS
-        && key.Create(kSettingsKey, KEY_ALL_ACCESS) != ERROR_SUCCESS) {
-        WriteLog(QStringLiteral("Failed to create registry keys"));
-        return;
+    if (!ReadStoredKey(kSettingsKey)) {
+        if (const Result<void> made = Saved(CreateStoredKey(kSettingsKey)); !made) {
+            WriteLog(QStringLiteral("Failed to create registry keys"));
+            return made;
+        }
     }
-    SetString(key, name, value);
+    RegKeyValues values;
+    values.insert(name, TextValue(value));
+    return Saved(StoreValues(kSettingsKey, values));
 }

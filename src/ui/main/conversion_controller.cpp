@@ -293,8 +293,9 @@ void ConversionController::EditOptions()
     if (sheet.exec() != QDialog::Accepted)
         return;
     sheet.GetEncoderSettings(m_encoder);
-    SaveOutputOptions(m_options);
-    SaveEncoderSettings(m_encoder);
+    // Settings the store cannot take stay in force for this run; the log says so.
+    static_cast<void>(SaveOutputOptions(m_options));
+    static_cast<void>(SaveEncoderSettings(m_encoder));
     Q_EMIT EncoderChanged();
 }
 

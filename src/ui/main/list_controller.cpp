@@ -106,8 +106,7 @@ const QString kAddFolderSetting = QStringLiteral("DefaultSelectFolder");
 // Where the Add dialog opens: where it was last used, else the Music folder, else home.
 QString AddDialogFolder()
 {
-    QString folder;
-    ReadSettingString(kAddFolderSetting, folder);
+    const QString folder = ReadSettingString(kAddFolderSetting).ValueOr(QString());
     if (!folder.isEmpty() && QFileInfo(folder).isDir())
         return folder;
     const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
@@ -122,8 +121,7 @@ void ListController::AddFiles()
     const QList<platform::AudioFilter> filters = platform::AudioFilters();
     for (const platform::AudioFilter& filter : filters)
         request.filters << filter.text;
-    QString remembered;
-    ReadSettingString(QStringLiteral("DefaultSelectExt"), remembered);
+    const QString remembered = ReadSettingString(QStringLiteral("DefaultSelectExt")).ValueOr(QString());
     request.filterIndex = FilterIndexOf(filters, remembered.toInt());
     request.folder = AddDialogFolder();
     const platform::OpenFilesAnswer answer = platform::OpenFiles(request);
@@ -136,9 +134,10 @@ void ListController::AddFiles()
         answer.filterIndex >= 1 && answer.filterIndex <= filters.size() ? answer.filterIndex - 1 : 0;
     const int filterIndex = filters[chosen].stored;
     WriteLogInt("default index: %d", filterIndex);
-    WriteSettingString(QStringLiteral("DefaultSelectExt"), QString::number(filterIndex));
+    // A choice the store cannot keep is only forgotten; the log says so.
+    static_cast<void>(WriteSettingString(QStringLiteral("DefaultSelectExt"), QString::number(filterIndex)));
     if (!answer.folder.isEmpty())
-        WriteSettingString(kAddFolderSetting, answer.folder);
+        static_cast<void>(WriteSettingString(kAddFolderSetting, answer.folder));
 
     int lastAdded = -1;
     QStringList refused;

@@ -80,8 +80,9 @@ MainWindow::MainWindow(QWidget* parent)
     m_players = std::make_unique<PlayerController>(*m_lists, m_title, this);
     m_players->SetMediaControlsBus(QDBusConnection::sessionBus());
     CreateSettingsKey();
-    LoadOutputOptions(*m_outputOptions);
-    LoadEncoderSettings(m_encoderSettings);
+    // Without a settings key (a store that cannot be made) the declared defaults stand.
+    *m_outputOptions = LoadOutputOptions().ValueOr(OutputSettings());
+    m_encoderSettings = LoadEncoderSettings().ValueOr(EncoderSettings());
     setWindowTitle(m_title);
     m_conversions = std::make_unique<ConversionController>(*m_lists, *m_players, *m_outputOptions,
                                                            m_encoderSettings, m_title, this);
