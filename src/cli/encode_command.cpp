@@ -46,6 +46,7 @@ int RunEncode(const QStringList& args)
         // One file has the machine to itself: a long one is encoded on every core.
         transcoder.SetEncodeParts(QThread::idealThreadCount());
         transcoder.SetReadAhead(QThread::idealThreadCount() > 1);
+        transcoder.SetMeasureAlongside(QThread::idealThreadCount() > 1);
         return transcoder.EncodeToMp3(files[0], OutputPath(files[1]), config);
     }, parser.isSet(QuietOption()));
 }

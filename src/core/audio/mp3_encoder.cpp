@@ -176,6 +176,11 @@ QByteArray Mp3Encoder::InfoTag() const
     return frame;
 }
 
+int Mp3Encoder::Delay() const
+{
+    return lame_get_encoder_delay(m_state->gfp.get());
+}
+
 size_t Mp3Encoder::Alive()
 {
     return g_alive.load();

@@ -59,6 +59,8 @@ public:
     /// The Info/LAME frame that goes over the stream's first frame once Finish is done; empty
     /// when the setup asked for none.
     QByteArray InfoTag() const;
+    /// The samples the encoder puts in front of the audio, as the Info/LAME frame states them.
+    int Delay() const;
 
     /// How many encoders hold the library's memory now; for leak checks.
     static size_t Alive();

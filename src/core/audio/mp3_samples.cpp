@@ -26,28 +26,78 @@ QString Reason(mpg123_handle* handle, const char* fallback)
     return text.isEmpty() ? QString::fromLatin1(fallback) : text;
 }
 
-}  // namespace
-
-bool DecodeMp3Samples(const QString& path, const std::function<void(const float* samples, int64_t frames)>& sink,
-                      Mp3Samples& described, QString& error)
+// A handle that decodes to float at whatever rate and channel count the stream has, so that a
+// peak above full scale stays; null with the reason in error.
+mpg123_handle* NewFloatHandle(long flags, QString& error)
 {
     static std::once_flag once;
     std::call_once(once, [] { mpg123_init(); });
-    described = {};
     int code = MPG123_OK;
-    const std::unique_ptr<mpg123_handle, HandleDeleter> handle(mpg123_new(nullptr, &code));
+    mpg123_handle* handle = mpg123_new(nullptr, &code);
     if (!handle) {
         error = QString::fromUtf8(mpg123_plain_strerror(code));
-        return false;
+        return nullptr;
     }
-    mpg123_param(handle.get(), MPG123_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0);
-    // Float at whatever rate and channel count the stream has: a peak above full scale stays.
-    mpg123_format_none(handle.get());
+    mpg123_param(handle, MPG123_FLAGS, flags, 0);
+    mpg123_format_none(handle);
     const long* rates = nullptr;
     size_t count = 0;
     mpg123_rates(&rates, &count);
     for (size_t i = 0; i < count; ++i)
-        mpg123_format(handle.get(), rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
+        mpg123_format(handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
+    return handle;
+}
+
+enum class ReadEnd { NeedMore, Done, Failed };
+
+// Hands what the handle decodes to sink until the stream ends or (fed) wants more bytes. The
+// first format the stream states is kept in rate and channels (when they are 0); a stream that
+// changes it fails.
+ReadEnd ReadOut(mpg123_handle* handle, std::vector<float>& buffer, const Mp3SampleSink& sink, int& rate,
+                int& channels, int64_t& frames, QString& error)
+{
+    for (;;) {
+        size_t done = 0;
+        const int ret = mpg123_read(handle, buffer.data(), buffer.size() * sizeof(float), &done);
+        if (done > 0 && channels > 0) {
+            const int64_t n = int64_t(done / sizeof(float)) / channels;
+            sink(buffer.data(), n);
+            frames += n;
+        }
+        if (ret == MPG123_DONE)
+            return ReadEnd::Done;
+        if (ret == MPG123_NEED_MORE)
+            return ReadEnd::NeedMore;
+        if (ret == MPG123_NEW_FORMAT) {
+            long newRate = 0;
+            int newChannels = 0;
+            int encoding = 0;
+            mpg123_getformat(handle, &newRate, &newChannels, &encoding);
+            if (rate == 0 && channels == 0 && newRate > 0 && newChannels > 0) {
+                rate = int(newRate);
+                channels = newChannels;
+            } else if (newRate != rate || newChannels != channels) {
+                error = QStringLiteral("its stream changes its format");
+                return ReadEnd::Failed;
+            }
+            continue;
+        }
+        if (ret != MPG123_OK) {
+            error = Reason(handle, "a frame cannot be decoded");
+            return ReadEnd::Failed;
+        }
+    }
+}
+
+}  // namespace
+
+bool DecodeMp3Samples(const QString& path, const Mp3SampleSink& sink, Mp3Samples& described, QString& error)
+{
+    described = {};
+    const std::unique_ptr<mpg123_handle, HandleDeleter> handle(
+        NewFloatHandle(MPG123_GAPLESS | MPG123_QUIET, error));
+    if (!handle)
+        return false;
     long rate = 0;
     int encoding = 0;
     if (mpg123_open(handle.get(), QFile::encodeName(path).constData()) != MPG123_OK
@@ -65,36 +115,48 @@ bool DecodeMp3Samples(const QString& path, const std::function<void(const float*
 
     // A few frames at a time: big enough that the calls cost nothing, small enough for the cache.
     std::vector<float> buffer(size_t(1152 * 8 * described.channels));
-    for (;;) {
-        size_t done = 0;
-        const int ret = mpg123_read(handle.get(), buffer.data(), buffer.size() * sizeof(float), &done);
-        const int64_t frames = int64_t(done / sizeof(float)) / described.channels;
-        if (frames > 0) {
-            sink(buffer.data(), frames);
-            described.frames += frames;
-        }
-        if (ret == MPG123_DONE)
-            break;
-        if (ret == MPG123_NEW_FORMAT) {
-            long newRate = 0;
-            int channels = 0;
-            mpg123_getformat(handle.get(), &newRate, &channels, &encoding);
-            if (newRate != rate || channels != described.channels) {
-                error = QStringLiteral("its stream changes its format");
-                return false;
-            }
-            continue;
-        }
-        if (ret != MPG123_OK) {
-            error = Reason(handle.get(), "a frame cannot be decoded");
-            return false;
-        }
-    }
+    if (ReadOut(handle.get(), buffer, sink, described.rate, described.channels, described.frames, error)
+        != ReadEnd::Done)
+        return false;
     if (described.frames == 0) {
         error = QStringLiteral("it holds no audio");
         return false;
     }
     return true;
+}
+
+void Mp3StreamDecoder::Deleter::operator()(mpg123_handle_struct* handle) const
+{
+    HandleDeleter{}(handle);
+}
+
+// Nothing is read ahead of a frame to confirm it: the stream is one the program is writing, and
+// its last frame must come out without a next one after it.
+Mp3StreamDecoder::Mp3StreamDecoder() : m_buffer(size_t(1152 * 8 * 2))
+{
+    QString error;
+    m_handle.reset(NewFloatHandle(MPG123_QUIET | MPG123_NO_READAHEAD, error));
+    if (m_handle && mpg123_open_feed(m_handle.get()) != MPG123_OK)
+        m_handle.reset();
+}
+
+Mp3StreamDecoder::~Mp3StreamDecoder() = default;
+
+bool Mp3StreamDecoder::Feed(std::span<const uint8_t> bytes, const Mp3SampleSink& sink, QString& error)
+{
+    if (!m_handle || m_failed) {
+        error = m_handle ? QStringLiteral("a frame cannot be decoded")
+                         : QStringLiteral("no MP3 decoder can be made");
+        return false;
+    }
+    if (!bytes.empty() && mpg123_feed(m_handle.get(), bytes.data(), bytes.size()) != MPG123_OK) {
+        error = Reason(m_handle.get(), "there is not enough memory");
+        m_failed = true;
+        return false;
+    }
+    m_failed =
+        ReadOut(m_handle.get(), m_buffer, sink, m_rate, m_channels, m_frames, error) == ReadEnd::Failed;
+    return !m_failed;
 }
 
 }  // namespace platform

@@ -4,6 +4,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+struct mpg123_handle_struct;
 
 namespace platform {
 
@@ -17,11 +22,44 @@ struct Mp3Samples {
     int64_t slackFrames = 0;
 };
 
+using Mp3SampleSink = std::function<void(const float* samples, int64_t frames)>;
+
 /// Decodes the whole MP3 file at path through libmpg123 into interleaved float samples (full
 /// scale ±1, not clipped, so that what lies above full scale is seen), handing each chunk to
 /// sink as it comes. False, with the reason in error, when the file is no MP3, a frame cannot be
 /// decoded or the stream changes its rate or channels.
-bool DecodeMp3Samples(const QString& path, const std::function<void(const float* samples, int64_t frames)>& sink,
-                      Mp3Samples& described, QString& error);
+bool DecodeMp3Samples(const QString& path, const Mp3SampleSink& sink, Mp3Samples& described, QString& error);
+
+/// An MP3 stream decoded as its bytes come, in pieces of any size (a run's frames, while it
+/// writes the next ones), into the same samples DecodeMp3Samples makes of them. Nothing is taken
+/// off: every frame's samples come out, the decoder's own delay in front of them included.
+/// Belongs to the thread that feeds it.
+class Mp3StreamDecoder {
+public:
+    Mp3StreamDecoder();
+    ~Mp3StreamDecoder();
+    Mp3StreamDecoder(const Mp3StreamDecoder&) = delete;
+    Mp3StreamDecoder& operator=(const Mp3StreamDecoder&) = delete;
+
+    /// Decodes every frame the bytes complete, handing the samples to sink; false, with the
+    /// reason in error, as DecodeMp3Samples fails (and for good after that).
+    bool Feed(std::span<const uint8_t> bytes, const Mp3SampleSink& sink, QString& error);
+    /// The stream's rate and channels once its first frame is decoded; 0 before.
+    int Rate() const { return m_rate; }
+    int Channels() const { return m_channels; }
+    /// The frames decoded so far.
+    int64_t Frames() const { return m_frames; }
+
+private:
+    struct Deleter {
+        void operator()(mpg123_handle_struct* handle) const;
+    };
+    std::unique_ptr<mpg123_handle_struct, Deleter> m_handle;
+    std::vector<float> m_buffer;
+    int m_rate = 0;
+    int m_channels = 0;
+    int64_t m_frames = 0;
+    bool m_failed = false;
+};
 
 }  // namespace platform

@@ -176,10 +176,11 @@ void BatchRunner::Work()
         id = item.id;
         shownPercent = -1;
         transcoder.SetTrack(item.track.get());
-        // While fewer files are converted at once than there are cores, a file's decoding takes
-        // a core of its own.
+        // While fewer files are converted at once than there are cores, a file's decoding, and
+        // the measuring of what it writes, take a core of their own.
         const size_t atOnce = std::min(size_t(std::max(m_plan.workers, 1)), planned->left + 1);
         transcoder.SetReadAhead(atOnce < cores);
+        transcoder.SetMeasureAlongside(atOnce < cores);
         if (QFileInfo::exists(target) && m_plan.options.PromptForOverwrite() != 0) {
             // Asked one at a time; the other workers go on meanwhile.
             std::lock_guard lock(m_questionMutex);

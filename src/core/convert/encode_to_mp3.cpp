@@ -40,7 +40,8 @@ struct EncodeLoop {
     QString source;  // as the failures name the files: "x.wav", "the FLAC file x.flac", the target
     QString named;
     QString target;
-    bool readAhead = false;  // decode on a thread of its own
+    bool readAhead = false;            // decode on a thread of its own
+    WrittenMp3Meter* meter = nullptr;  // what is written goes here too, to be measured meanwhile
 
     // How many frames were encoded, or the failure as the log says it.
     template <typename Sample>
@@ -74,6 +75,8 @@ struct EncodeLoop {
                 return failed(QStringLiteral("Cannot encode %1: %2").arg(source, mp3.Reason()));
             if (!out.Write(mp3->data(), qint64(mp3->size())))
                 return failed(CannotWrite(target, out.ErrorText()));
+            if (meter)
+                meter->Add(*mp3);
             framesRead += n;
             if (totalFrames > 0)
                 progress(int(std::min<int64_t>(framesRead * 100 / totalFrames, 100)));
@@ -186,6 +189,7 @@ RunResult Transcoder::Encode(const QString& source, const QString& target, const
         }
     }
     std::optional<platform::Mp3Encoder> encoder;
+    std::optional<WrittenMp3Meter> alongside;
     if (joined) {
         m_encodedParts = joined->parts;
         framesRead = joined->framesRead;
@@ -194,6 +198,9 @@ RunResult Transcoder::Encode(const QString& source, const QString& target, const
         if (!opened)
             return Fail(QStringLiteral("Cannot encode %1: %2").arg(source, opened.Reason()));
         encoder.emplace(std::move(*opened));
+        // With a core to spare, the output is decoded and measured on it while it is written.
+        if (measure && m_measureAlongside)
+            alongside.emplace(encoder->Delay(), m_holdOutput);
         const EncodeLoop loop{wav,
                               *encoder,
                               out,
@@ -203,7 +210,8 @@ RunResult Transcoder::Encode(const QString& source, const QString& target, const
                               named,
                               target,
                               // Uncompressed sources cost next to nothing to read.
-                              m_readAhead && !uncompressed};
+                              m_readAhead && !uncompressed,
+                              alongside ? &*alongside : nullptr};
         // Sources of more than 16 bits reach the encoder with every bit they have.
         Result<int64_t> encoded = Result<int64_t>::Failed({});
         switch (wav.SourcePrecision()) {
@@ -228,6 +236,7 @@ RunResult Transcoder::Encode(const QString& source, const QString& target, const
     Progress(100);
 
     const QByteArray id3v1 = Id3v1TagBytes(tags);
+    QByteArray infoTag;
     if (joined) {
         // The Info/LAME frame is known already: it goes straight in front of the audio.
         if (!out.Write(joined->infoFrame.data(), qint64(joined->infoFrame.size()))
@@ -241,20 +250,28 @@ RunResult Transcoder::Encode(const QString& source, const QString& target, const
             return Fail(QStringLiteral("Cannot encode %1: %2").arg(source, last.Reason()));
         if (!out.Write(last->data(), qint64(last->size())) || !out.Write(id3v1.constData(), id3v1.size()))
             return Fail(CannotWrite(target, out.ErrorText()));
+        if (alongside)
+            alongside->Add(*last);
 
         // The Info/LAME tag takes the place of the stream's first frame, kept free for it.
-        if (const QByteArray infoTag = encoder->InfoTag();
-            !infoTag.isEmpty() && !out.WriteAt(id3v2.size(), infoTag.constData(), infoTag.size()))
+        infoTag = encoder->InfoTag();
+        if (!infoTag.isEmpty() && !out.WriteAt(id3v2.size(), infoTag.constData(), infoTag.size()))
             return Fail(CannotWrite(target, out.ErrorText()));
     }
 
-    // Decoded as a player decodes it, with the Info/LAME header in place.
+    // Decoded as a player decodes it, with the Info/LAME header in place: measured while it was
+    // written when a core was spare, and read back from the file otherwise.
     std::optional<WrittenAudio> decoded;
     if (measure) {
-        Result<WrittenAudio> written = MeasureWrittenMp3(out.WritePath(), m_holdOutput);
-        if (!written)
-            return Fail(QStringLiteral("Cannot measure the loudness of %1: %2").arg(target, written.Reason()));
-        decoded = std::move(*written);
+        if (alongside)
+            decoded = alongside->Finish(
+                std::span(reinterpret_cast<const uint8_t*>(infoTag.constData()), size_t(infoTag.size())));
+        if (!decoded) {
+            Result<WrittenAudio> written = MeasureWrittenMp3(out.WritePath(), m_holdOutput);
+            if (!written)
+                return Fail(QStringLiteral("Cannot measure the loudness of %1: %2").arg(target, written.Reason()));
+            decoded = std::move(*written);
+        }
         const QByteArray measured = Id3v2WithReplayGain(id3v2, {decoded->loudness->Track(), std::nullopt},
                                                         OtherReplayGain::DropTrack, id3v2.size());
         if (measured.size() != id3v2.size() || !out.WriteAt(0, measured.constData(), measured.size()))

@@ -67,6 +67,10 @@ public:
     /// Whether an encoding run decodes a compressed source (FLAC, Ogg, Opus) on a thread of its
     /// own while it encodes, for a run with a core to spare (off unless told).
     void SetReadAhead(bool ahead) { m_readAhead = ahead; }
+    /// Whether an encoding run to MP3 decodes and measures its output on a thread of its own
+    /// while it writes it, instead of reading it back after, for a run with a core to spare (off
+    /// unless told). The tags come out the same either way.
+    void SetMeasureAlongside(bool alongside) { m_measureAlongside = alongside; }
     /// How many parts the last encoding run was encoded in (1: whole).
     int EncodedParts() const { return m_encodedParts; }
     /// Whether the last decoding run did so.
@@ -146,6 +150,7 @@ private:
     bool m_decodedInTwoHalves = false;
     int m_encodeCores = 1;
     bool m_readAhead = false;
+    bool m_measureAlongside = false;
     double m_leastSecondsInParts = kLeastSecondsInParts;
     int m_encodedParts = 1;
     bool m_holdOutput = false;

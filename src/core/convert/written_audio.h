@@ -7,8 +7,11 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
+#include <thread>
 
 /// What a written MP3 decodes to: its loudness (ReplayGain) and its exact playing time, from one
 /// pass over its decoded samples. The check before a source's removal takes the time from here
@@ -22,3 +25,31 @@ struct WrittenAudio {
 /// forAlbum: it is a track of an album, whose loudness is kept for the album's (TrackLoudness).
 /// The reason when it cannot be decoded or measured.
 Result<WrittenAudio> MeasureWrittenMp3(const QString& path, bool forAlbum);
+
+/// An MP3 measured while it is written, for a run with a core to spare: the run hands over its
+/// stream piece by piece as it writes it, and a thread of its own decodes and meters the frames
+/// meanwhile. It finds what MeasureWrittenMp3 finds in the finished file, sample for sample;
+/// where it cannot be sure of that (an Info/LAME frame it does not expect, a frame that does not
+/// decode) it finds nothing, and the file is measured instead.
+class WrittenMp3Meter {
+public:
+    /// delay: the encoder's (Mp3Encoder::Delay); forAlbum as for MeasureWrittenMp3.
+    WrittenMp3Meter(int delay, bool forAlbum);
+    /// Stops the thread; whatever it measured goes with it.
+    ~WrittenMp3Meter();
+    WrittenMp3Meter(const WrittenMp3Meter&) = delete;
+    WrittenMp3Meter& operator=(const WrittenMp3Meter&) = delete;
+
+    /// The stream's next bytes, from its first frame (the one kept for the Info/LAME frame) on,
+    /// copied; waits while the thread is far behind, never once it has given up.
+    void Add(std::span<const uint8_t> bytes);
+    /// After the last bytes: the Info/LAME frame written over the first frame. Waits for the
+    /// thread; nothing when the file is to be measured instead.
+    std::optional<WrittenAudio> Finish(std::span<const uint8_t> infoFrame);
+
+private:
+    struct Shared;
+    struct Measure;
+    std::unique_ptr<Shared> m_shared;
+    std::thread m_thread;  // last: it starts once everything it uses is made
+};

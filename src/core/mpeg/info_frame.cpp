@@ -57,13 +57,22 @@ std::optional<size_t> TagAt(std::span<const uint8_t> frame)
     return id;
 }
 
-int64_t Delay(std::span<const uint8_t> frame)
+std::optional<Gapless> GaplessOf(std::span<const uint8_t> frame)
 {
     const std::optional<size_t> id = TagAt(frame);
     if (!id)
-        return -1;
-    const uint8_t* d = frame.data() + *id + kDelayPadding;
-    return int64_t(d[0]) << 4 | d[1] >> 4;
+        return std::nullopt;
+    const uint8_t* t = frame.data() + *id;
+    const uint8_t* d = t + kDelayPadding;
+    return Gapless{int64_t(t[kFrames]) << 24 | int64_t(t[kFrames + 1]) << 16 | int64_t(t[kFrames + 2]) << 8
+                       | int64_t(t[kFrames + 3]),
+                   int64_t(d[0]) << 4 | d[1] >> 4, int64_t(d[1] & 0x0F) << 8 | d[2]};
+}
+
+int64_t Delay(std::span<const uint8_t> frame)
+{
+    const std::optional<Gapless> gapless = GaplessOf(frame);
+    return gapless ? gapless->delay : -1;
 }
 
 bool Describe(std::vector<uint8_t>& frame, const Stream& stream)
