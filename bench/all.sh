@@ -62,6 +62,29 @@ ok = sync is not None and rename is not None and sync < rename
 print(f"  {ranges} sync_file_range calls; sync before rename: {'yes' if ok else 'NO'}")
 PY
 
+# A batch of short files syncs its outputs a few at a time, on a thread of its own: each output is
+# still synced before it is renamed over its target (strace -y names each descriptor's file).
+make_short_wavs "$WORK/sync-short" 20
+strace -f -y -e trace=fdatasync,fsync,rename,renameat,renameat2 -o "$WORK/strace-batch.txt" \
+    "$CLI" convert --jobs 2 --no-replaygain --output-dir "$DISK/batch" "$WORK/sync-short" >/dev/null
+python3 - "$WORK/strace-batch.txt" <<'PY'
+import re, sys
+synced, pending, renames, early = set(), {}, 0, 0
+for line in open(sys.argv[1]):
+    pid = line.split()[0]
+    if m := re.search(r"f(?:data)?sync\(\d+<([^>]*)>", line):
+        if "unfinished" in line:
+            pending[pid] = m.group(1)
+        elif "= 0" in line:
+            synced.add(m.group(1))
+    elif re.search(r"<\.\.\. f(?:data)?sync resumed>.*= 0", line) and pid in pending:
+        synced.add(pending.pop(pid))
+    elif m := re.search(r"rename(?:at2?)?\(.*?\"([^\"]*\.part)\"", line):
+        renames += 1
+        early += m.group(1) not in synced
+print(f"  a batch of 20 short files: {renames} outputs renamed into place, {early} of them before their sync")
+PY
+
 echo
 echo "Wendrake benchmarks, $started; RUNS=$RUNS; $(nproc) cores ($(lscpu | sed -n 's/^Model name: *//p')); load average before $load_before, after $(cut -d' ' -f1-3 /proc/loadavg)"
 python3 - "$SUMMARY" <<'PY'

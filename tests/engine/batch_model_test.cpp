@@ -2,6 +2,7 @@
 // batches run by several workers that write the same files as one at a time, runs that really
 // overlap, failures and questions that stay their file's own, and a cancel that keeps what was
 // finished.
+#include "core/batch/album_gain.h"
 #include "core/batch/batch_model.h"
 #include "core/batch/batch_progress.h"
 #include "core/settings/output_options.h"
@@ -15,6 +16,10 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <taglib/id3v2tag.h>
+#include <taglib/textidentificationframe.h>
+#include <taglib/mpegfile.h>
 
 #include <sys/stat.h>
 
@@ -412,6 +417,66 @@ private Q_SLOTS:
         QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{"song0.mp3"});
         for (const QString& source : sources)
             QVERIFY(QFile::exists(source));
+    }
+
+    // Encoded outputs are synced and put in place a few at a time, by a thread of their own:
+    // each is in place, whole, when its entry is told converted, and none is left under its
+    // temporary name, whether the batch runs to its end or is cancelled half way. A folder of
+    // more files than an album has is measured track by track, as many untagged files are.
+    void outputsAreInPlaceWhenTold_data()
+    {
+        QTest::addColumn<Conversion>("conversion");
+        QTest::addColumn<bool>("replayGain");
+        QTest::addColumn<int>("files");
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("mp3") << Conversion::ToMp3 << false << 40 << false;
+        QTest::newRow("mp3, measured, no album") << Conversion::ToMp3 << true << int(AlbumGains::kMostTracks) + 1 << false;
+        QTest::newRow("flac") << Conversion::ToFlac << false << 40 << false;
+        QTest::newRow("mp3, cancelled") << Conversion::ToMp3 << false << 60 << true;
+    }
+    void outputsAreInPlaceWhenTold()
+    {
+        QFETCH(Conversion, conversion);
+        QFETCH(bool, replayGain);
+        QFETCH(int, files);
+        QFETCH(bool, cancel);
+        const QString in = Folder("together-in");
+        const QString out = Folder("together-out");
+        const QByteArray wav = MakeWav(Tone(440.0, 22050, 1, 0.5));
+        QStringList sources;
+        for (int i = 0; i < files; ++i) {
+            sources << in + QStringLiteral("/s%1.wav").arg(i);
+            QVERIFY(WriteBytes(sources.back(), wav));
+        }
+        BatchModel model;
+        AddAll(model, sources);
+        int told = 0;
+        QStringList notInPlace;
+        connect(&model, &BatchModel::EntryConverted, this, [&](EntryId id, const QString& target) {
+            if (!platform::IdentityOf(target) || platform::IdentityOf(target) != model.Entry(id)->written
+                || QFileInfo(target).size() == 0)
+                notInPlace << target;
+            if (++told == 5 && cancel)
+                model.Cancel();
+        });
+        BatchPlan plan = Plan(model, conversion, out, 2);
+        plan.options.SetReplayGain(replayGain ? 1 : 0);
+        QVERIFY(RunToTheEnd(model, std::move(plan)));
+        QCOMPARE(notInPlace, QStringList());
+        QCOMPARE(TakeTemporaryOutputsIn(out), QStringList());
+        QCOMPARE(model.Counts().failed, 0);
+        QCOMPARE(FilesBelow(out).size(), model.Counts().converted);
+        // How far a cancel gets is the machine's to say; what it leaves is not.
+        if (cancel)
+            QVERIFY(model.Counts().converted >= 5);
+        else
+            QCOMPARE(model.Counts().converted, files);
+        if (replayGain && conversion == Conversion::ToMp3) {
+            TagLib::MPEG::File mp3(QFile::encodeName(out + "/s0.mp3").constData());
+            QVERIFY(mp3.ID3v2Tag());
+            QVERIFY(TagLib::ID3v2::UserTextIdentificationFrame::find(mp3.ID3v2Tag(), "REPLAYGAIN_TRACK_GAIN"));
+            QVERIFY(!TagLib::ID3v2::UserTextIdentificationFrame::find(mp3.ID3v2Tag(), "REPLAYGAIN_ALBUM_GAIN"));
+        }
     }
 
     // The time left is reckoned by the clock the model is handed: half of a batch's bytes

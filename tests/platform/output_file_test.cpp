@@ -138,6 +138,50 @@ private Q_SLOTS:
         QCOMPARE(test::TemporaryOutputsIn(test::TestHome()), QStringList());
     }
 
+    // Synced ahead of its Commit (so that several outputs' syncs go one after another), an
+    // output is still put in place whole: what is written after the sync, through the file or by
+    // name after closing it, is in the target too, and nothing is there before the Commit.
+    void syncedAheadIsPutInPlaceWhole_data()
+    {
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<bool>("byName");
+        QTest::newRow("nothing after") << QByteArray() << false;
+        QTest::newRow("written after") << QByteArray("+more") << false;
+        QTest::newRow("closed, tagged by name after") << QByteArray("+tags") << true;
+    }
+    void syncedAheadIsPutInPlaceWhole()
+    {
+        QFETCH(QByteArray, after);
+        QFETCH(bool, byName);
+        const QString target = test::TestHome() + "/synced.mp3";
+        QVERIFY(test::WriteBytes(target, "the user's earlier file"));
+        OutputFile out;
+        QVERIFY2(out.Open(target), qPrintable(out.ErrorText()));
+        QVERIFY(out.Write("audio", 5));
+        QVERIFY2(out.Sync(), qPrintable(out.ErrorText()));
+        QCOMPARE(out.Size(), qint64(5));
+        if (byName) {
+            QVERIFY(out.Close());
+            QVERIFY2(out.Sync(), qPrintable(out.ErrorText()));  // the held descriptor's
+            QFile file(out.WritePath());
+            QVERIFY(file.open(QIODevice::Append));
+            QCOMPARE(file.write(after), qint64(after.size()));
+        } else {
+            QVERIFY(out.Write(after.constData(), after.size()));
+        }
+        out.StartWritebackNow();
+        QCOMPARE(test::ReadBytes(target), QByteArray("the user's earlier file"));
+        QVERIFY2(out.Commit(), qPrintable(out.ErrorText()));
+        QCOMPARE(test::ReadBytes(target), "audio" + after);
+        QCOMPARE(test::TemporaryOutputsIn(test::TestHome()), QStringList());
+        // What is no regular file has nothing to sync.
+        OutputFile device;
+        QVERIFY(device.Open(QStringLiteral("/dev/null")));
+        QVERIFY(device.Write("x", 1));
+        QVERIFY(device.Sync());
+        QVERIFY(device.Commit());
+    }
+
     void replacementKeepsTheMode()
     {
         const QString target = test::TestHome() + "/private.mp3";

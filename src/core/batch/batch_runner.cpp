@@ -15,7 +15,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cerrno>
+#include <chrono>
 
 namespace {
 
@@ -25,6 +27,17 @@ bool Measured(Conversion conversion)
 {
     return conversion != Conversion::ToWav;
 }
+
+// Encoded outputs are synced and put in place by a thread of their own, a few at a time: the
+// sync of a file of a few kilobytes costs a journal commit and a flush of the disk's cache, a
+// millisecond or more, far more than encoding half a second of audio; one after another, the
+// first serves the rest, and the workers encode meanwhile. Each output waiting holds a slot of
+// the temporary files' table (256, AlbumGains::kMostWaiting of them kept for albums): at most
+// kMostUnsynced wait while as many are synced.
+constexpr size_t kMostUnsynced = 16;
+
+// Twenty reports a second are as smooth as a progress bar needs.
+constexpr std::chrono::milliseconds kProgressInterval{50};
 
 }  // namespace
 
@@ -63,12 +76,25 @@ void BatchRunner::Run()
         m_albumGains = std::make_unique<AlbumGains>(std::move(albums));
     }
     PrepareTagLib();  // before the workers reach it at once
+    // A source removed after the batch has its target checked where it is put in place, which
+    // may decode it whole: that stays on the workers.
+    m_together = m_plan.options.DeleteOriginal() == 0;
+    std::thread syncer;
+    if (m_together)
+        syncer = std::thread([this] { SyncOutputs(); });
     std::vector<std::thread> workers;
     workers.reserve(count);
     for (size_t i = 0; i < count; ++i)
         workers.emplace_back([this] { Work(); });
     for (std::thread& worker : workers)
         worker.join();
+    {
+        std::lock_guard lock(m_syncMutex);
+        m_workersDone = true;
+    }
+    m_syncChanged.notify_all();
+    if (syncer.joinable())
+        syncer.join();
     // A cancel leaves albums incomplete: what they held is put in place with its track gain.
     if (m_albumGains)
         PutInPlace(m_albumGains->TakeAll());
@@ -150,13 +176,19 @@ void BatchRunner::Work()
 {
     EntryId id = 0;
     int shownPercent = -1;
-    // Only a change is told: a chunk-by-chunk stream of equal values would keep the receiving
-    // thread busy for nothing while the workers want every core.
-    Transcoder transcoder([this, &id, &shownPercent](int percent) {
-        if (percent != shownPercent) {
-            shownPercent = percent;
-            m_reports.Progressed(id, percent);
-        }
+    std::chrono::steady_clock::time_point nextTold;
+    // Only a change is told, and one in kProgressInterval at most: each report wakes the
+    // receiving thread, which takes a core from the workers for it. A file converted sooner
+    // tells only its start and end.
+    Transcoder transcoder([this, &id, &shownPercent, &nextTold](int percent) {
+        if (percent == shownPercent)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now < nextTold)
+            return;
+        shownPercent = percent;
+        nextTold = now + kProgressInterval;
+        m_reports.Progressed(id, percent);
     });
     transcoder.SetCancelFlag(&m_cancel);
     transcoder.SetDiagnostics(m_plan.diagnostics);
@@ -175,6 +207,7 @@ void BatchRunner::Work()
         const QString& target = planned->target;
         id = item.id;
         shownPercent = -1;
+        nextTold = std::chrono::steady_clock::now() + kProgressInterval;
         transcoder.SetTrack(item.track.get());
         // While fewer files are converted at once than there are cores, a file's decoding, and
         // the measuring of what it writes, take a core of their own.
@@ -207,7 +240,8 @@ void BatchRunner::Work()
         const std::optional<platform::FileIdentity> sourceRead = platform::IdentityOf(source);
         // An album's files wait under their temporary names for the album gain.
         const bool hold = m_albumGains && Measured(item.conversion) && m_albumGains->Waits(IndexOf(item));
-        transcoder.SetHoldOutput(hold);
+        const bool together = !hold && m_together && Measured(item.conversion);
+        transcoder.SetHoldOutput(hold || together, hold);
         // A source replaced by a FIFO since it was listed fails without being opened (the runs
         // look first), so no worker waits past a cancel.
         const RunResult result = m_plan.run ? m_plan.run(transcoder, item, target)
@@ -238,7 +272,7 @@ void BatchRunner::Work()
             }
         }
         const std::optional<platform::PlayingTime> decodedTime = transcoder.WrittenTime();
-        std::unique_ptr<platform::OutputFile> held = hold ? transcoder.TakeHeldOutput() : nullptr;
+        std::unique_ptr<platform::OutputFile> held = hold || together ? transcoder.TakeHeldOutput() : nullptr;
         std::shared_ptr<const TrackLoudness> loudness = hold ? transcoder.TakeLoudness() : nullptr;
         // A source copied as it is (already in the target's format) was put in place unmeasured:
         // its album can get no album gain.
@@ -252,7 +286,45 @@ void BatchRunner::Work()
             PutInPlace(m_albumGains->Converted({IndexOf(item), target, std::move(held), std::move(loudness), {}}));
             continue;
         }
+        if (result && together && held) {
+            held->StartWritebackNow();  // the disk starts on it while it waits
+            {
+                std::lock_guard lock(m_heldMutex);
+                m_held[IndexOf(item)] = {std::move(outcome), decodedTime};
+            }
+            HandOver({IndexOf(item), target, std::move(held), nullptr, {}});
+            continue;
+        }
         Ended(IndexOf(item), std::move(outcome), decodedTime);
+    }
+}
+
+void BatchRunner::HandOver(HeldOutput output)
+{
+    {
+        std::unique_lock lock(m_syncMutex);
+        m_syncChanged.wait(lock, [this] { return m_unsynced.size() < kMostUnsynced; });
+        m_unsynced.push_back(std::move(output));
+    }
+    m_syncChanged.notify_all();
+}
+
+void BatchRunner::SyncOutputs()
+{
+    std::unique_lock lock(m_syncMutex);
+    for (;;) {
+        m_syncChanged.wait(lock, [this] { return !m_unsynced.empty() || m_workersDone; });
+        if (m_unsynced.empty())
+            return;
+        std::vector<HeldOutput> gathered;
+        gathered.swap(m_unsynced);
+        lock.unlock();
+        m_syncChanged.notify_all();  // room for the workers again
+        // A sync that fails is left to the Commit that follows, which tries again and says why.
+        for (HeldOutput& output : gathered)
+            output.file->Sync();
+        PutInPlace(std::move(gathered));
+        lock.lock();
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <cstdio>
 #include <functional>
@@ -88,8 +89,9 @@ struct RunOutcome {
     QString cutShort = {};
 };
 
-/// What a batch's workers tell, each call on a worker thread, in the order things happen for a
-/// file. The receiver moves what it is told to its own thread.
+/// What a batch's threads tell, each call on a worker (or on the thread that puts outputs in
+/// place), in the order things happen for a file. The receiver moves what it is told to its own
+/// thread.
 class BatchReports {
 public:
     virtual ~BatchReports() = default;
@@ -140,6 +142,15 @@ private:
     void Left(const BatchPlan::Item& item);
     /// Puts held outputs in place (a failure to is that file's failure) and tells their end.
     void PutInPlace(std::vector<HeldOutput> held);
+    /// Hands a complete output to the thread that puts outputs in place (SyncOutputs), waiting
+    /// while it has kMostUnsynced to do.
+    void HandOver(HeldOutput output);
+    /// The thread that puts the workers' outputs in place: whatever has gathered is synced, one
+    /// file after another, and only then each renamed, so that the files share the disk's
+    /// journal commit and cache flush and none is under its target's name before its data is on
+    /// the disk; while it syncs, the next ones gather. Ends once the workers have and it has
+    /// nothing left.
+    void SyncOutputs();
     /// Tells the end of the run of the plan's item at index, with the check its source's removal
     /// waits for; once its output is in place.
     void Ended(size_t index, RunOutcome outcome, const std::optional<platform::PlayingTime>& decodedTime);
@@ -168,5 +179,10 @@ private:
     std::mutex m_coverMutex;      // one folder cover copied at a time
     std::optional<bool> m_replaceAll;  // an answer for all; guarded by m_questionMutex
     std::unique_ptr<AlbumGains> m_albumGains;  // while ReplayGain tags are written
+    bool m_together = false;      // outputs go to SyncOutputs; set before the workers start
+    std::mutex m_syncMutex;
+    std::condition_variable m_syncChanged;
+    std::vector<HeldOutput> m_unsynced;  // for SyncOutputs; guarded by m_syncMutex
+    bool m_workersDone = false;          // guarded by m_syncMutex
     std::thread m_worker;         // starts the workers, waits for them, tells the end
 };

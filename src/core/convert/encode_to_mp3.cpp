@@ -200,7 +200,7 @@ RunResult Transcoder::Encode(const QString& source, const QString& target, const
         encoder.emplace(std::move(*opened));
         // With a core to spare, the output is decoded and measured on it while it is written.
         if (measure && m_measureAlongside)
-            alongside.emplace(encoder->Delay(), m_holdOutput);
+            alongside.emplace(encoder->Delay(), m_forAlbum);
         const EncodeLoop loop{wav,
                               *encoder,
                               out,
@@ -267,7 +267,7 @@ RunResult Transcoder::Encode(const QString& source, const QString& target, const
             decoded = alongside->Finish(
                 std::span(reinterpret_cast<const uint8_t*>(infoTag.constData()), size_t(infoTag.size())));
         if (!decoded) {
-            Result<WrittenAudio> written = MeasureWrittenMp3(out.WritePath(), m_holdOutput);
+            Result<WrittenAudio> written = MeasureWrittenMp3(out.WritePath(), m_forAlbum);
             if (!written)
                 return Fail(QStringLiteral("Cannot measure the loudness of %1: %2").arg(target, written.Reason()));
             decoded = std::move(*written);

@@ -86,8 +86,13 @@ public:
     const std::optional<platform::PlayingTime>& WrittenTime() const { return m_writtenTime; }
     /// Whether an encoding run that succeeds leaves its output under its temporary name, tags and
     /// all, for the caller to put in place (TakeHeldOutput): an album's files wait so for the
-    /// album gain. A run that fails leaves nothing either way.
-    void SetHoldOutput(bool hold) { m_holdOutput = hold; }
+    /// album gain (forAlbum: its measurement is kept whole for the album's), and small outputs
+    /// so that their syncs go together. A run that fails leaves nothing either way.
+    void SetHoldOutput(bool hold, bool forAlbum = false)
+    {
+        m_holdOutput = hold;
+        m_forAlbum = hold && forAlbum;
+    }
     /// The track of an album image the next runs convert, cut from their source and tagged from
     /// its sheet; null for the whole source. The caller keeps it alive while the runs go.
     void SetTrack(const CueTrack* track) { m_track = track; }
@@ -154,6 +159,7 @@ private:
     double m_leastSecondsInParts = kLeastSecondsInParts;
     int m_encodedParts = 1;
     bool m_holdOutput = false;
+    bool m_forAlbum = false;
     const CueTrack* m_track = nullptr;
     std::shared_ptr<const TrackLoudness> m_loudness;
     RunNotes m_notes;

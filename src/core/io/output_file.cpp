@@ -82,6 +82,7 @@ bool OutputFile::Open(const QString& target)
     Discard();
     m_error.clear();
     m_committed = false;
+    m_synced = false;
     m_target = target;
     struct stat st {};
     const bool exists = ::stat(QFile::encodeName(target).constData(), &st) == 0;
@@ -160,6 +161,7 @@ bool OutputFile::Write(const void* data, qint64 size)
 {
     if (size <= 0)
         return true;
+    m_synced = false;
     const qint64 written = m_file.write(static_cast<const char*>(data), size);
     if (written == size) {
         StartWriteback();
@@ -181,6 +183,7 @@ bool OutputFile::Write(const void* data, qint64 size)
 
 bool OutputFile::Truncate(qint64 size)
 {
+    m_synced = false;
     if (!m_seekable || !m_file.resize(size) || !m_file.seek(size))
         return Fail(m_file.errorString());
     m_writebackFrom = std::min(m_writebackFrom, size);
@@ -204,6 +207,7 @@ bool OutputFile::Close()
 {
     if (!m_file.isOpen())
         return true;
+    m_synced = false;  // what is written by name after it is not seen here
     const bool flushed = m_file.flush();
     // Its lock goes with the last descriptor, and what is then written into it by name must
     // still reach the disk before the rename.
@@ -220,16 +224,48 @@ void OutputFile::LetGoOfHeld()
     m_held = -1;
 }
 
+int OutputFile::WrittenDescriptor() const
+{
+    return m_file.isOpen() ? m_file.handle() : m_held;
+}
+
+bool OutputFile::Sync()
+{
+    if (m_direct || m_synced)
+        return true;
+    const int fd = WrittenDescriptor();
+    if (m_writePath.isEmpty() || fd < 0)
+        return Fail(SystemText(EBADF));
+    if (::fdatasync(fd) != 0)
+        return Fail(SystemText(errno));
+    m_synced = true;
+    return true;
+}
+
+void OutputFile::StartWritebackNow()
+{
+    // Only a hint, as in StartWriteback: the sync before the rename still decides.
+    if (const int fd = WrittenDescriptor(); !m_direct && fd >= 0)
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+qint64 OutputFile::Size() const
+{
+    struct stat st {};
+    const int fd = WrittenDescriptor();
+    return fd >= 0 && ::fstat(fd, &st) == 0 ? qint64(st.st_size) : 0;
+}
+
 bool OutputFile::Commit()
 {
     if (m_writePath.isEmpty())
         return Fail(QStringLiteral("nothing was written"));
     if (m_file.isOpen()) {
-        if (!m_direct && ::fdatasync(m_file.handle()) != 0)
+        if (!m_direct && !m_synced && ::fdatasync(m_file.handle()) != 0)
             return Fail(SystemText(errno));
         if (!Close())
             return false;
-    } else if (!m_direct && (m_held < 0 || ::fdatasync(m_held) != 0)) {
+    } else if (!m_direct && (m_held < 0 || (!m_synced && ::fdatasync(m_held) != 0))) {
         return Fail(SystemText(m_held < 0 ? EBADF : errno));  // never a target that may be empty after a crash
     }
     if (!m_direct

@@ -68,6 +68,17 @@ public:
     /// file stays held (its lock, and a descriptor Commit() makes durable) until it is put in
     /// place or dropped.
     bool Close();
+    /// Makes what was written durable without putting it in place, so that several outputs'
+    /// syncs can go one after another (the first one's journal commit and cache flush serve the
+    /// rest) before each is renamed. Commit() then syncs again only when this object wrote or
+    /// closed the file since; bytes put in by name or through a duplicate descriptor after
+    /// Sync() need another Sync().
+    bool Sync();
+    /// Asks the kernel to start writing the whole file back now, without waiting for it, so
+    /// that a later Sync() or Commit() finds little left to do.
+    void StartWritebackNow();
+    /// The bytes in the file being written (0 when that cannot be told).
+    qint64 Size() const;
     /// Closes the file, makes its data durable and puts it in place of the target.
     bool Commit();
     /// Drops what was written (the temporary file is removed).
@@ -78,6 +89,9 @@ public:
 private:
     bool Fail(const QString& what);
     void LetGoOfHeld();
+    /// The descriptor what was written is reached by: the open file's, or the one held after
+    /// Close(); -1 when there is none.
+    int WrittenDescriptor() const;
     void CloseFile();
     /// Asks the kernel to start writing back what was written since the last request, once
     /// enough has gathered, so that the sync before the rename finds little left to do.
@@ -96,6 +110,7 @@ private:
     bool m_seekable = false;
     bool m_direct = false;
     bool m_committed = false;
+    bool m_synced = false;       // nothing written since the last Sync()
     qint64 m_writebackFrom = 0;  // where the written bytes not yet sent on their way start
 };
 
