@@ -10,6 +10,7 @@
 #include "core/batch/batch_progress.h"
 #include "core/tags/cue_sheet.h"
 #include "core/batch/listed_sources.h"
+#include "core/batch/listed_tracks.h"
 #include "core/batch/name_pattern.h"
 #include "core/settings/settings.h"
 #include "core/batch/source_search.h"
@@ -299,21 +300,20 @@ int RunConvert(const QStringList& args)
     Counts counts;
     std::vector<Source> sources;
     // A sheet lists as its tracks, each cut from its image.
-    auto addTracks = [&](const QString& path, Result<std::vector<CueTrack>> tracks) {
+    auto addTracks = [&](const QString& path, const Result<std::vector<ListedTrack>>& tracks) {
         if (!tracks) {
             ++counts.failed;
             PrintError(QStringLiteral("%1: %2").arg(path, tracks.Reason()));
             return;
         }
-        for (CueTrack& track : *tracks) {
-            if (!ConversionFor(track.file, direction)) {
+        for (const ListedTrack& listed : *tracks) {
+            const QString& image = listed.track->file;
+            if (!ConversionFor(image, direction)) {
                 ++counts.skipped;
-                PrintError(QStringLiteral("skipped %1: not a file this conversion takes").arg(track.file));
+                PrintError(QStringLiteral("skipped %1: not a file this conversion takes").arg(image));
                 continue;
             }
-            const QString shown = QStringLiteral("%1 (track %2)").arg(path).arg(track.number);
-            const QString image = track.file;
-            sources.push_back({image, out, out, std::make_shared<const CueTrack>(std::move(track)), shown});
+            sources.push_back({image, out, out, listed.track, listed.listedAs});
         }
     };
     for (const QString& path : paths) {
@@ -331,14 +331,11 @@ int RunConvert(const QStringList& args)
         } else if (!info.exists()) {
             ++counts.failed;
             PrintError(QStringLiteral("%1: No such file or directory").arg(path));
-        } else if (IsCueSheetName(path)) {
-            addTracks(path, ReadCueSheet(path));
-        } else if (auto embedded = ConversionFor(path, direction) && platform::IsPcmSourceName(path)
-                                        ? EmbeddedCueSheet(path)
-                                        : std::nullopt;
-                   embedded) {
-            // A FLAC image that carries its own sheet lists as its tracks too.
-            addTracks(path, std::move(*embedded));
+        } else if (auto tracks = IsCueSheetName(path) || ConversionFor(path, direction) ? ListedTracksOf(path)
+                                                                                       : std::nullopt;
+                   tracks) {
+            // A sheet lists as its tracks, and so does a FLAC image that carries its own.
+            addTracks(path, *tracks);
         } else if (ConversionFor(path, direction)) {
             sources.push_back({path, out, out});
         } else {
@@ -361,7 +358,7 @@ int RunConvert(const QStringList& args)
         const QString& listedAs = source.track ? source.shown : source.path;
         if (!listed.Add(listedAs))
             continue;
-        if (const EntryId id = model.Add(listedAs))
+        if (const EntryId id = source.track ? model.AddTrack(listedAs, source.track) : model.Add(listedAs))
             listedSources.push_back({id, source.path, source.targetFolder, source.outputFolder, source.track});
     }
     BatchSettings settings;
@@ -394,7 +391,7 @@ int RunConvert(const QStringList& args)
         removals = model.RemoveConvertedSources(how);
         for (size_t i = 0; i < removals.size(); ++i)
             if (!removals[i].gone)
-                PrintError(QStringLiteral("kept %1: %2").arg(model.ConvertedSources()[i].source, removals[i].keptBecause));
+                PrintError(QStringLiteral("kept %1: %2").arg(removals[i].source, removals[i].keptBecause));
     }
     std::printf("%d converted, %d failed, %d skipped\n", counts.converted, counts.failed, counts.skipped);
     std::fflush(stdout);

@@ -41,6 +41,20 @@ int64_t FlacSamples(const QString& path)
     return int64_t(info.data.stream_info.total_samples);
 }
 
+// A 9-second image and a sheet of three tracks, with a pregap before the second.
+bool WriteAlbum()
+{
+    std::vector<int32_t> samples(size_t(9 * 44100 * 2));
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = int32_t(i % 20000) - 10000;
+    return WriteFlac(Root() + "/image.flac", samples, FlacFormat{})
+           && WriteBytes(Root() + "/album.cue",
+                         "TITLE \"Split\"\nFILE \"image.flac\" WAVE\n"
+                         " TRACK 01 AUDIO\n  TITLE \"One\"\n  INDEX 01 00:00:00\n"
+                         " TRACK 02 AUDIO\n  TITLE \"Two\"\n  INDEX 00 00:02:00\n  INDEX 01 00:02:40\n"
+                         " TRACK 03 AUDIO\n  TITLE \"Three\"\n  INDEX 01 00:05:74\n");
+}
+
 }  // namespace
 
 class CliFormatsTest : public QObject {
@@ -102,18 +116,11 @@ private Q_SLOTS:
     }
 
     // A 9-second image and a sheet of three tracks: three files named from the sheet, whose
-    // lengths add up to the image's exactly; the image stays, whatever --delete-originals says.
+    // lengths add up to the image's exactly; with every track converted, --delete-originals
+    // takes the image.
     void aSheetSplitsItsImageIntoTracks()
     {
-        std::vector<int32_t> samples(size_t(9 * 44100 * 2));
-        for (size_t i = 0; i < samples.size(); ++i)
-            samples[i] = int32_t(i % 20000) - 10000;
-        QVERIFY(WriteFlac(Root() + "/image.flac", samples, FlacFormat{}));
-        QVERIFY(WriteBytes(Root() + "/album.cue",
-                           "TITLE \"Split\"\nFILE \"image.flac\" WAVE\n"
-                           " TRACK 01 AUDIO\n  TITLE \"One\"\n  INDEX 01 00:00:00\n"
-                           " TRACK 02 AUDIO\n  TITLE \"Two\"\n  INDEX 00 00:02:00\n  INDEX 01 00:02:40\n"
-                           " TRACK 03 AUDIO\n  TITLE \"Three\"\n  INDEX 01 00:05:74\n"));
+        QVERIFY(WriteAlbum());
         const CliResult r = Cli({"convert", "--to", "flac", "--delete-originals", "--output-dir", Root() + "/out",
                                  Root() + "/album.cue"});
         QCOMPARE(r.exitCode, 0);
@@ -129,12 +136,29 @@ private Q_SLOTS:
         }
         QCOMPARE(total, int64_t(9 * 44100));
         QCOMPARE(FlacSamples(Root() + "/out/02 - Two.flac"), int64_t(5 * 44100 + 74 * 588 - (2 * 44100 + 40 * 588)));
-        QVERIFY(QFileInfo::exists(Root() + "/image.flac"));  // never removed for its tracks
+        QVERIFY(!QFileInfo::exists(Root() + "/image.flac"));  // in the Trash, with all of it converted
         const CarriedTags two = ReadCarriedTags(Root() + "/out/02 - Two.flac");
         QCOMPARE(two.Text("ALBUM"), QStringLiteral("Split"));
         // The tracks of an image are one album: each gets the album's gain beside its own.
         QVERIFY(!two.Text("REPLAYGAIN_ALBUM_GAIN").isEmpty());
         QVERIFY(!two.Text("REPLAYGAIN_TRACK_GAIN").isEmpty());
+    }
+
+    // A track left out (its target is there, and nothing is replaced) keeps the image.
+    void anImageStaysUnlessEveryTrackConverted()
+    {
+        QVERIFY(WriteAlbum());
+        QVERIFY(QDir().mkpath(Root() + "/out"));
+        QVERIFY(WriteBytes(Root() + "/out/02 - Two.flac", "an earlier run's"));
+        const CliResult r = Cli({"convert", "--to", "flac", "--delete-originals", "--output-dir", Root() + "/out",
+                                 Root() + "/album.cue"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QByteArray("2 converted, 0 failed, 1 skipped\n"));
+        QVERIFY(QFileInfo::exists(Root() + "/image.flac"));
+        QVERIFY2(r.err.contains("kept " + Root().toUtf8()
+                                + "/image.flac: it is an album image, and only 2 of its 3 tracks were converted\n"),
+                 r.err.constData());
+        QVERIFY2(r.err.endsWith("kept 1 original: not every track of an album image converted\n"), r.err.constData());
     }
 
     // A disk that fills up while the tags go in (here a file size limit, its signal ignored as a

@@ -2,10 +2,12 @@
 
 #include "core/convert/run_notes.h"
 #include "core/io/output_file.h"
+#include "core/tags/cue_sheet.h"
 
 #include <QString>
 #include <QtGlobal>
 
+#include <memory>
 #include <optional>
 
 /// An entry's identity in its list: never reused while the list lives, whatever is added,
@@ -26,7 +28,10 @@ enum class EntryStatus {
 /// One file of a list: what it is and what became of it.
 struct BatchEntry {
     EntryId id = 0;
-    QString source;  // the path as the user gave it
+    QString source;  // the path as the user gave it; a track's "SHEET (track N)" (TrackListedAs)
+    /// Set when the entry is a track of an album image: its run converts only that part of
+    /// track->file, named and tagged from the sheet.
+    std::shared_ptr<const CueTrack> track;
     /// The folder it was found in when a folder was added; empty when added on its own. A batch
     /// into an output folder keeps the tree below this folder.
     QString root;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <utility>
 
 BatchModel::BatchModel(QObject* parent)
@@ -25,6 +26,11 @@ BatchModel::~BatchModel()
 
 EntryId BatchModel::Add(const QString& source, const QString& root)
 {
+    return AddTrack(source, nullptr, root);
+}
+
+EntryId BatchModel::AddTrack(const QString& source, std::shared_ptr<const CueTrack> track, const QString& root)
+{
     if (m_sources.contains(source))
         return 0;
     const int row = Count();
@@ -33,6 +39,7 @@ EntryId BatchModel::Add(const QString& source, const QString& root)
     entry.id = ++m_lastId;
     entry.source = source;
     entry.root = root;
+    entry.track = std::move(track);
     m_entries.push_back(std::move(entry));
     m_sources.insert(source, m_lastId);
     Q_EMIT EntryAdded(m_lastId);
@@ -122,8 +129,12 @@ bool BatchModel::Start(BatchPlan plan)
     for (BatchPlan::Item& item : plan.items) {
         BatchEntry& entry = *Find(item.id);
         // A track's entry names its sheet and number; the item reads its image.
-        if (!item.track)
+        if (entry.track) {
+            item.track = entry.track;
+            item.source = entry.track->file;
+        } else if (!item.track) {
             item.source = entry.source;
+        }
         entry.status = EntryStatus::Queued;
         entry.percent = -1;
         entry.reason.clear();
@@ -165,17 +176,34 @@ void BatchModel::SetClock(Clock clock)
 
 std::vector<RemovalResult> BatchModel::RemoveConvertedSources(OriginalRemoval how)
 {
+    // The tracks of one album image go or stay together, with one result for the image.
+    std::map<QString, std::vector<const ConvertedSource*>> images;
+    for (const ConvertedSource& converted : m_converted)
+        if (converted.track)
+            images[converted.source].push_back(&converted);
     std::vector<RemovalResult> results;
     std::vector<EntryId> gone;
-    for (const ConvertedSource& converted : m_converted) {
-        results.push_back(DeleteConvertedSource(converted, how));
-        const EntryId id = Find(converted.source);
-        if (results.back().gone && id) {
+    auto settle = [&](EntryId id, const RemovalResult& result) {
+        if (result.gone && id) {
             gone.push_back(id);
         } else if (BatchEntry* entry = Find(id)) {
-            entry->keptBecause = results.back().keptBecause;
+            entry->keptBecause = result.keptBecause;
             Changed(id);
         }
+    };
+    for (const ConvertedSource& converted : m_converted) {
+        if (!converted.track) {
+            results.push_back(DeleteConvertedSource(converted, how));
+            settle(Find(converted.source), results.back());
+            continue;
+        }
+        const auto image = images.find(converted.source);
+        if (image == images.end())
+            continue;  // settled with the image's first track
+        results.push_back(DeleteConvertedImage(image->second, how));
+        for (const ConvertedSource* track : image->second)
+            settle(track->entry, results.back());
+        images.erase(image);
     }
     Remove(gone);
     return results;
@@ -257,8 +285,9 @@ void BatchModel::OnEnded(const RunOutcome& outcome)
     if (outcome.result) {
         ++m_counts.converted;
         if (m_keepConverted)
-            m_converted.push_back(
-                {source, outcome.target, outcome.written, outcome.targetCheck, outcome.sourceRead, outcome.cutShort});
+            m_converted.push_back({entry && entry->track ? entry->track->file : source, outcome.target,
+                                   outcome.written, outcome.targetCheck, outcome.sourceRead, outcome.cutShort,
+                                   entry ? entry->track : nullptr, outcome.id});
     } else {
         ++m_counts.failed;
         m_failures.push_back({source, outcome.result.Reason()});

@@ -47,6 +47,9 @@ public:
     /// Lists a source (found in root when a folder was added); its id, or 0 when it is listed
     /// already.
     EntryId Add(const QString& source, const QString& root = {});
+    /// Lists a track of an album image as listedAs (TrackListedAs); its id, or 0 when it is
+    /// listed already. A batch converts only that part of the image.
+    EntryId AddTrack(const QString& listedAs, std::shared_ptr<const CueTrack> track, const QString& root = {});
     /// Removes entries; those of the running batch stay. Returns how many went.
     int Remove(const std::vector<EntryId>& ids);
     int Count() const { return int(m_entries.size()); }
@@ -99,7 +102,8 @@ public:
     void SetKeepConverted(bool keep) { m_keepConverted = keep; }
     /// After a batch: moves the sources its runs converted to the Trash (or deletes them, when
     /// asked to), each only while its target is the file its run wrote and checks out, and
-    /// removes their entries. One result per converted source, in order.
+    /// removes their entries. An album image goes only once every track of its sheet was
+    /// converted. One result per converted source (per image for tracks), in order.
     std::vector<RemovalResult> RemoveConvertedSources(OriginalRemoval how = OriginalRemoval::ToTrash);
 
 Q_SIGNALS:

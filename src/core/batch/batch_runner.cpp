@@ -365,12 +365,11 @@ void BatchRunner::Ended(size_t index, RunOutcome outcome, const std::optional<pl
         outcome.written = platform::IdentityOf(outcome.target);
         // A source to be removed after the batch has its target checked here, on the worker; the
         // run's own decode of it, when it made one, stands for reading it again.
-        // An image split into tracks stays: no one track can stand in for all of it.
+        // A track of an album image is checked against its part of the image.
         if (m_plan.options.DeleteOriginal() != 0)
             outcome.targetCheck =
                 m_plan.items[index].track
-                    ? Result<void>::Failed(
-                          QStringLiteral("it is an album image split into tracks, and each track is only a part of it"))
+                    ? CheckTrack(*m_plan.items[index].track, outcome.target, decodedTime)
                     : CheckTarget(m_plan.items[index].source, outcome.target, decodedTime);
     }
     m_reports.Ended(std::move(outcome));

@@ -15,45 +15,92 @@ namespace {
 RemovalResult Kept(const QString& source, const QString& because, const QString& summary = {}, bool noTrash = false)
 {
     WriteLogStrings("Kept %s: %s", source, because);
-    return {false, because, noTrash, summary};
+    return {false, because, noTrash, summary, source};
+}
+
+// Why the source must stay as it is: what is missing from a cut file, or an edit made since it
+// was read, is in no output.
+std::optional<RemovalResult> KeptAsItIs(const QString& source, const ConvertedSource& converted)
+{
+    if (const QString cut = converted.cutShort ? *converted.cutShort : CutShortDetail(source); !cut.isEmpty())
+        return Kept(source, QStringLiteral("it is cut short (%1)").arg(cut), QStringLiteral("cut short"));
+    if (!converted.read || platform::IdentityOf(source) != converted.read)
+        return Kept(source, QStringLiteral("it changed during the batch, after it was read for its conversion"),
+                    QStringLiteral("changed during the batch"));
+    return std::nullopt;
+}
+
+// Why the output cannot stand in for what it was made of.
+std::optional<RemovalResult> KeptForOutput(const QString& source, const ConvertedSource& converted)
+{
+    if (!converted.written || platform::IdentityOf(converted.target) != converted.written)
+        return Kept(source, QStringLiteral("its output %1 is not the file its conversion wrote").arg(converted.target));
+    if (const Result<void> checked = converted.targetCheck ? *converted.targetCheck
+                                     : converted.track     ? CheckTrack(*converted.track, converted.target)
+                                                           : CheckTarget(source, converted.target);
+        !checked)
+        return Kept(source, checked.Reason());
+    return std::nullopt;
+}
+
+RemovalResult Remove(const QString& source, OriginalRemoval how)
+{
+    if (how == OriginalRemoval::Permanently) {
+        if (!QFile::remove(source)) {
+            WriteLogStrings("Cannot delete %s", source, QString());
+            return {false, QStringLiteral("it cannot be deleted"), false, {}, source};
+        }
+        WriteLogStrings("Deleted %s for good, as asked", source, QString());
+        return {true, {}, false, {}, source};
+    }
+    QString where;
+    QString error;
+    switch (platform::MoveToTrash(source, where, error)) {
+    case platform::TrashResult::Moved: return {true, {}, false, {}, source};
+    // Nothing goes for good unless that was asked for: a Trash that cannot be made keeps it.
+    case platform::TrashResult::NoTrash: return Kept(source, error, {}, true);
+    case platform::TrashResult::Failed: break;
+    }
+    return Kept(source, QStringLiteral("it cannot be moved to the Trash: %1").arg(error));
 }
 
 }  // namespace
 
 RemovalResult DeleteConvertedSource(const ConvertedSource& converted, OriginalRemoval how)
 {
-    // The source first: what is missing from a cut file, or an edit made since it was read, is
-    // in no output.
-    if (const QString cut = converted.cutShort ? *converted.cutShort : CutShortDetail(converted.source);
-        !cut.isEmpty())
-        return Kept(converted.source, QStringLiteral("it is cut short (%1)").arg(cut), QStringLiteral("cut short"));
-    if (!converted.read || platform::IdentityOf(converted.source) != converted.read)
-        return Kept(converted.source, QStringLiteral("it changed during the batch, after it was read for its conversion"),
-                    QStringLiteral("changed during the batch"));
-    if (!converted.written || platform::IdentityOf(converted.target) != converted.written)
-        return Kept(converted.source,
-                    QStringLiteral("its output %1 is not the file its conversion wrote").arg(converted.target));
-    if (const Result<void> checked =
-            converted.targetCheck ? *converted.targetCheck : CheckTarget(converted.source, converted.target);
-        !checked)
-        return Kept(converted.source, checked.Reason());
-    if (how == OriginalRemoval::Permanently) {
-        if (!QFile::remove(converted.source)) {
-            WriteLogStrings("Cannot delete %s", converted.source, QString());
-            return {false, QStringLiteral("it cannot be deleted"), false};
-        }
-        WriteLogStrings("Deleted %s for good, as asked", converted.source, QString());
-        return {true, {}, false};
-    }
-    QString where;
-    QString error;
-    switch (platform::MoveToTrash(converted.source, where, error)) {
-    case platform::TrashResult::Moved: return {true, {}, false};
-    // Nothing goes for good unless that was asked for: a Trash that cannot be made keeps it.
-    case platform::TrashResult::NoTrash: return Kept(converted.source, error, {}, true);
-    case platform::TrashResult::Failed: break;
-    }
-    return Kept(converted.source, QStringLiteral("it cannot be moved to the Trash: %1").arg(error));
+    if (auto kept = KeptAsItIs(converted.source, converted))
+        return *kept;
+    if (auto kept = KeptForOutput(converted.source, converted))
+        return *kept;
+    return Remove(converted.source, how);
+}
+
+RemovalResult DeleteConvertedImage(const std::vector<const ConvertedSource*>& tracks, OriginalRemoval how)
+{
+    if (tracks.empty())
+        return {};
+    const QString& image = tracks.front()->source;
+    // No one track stands in for all of the image: every one of its sheet must have come out.
+    std::vector<int> numbers;
+    for (const ConvertedSource* converted : tracks)
+        numbers.push_back(converted->track ? converted->track->number : 0);
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    // A sheet that did not say how many tracks the image holds keeps it.
+    const int wanted = tracks.front()->track ? tracks.front()->track->imageTracks : 0;
+    if (wanted < 1 || int(numbers.size()) < wanted)
+        return Kept(image,
+                    QStringLiteral("it is an album image, and only %1 of its %2 tracks were converted")
+                        .arg(numbers.size())
+                        .arg(wanted),
+                    QStringLiteral("not every track of an album image converted"));
+    for (const ConvertedSource* converted : tracks)
+        if (auto kept = KeptAsItIs(image, *converted))
+            return *kept;
+    for (const ConvertedSource* converted : tracks)
+        if (auto kept = KeptForOutput(image, *converted))
+            return *kept;
+    return Remove(image, how);
 }
 
 QString KeptOriginalsText(const std::vector<RemovalResult>& results)

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <cmath>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -47,10 +48,9 @@ std::optional<platform::PlayingTime> SourcePlayingTime(const QString& source, QS
     return platform::PlayingTime{*seconds, 0};
 }
 
-}  // namespace
-
-Result<void> CheckTarget(const QString& source, const QString& target,
-                         const std::optional<platform::PlayingTime>& decodedTime)
+// The target's playing time set against what it should be, as expectedTime reads it.
+Result<void> CheckedTime(const QString& target, const std::optional<platform::PlayingTime>& decodedTime,
+                         const std::function<std::optional<platform::PlayingTime>(QString& error)>& expectedTime)
 {
     const auto fails = [](QString why) { return Result<void>::Failed(std::move(why)); };
     if (!QFileInfo(target).isFile())
@@ -60,7 +60,7 @@ Result<void> CheckTarget(const QString& source, const QString& target,
         decodedTime ? decodedTime : ExactPlayingTime(target, error);
     if (!targetTime)
         return fails(QStringLiteral("its output %1 cannot be read back: %2").arg(target, error));
-    const std::optional<platform::PlayingTime> sourceTime = SourcePlayingTime(source, error);
+    const std::optional<platform::PlayingTime> sourceTime = expectedTime(error);
     if (!sourceTime)
         return fails(QStringLiteral("its playing time cannot be read: %1").arg(error));
     // An MP3 that does not say its encoder's delay and padding counts them as playing time.
@@ -69,4 +69,27 @@ Result<void> CheckTarget(const QString& source, const QString& target,
         return fails(QStringLiteral("its output %1 plays %2, the original %3")
                          .arg(target, Seconds(targetTime->seconds), Seconds(sourceTime->seconds)));
     return Result<void>::Done();
+}
+
+}  // namespace
+
+Result<void> CheckTarget(const QString& source, const QString& target,
+                         const std::optional<platform::PlayingTime>& decodedTime)
+{
+    return CheckedTime(target, decodedTime, [&source](QString& error) { return SourcePlayingTime(source, error); });
+}
+
+Result<void> CheckTrack(const CueTrack& track, const QString& target,
+                        const std::optional<platform::PlayingTime>& decodedTime)
+{
+    return CheckedTime(target, decodedTime, [&track](QString& error) -> std::optional<platform::PlayingTime> {
+        const double start = double(track.start) / double(kCueFramesPerSecond);
+        if (track.end >= 0)
+            return platform::PlayingTime{double(track.end) / double(kCueFramesPerSecond) - start, 0};
+        // The last track runs to the image's end, however long the image turns out to be.
+        std::optional<platform::PlayingTime> image = SourcePlayingTime(track.file, error);
+        if (image)
+            image->seconds -= start;
+        return image;
+    });
 }

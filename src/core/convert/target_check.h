@@ -2,6 +2,7 @@
 
 #include "core/audio/pcm_source.h"
 #include "core/base/result.h"
+#include "core/tags/cue_sheet.h"
 
 #include <QString>
 
@@ -19,3 +20,8 @@ constexpr double kPlayingTimeTolerance = 0.1;
 /// reading it back.
 Result<void> CheckTarget(const QString& source, const QString& target,
                          const std::optional<platform::PlayingTime>& targetTime = std::nullopt);
+
+/// As CheckTarget, for a target cut from an album image: its playing time is the track's, from
+/// its INDEX 01 to the next track's (to the image's end for the last).
+Result<void> CheckTrack(const CueTrack& track, const QString& target,
+                        const std::optional<platform::PlayingTime>& targetTime = std::nullopt);

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -107,6 +108,15 @@ QString CutPastEnd(const std::vector<CueTrack>& tracks)
     return {};
 }
 
+// How many tracks each track's image holds, so that the image is known to be whole only once
+// every one of them is converted.
+void CountImageTracks(std::vector<CueTrack>& tracks)
+{
+    for (CueTrack& track : tracks)
+        track.imageTracks = int(std::count_if(tracks.begin(), tracks.end(),
+                                              [&track](const CueTrack& other) { return other.file == track.file; }));
+}
+
 }  // namespace
 
 bool IsCueSheetName(const QString& path)
@@ -183,6 +193,7 @@ Result<std::vector<CueTrack>> ParseCueSheet(const QByteArray& bytes, const QStri
         Put(cut.tags, QStringLiteral("TRACKNUMBER"), QStringLiteral("%1/%2").arg(i).arg(count));
         tracks.push_back(std::move(cut));
     }
+    CountImageTracks(tracks);
     return tracks;
 }
 
@@ -249,6 +260,7 @@ std::optional<Result<std::vector<CueTrack>>> CueSheetBlock(const QString& flac)
             QStringList{QStringLiteral("%1/%2").arg(track.number).arg(tracks.size())};
     if (tracks.size() < 2)
         return std::nullopt;
+    CountImageTracks(tracks);
     if (const QString problem = CutPastEnd(tracks); !problem.isEmpty())
         return Tracks::Failed(problem);
     return Tracks(std::move(tracks));

@@ -20,6 +20,7 @@ struct CueTrack {
     int64_t start = 0;   // CD frames from the image's start: its INDEX 01 (0 for the first track)
     int64_t end = -1;    // the next track's INDEX 01 in the same image; -1: to the image's end
     TagProperties tags;  // TITLE, ARTIST, COMPOSER, ISRC, ALBUM, ALBUMARTIST, DATE, GENRE, DISCNUMBER, TRACKNUMBER
+    int imageTracks = 0;  // the tracks of its sheet cut from the same image, itself among them
 };
 
 /// How a track is named without a naming pattern: "03 - Title", "03 - Track" without a title.
