@@ -148,6 +148,7 @@ private Q_SLOTS:
         QTest::newRow("3, all kinds") << "3" << 1;
         QTest::newRow("4, FLAC") << "4" << 4;
         QTest::newRow("6, Ogg") << "6" << 6;
+        QTest::newRow("7, CUE sheets") << "7" << 7;
     }
     void addDialogFilters()
     {
@@ -160,11 +161,12 @@ private Q_SLOTS:
         f.dialog->Lists().AddFiles();
         QCOMPARE(
             f.LastRequest().filters,
-            (QStringList{"Audio files (*.wav *.mp3 *.flac *.aif *.aiff *.aifc *.ogg *.oga *.opus *.WAV *.MP3 "
-                         "*.FLAC *.AIF *.AIFF *.AIFC *.OGG *.OGA *.OPUS)",
+            (QStringList{"Audio files (*.wav *.mp3 *.flac *.aif *.aiff *.aifc *.ogg *.oga *.opus *.cue *.WAV *.MP3 "
+                         "*.FLAC *.AIF *.AIFF *.AIFC *.OGG *.OGA *.OPUS *.CUE)",
                          "MP3 Files (*.mp3 *.MP3)", "Wave Files (*.wav *.WAV)", "FLAC Files (*.flac *.FLAC)",
                          "AIFF Files (*.aif *.aiff *.aifc *.AIF *.AIFF *.AIFC)",
-                         "Ogg Vorbis and Opus Files (*.ogg *.oga *.opus *.OGG *.OGA *.OPUS)"}));
+                         "Ogg Vorbis and Opus Files (*.ogg *.oga *.opus *.OGG *.OGA *.OPUS)",
+                         "CUE Sheets (*.cue *.CUE)"}));
         QCOMPARE(f.LastRequestedFilter(), requested);
 
         f.AnswerOpenFiles({f.WriteWav("x.wav")}, 1);  // the combined filter is remembered too
@@ -186,7 +188,7 @@ private Q_SLOTS:
             QCOMPARE(EntryPaths(f.dialog->Lists().InputModel()), QStringList{wav});
             QCOMPARE(
                 f.messages->Texts(),
-                QStringList{"Only audio files (WAV, MP3, FLAC, AIFF, Ogg, Opus) can be added:\nnotes.txt"});
+                QStringList{"Only audio files (WAV, MP3, FLAC, AIFF, Ogg, Opus) and CUE sheets can be added:\nnotes.txt"});
         }
         WindowFixture next;  // as after a restart
         next.AnswerOpenFiles({});

@@ -68,10 +68,13 @@ QList<AudioFilter> AudioFilters()
         for (const QString& extension : kind.extensions)
             if (!all.contains(extension))
                 all << extension;
-    QList<AudioFilter> filters = {{3, QStringLiteral("Audio files (%1)").arg(Patterns(all))}};
+    // A CUE sheet is no audio of its own, but it lists as the tracks of the album it cuts.
+    const QStringList sheets = {QStringLiteral("cue")};
+    QList<AudioFilter> filters = {{3, QStringLiteral("Audio files (%1)").arg(Patterns(all + sheets))}};
     for (const Kind& kind : Kinds())
         filters.push_back({kind.stored, QStringLiteral("%1 (%2)").arg(QLatin1String(kind.name),
                                                                       Patterns(kind.extensions))});
+    filters.push_back({7, QStringLiteral("CUE Sheets (%1)").arg(Patterns(sheets))});
     return filters;
 }
 

@@ -20,7 +20,7 @@ struct AudioFilter {
     int stored;  // the number the Add dialog remembers it by
     QString text;
 };
-/// The Add dialog's filters: all kinds together first, then one per kind.
+/// The Add dialog's filters: all kinds together first, then one per kind, then CUE sheets.
 QList<AudioFilter> AudioFilters();
 
 }  // namespace platform

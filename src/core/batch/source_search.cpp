@@ -4,6 +4,7 @@
 #include "core/io/file.h"
 #include "core/io/folder_walk.h"
 #include "core/io/output_file.h"
+#include "core/tags/cue_sheet.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,7 +47,10 @@ bool WalkSources(const SourceWalk& walk, const std::function<void(FoundSource)>&
     const QString root = QDir::cleanPath(QFileInfo(walk.folder).absoluteFilePath());
     platform::WalkRequest request;
     request.root = root;
-    request.wanted = [to = walk.to](const QString& name) { return ConversionFor(name, to).has_value(); };
+    const bool sheets = bool(walk.sheet);
+    request.wanted = [to = walk.to, sheets](const QString& name) {
+        return ConversionFor(name, to).has_value() || (sheets && IsCueSheetName(name));
+    };
     if (!walk.outputDir.isEmpty())
         request.leftOut = platform::IdentityOf(walk.outputDir);
     request.cancel = walk.cancel;
@@ -59,6 +63,8 @@ bool WalkSources(const SourceWalk& walk, const std::function<void(FoundSource)>&
             // would reach it by this name.
             if (platform::PathTooLong(path))
                 problem({platform::EscapedName(QFile::encodeName(path)), platform::PathTooLongReason()});
+            else if (sheets && IsCueSheetName(path))
+                walk.sheet(path);
             else
                 found({path, *ConversionFor(path, walk.to),
                        keptTree ? KeptTreeFolder(root, path, walk.outputDir) : QString()});

@@ -53,6 +53,8 @@ struct SourceWalk {
     bool keepTree = true;
     const std::atomic_bool* cancel = nullptr;
     platform::WalkCounts* counts = nullptr;
+    /// When set, the CUE sheets found go to it, in their place in path order.
+    std::function<void(const QString& path)> sheet = {};
 };
 
 /// SearchSources as the files come, in path order, for a caller that need not hold them all (a

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <algorithm>
+
 namespace {
 
 QString MinutesSeconds(uint64_t seconds)
@@ -23,8 +25,18 @@ QString MinutesSeconds(uint64_t seconds)
 QString SizeText(const QString& path)
 {
     const QFileInfo info(path);
-    const float megabytes = info.isReadable() ? float(info.size()) * (1.0f / 1048576.0f) : 0.0f;
+    return BytesText(info.isReadable() ? info.size() : 0);
+}
+
+QString BytesText(int64_t bytes)
+{
+    const float megabytes = float(bytes) * (1.0f / 1048576.0f);
     return QString::asprintf("%.2f MB", double(megabytes));
+}
+
+QString SecondsText(int64_t seconds)
+{
+    return MinutesSeconds(uint64_t(std::max<int64_t>(seconds, 0)));
 }
 
 QString PlayingTimeText(const QString& path)

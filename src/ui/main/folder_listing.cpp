@@ -1,5 +1,6 @@
 #include "ui/main/folder_listing.h"
 
+#include "core/batch/folder_sheets.h"
 #include "ui/main/file_entry.h"
 
 #include <QMetaObject>
@@ -69,10 +70,27 @@ void FolderListing::Run()
         if (chunk.files.size() + chunk.problems.size() >= kFilesPerChunk)
             Hand(std::exchange(chunk, {}));
     };
-    SourceWalk walk{m_root, ConvertTo::Auto, m_outputDir, false, &m_cancel, &m_counts};
+    // An album lists as its sheet's tracks, never also whole: the image a sheet beside it
+    // names is passed over, wherever the walk meets it.
+    FolderSheets sheets;
+    auto listTracks = [&](const QString& path, Result<std::vector<ListedTrack>> tracks) {
+        if (tracks)
+            chunk.files.push_back({path, {}, {}, {}, std::move(*tracks)});
+        else
+            chunk.problems.push_back({path, tracks.Reason()});
+        handIfFull();
+    };
+    SourceWalk walk{m_root, ConvertTo::Auto, m_outputDir, false, &m_cancel, &m_counts,
+                    [&](const QString& sheet) { listTracks(sheet, sheets.TracksOf(sheet)); }};
     WalkSources(
         walk,
         [&](FoundSource found) {
+            if (sheets.IsImageOfSheet(found.path))
+                return;
+            if (auto own = ListedTracksOf(found.path)) {  // a FLAC that carries its sheet
+                listTracks(found.path, std::move(*own));
+                return;
+            }
             ListedFile file{std::move(found.path), {}, {}, {}};
             file.size = SizeText(file.path);
             file.time = TimeText(file.path, &file.tagErrors);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/batch/listed_tracks.h"
 #include "core/batch/source_search.h"
 
 #include <QObject>
@@ -21,6 +22,8 @@ struct ListedFile {
     QString size;
     QString time;
     QStringList tagErrors;
+    /// An album image's tracks (of a sheet, or of the FLAC's own): listed instead of the file.
+    std::vector<ListedTrack> tracks = {};
 };
 
 /// What a listing hands over at a time.

@@ -2,6 +2,7 @@
 
 #include "core/audio/audio_kinds.h"
 #include "core/io/file.h"
+#include "core/tags/cue_sheet.h"
 
 #include <QFile>
 
@@ -23,7 +24,7 @@ GivenPath ExamineGivenPath(const QString& path)
         return {GivenPath::kFolder, {}};
     if (const QString kind = platform::FileKindOf(status.st_mode); !kind.isEmpty())
         return {GivenPath::kRefused, QStringLiteral("not a regular file but %1").arg(kind)};
-    if (!platform::IsAudioName(path))
-        return {GivenPath::kRefused, QStringLiteral("not an audio file (WAV, MP3, FLAC, AIFF, Ogg, Opus)")};
+    if (!platform::IsAudioName(path) && !IsCueSheetName(path))
+        return {GivenPath::kRefused, QStringLiteral("not an audio file (WAV, MP3, FLAC, AIFF, Ogg, Opus) or CUE sheet")};
     return {GivenPath::kAudioFile, {}};
 }

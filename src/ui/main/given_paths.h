@@ -8,8 +8,8 @@
 
 #include "core/io/file.h"  // platform::SpecialFileKind, for the files of this folder
 
-/// Where a given path goes: an audio file becomes an entry, a folder brings the audio files
-/// below it, anything else is refused with a reason.
+/// Where a given path goes: an audio file (or a CUE sheet, as its tracks) becomes entries, a
+/// folder brings the audio files below it, anything else is refused with a reason.
 struct GivenPath {
     enum Kind { kAudioFile, kFolder, kRefused };
     Kind kind;

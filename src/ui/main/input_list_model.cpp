@@ -31,7 +31,7 @@ int InputListModel::rowCount(const QModelIndex& parent) const
 QString InputListModel::PathAt(int row) const
 {
     const BatchEntry* entry = m_batch.Entry(m_batch.IdAt(row));
-    return entry ? entry->source : QString();
+    return !entry ? QString() : entry->track ? entry->track->file : entry->source;
 }
 
 EntryId InputListModel::IdAt(int row) const
@@ -63,6 +63,32 @@ int InputListModel::AddListed(const QString& path, const QString& root, const QS
     return row;
 }
 
+Result<int> InputListModel::AddFile(const QString& path, const QString& root, QStringList* tagErrors)
+{
+    if (const auto tracks = ListedTracksOf(path)) {
+        if (!*tracks)
+            return Result<int>::Failed(tracks->Reason());
+        return AddTracks(**tracks, root);
+    }
+    return Add(path, root, tagErrors);
+}
+
+int InputListModel::AddTracks(const std::vector<ListedTrack>& tracks, const QString& root)
+{
+    int last = -1;
+    for (const ListedTrack& listed : tracks) {
+        const EntryId id = m_batch.AddTrack(listed.listedAs, listed.track, root);
+        if (id == 0)
+            continue;
+        const QString size = listed.bytes < 0 ? QString() : BytesText(listed.bytes);
+        const QString time = listed.seconds < 0 ? QStringLiteral("--:--") : SecondsText(listed.seconds);
+        m_texts.insert(id, Texts{Shared(size), Shared(time), listed.name});
+        last = m_batch.Row(id);
+        RowsChanged(last, last);
+    }
+    return last;
+}
+
 QString InputListModel::Shared(const QString& text)
 {
     const auto known = m_sharedTexts.constFind(text);
@@ -73,7 +99,10 @@ QString InputListModel::CellText(int row, int column) const
 {
     const EntryId id = m_batch.IdAt(row);
     switch (column) {
-    case 0: return QFileInfo(PathAt(row)).fileName();
+    case 0: {
+        const QString& name = m_texts.value(id).name;
+        return name.isEmpty() ? QFileInfo(PathAt(row)).fileName() : name;
+    }
     case 1: return m_texts.value(id).size;
     case 2: return m_texts.value(id).time;
     default: return {};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/batch/batch_entry.h"
+#include "core/batch/listed_tracks.h"
 #include "ui/main/file_table_model.h"
 
 #include <QHash>
@@ -18,6 +19,7 @@ public:
     explicit InputListModel(BatchModel& batch, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
+    /// The file a row reads: for a track, its album image.
     QString PathAt(int row) const override;
 
     /// Lists a file (found in root when a folder was added); its row, or -1 when it is listed
@@ -26,6 +28,14 @@ public:
     /// Lists a file whose texts were read already (by a folder listing's thread); its row, or -1
     /// when it is listed already.
     int AddListed(const QString& path, const QString& root, const QString& size, const QString& time);
+    /// Lists what path lists as: the file itself, or the tracks of the album image a CUE sheet
+    /// or a FLAC's own sheet cuts (AddTracks). Its last row, or -1 when all of it is listed
+    /// already; the reason when its sheet cannot be used.
+    Result<int> AddFile(const QString& path, const QString& root, QStringList* tagErrors);
+    /// Lists the tracks of an album image (found in root when a folder was added), each a row
+    /// of its own named from its sheet; the row of the last one, or -1 when every one of them
+    /// is listed already.
+    int AddTracks(const std::vector<ListedTrack>& tracks, const QString& root);
     BatchModel& Batch() const { return m_batch; }
     EntryId IdAt(int row) const;
 
@@ -42,6 +52,7 @@ private:
     struct Texts {
         QString size;
         QString time;
+        QString name = {};  // a track's, from its sheet; empty: the file's own
     };
 
     /// text, sharing its characters with an equal one listed before: a million entries have only

@@ -58,8 +58,15 @@ QItemSelectionModel& ListController::Selection(ListSide side) const
 
 int ListController::AddFileEntry(const QString& path, QStringList* tagErrors, const QString& root)
 {
+    // An album image lists as its tracks, each converted to a file of its own.
     QStringList reports;
-    const int row = m_inputModel->Add(path, root, &reports);
+    const Result<int> added = m_inputModel->AddFile(path, root, &reports);
+    if (!added) {
+        platform::ShowMessage(QStringLiteral("%1 cannot be split into its tracks: %2").arg(path, added.Reason()),
+                              m_title);
+        return -1;
+    }
+    const int row = *added;
     if (row < 0) {
         platform::ShowMessage(QStringLiteral("The file %1 is already in the list.").arg(path), m_title);
         return -1;
@@ -163,7 +170,7 @@ void ListController::AddFiles()
                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
     if (!refused.isEmpty())
         platform::ShowMessage(
-            QStringLiteral("Only audio files (WAV, MP3, FLAC, AIFF, Ogg, Opus) can be added:\n%1")
+            QStringLiteral("Only audio files (WAV, MP3, FLAC, AIFF, Ogg, Opus) and CUE sheets can be added:\n%1")
                 .arg(platform::ListForMessage(refused)),
             m_title);
     ShowTagErrors(tagErrors);

@@ -53,11 +53,13 @@ void PathOpener::Continue()
             StartListing(path);
         } else if (given.kind == GivenPath::kRefused) {
             m_refused << path + QStringLiteral(": ") + given.reason;
-        } else if (const int row = m_lists.InputModel().Add(path, {}, &m_tagErrors); row < 0) {
+        } else if (const Result<int> row = m_lists.InputModel().AddFile(path, {}, &m_tagErrors); !row) {
+            m_refused << path + QStringLiteral(": ") + row.Reason();  // a sheet that cannot be used
+        } else if (*row < 0) {
             m_refused << path + QStringLiteral(": already in the list");  // one box for them all
         } else {
-            m_lastAdded = m_lists.InputModel().IdAt(row);
-            Q_EMIT m_lists.RowShown(ListSide::Input, row);
+            m_lastAdded = m_lists.InputModel().IdAt(*row);
+            Q_EMIT m_lists.RowShown(ListSide::Input, *row);
         }
     }
     if (!m_listing)
@@ -116,6 +118,14 @@ bool PathOpener::TakeChunk()
     for (const SearchProblem& problem : chunk->problems)
         m_refused << problem.shownPath + QStringLiteral(": ") + problem.reason;
     for (const ListedFile& file : chunk->files) {
+        if (!file.tracks.empty()) {
+            // An album image's tracks, each a row; it counts as listed when every one was.
+            if (const int row = m_lists.InputModel().AddTracks(file.tracks, root); row >= 0)
+                lastRow = row;
+            else
+                ++m_already;
+            continue;
+        }
         const int row = m_lists.InputModel().AddListed(file.path, root, file.size, file.time);
         if (row < 0) {
             ++m_already;  // one box for them all, not one each

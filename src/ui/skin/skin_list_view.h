@@ -50,8 +50,8 @@ public:
     SkinVerticalScrollBar* ScrollBar() const { return m_scrollBar.get(); }
     RowDelegate* Delegate() const { return m_delegate; }
 
-    /// Whether a file of this name may be listed: an MP3 or a source of the encoder (WAV, FLAC,
-    /// AIFF, Ogg), by its extension in any case.
+    /// Whether a file of this name may be listed: an MP3, a source of the encoder (WAV, FLAC,
+    /// AIFF, Ogg) or a CUE sheet, by its extension in any case.
     static bool AcceptsName(const QString& path);
 
 Q_SIGNALS:

@@ -2,6 +2,7 @@
 #include "ui/skin/skin_list_view.h"
 
 #include "core/audio/audio_kinds.h"
+#include "core/tags/cue_sheet.h"
 
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
@@ -198,7 +199,7 @@ QStringList ListablePaths(const QStringList& paths)
 
 bool SkinListView::AcceptsName(const QString& path)
 {
-    return platform::IsAudioName(path);
+    return platform::IsAudioName(path) || IsCueSheetName(path);
 }
 
 // A drop lists the files and leaves them where they are: it is a copy, never a move, whatever the
