@@ -46,11 +46,13 @@ struct Counts {
 };
 
 // Shows the batch on the terminal as the model tells it: the progress line and a line per file
-// that failed or was skipped.
-class BatchTerminal {
+// that failed or was skipped. Nobody is asked: the options said beforehand whether existing
+// targets are replaced, so a question is only ever answered by keeping them all.
+class BatchTerminal : private BatchQuestions {
 public:
     BatchTerminal(BatchModel& model, ProgressLine& line, bool quiet) : m_model(model), m_line(line)
     {
+        model.SetQuestions(this);
         QObject::connect(&model, &BatchModel::EntryNoted, &m_loop, [this, quiet](EntryId id, const RunNote& note) {
             if (!quiet || note.kind == RunNote::Kind::Warning)
                 PrintNote(m_model.Entry(id)->source, note);
@@ -74,9 +76,17 @@ public:
         QObject::connect(&model, &BatchModel::BatchFinished, &m_loop, &QEventLoop::quit);
     }
 
+    ~BatchTerminal() override { m_model.SetQuestions(nullptr); }
+
     void Wait() { m_loop.exec(); }
 
 private:
+    void AskOverwrite(const OverwriteRequest& request) override
+    {
+        m_model.AnswerOverwrite(request.entry, OverwriteAnswer::NoToAll);
+    }
+    void OverwriteWithdrawn() override {}
+
     void ShowProgress()
     {
         const BatchProgress& progress = *m_model.Progress();
@@ -377,7 +387,7 @@ int RunConvert(const QStringList& args)
     if (parser.isSet(copyCover))
         plan.options.SetCopyCover(1);
     plan.diagnostics = parser.isSet(verbose) ? stderr : nullptr;  // standard output is for the summary
-    // Existing targets are kept unless --overwrite; each is reported as skipped (no question).
+    // Existing targets are kept unless --overwrite; each is reported as skipped.
     ProgressLine line(QStringLiteral("Converting"));
     BatchTerminal terminal(model, line, parser.isSet(quiet));
     if (model.Start(std::move(plan)))

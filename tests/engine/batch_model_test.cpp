@@ -27,10 +27,12 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -144,6 +146,47 @@ struct GateOpener {
 };
 
 // Every listed entry, in row order, into the output folder.
+// Answers the model's overwrite questions as the test steers: at once by a rule, or held open
+// until the test answers. All on the test's thread, which is the model's.
+class Questions : private BatchQuestions {
+public:
+    using Rule = std::function<std::optional<OverwriteAnswer>(const OverwriteRequest&)>;
+    explicit Questions(BatchModel& model, Rule rule = {}) : m_model(model), m_rule(std::move(rule))
+    {
+        model.SetQuestions(this);
+    }
+    ~Questions() override { m_model.SetQuestions(nullptr); }
+    /// Answers the open question.
+    void Answer(OverwriteAnswer answer)
+    {
+        QVERIFY(open == 1);
+        --open;
+        m_model.AnswerOverwrite(asked.back().entry, answer);
+    }
+    std::vector<OverwriteRequest> asked;
+    int open = 0;      // asked, neither answered nor withdrawn
+    int mostOpen = 0;  // the most open at once
+    int withdrawn = 0;
+
+private:
+    void AskOverwrite(const OverwriteRequest& request) override
+    {
+        asked.push_back(request);
+        mostOpen = std::max(mostOpen, ++open);
+        if (m_rule)
+            if (const std::optional<OverwriteAnswer> answer = m_rule(request))
+                Answer(*answer);
+    }
+    void OverwriteWithdrawn() override
+    {
+        ++withdrawn;
+        --open;
+    }
+
+    BatchModel& m_model;
+    Rule m_rule;
+};
+
 BatchPlan Plan(const BatchModel& model, Conversion conversion, const QString& out, int workers)
 {
     BatchPlan plan;
@@ -520,61 +563,97 @@ private Q_SLOTS:
         const QString in = Folder("ask-in");
         const QStringList sources = WriteWavs(in, {0.5, 0.5, 0.5, 0.5});
         const QString out = Folder("ask-out");
-        for (const char* name : {"song0.mp3", "song1.mp3"})
+        for (const char* name : {"song0.mp3", "song2.mp3"})
             QVERIFY(WriteBytes(out + "/" + name, "old"));
         BatchModel model;
         const std::vector<EntryId> ids = AddAll(model, sources);
-        BatchPlan plan = Plan(model, Conversion::ToMp3, out, 2);
+        // Three workers: one waits for the first answer, one for its turn to ask, one converts.
+        BatchPlan plan = Plan(model, Conversion::ToMp3, out, 3);
         plan.options.SetPromptForOverwrite(1);
-        std::atomic_int asking{0};
-        std::atomic_int mostAtOnce{0};
-        std::atomic_int asked{0};
-        model.SetOverwriteQuestion([&](const QString& target) {
-            mostAtOnce = std::max(mostAtOnce.load(), ++asking);
-            ++asked;
-            // Held open a while, so that a second question, were one let through, would overlap
-            // this one; nothing waits on the time, and a right answer never depends on it.
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            --asking;
-            // Replace the first, keep the second.
-            return target.endsWith("song0.mp3") ? OverwriteAnswer::Yes : OverwriteAnswer::No;
-        });
+        Questions questions(model);  // every question held open until answered below
         Recorder recorder(model);
-        QVERIFY(RunToTheEnd(model, std::move(plan)));
-        QCOMPARE(asked.load(), 2);
-        QCOMPARE(mostAtOnce.load(), 1);
+        QSignalSpy finished(&model, &BatchModel::BatchFinished);
+        QVERIFY(model.Start(std::move(plan)));
+        QTRY_COMPARE_WITH_TIMEOUT(questions.asked.size(), size_t(1), kBatchDeadline);
+        QCOMPARE(questions.asked[0].entry, ids[0]);
+        QCOMPARE(questions.asked[0].target, out + "/song0.mp3");
+        // The files without a target go on while the question is open; the next question waits.
+        QTRY_COMPARE_WITH_TIMEOUT(model.Counts().converted, 2, kBatchDeadline);
+        QCOMPARE(questions.asked.size(), size_t(1));
+        QCOMPARE(ReadBytes(out + "/song0.mp3"), QByteArray("old"));
+        questions.Answer(OverwriteAnswer::Yes);  // replace the first
+        QTRY_COMPARE_WITH_TIMEOUT(questions.asked.size(), size_t(2), kBatchDeadline);
+        QCOMPARE(questions.asked[1].entry, ids[2]);
+        questions.Answer(OverwriteAnswer::No);  // keep the second
+        QVERIFY(finished.wait(kBatchDeadline));
+        QCOMPARE(questions.mostOpen, 1);
+        QCOMPARE(questions.withdrawn, 0);
         QCOMPARE(model.Counts().converted, 3);
         QCOMPARE(model.Counts().skipped, 1);
         QVERIFY(ReadBytes(out + "/song0.mp3") != "old");
-        QCOMPARE(ReadBytes(out + "/song1.mp3"), QByteArray("old"));
-        QVERIFY(QFile::exists(out + "/song2.mp3") && QFile::exists(out + "/song3.mp3"));
+        QCOMPARE(ReadBytes(out + "/song2.mp3"), QByteArray("old"));
+        QVERIFY(QFile::exists(out + "/song1.mp3") && QFile::exists(out + "/song3.mp3"));
 
         const std::vector<Recorder::Seen> skipped = recorder.Of(Recorder::Skipped);
         QCOMPARE(skipped.size(), size_t(1));
-        QCOMPARE(skipped[0].id, ids[1]);
+        QCOMPARE(skipped[0].id, ids[2]);
         QCOMPARE(skipped[0].why, SkipReason::TargetExists);
-        QCOMPARE(skipped[0].text, out + "/song1.mp3");
-        const BatchEntry& entry = *model.Entry(ids[1]);
+        QCOMPARE(skipped[0].text, out + "/song2.mp3");
+        const BatchEntry& entry = *model.Entry(ids[2]);
         QCOMPARE(entry.status, EntryStatus::Skipped);
-        QCOMPARE(entry.target, out + "/song1.mp3");
-        QVERIFY2(entry.reason.contains(out + "/song1.mp3"), qPrintable(entry.reason));
+        QCOMPARE(entry.target, out + "/song2.mp3");
+        QVERIFY2(entry.reason.contains(out + "/song2.mp3"), qPrintable(entry.reason));
         QCOMPARE(recorder.Count(Recorder::Started), 3);  // never started
         QCOMPARE(StatusOf(model, ids[0]), EntryStatus::Converted);
     }
 
+    // A cancel while a question is open stops the batch without its answer: the question is
+    // withdrawn, its target kept, and an answer given too late changes nothing.
+    void cancelWithAQuestionOpen()
+    {
+        const QString in = Folder("ask-cancel-in");
+        const QStringList sources = WriteWavs(in, {0.3, 0.3});
+        const QString out = Folder("ask-cancel-out");
+        for (const char* name : {"song0.mp3", "song1.mp3"})
+            QVERIFY(WriteBytes(out + "/" + name, "old"));
+        BatchModel model;
+        const std::vector<EntryId> ids = AddAll(model, sources);
+        BatchPlan plan = Plan(model, Conversion::ToMp3, out, 1);
+        plan.options.SetPromptForOverwrite(1);
+        Questions questions(model);
+        QSignalSpy finished(&model, &BatchModel::BatchFinished);
+        QVERIFY(model.Start(std::move(plan)));
+        QTRY_COMPARE_WITH_TIMEOUT(questions.asked.size(), size_t(1), kBatchDeadline);
+        model.Cancel();
+        QCOMPARE(questions.withdrawn, 1);
+        QCOMPARE(questions.open, 0);
+        model.AnswerOverwrite(ids[0], OverwriteAnswer::YesToAll);  // too late
+        QVERIFY(finished.wait(kBatchDeadline));
+        QVERIFY(model.Cancelled());
+        QCOMPARE(questions.asked.size(), size_t(1));
+        QCOMPARE(model.Counts().converted, 0);
+        for (const char* name : {"song0.mp3", "song1.mp3"})
+            QCOMPARE(ReadBytes(out + "/" + name), QByteArray("old"));
+        QCOMPARE(StatusOf(model, ids[0]), EntryStatus::Skipped);
+        QCOMPARE(StatusOf(model, ids[1]), EntryStatus::Stopped);
+    }
+
     // An answer for all is the last question of the batch: every later existing target is
-    // replaced, or kept, without asking.
+    // replaced, or kept, without asking. Without anyone to ask, existing targets are kept.
     void answersForAllHoldForTheBatch_data()
     {
         QTest::addColumn<int>("answer");
         QTest::addColumn<bool>("replaced");
-        QTest::newRow("yes to all") << int(OverwriteAnswer::YesToAll) << true;
-        QTest::newRow("no to all") << int(OverwriteAnswer::NoToAll) << false;
+        QTest::addColumn<bool>("asking");
+        QTest::newRow("yes to all") << int(OverwriteAnswer::YesToAll) << true << true;
+        QTest::newRow("no to all") << int(OverwriteAnswer::NoToAll) << false << true;
+        QTest::newRow("nobody asked") << int(OverwriteAnswer::Yes) << false << false;
     }
     void answersForAllHoldForTheBatch()
     {
         QFETCH(int, answer);
         QFETCH(bool, replaced);
+        QFETCH(bool, asking);
         const QString in = Folder("all-in");
         const QStringList sources = WriteWavs(in, {0.3, 0.3, 0.3, 0.3});
         const QString out = Folder("all-out");
@@ -584,13 +663,11 @@ private Q_SLOTS:
         AddAll(model, sources);
         BatchPlan plan = Plan(model, Conversion::ToMp3, out, 2);
         plan.options.SetPromptForOverwrite(1);
-        std::atomic_int asked{0};
-        model.SetOverwriteQuestion([&](const QString&) {
-            ++asked;
-            return OverwriteAnswer(answer);
-        });
+        std::optional<Questions> questions;
+        if (asking)
+            questions.emplace(model, [&](const OverwriteRequest&) { return OverwriteAnswer(answer); });
         QVERIFY(RunToTheEnd(model, std::move(plan)));
-        QCOMPARE(asked.load(), 1);
+        QCOMPARE(questions ? questions->asked.size() : size_t(1), size_t(1));
         QCOMPARE(model.Counts().converted, replaced ? 4 : 0);
         QCOMPARE(model.Counts().skipped, replaced ? 0 : 4);
         for (int i = 0; i < 4; ++i)
@@ -600,7 +677,8 @@ private Q_SLOTS:
         BatchPlan again = Plan(model, Conversion::ToMp3, out, 1);
         again.options.SetPromptForOverwrite(1);
         QVERIFY(RunToTheEnd(model, std::move(again)));
-        QCOMPARE(asked.load(), 2);
+        if (questions)
+            QCOMPARE(questions->asked.size(), size_t(2));
     }
 
     // The player's file is left alone, and its entry says why.

@@ -210,6 +210,12 @@ public:
         std::lock_guard lock(m_mutex);
         skipped.push_back(id);
     }
+    // Answered at once, on the asking worker.
+    std::function<OverwriteAnswer(const QString& target)> answer;
+    void OverwriteAsked(OverwriteRequest request, OverwriteReply reply) override
+    {
+        reply.Answer(answer ? answer(request.target) : OverwriteAnswer::No);
+    }
     void Finished() override
     {
         std::lock_guard lock(m_mutex);
@@ -641,14 +647,15 @@ private Q_SLOTS:
         QStringList asked;
         QByteArray firstWhenAsked;
         int heldWhenAsked = -1;
-        BatchRunner runner(reports, std::move(plan), [&](const QString& target) {
+        reports.answer = [&](const QString& target) {
             asked << QFileInfo(target).fileName();
             if (asked.size() == 2) {
                 firstWhenAsked = ReadBytes(out + "/one.mp3");
                 heldWhenAsked = int(TemporaryOutputsIn(out).size());
             }
             return replace ? OverwriteAnswer::Yes : asked.size() == 1 ? OverwriteAnswer::Yes : OverwriteAnswer::No;
-        });
+        };
+        BatchRunner runner(reports, std::move(plan));
         QVERIFY(reports.Wait());
         runner.Join();
 
@@ -693,11 +700,12 @@ private Q_SLOTS:
         plan.diagnostics = nullptr;
         Reports reports;
         std::optional<bool> firstInPlaceWhenAsked;
-        BatchRunner runner(reports, std::move(plan), [&](const QString& target) {
+        reports.answer = [&](const QString& target) {
             if (QFileInfo(target).fileName() == QLatin1String("three.mp3"))
                 firstInPlaceWhenAsked = QFileInfo::exists(out + "/one.mp3");
             return OverwriteAnswer::Yes;
-        });
+        };
+        BatchRunner runner(reports, std::move(plan));
         QVERIFY(reports.Wait());
         runner.Join();
 
@@ -735,11 +743,12 @@ private Q_SLOTS:
         plan.diagnostics = nullptr;
         Reports reports;
         QStringList removed;
-        BatchRunner runner(reports, std::move(plan), [&](const QString& target) {
+        reports.answer = [&](const QString& target) {
             if (target.endsWith("two.mp3"))
                 removed = TakeTemporaryOutputsIn(out);  // the first track's, waiting
             return OverwriteAnswer::Yes;
-        });
+        };
+        BatchRunner runner(reports, std::move(plan));
         QVERIFY(reports.Wait());
         runner.Join();
 

@@ -10,7 +10,6 @@
 #include "ui/main/file_entry.h"
 #include "ui/main/input_list_model.h"
 #include "ui/main/output_list_model.h"
-#include "ui/main/qt_services.h"
 #include "ui/main/single_instance.h"
 #include "window_fixture.h"
 
@@ -275,9 +274,10 @@ private Q_SLOTS:
         QCOMPARE(received.at(0).at(0).toStringList(), QStringList{"/b.mp3"});
     }
 
-    // The real question box runs its own loop on the UI thread while the job's worker waits; a
-    // termination signal arriving in that loop must not wait for the job from above it. Signal
-    // handlers stay installed for the process's life: this is the only test that raises one.
+    // A termination signal while the overwrite question is open, its worker waiting for the
+    // answer, cancels the batch: the question is withdrawn unanswered, and the window closes once
+    // the job has ended. Signal handlers stay installed for the process's life: this is the only
+    // test that raises one.
     void terminationDuringTheOverwriteQuestionCancels()
     {
         WindowFixture f;
@@ -293,13 +293,7 @@ private Q_SLOTS:
         f.dialog->Conversions().OutputOptions().SetSimultaneousJobs(1);
         f.dialog->show();
 
-        ResumeQuestions();  // a window closed before, in this process, turned them off
-        const std::shared_ptr<platform::MessageBoxHandler> recorder =
-            platform::InstallMessageBoxHandler(MakeQtMessageBox());
-        struct Restore {
-            std::shared_ptr<platform::MessageBoxHandler> handler;
-            ~Restore() { platform::InstallMessageBoxHandler(handler); }
-        } restore{recorder};
+        f.questions.LeaveOpen();  // for the signal to find
         platform::DeliverTerminationSignals(f.dialog.get(), [&f] { f.dialog->OnTerminationSignal(); });
         SignalOnQuestion onQuestion;
         qApp->installEventFilter(&onQuestion);
@@ -316,7 +310,8 @@ private Q_SLOTS:
         qApp->removeEventFilter(&onQuestion);
         QVERIFY(onQuestion.signalled);
         QCOMPARE(onQuestion.question, "Do you want to overwrite the file " + target + "?");
-        QCOMPARE(ReadBytes(target), QByteArray("old"));                // answered No
+        QCOMPARE(f.questions.Texts().size(), 1);
+        QCOMPARE(ReadBytes(target), QByteArray("old"));                // not replaced
         QVERIFY(!QFileInfo::exists(f.Folder() + "/other.mp3"));        // and cancelled
         QCOMPARE(f.dialog->Lists().OutputModel().rowCount(), 0);
         QVERIFY(f.LogTail(log).contains("Termination signal: the conversion is canceled"));

@@ -132,11 +132,20 @@ private Q_SLOTS:
         const QString target = f.Folder() + "/song.mp3";
         QVERIFY(WriteBytes(target, "old"));
         f.dialog->Conversions().OutputOptions().SetOutputOpt(kOutputBesideSource);
-        f.messages->QueueAnswer(yes ? platform::MessageAnswer::Yes : platform::MessageAnswer::No);
+        f.questions.QueueAnswer(yes ? QMessageBox::Yes : QMessageBox::No);
         f.dialog->Conversions().WavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
-        QCOMPARE(f.messages->Texts(), QStringList{"Do you want to overwrite the file " + target + "?"});
-        QCOMPARE(int(f.messages->Messages()[0].buttons), int(platform::MessageButtons::YesNoAll));
+        QCOMPARE(f.questions.Texts(), QStringList{"Do you want to overwrite the file " + target + "?"});
+        QVERIFY(f.messages->Texts().isEmpty());
+        // The box the user sees: the window's caption, four answers, No for Enter and for Escape,
+        // the name as plain text, and nothing else of the program taking input meanwhile.
+        const QuestionBoxes::Shown& box = f.questions.Boxes()[0];
+        QCOMPARE(box.caption, QStringLiteral("Wendrake"));
+        QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::NoToAll);
+        QCOMPARE(box.defaultButton, QMessageBox::No);
+        QCOMPARE(box.escapeButton, QMessageBox::No);
+        QCOMPARE(box.format, Qt::PlainText);
+        QCOMPARE(box.modality, Qt::ApplicationModal);
         QCOMPARE(ReadBytes(target) == "old", !yes);
         QCOMPARE(f.dialog->Lists().OutputModel().rowCount(), yes ? 1 : 0);
         QCOMPARE(f.shell->Beeps(), yes ? 1 : 0);
@@ -164,10 +173,10 @@ private Q_SLOTS:
             QVERIFY(WriteBytes(target, "old"));
         f.dialog->Conversions().OutputOptions().SetOutputOpt(kOutputBesideSource);
         f.dialog->Conversions().OutputOptions().SetPromptForOverwrite(1);
-        f.messages->QueueAnswer(yes ? platform::MessageAnswer::YesToAll : platform::MessageAnswer::NoToAll);
+        f.questions.QueueAnswer(yes ? QMessageBox::YesToAll : QMessageBox::NoToAll);
         f.dialog->Conversions().WavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
-        QCOMPARE(f.messages->Texts().size(), 1);
+        QCOMPARE(f.questions.Texts().size(), 1);
         for (const QString& target : targets)
             QCOMPARE(ReadBytes(target) == "old", !yes);
         QCOMPARE(f.dialog->Lists().OutputModel().rowCount(), yes ? 2 : 0);

@@ -115,6 +115,7 @@ private Q_SLOTS:
         // Every box the program shows, a question naming the file among them.
         ResumeQuestions();  // an earlier window's shutdown may have silenced them
         const auto previous = platform::InstallMessageBoxHandler(MakeQtMessageBox());
+        f.questions.LeaveOpen();  // the four-answer box too is answered below
         const QString question = QStringLiteral("Do you want to overwrite the file %1?").arg(path);
         for (const auto buttons : {platform::MessageButtons::Ok, platform::MessageButtons::YesNo,
                                    platform::MessageButtons::OkOpenLog, platform::MessageButtons::YesNoAll}) {

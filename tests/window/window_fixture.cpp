@@ -19,6 +19,7 @@
 #include <QItemSelectionModel>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -28,6 +29,49 @@
 #include <algorithm>
 
 namespace test {
+
+QuestionBoxes::QuestionBoxes()
+{
+    qApp->installEventFilter(this);
+}
+
+QuestionBoxes::~QuestionBoxes()
+{
+    qApp->removeEventFilter(this);
+}
+
+void QuestionBoxes::QueueAnswer(QMessageBox::StandardButton button)
+{
+    m_answers << button;
+}
+
+QStringList QuestionBoxes::Texts() const
+{
+    QStringList texts;
+    for (const Shown& shown : m_shown)
+        texts << shown.text;
+    return texts;
+}
+
+bool QuestionBoxes::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* box = event->type() == QEvent::Show ? qobject_cast<QMessageBox*>(watched) : nullptr;
+    if (!box || !box->standardButtons().testFlag(QMessageBox::YesToAll))
+        return false;
+    m_shown << Shown{box->text(),
+                     box->windowTitle(),
+                     box->standardButtons(),
+                     box->standardButton(box->defaultButton()),
+                     box->standardButton(box->escapeButton()),
+                     box->windowModality(),
+                     box->textFormat()};
+    if (!m_leaveOpen) {
+        const QMessageBox::StandardButton answer = m_answers.isEmpty() ? QMessageBox::No : m_answers.takeFirst();
+        // Once the box is up, as a user's click comes.
+        QMetaObject::invokeMethod(box, [box, answer] { box->button(answer)->click(); }, Qt::QueuedConnection);
+    }
+    return false;
+}
 
 WindowFixture::WindowFixture()
 {

@@ -11,6 +11,8 @@
 #include "ui/main/player_controller.h"
 
 #include <QList>
+#include <QMessageBox>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -19,10 +21,38 @@
 #include <memory>
 
 class SkinListView;
-class QMessageBox;
 class FileTableModel;
 
 namespace test {
+
+/// Answers the window's overwrite questions, the real boxes, as each shows: from a script, No
+/// when it is empty; or leaves them open for the test to act on.
+class QuestionBoxes : public QObject {
+public:
+    struct Shown {
+        QString text;
+        QString caption;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton defaultButton;
+        QMessageBox::StandardButton escapeButton;
+        Qt::WindowModality modality;
+        Qt::TextFormat format;
+    };
+    QuestionBoxes();
+    ~QuestionBoxes() override;
+    void QueueAnswer(QMessageBox::StandardButton button);
+    void LeaveOpen() { m_leaveOpen = true; }
+    const QList<Shown>& Boxes() const { return m_shown; }
+    QStringList Texts() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QList<Shown> m_shown;
+    QList<QMessageBox::StandardButton> m_answers;
+    bool m_leaveOpen = false;
+};
 
 /// A main window driven offscreen with recorders for its message boxes and the desktop, and an
 /// open-file dialog that answers from a script.
@@ -46,6 +76,7 @@ struct WindowFixture {
 
     ScopedRecorder<MessageRecorder> messages;
     ScopedRecorder<ShellRecorder> shell;
+    QuestionBoxes questions;
     std::unique_ptr<MainWindow> dialog;
 
 private:

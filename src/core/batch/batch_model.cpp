@@ -149,7 +149,7 @@ bool BatchModel::Start(BatchPlan plan)
     m_progress = std::make_unique<BatchProgress>(std::move(sizes));
     m_startedAt = m_clock();
     BatchReports& reports = *this;
-    m_runner = std::make_unique<BatchRunner>(reports, std::move(plan), m_askOverwrite);
+    m_runner = std::make_unique<BatchRunner>(reports, std::move(plan));
     Q_EMIT BatchProgressed();
     return true;
 }
@@ -160,6 +160,25 @@ void BatchModel::Cancel()
         return;
     m_cancelled = true;
     m_runner->Cancel();  // every run stops at its next chunk; BatchFinished follows
+    WithdrawQuestion();
+}
+
+void BatchModel::AnswerOverwrite(EntryId entry, OverwriteAnswer answer)
+{
+    if (!m_openQuestion || m_openQuestion->entry != entry)
+        return;
+    const OverwriteReply reply = std::move(m_openQuestion->reply);
+    m_openQuestion.reset();
+    reply.Answer(answer);
+}
+
+void BatchModel::WithdrawQuestion()
+{
+    if (!m_openQuestion)
+        return;
+    m_openQuestion.reset();
+    if (m_questions)
+        m_questions->OverwriteWithdrawn();
 }
 
 std::optional<int64_t> BatchModel::SecondsLeft() const
@@ -233,9 +252,28 @@ void BatchModel::Skipped(EntryId id, QString target, SkipReason why)
                               Qt::QueuedConnection);
 }
 
+void BatchModel::OverwriteAsked(OverwriteRequest request, OverwriteReply reply)
+{
+    QMetaObject::invokeMethod(
+        this, [this, request = std::move(request), reply = std::move(reply)] { OnOverwriteAsked(request, reply); },
+        Qt::QueuedConnection);
+}
+
 void BatchModel::Finished()
 {
     QMetaObject::invokeMethod(this, [this] { OnFinished(); }, Qt::QueuedConnection);
+}
+
+void BatchModel::OnOverwriteAsked(const OverwriteRequest& request, const OverwriteReply& reply)
+{
+    if (m_cancelled)
+        return;  // the worker waits no longer
+    if (!m_questions) {
+        reply.Answer(OverwriteAnswer::NoToAll);
+        return;
+    }
+    m_openQuestion = OpenQuestion{request.entry, reply};
+    m_questions->AskOverwrite(request);
 }
 
 void BatchModel::OnStarted(EntryId id)

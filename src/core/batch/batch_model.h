@@ -28,6 +28,17 @@ struct FailedRun {
     QString reason;
 };
 
+/// Who asks the user what a running batch wants to know, on the model's thread: the window with a
+/// box, the command line by its options. The answer may come later, through
+/// BatchModel::AnswerOverwrite.
+class BatchQuestions {
+public:
+    virtual ~BatchQuestions() = default;
+    virtual void AskOverwrite(const OverwriteRequest& request) = 0;
+    /// The question asked last needs no answer any more: its batch was cancelled.
+    virtual void OverwriteWithdrawn() = 0;
+};
+
 /// The files of a list and the batch that converts them: the one model the window's input list
 /// and `wendrake-cli convert` both drive. It is no item model: a list that shows its entries
 /// (the window's InputListModel) follows the signals below. Entries keep a stable id whatever happens around them.
@@ -37,8 +48,6 @@ struct FailedRun {
 class BatchModel : public QObject, private BatchReports {
     Q_OBJECT
 public:
-    using AskOverwrite = BatchRunner::AskOverwrite;
-
     explicit BatchModel(QObject* parent = nullptr);
     /// A batch still running is stopped at its next chunk and waited for.
     ~BatchModel() override;
@@ -67,10 +76,12 @@ public:
     QString KeptTreeTarget(EntryId id, const OutputSettings& options) const;
 
     // The batch.
-    /// Called on a worker thread, one question at a time, when a target exists and may be
-    /// replaced; "to all" answers it for the rest of the batch. Without one, existing targets
-    /// are kept.
-    void SetOverwriteQuestion(AskOverwrite ask) { m_askOverwrite = std::move(ask); }
+    /// Asked, one question at a time, when a target exists and may be replaced; "to all"
+    /// answers it for the rest of the batch. Not owned. Without one, existing targets are kept.
+    void SetQuestions(BatchQuestions* questions) { m_questions = questions; }
+    /// The answer to the open question about the entry's target; ignored for any other entry,
+    /// and once the question was withdrawn.
+    void AnswerOverwrite(EntryId entry, OverwriteAnswer answer);
     /// The clock the time left is reckoned by: seconds from any fixed point, rising (the
     /// steady clock unless told). Tests hand their own, to tell the time instead of waiting.
     using Clock = std::function<double()>;
@@ -133,12 +144,16 @@ private:
     void Progressed(EntryId id, int percent) override;
     void Ended(RunOutcome outcome) override;
     void Skipped(EntryId id, QString target, SkipReason why) override;
+    void OverwriteAsked(OverwriteRequest request, OverwriteReply reply) override;
     void Finished() override;
 
     void OnStarted(EntryId id);
     void OnProgressed(EntryId id, int percent);
     void OnEnded(const RunOutcome& outcome);
     void OnSkipped(EntryId id, const QString& target, SkipReason why);
+    void OnOverwriteAsked(const OverwriteRequest& request, const OverwriteReply& reply);
+    /// Drops the open question, telling the questions it needs no answer.
+    void WithdrawQuestion();
     void OnFinished();
 
     BatchEntry* Find(EntryId id);
@@ -152,7 +167,12 @@ private:
     QHash<QString, EntryId> m_sources;  // source → id
     EntryId m_lastId = 0;
 
-    AskOverwrite m_askOverwrite;
+    BatchQuestions* m_questions = nullptr;
+    struct OpenQuestion {
+        EntryId entry;
+        OverwriteReply reply;
+    };
+    std::optional<OpenQuestion> m_openQuestion;
     std::unique_ptr<BatchRunner> m_runner;
     std::unique_ptr<BatchProgress> m_progress;
     QHash<EntryId, int> m_batchIndex;  // id → index in m_progress

@@ -15,9 +15,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 
 namespace {
 
@@ -41,8 +41,43 @@ constexpr std::chrono::milliseconds kProgressInterval{50};
 
 }  // namespace
 
-BatchRunner::BatchRunner(BatchReports& reports, BatchPlan plan, AskOverwrite askOverwrite)
-    : m_reports(reports), m_plan(std::move(plan)), m_askOverwrite(std::move(askOverwrite))
+struct OverwriteReply::Question {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::optional<OverwriteAnswer> answer;  // guarded by mutex
+    bool withdrawn = false;                 // guarded by mutex
+
+    void Withdraw()
+    {
+        {
+            std::lock_guard lock(mutex);
+            withdrawn = true;
+        }
+        changed.notify_all();
+    }
+    /// The answer, or nothing once withdrawn.
+    std::optional<OverwriteAnswer> Wait()
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return answer || withdrawn; });
+        return withdrawn ? std::nullopt : answer;
+    }
+};
+
+void OverwriteReply::Answer(OverwriteAnswer answer) const
+{
+    if (!m_question)
+        return;
+    {
+        std::lock_guard lock(m_question->mutex);
+        if (m_question->answer || m_question->withdrawn)
+            return;
+        m_question->answer = answer;
+    }
+    m_question->changed.notify_all();
+}
+
+BatchRunner::BatchRunner(BatchReports& reports, BatchPlan plan) : m_reports(reports), m_plan(std::move(plan))
 {
     m_claimed = m_plan.reserved;
     m_worker = std::thread([this] { Run(); });
@@ -52,6 +87,36 @@ BatchRunner::~BatchRunner()
 {
     Cancel();
     Join();
+}
+
+void BatchRunner::Cancel()
+{
+    m_cancel = true;
+    std::shared_ptr<OverwriteReply::Question> open;
+    {
+        std::lock_guard lock(m_openMutex);
+        open = m_open;
+    }
+    if (open)
+        open->Withdraw();
+}
+
+std::optional<OverwriteAnswer> BatchRunner::Ask(OverwriteRequest request)
+{
+    auto question = std::make_shared<OverwriteReply::Question>();
+    {
+        std::lock_guard lock(m_openMutex);
+        m_open = question;
+    }
+    // A cancel that came before the question was open found nothing to withdraw.
+    if (m_cancel)
+        question->Withdraw();
+    else
+        m_reports.OverwriteAsked(std::move(request), OverwriteReply(question));
+    const std::optional<OverwriteAnswer> answer = question->Wait();
+    std::lock_guard lock(m_openMutex);
+    m_open.reset();
+    return answer;
 }
 
 void BatchRunner::Join()
@@ -217,8 +282,9 @@ void BatchRunner::Work()
         if (QFileInfo::exists(target) && m_plan.options.PromptForOverwrite() != 0) {
             // Asked one at a time; the other workers go on meanwhile.
             std::lock_guard lock(m_questionMutex);
-            if (!m_cancel && !m_replaceAll && m_askOverwrite) {
-                switch (m_askOverwrite(target)) {
+            if (!m_cancel && !m_replaceAll) {
+                // Withdrawn by a cancel: the file is left as if declined.
+                switch (Ask({id, target}).value_or(OverwriteAnswer::No)) {
                 case OverwriteAnswer::YesToAll: m_replaceAll = true; break;
                 case OverwriteAnswer::NoToAll: m_replaceAll = false; break;
                 case OverwriteAnswer::Yes: break;
@@ -228,7 +294,7 @@ void BatchRunner::Work()
                     continue;
                 }
             }
-            if (m_cancel || !m_askOverwrite || m_replaceAll == false) {
+            if (m_cancel || m_replaceAll == false) {
                 m_reports.Skipped(id, target, SkipReason::TargetExists);
                 Left(item);
                 continue;

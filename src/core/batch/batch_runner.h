@@ -64,6 +64,26 @@ struct BatchPlan {
 /// the batch.
 enum class OverwriteAnswer { Yes, No, YesToAll, NoToAll };
 
+/// A batch's question to the user: may the existing target of an entry be replaced?
+struct OverwriteRequest {
+    EntryId entry = 0;
+    QString target;
+};
+
+/// The way back for one OverwriteRequest's answer: from any thread, now or later, copied freely;
+/// the first answer counts. Once the batch is cancelled the worker no longer waits for it, and an
+/// answer changes nothing.
+class OverwriteReply {
+public:
+    void Answer(OverwriteAnswer answer) const;
+
+private:
+    friend class BatchRunner;
+    struct Question;
+    explicit OverwriteReply(std::shared_ptr<Question> question) : m_question(std::move(question)) {}
+    std::shared_ptr<Question> m_question;
+};
+
 /// Why a batch left a file.
 enum class SkipReason {
     BeingPlayed,   // the player has it
@@ -99,6 +119,10 @@ public:
     virtual void Progressed(EntryId id, int percent) = 0;
     virtual void Ended(RunOutcome outcome) = 0;
     virtual void Skipped(EntryId id, QString target, SkipReason why) = 0;
+    /// An existing target may be replaced: the asking worker waits until reply is answered or
+    /// the batch is cancelled, while the other workers go on. One question at a time, and none
+    /// after an answer for all.
+    virtual void OverwriteAsked(OverwriteRequest request, OverwriteReply reply) = 0;
     /// Last: every worker is through.
     virtual void Finished() = 0;
 };
@@ -106,23 +130,21 @@ public:
 struct HeldOutput;
 /// Runs one batch on worker threads, up to plan.workers files at once, each with its own
 /// encoder or decoder. Files are started in the plan's order and their targets named in that
-/// order, so the outputs do not depend on the number of workers. askOverwrite is called on a
-/// worker thread, one question at a time, until it answers for all.
+/// order, so the outputs do not depend on the number of workers. Whether an existing target is
+/// replaced is asked through the reports.
 class AlbumGains;
 
 class BatchRunner {
 public:
-    using AskOverwrite = std::function<OverwriteAnswer(const QString& target)>;
-
-    BatchRunner(BatchReports& reports, BatchPlan plan, AskOverwrite askOverwrite);
+    BatchRunner(BatchReports& reports, BatchPlan plan);
     /// Stops the batch at its next chunk and waits for the workers.
     ~BatchRunner();
     BatchRunner(const BatchRunner&) = delete;
     BatchRunner& operator=(const BatchRunner&) = delete;
 
     /// Asks the run in progress to stop at its next chunk (its partial target is removed) and
-    /// the batch to take no further file.
-    void Cancel() { m_cancel = true; }
+    /// the batch to take no further file; an open question is no longer waited for.
+    void Cancel();
     bool Cancelled() const { return m_cancel; }
     /// Whether every worker is through and Finished was told.
     bool Finished() const { return m_finished; }
@@ -162,12 +184,13 @@ private:
     /// The next file to convert and its target, planned in the plan's order; nullopt when none
     /// is left or the batch was cancelled.
     std::optional<Planned> NextFile();
+    /// Asks through the reports and waits for the answer; nothing when the batch was cancelled.
+    std::optional<OverwriteAnswer> Ask(OverwriteRequest request);
     void Run();
     void Work();
 
     BatchReports& m_reports;
     BatchPlan m_plan;
-    AskOverwrite m_askOverwrite;
     std::atomic_bool m_cancel{false};
     std::atomic_bool m_finished{false};
     std::mutex m_planMutex;
@@ -178,6 +201,8 @@ private:
     std::mutex m_questionMutex;   // one overwrite question at a time
     std::mutex m_coverMutex;      // one folder cover copied at a time
     std::optional<bool> m_replaceAll;  // an answer for all; guarded by m_questionMutex
+    std::mutex m_openMutex;
+    std::shared_ptr<OverwriteReply::Question> m_open;  // the question waited for; guarded by m_openMutex
     std::unique_ptr<AlbumGains> m_albumGains;  // while ReplayGain tags are written
     bool m_together = false;      // outputs go to SyncOutputs; set before the workers start
     std::mutex m_syncMutex;

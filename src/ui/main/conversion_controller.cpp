@@ -16,6 +16,7 @@
 #include "ui/main/input_list_model.h"
 #include "ui/main/list_controller.h"
 #include "ui/main/list_selection.h"
+#include "ui/main/overwrite_question.h"
 #include "ui/main/player_controller.h"
 #include "ui/main/qt_services.h"
 #include "ui/options/options_sheet.h"
@@ -55,16 +56,7 @@ ConversionController::ConversionController(ListController& lists, PlayerControll
             SetTitle(m_title);
     });
     BatchModel& batch = m_lists.Batch();
-    const QString caption = m_title;
-    batch.SetOverwriteQuestion([caption](const QString& target) {
-        switch (platform::ShowMessage(QStringLiteral("Do you want to overwrite the file %1?").arg(target), caption,
-                                      platform::MessageButtons::YesNoAll)) {
-        case platform::MessageAnswer::Yes: return OverwriteAnswer::Yes;
-        case platform::MessageAnswer::YesToAll: return OverwriteAnswer::YesToAll;
-        case platform::MessageAnswer::NoToAll: return OverwriteAnswer::NoToAll;
-        default: return OverwriteAnswer::No;
-        }
-    });
+    m_overwriteQuestion = std::make_unique<OverwriteQuestion>(batch, window, m_title);
     connect(&batch, &BatchModel::BatchProgressed, this, &ConversionController::ShowProgress);
     connect(&batch, &BatchModel::BatchFinished, this, &ConversionController::OnFinished);
     connect(&batch, &BatchModel::EntryFailed, this, [this](EntryId id, const QString& reason) {
@@ -314,9 +306,9 @@ bool ConversionController::StopForTermination()
 {
     if (!Running())
         return false;
-    // Waiting for the batch here could wait for ever: its worker may wait for the answer to a
-    // question whose loop runs below us on this stack, and that loop can only end once we
-    // return. So the job is only told to stop, and its end asks for the window to close.
+    // Waiting for the batch here could wait for ever: a box's loop may run below us on this
+    // stack, and it can only end once we return. So the job is only told to stop (its overwrite
+    // question is withdrawn), and its end asks for the window to close.
     WriteLog(QStringLiteral("Termination signal: the conversion is canceled, the window closes after it."));
     m_closing = true;
     m_closeWhenJobEnds = true;
@@ -327,7 +319,7 @@ bool ConversionController::StopForTermination()
 void ConversionController::StopForShutdown()
 {
     // A running job stops at its next chunk and the worker ends before the window goes. An
-    // overwrite question it may be waiting on is answered No instead of being shown.
+    // overwrite question it may be waiting on is withdrawn.
     if (Running()) {
         m_closing = true;
         SuppressQuestionsForShutdown();

@@ -12,6 +12,7 @@
 
 class DesktopNotifier;
 class ListController;
+class OverwriteQuestion;
 class PlayerController;
 class QWidget;
 
@@ -97,6 +98,7 @@ private:
     QString m_title;
     QWidget* m_window;
     std::unique_ptr<DesktopNotifier> m_desktop;
+    std::unique_ptr<OverwriteQuestion> m_overwriteQuestion;  // answers the batch's questions
     QString m_shownTitle;
     QString m_resultFolder;  // where the last batch's first converted file went
     // Ends the converted count in the title; a child named "convertedCountTimer", so that a test

@@ -375,10 +375,12 @@ void MainWindow::BringToFront()
 void MainWindow::OnTerminationSignal()
 {
     SuppressQuestionsForShutdown();
+    // First the batch: its overwrite question is withdrawn, never answered by being closed.
+    const bool stopping = m_conversions->StopForTermination();
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (widget != this && widget->isModal() && widget->isVisible())
-            widget->close();  // an overwrite question closed answers No
-    if (!m_conversions->StopForTermination())
+            widget->close();
+    if (!stopping)
         close();
 }
 

@@ -28,46 +28,12 @@ void MakePlain(QMessageBox& box)
 
 platform::MessageAnswer ShowBox(const QString& text, const QString& caption, platform::MessageButtons buttons)
 {
-    QWidget* parent = QApplication::activeWindow();
-    if (buttons == platform::MessageButtons::YesNoAll) {
-        if (g_suppressQuestions)
-            return platform::MessageAnswer::No;
-        QMessageBox box(QMessageBox::Question, caption, text,
-                        QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::NoToAll, parent);
-        MakePlain(box);
-        box.setDefaultButton(QMessageBox::No);
-        // With two "no" buttons Qt picks none for Escape, and a box without one ignores being
-        // closed (as a logout closes it): closing it answers No.
-        box.setEscapeButton(QMessageBox::No);
-        switch (box.exec()) {
-        case QMessageBox::Yes: return platform::MessageAnswer::Yes;
-        case QMessageBox::YesToAll: return platform::MessageAnswer::YesToAll;
-        case QMessageBox::NoToAll: return platform::MessageAnswer::NoToAll;
-        default: return platform::MessageAnswer::No;
-        }
-    }
-    if (buttons == platform::MessageButtons::YesNo) {
-        if (g_suppressQuestions)
-            return platform::MessageAnswer::No;
-        QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
-        MakePlain(box);
-        // Enter on a question that stops work or replaces something keeps what is there.
-        box.setDefaultButton(QMessageBox::No);
-        box.setEscapeButton(QMessageBox::No);
-        return box.exec() == QMessageBox::Yes ? platform::MessageAnswer::Yes : platform::MessageAnswer::No;
-    }
-    if (buttons == platform::MessageButtons::OkOpenLog) {
-        QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, parent);
-        MakePlain(box);
-        const QAbstractButton* openLog = box.addButton(QStringLiteral("Open log"), QMessageBox::ActionRole);
-        box.setDefaultButton(QMessageBox::Ok);
-        box.exec();
-        return box.clickedButton() == openLog ? platform::MessageAnswer::OpenLog : platform::MessageAnswer::Ok;
-    }
-    QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, parent);
-    MakePlain(box);
-    box.exec();
-    return platform::MessageAnswer::Ok;
+    const bool question =
+        buttons == platform::MessageButtons::YesNoAll || buttons == platform::MessageButtons::YesNo;
+    if (question && g_suppressQuestions)
+        return platform::MessageAnswer::No;
+    const std::unique_ptr<QMessageBox> box = MakeMessageBox(text, caption, buttons, QApplication::activeWindow());
+    return AnswerOf(*box, box->exec());
 }
 
 class QtMessageBox : public platform::MessageBoxHandler {
@@ -93,6 +59,55 @@ public:
 };
 
 }  // namespace
+
+std::unique_ptr<QMessageBox> MakeMessageBox(const QString& text, const QString& caption,
+                                            platform::MessageButtons buttons, QWidget* parent)
+{
+    std::unique_ptr<QMessageBox> box;
+    switch (buttons) {
+    case platform::MessageButtons::YesNoAll:
+        box = std::make_unique<QMessageBox>(
+            QMessageBox::Question, caption, text,
+            QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::NoToAll, parent);
+        box->setDefaultButton(QMessageBox::No);
+        // With two "no" buttons Qt picks none for Escape, and a box without one ignores being
+        // closed (as a logout closes it): closing it answers No.
+        box->setEscapeButton(QMessageBox::No);
+        break;
+    case platform::MessageButtons::YesNo:
+        box = std::make_unique<QMessageBox>(QMessageBox::Question, caption, text,
+                                            QMessageBox::Yes | QMessageBox::No, parent);
+        // Enter on a question that stops work or replaces something keeps what is there.
+        box->setDefaultButton(QMessageBox::No);
+        box->setEscapeButton(QMessageBox::No);
+        break;
+    case platform::MessageButtons::OkOpenLog:
+        box = std::make_unique<QMessageBox>(QMessageBox::Information, caption, text, QMessageBox::Ok, parent);
+        box->addButton(QStringLiteral("Open log"), QMessageBox::ActionRole);
+        box->setDefaultButton(QMessageBox::Ok);
+        break;
+    case platform::MessageButtons::Ok:
+        box = std::make_unique<QMessageBox>(QMessageBox::Information, caption, text, QMessageBox::Ok, parent);
+        break;
+    }
+    MakePlain(*box);
+    return box;
+}
+
+platform::MessageAnswer AnswerOf(const QMessageBox& box, int result)
+{
+    if (box.clickedButton() && box.buttonRole(box.clickedButton()) == QMessageBox::ActionRole)
+        return platform::MessageAnswer::OpenLog;
+    switch (result) {
+    case QMessageBox::Yes: return platform::MessageAnswer::Yes;
+    case QMessageBox::YesToAll: return platform::MessageAnswer::YesToAll;
+    case QMessageBox::NoToAll: return platform::MessageAnswer::NoToAll;
+    case QMessageBox::Ok: return platform::MessageAnswer::Ok;
+    default:
+        return box.standardButtons().testFlag(QMessageBox::No) ? platform::MessageAnswer::No
+                                                                : platform::MessageAnswer::Ok;
+    }
+}
 
 std::shared_ptr<platform::MessageBoxHandler> MakeQtMessageBox()
 {
