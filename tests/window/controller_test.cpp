@@ -165,23 +165,29 @@ private Q_SLOTS:
         QCOMPARE(c.lists.Batch().Count(), 1);
     }
 
-    void theDeleteButtonTakesTheInputListsSelectionFirst()
+    void deleteWorksOnOneList()
     {
         Controllers c;
-        c.lists.AddFileEntry(c.WriteWav("a.wav"));
-        c.lists.AddFileEntry(c.WriteWav("b.wav"));
-        c.lists.OutputModel().Add(c.WriteWav("converted.wav"));
+        for (const char* name : {"a.wav", "b.wav", "c.wav"})
+            c.lists.AddFileEntry(c.WriteWav(name));
+        OutputListModel& out = c.lists.OutputModel();
+        QCOMPARE(out.Add(c.WriteMp3("x.mp3")), 0);
         QSignalSpy removed(&c.lists, &ListController::EntriesRemoved);
-        c.Select(1);
-        c.lists.Selection(ListSide::Output)
-            .select(c.lists.OutputModel().index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        c.lists.DeleteSelection();
+        c.lists.DeleteSelection();  // nothing selected: nothing happens
+        QCOMPARE(c.lists.InputModel().rowCount(), 3);
+        QCOMPARE(out.rowCount(), 1);
+        c.Select(0);
+        c.Select(2);
+        c.lists.Selection(ListSide::Output).select(out.index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        c.lists.DeleteSelection();  // the input list's selection first
         QCOMPARE(c.lists.InputModel().rowCount(), 1);
-        QCOMPARE(c.lists.OutputModel().rowCount(), 1);
-        QCOMPARE(removed.count(), 1);
-        QCOMPARE(removed.at(0).at(0).toStringList(), QStringList{c.folder + "/b.wav"});
-        c.lists.DeleteSelection();  // now the output list's
-        QCOMPARE(c.lists.OutputModel().rowCount(), 0);
+        QCOMPARE(c.lists.InputModel().PathAt(0), c.folder + "/b.wav");
+        QCOMPARE(out.rowCount(), 1);
+        QCOMPARE(removed.last().at(0).toStringList(), (QStringList{c.folder + "/a.wav", c.folder + "/c.wav"}));
+        c.lists.DeleteSelection();  // then the output list's
+        QCOMPARE(out.rowCount(), 0);
+        QCOMPARE(removed.last().at(0).toStringList(), QStringList{c.folder + "/x.mp3"});
+        QVERIFY(QFile::exists(c.folder + "/a.wav"));  // files on disk are never touched
     }
 
     void theInputListIsTheBatchModelsEntries()
@@ -209,29 +215,40 @@ private Q_SLOTS:
         QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("b.wav"));
     }
 
-    void thePlayerLetsARemovedFileGo()
+    void removingThePlayingEntryStops_data()
     {
+        QTest::addColumn<bool>("paused");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<bool>("stops");
+        QTest::newRow("playing entry") << false << 0 << true;
+        QTest::newRow("paused entry") << true << 0 << true;
+        QTest::newRow("another entry") << false << 1 << false;
+    }
+
+    void removingThePlayingEntryStops()
+    {
+        QFETCH(bool, paused);
+        QFETCH(int, removed);
+        QFETCH(bool, stops);
         Controllers c;
-        c.lists.AddFileEntry(c.WriteWav("a.wav"));
-        c.lists.AddFileEntry(c.WriteWav("b.wav"));
+        const QString playing = c.WriteWav("playing.wav");
+        c.lists.AddFileEntry(playing);
+        c.lists.AddFileEntry(c.WriteWav("other.wav"));
+        const InputListModel& list = c.lists.InputModel();
         QSignalSpy told(&c.player, &PlayerController::NowPlaying);
-        c.Select(1);
+        c.lists.SelectOnly(0);
         c.player.Play();  // the last selected entry
-        QCOMPARE(c.player.Player()->GetFile(), c.folder + "/b.wav");
-        QCOMPARE(c.player.Player()->GetState(), FilePlayer::PlayerPlaying);
-        QCOMPARE(told.last().at(0).toString(), QStringLiteral("Playing: b.wav"));
-        QCOMPARE(c.lists.InputModel().PlayingPath(), c.folder + "/b.wav");
-        c.lists.DeleteSelected(ListSide::Input);
-        QCOMPARE(c.player.Player()->GetState(), FilePlayer::PlayerStopped);
-        QCOMPARE(told.last().at(0).toString(), QStringLiteral("Stopped"));
-        QCOMPARE(c.lists.InputModel().PlayingPath(), QString());
-        // Another entry's removal leaves what plays alone.
-        c.player.PlayEntry(ListSide::Input, 0);
-        c.lists.OutputModel().Add(c.WriteWav("other.wav"));
-        c.lists.Selection(ListSide::Output)
-            .select(c.lists.OutputModel().index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        c.lists.DeleteSelected(ListSide::Output);
-        QCOMPARE(c.player.Player()->GetState(), FilePlayer::PlayerPlaying);
+        QCOMPARE(told.last().at(0).toString(), QStringLiteral("Playing: playing.wav"));
+        if (paused)
+            c.player.Pause();
+        c.lists.SelectOnly(removed);
+        c.lists.DeleteSelection();
+        QCOMPARE(list.rowCount(), 1);
+        QCOMPARE(c.player.Player()->GetState() == FilePlayer::PlayerStopped, stops);
+        QCOMPARE(c.player.Player()->GetFile(), stops ? QString() : playing);
+        QCOMPARE(list.PlayingPath(), stops ? QString() : playing);
+        if (stops)
+            QCOMPARE(told.last().at(0).toString(), QStringLiteral("Stopped"));
         c.player.Stop();
     }
 };

@@ -195,37 +195,6 @@ private Q_SLOTS:
         QCOMPARE(MarkOf(list, 0), RowMark::Playing);
     }
 
-    void removingThePlayingEntryStops_data()
-    {
-        QTest::addColumn<bool>("paused");
-        QTest::addColumn<int>("removed");
-        QTest::addColumn<bool>("stops");
-        QTest::newRow("playing entry") << false << 0 << true;
-        QTest::newRow("paused entry") << true << 0 << true;
-        QTest::newRow("another entry") << false << 1 << false;
-    }
-    void removingThePlayingEntryStops()
-    {
-        QFETCH(bool, paused);
-        QFETCH(int, removed);
-        QFETCH(bool, stops);
-        WindowFixture f;
-        const QString playing = f.WriteWav("playing.wav", 30.0);
-        f.dialog->Lists().AddFileEntry(playing);
-        f.dialog->Lists().AddFileEntry(f.WriteWav("other.wav", 1.0));
-        const InputListModel& list = f.dialog->Lists().InputModel();
-        SelectOnly(*f.dialog->InputList(), 0);
-        f.dialog->Players().Play();
-        if (paused)
-            f.dialog->Players().Pause();
-        SelectOnly(*f.dialog->InputList(), removed);
-        f.dialog->Lists().DeleteSelection();
-        QCOMPARE(list.rowCount(), 1);
-        QCOMPARE(f.dialog->Players().Player()->GetState() == FilePlayer::PlayerStopped, stops);
-        QCOMPARE(f.dialog->Players().Player()->GetFile(), stops ? QString() : playing);
-        QCOMPARE(list.PlayingPath(), stops ? QString() : playing);
-        QCOMPARE(ShowsPlaying(list, 0), !stops);
-    }
 };
 
 WENDRAKE_THREADED_TEST(PlayerTest)

@@ -285,26 +285,6 @@ private Q_SLOTS:
         QVERIFY2(details.join('\n').contains(mp3 ? "\nMP3: 44100 Hz" : "\nWAV: 44100 Hz"), qPrintable(details.join('|')));
     }
 
-    void deleteWorksOnOneList()
-    {
-        WindowFixture f;
-        for (const char* name : {"a.wav", "b.wav", "c.wav"})
-            f.dialog->Lists().AddFileEntry(f.WriteWav(name));
-        OutputListModel& out = f.dialog->Lists().OutputModel();
-        QCOMPARE(out.Add(f.WriteMp3("x.mp3")), 0);
-        f.dialog->Lists().DeleteSelection();  // nothing selected: nothing happens
-        QCOMPARE(f.dialog->Lists().InputModel().rowCount(), 3);
-        QCOMPARE(out.rowCount(), 1);
-        Select(f.dialog->InputList(), {0, 2});
-        Select(f.dialog->OutputList(), {0});
-        f.dialog->Lists().DeleteSelection();
-        QCOMPARE(Names(f.dialog->Lists().InputModel()), QStringList{"b.wav"});
-        QCOMPARE(out.rowCount(), 1);
-        f.dialog->Lists().DeleteSelection();
-        QCOMPARE(out.rowCount(), 0);
-        QVERIFY(QFile::exists(f.Folder() + "/a.wav"));  // files on disk are never touched
-    }
-
     void doubleClickOpensTheFolder()
     {
         WindowFixture f;
