@@ -22,11 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString path = fuzz::WriteInput(data, size, ogg ? "input.oga" : "input.flac");
     if (path.isEmpty())
         return 0;
-    QString error;
-    (void)platform::ReadFlacTags(path, ogg, error);
-    const auto decoder = platform::OpenFlacDecoder(path, ogg, error);
+    (void)platform::ReadFlacTags(path, ogg);
+    const auto decoder = platform::OpenFlacDecoder(path, ogg);
     if (!decoder)
         return 0;
-    fuzz::ReadToTheEnd<int32_t>(*decoder, kMaxFrames);
+    fuzz::ReadToTheEnd<int32_t>(**decoder, kMaxFrames);
     return 0;
 }

@@ -16,10 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString path = fuzz::WriteInput(data, size, "input.opus");
     if (path.isEmpty())
         return 0;
-    QString error;
-    const auto decoder = platform::OpenOpusDecoder(path, error);
+    const auto decoder = platform::OpenOpusDecoder(path);
     if (!decoder)
         return 0;
-    fuzz::ReadToTheEnd<float>(*decoder, kMaxFrames);
+    fuzz::ReadToTheEnd<float>(**decoder, kMaxFrames);
     return 0;
 }

@@ -225,9 +225,8 @@ private Q_SLOTS:
         QVERIFY(ReadBytes(LogPath()).mid(logBefore).contains(
             "Passed over 500000 bytes after the last MP3 frame of " + Path("junk.mp3").toUtf8()));
 
-        QString error;
-        const auto exact = platform::ExactPlayingTime(Path("junk.mp3"), error, stream_end::Mp3StreamEnd(Path("junk.mp3")));
-        QVERIFY2(exact, qPrintable(error));
+        const auto exact = platform::ExactPlayingTime(Path("junk.mp3"), stream_end::Mp3StreamEnd(Path("junk.mp3")));
+        QVERIFY2(exact, qPrintable(exact.Reason()));
         QCOMPARE(exact->seconds, double(ReadWav(Path("music.wav")).Frames()) / 44100);
         QCOMPARE(EstimateLength(Path("junk.mp3")).seconds, EstimateLength(Path("music.mp3")).seconds);
         QCOMPARE(CheckTarget(Path("junk.mp3"), Path("junk.wav")).Reason(), QString());

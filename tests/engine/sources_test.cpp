@@ -251,9 +251,8 @@ private Q_SLOTS:
         Transcoder transcoder([](int) {});
         const RunResult run = transcoder.EncodeToMp3(Path("cut.ogg"), Path("cut.mp3"), PlainEncoderSettings());
         QVERIFY2(run, qPrintable(run.Reason()));
-        QString error;
-        const std::optional<double> decoded = platform::DecodedOggSeconds(Path("cut.ogg"), error);
-        QVERIFY2(decoded, qPrintable(error));
+        const Result<double> decoded = platform::DecodedOggSeconds(Path("cut.ogg"));
+        QVERIFY2(decoded, qPrintable(decoded.Reason()));
         QVERIFY(*decoded > 1.0 && *decoded < 3.5);
         const Pcm mp3 = DecodeMp3(Path("cut.mp3"));
         QVERIFY(std::abs(double(mp3.Frames()) / mp3.rate - *decoded) < 0.1);

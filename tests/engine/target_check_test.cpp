@@ -305,15 +305,14 @@ private Q_SLOTS:
         const QString chained = Path("chained.ogg");
         QVERIFY(WriteBytes(chained, ReadBytes(Path("a.ogg")) + ReadBytes(Path("b.ogg"))));
 
-        QString error;
-        const auto links = platform::OggLinks(chained, error);
-        QVERIFY2(links, qPrintable(error));
+        const auto links = platform::OggLinks(chained);
+        QVERIFY2(links, qPrintable(links.Reason()));
         QCOMPARE(int(links->size()), 2);
         QCOMPARE((*links)[0].rate, firstRate);
         QCOMPARE((*links)[1].rate, secondRate);
         QCOMPARE((*links)[1].channels, 1);
-        const std::optional<double> seconds = platform::DecodedOggSeconds(chained, error);
-        QVERIFY2(seconds, qPrintable(error));
+        const Result<double> seconds = platform::DecodedOggSeconds(chained);
+        QVERIFY2(seconds, qPrintable(seconds.Reason()));
         QVERIFY2(std::abs(*seconds - 7.0) < 0.05, qPrintable(QString::number(*seconds)));
 
         Transcoder transcoder([](int) {});

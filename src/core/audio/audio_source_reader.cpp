@@ -13,30 +13,24 @@ namespace platform {
 
 namespace {
 
-std::unique_ptr<SourceDecoder> OpenDecoder(SourceType type, const QString& path, QString& error)
+Result<std::unique_ptr<SourceDecoder>> OpenDecoder(SourceType type, const QString& path)
 {
+    const auto fails = [](QString why) { return Result<std::unique_ptr<SourceDecoder>>::Failed(std::move(why)); };
     switch (type) {
-    case SourceType::Mp3:
-        error = QStringLiteral("it holds MPEG audio, not WAV, FLAC, AIFF, Ogg Vorbis or Opus audio");
-        return nullptr;
-    case SourceType::Flac: return OpenFlacDecoder(path, false, error);
-    case SourceType::OggFlac: return OpenFlacDecoder(path, true, error);
-    case SourceType::Opus: return OpenOpusDecoder(path, error);
-    case SourceType::Speex:
-        error = QStringLiteral("it holds Speex audio, which this program does not read");
-        return nullptr;
-    case SourceType::OtherOgg:
-        error = QStringLiteral("it holds no Vorbis, Opus or FLAC audio");
-        return nullptr;
+    case SourceType::Mp3: return fails(QStringLiteral("it holds MPEG audio, not WAV, FLAC, AIFF, Ogg Vorbis or Opus audio"));
+    case SourceType::Flac: return OpenFlacDecoder(path, false);
+    case SourceType::OggFlac: return OpenFlacDecoder(path, true);
+    case SourceType::Opus: return OpenOpusDecoder(path);
+    case SourceType::Speex: return fails(QStringLiteral("it holds Speex audio, which this program does not read"));
+    case SourceType::OtherOgg: return fails(QStringLiteral("it holds no Vorbis, Opus or FLAC audio"));
     case SourceType::Wav:
     case SourceType::Aiff:
-    case SourceType::OggVorbis: return OpenSndfileDecoder(path, error);
+    case SourceType::OggVorbis: return OpenSndfileDecoder(path);
     case SourceType::Unknown: break;
     }
     // Not known by its first bytes, so none of the kinds we read. libsndfile is not asked: it
     // would hand the file to its MP3 decoder, which prints its complaints on standard error.
-    error = QStringLiteral("it is not a WAV, FLAC, AIFF, Ogg Vorbis or Opus file");
-    return nullptr;
+    return fails(QStringLiteral("it is not a WAV, FLAC, AIFF, Ogg Vorbis or Opus file"));
 }
 
 }  // namespace
@@ -50,9 +44,13 @@ bool AudioSourceReader::Open(const QString& path)
     m_upsampler.reset();
     const SourceType type = SniffSourceType(path);
     m_kindName = SourceTypeName(type, path);
-    m_decoder = OpenDecoder(type, path, m_error);
-    if (!m_decoder)
+    Result<std::unique_ptr<SourceDecoder>> decoder = OpenDecoder(type, path);
+    if (!decoder) {
+        m_error = decoder.Reason();
+        m_decoder.reset();
         return false;
+    }
+    m_decoder = std::move(*decoder);
     const SourceFacts& facts = m_decoder->Facts();
     if (facts.channels < 1 || facts.rate < 1) {
         m_error = QStringLiteral("the file states no channels or no sample rate");

@@ -13,26 +13,22 @@ namespace {
 
 class FlacDecoder : public SourceDecoder {
 public:
-    bool Open(const QString& path, bool ogg, QString& error)
+    Result<void> Open(const QString& path, bool ogg)
     {
         m_decoder.reset(FLAC__stream_decoder_new());
-        if (!m_decoder) {
-            error = QStringLiteral("out of memory");
-            return false;
-        }
+        if (!m_decoder)
+            return Result<void>::Failed(QStringLiteral("out of memory"));
         m_name = QFile::encodeName(path);
         m_ogg = ogg;
-        if (!Start()) {
-            error = m_error;
-            return false;
-        }
+        if (!Start())
+            return Result<void>::Failed(m_error);
         m_facts.kind = ogg ? QStringLiteral("Ogg") : QStringLiteral("FLAC");
         m_facts.formatName = QStringLiteral("%1 bit FLAC").arg(m_facts.bits);
         // Up to 16 bits every sample is exact in 16; more go to the encoder in 32.
         m_facts.precision = m_facts.bits <= 16 ? SamplePrecision::Int16 : SamplePrecision::Int32;
         if (m_facts.layout.empty())
             m_facts.layout = FlacLayout(m_facts.channels);
-        return true;
+        return Result<void>::Done();
     }
 
     int64_t Read(int32_t* buffer, int64_t frames) override
@@ -250,12 +246,12 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SourceDecoder> OpenFlacDecoder(const QString& path, bool ogg, QString& error)
+Result<std::unique_ptr<SourceDecoder>> OpenFlacDecoder(const QString& path, bool ogg)
 {
     auto decoder = std::make_unique<FlacDecoder>();
-    if (!decoder->Open(path, ogg, error))
-        return nullptr;
-    return decoder;
+    if (const Result<void> opened = decoder->Open(path, ogg); !opened)
+        return Result<std::unique_ptr<SourceDecoder>>::Failed(opened.Reason());
+    return std::unique_ptr<SourceDecoder>(std::move(decoder));
 }
 
 }  // namespace platform

@@ -40,33 +40,25 @@ void OnError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus status, 
 
 }  // namespace
 
-std::optional<double> DecodedFlacSeconds(const QString& path, bool ogg, QString& error)
+Result<double> DecodedFlacSeconds(const QString& path, bool ogg)
 {
     const FlacDecoderHandle decoder(FLAC__stream_decoder_new());
-    if (!decoder) {
-        error = QStringLiteral("out of memory");
-        return std::nullopt;
-    }
+    if (!decoder)
+        return Result<double>::Failed(QStringLiteral("out of memory"));
     FLAC__stream_decoder_set_md5_checking(decoder.get(), true);
     Count count;
     const QByteArray name = QFile::encodeName(path);
     const auto init = ogg ? FLAC__stream_decoder_init_ogg_file : FLAC__stream_decoder_init_file;
     const FLAC__StreamDecoderInitStatus status = init(decoder.get(), name.constData(), OnWrite, OnMetadata, OnError, &count);
-    if (status != FLAC__STREAM_DECODER_INIT_STATUS_OK) {
-        error = FlacInitText(status);
-        return std::nullopt;
-    }
+    if (status != FLAC__STREAM_DECODER_INIT_STATUS_OK)
+        return Result<double>::Failed(FlacInitText(status));
     const bool decoded = FLAC__stream_decoder_process_until_end_of_stream(decoder.get());
     const bool whole = count.stated == 0 || count.samples >= count.stated;
     const bool md5Holds = FLAC__stream_decoder_finish(decoder.get()) || !whole;
-    if (!count.error.isEmpty() || !decoded || count.rate == 0) {
-        error = count.error.isEmpty() ? QStringLiteral("it cannot be decoded to its end") : count.error;
-        return std::nullopt;
-    }
-    if (!md5Holds) {
-        error = QStringLiteral("its decoded audio does not match the MD5 checksum in its STREAMINFO block");
-        return std::nullopt;
-    }
+    if (!count.error.isEmpty() || !decoded || count.rate == 0)
+        return Result<double>::Failed(count.error.isEmpty() ? QStringLiteral("it cannot be decoded to its end") : count.error);
+    if (!md5Holds)
+        return Result<double>::Failed(QStringLiteral("its decoded audio does not match the MD5 checksum in its STREAMINFO block"));
     return double(count.samples) / count.rate;
 }
 

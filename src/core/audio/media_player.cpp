@@ -31,7 +31,7 @@ Uint16 DeviceBufferFrames(int rate)
     return frames;
 }
 
-bool AudioReady(QString& error)
+Result<void> AudioReady()
 {
     static std::once_flag once;
     static bool ready = false;
@@ -44,8 +44,8 @@ bool AudioReady(QString& error)
             failure = QString::fromUtf8(SDL_GetError());
     });
     if (!ready)
-        error = QStringLiteral("No audio output: %1").arg(failure);
-    return ready;
+        return Result<void>::Failed(QStringLiteral("No audio output: %1").arg(failure));
+    return Result<void>::Done();
 }
 
 }  // namespace
@@ -106,9 +106,12 @@ bool MediaPlayer::Open(const QString& path, int64_t mp3StreamEnd)
 {
     m_impl.reset();
     auto impl = std::make_unique<Impl>();
-    impl->source = OpenPcmSource(path, m_error, mp3StreamEnd);
-    if (!impl->source)
+    Result<std::unique_ptr<PcmSource>> source = OpenPcmSource(path, mp3StreamEnd);
+    if (!source) {
+        m_error = source.Reason();
         return false;
+    }
+    impl->source = std::move(*source);
     if (impl->source->Channels() < 1 || impl->source->Channels() > 8) {
         m_error = QStringLiteral("unsupported channel count");
         return false;
@@ -118,8 +121,10 @@ bool MediaPlayer::Open(const QString& path, int64_t mp3StreamEnd)
         m_error = QStringLiteral("its sample rate of %1 Hz cannot be played").arg(rate);
         return false;
     }
-    if (!AudioReady(m_error))
+    if (const Result<void> ready = AudioReady(); !ready) {
+        m_error = ready.Reason();
         return false;
+    }
     SDL_AudioSpec want{};
     want.freq = rate;
     want.format = AUDIO_S16SYS;

@@ -55,7 +55,7 @@ bool IsOggFile(const QString& path)
     return file.open(QIODevice::ReadOnly) && file.read(4) == "OggS";
 }
 
-std::optional<std::vector<OggLink>> OggLinks(const QString& path, QString& error)
+Result<std::vector<OggLink>> OggLinks(const QString& path)
 {
     std::vector<OggLink> links;
     if (const OpusHandle opus = OpenOpus(path)) {
@@ -67,10 +67,8 @@ std::optional<std::vector<OggLink>> OggLinks(const QString& path, QString& error
         return links;
     }
     VorbisHandle vorbis(path);
-    if (!vorbis.Get()) {
-        error = kNeither;
-        return std::nullopt;
-    }
+    if (!vorbis.Get())
+        return Result<std::vector<OggLink>>::Failed(kNeither);
     for (int i = 0; i < ov_streams(vorbis.Get()); ++i) {
         const vorbis_info* info = ov_info(vorbis.Get(), i);
         links.push_back({int(info->rate), info->channels});
@@ -78,7 +76,7 @@ std::optional<std::vector<OggLink>> OggLinks(const QString& path, QString& error
     return links;
 }
 
-std::optional<double> DecodedOggSeconds(const QString& path, QString& error)
+Result<double> DecodedOggSeconds(const QString& path)
 {
     constexpr int kChunkFrames = 4096;
     if (const OpusHandle opus = OpenOpus(path)) {
@@ -88,20 +86,16 @@ std::optional<double> DecodedOggSeconds(const QString& path, QString& error)
             const int n = op_read_float_stereo(opus.get(), buffer.data(), int(buffer.size()));
             if (n == OP_HOLE)
                 continue;  // a gap in the data: what follows still plays
-            if (n < 0) {
-                error = QStringLiteral("the Opus decoder stopped with error %1").arg(n);
-                return std::nullopt;
-            }
+            if (n < 0)
+                return Result<double>::Failed(QStringLiteral("the Opus decoder stopped with error %1").arg(n));
             if (n == 0)
                 return double(frames) / kOpusRate;
             frames += n;
         }
     }
     VorbisHandle vorbis(path);
-    if (!vorbis.Get()) {
-        error = kNeither;
-        return std::nullopt;
-    }
+    if (!vorbis.Get())
+        return Result<double>::Failed(kNeither);
     double seconds = 0;
     for (;;) {
         float** pcm = nullptr;
@@ -109,10 +103,8 @@ std::optional<double> DecodedOggSeconds(const QString& path, QString& error)
         const long n = ov_read_float(vorbis.Get(), &pcm, kChunkFrames, &link);
         if (n == OV_HOLE)
             continue;
-        if (n < 0) {
-            error = QStringLiteral("the Vorbis decoder stopped with error %1").arg(n);
-            return std::nullopt;
-        }
+        if (n < 0)
+            return Result<double>::Failed(QStringLiteral("the Vorbis decoder stopped with error %1").arg(n));
         if (n == 0)
             return seconds;
         seconds += double(n) / double(ov_info(vorbis.Get(), link)->rate);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/result.h"
+
 #include <QString>
 
 #include <optional>
@@ -20,13 +22,13 @@ struct OggLink {
     int channels = 0;
 };
 
-/// The links of an Ogg Vorbis or Opus file in playing order, one for an ordinary file; nothing,
-/// with the reason in error, when it is neither or cannot be read.
-std::optional<std::vector<OggLink>> OggLinks(const QString& path, QString& error);
+/// The links of an Ogg Vorbis or Opus file in playing order, one for an ordinary file; fails,
+/// saying why, when it is neither or cannot be read.
+Result<std::vector<OggLink>> OggLinks(const QString& path);
 
 /// The playing time in seconds of every link together, by decoding each to its last sample at
-/// its own rate; nothing, with the reason in error, when it cannot be decoded to its end.
-std::optional<double> DecodedOggSeconds(const QString& path, QString& error);
+/// its own rate; fails, saying why, when it cannot be decoded to its end.
+Result<double> DecodedOggSeconds(const QString& path);
 
 /// "2 streams one after another (44100 Hz stereo, then 22050 Hz mono)".
 QString ChainText(const std::vector<OggLink>& links);

@@ -32,14 +32,12 @@ struct OpusCloser {
 
 class OpusDecoder : public SourceDecoder {
 public:
-    bool Open(const QString& path, QString& error)
+    Result<void> Open(const QString& path)
     {
         int code = 0;
         m_file.reset(op_open_file(QFile::encodeName(path).constData(), &code));
-        if (!m_file) {
-            error = OpenErrorText(code);
-            return false;
-        }
+        if (!m_file)
+            return Result<void>::Failed(OpenErrorText(code));
         const OpusHead* head = op_head(m_file.get(), 0);
         m_facts.kind = QStringLiteral("Ogg");
         m_facts.formatName = QStringLiteral("Opus");
@@ -51,7 +49,7 @@ public:
         // Mapping families 0 and 1 use Vorbis' order; others (ambisonics, 255) say nothing.
         if (head->mapping_family <= 1)
             m_facts.layout = VorbisLayout(head->channel_count);
-        return true;
+        return Result<void>::Done();
     }
 
     int64_t Read(float* buffer, int64_t frames) override
@@ -88,12 +86,12 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SourceDecoder> OpenOpusDecoder(const QString& path, QString& error)
+Result<std::unique_ptr<SourceDecoder>> OpenOpusDecoder(const QString& path)
 {
     auto decoder = std::make_unique<OpusDecoder>();
-    if (!decoder->Open(path, error))
-        return nullptr;
-    return decoder;
+    if (const Result<void> opened = decoder->Open(path); !opened)
+        return Result<std::unique_ptr<SourceDecoder>>::Failed(opened.Reason());
+    return std::unique_ptr<SourceDecoder>(std::move(decoder));
 }
 
 }  // namespace platform

@@ -19,13 +19,11 @@ namespace {
 
 class WavSource : public PcmSource {
 public:
-    bool Open(const QString& path, QString& error)
+    Result<void> Open(const QString& path)
     {
-        if (!m_reader.Open(path)) {
-            error = m_reader.ErrorText();
-            return false;
-        }
-        return true;
+        if (!m_reader.Open(path))
+            return Result<void>::Failed(m_reader.ErrorText());
+        return Result<void>::Done();
     }
     int Rate() const override { return m_reader.SampleRate(); }
     int Channels() const override { return m_reader.Channels(); }
@@ -86,30 +84,24 @@ public:
             mpg123_delete(m_handle);
         }
     }
-    bool Open(const QString& path, int64_t streamEnd, QString& error)
+    Result<void> Open(const QString& path, int64_t streamEnd)
     {
-        if (!m_file.Open(path, streamEnd)) {
-            error = QStringLiteral("it cannot be opened");
-            return false;
-        }
+        if (!m_file.Open(path, streamEnd))
+            return Result<void>::Failed(QStringLiteral("it cannot be opened"));
         static std::once_flag once;
         std::call_once(once, [] { mpg123_init(); });
         int code = MPG123_OK;
         m_handle = mpg123_new(nullptr, &code);
-        if (!m_handle) {
-            error = QString::fromUtf8(mpg123_plain_strerror(code));
-            return false;
-        }
+        if (!m_handle)
+            return Result<void>::Failed(QString::fromUtf8(mpg123_plain_strerror(code)));
         mpg123_param(m_handle, MPG123_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0);
         long rate = 0;
         int encoding = 0;
         if (mpg123_replace_reader_handle(m_handle, &BoundedFile::Read, &BoundedFile::Seek, nullptr) != MPG123_OK
             || mpg123_open_handle(m_handle, &m_file) != MPG123_OK
             || mpg123_getformat(m_handle, &rate, &m_channels, &encoding) != MPG123_OK || rate <= 0) {
-            error = QString::fromUtf8(mpg123_strerror(m_handle));
-            if (error.isEmpty() || rate <= 0)
-                error = QStringLiteral("no MP3 audio found");
-            return false;
+            const QString error = QString::fromUtf8(mpg123_strerror(m_handle));
+            return Result<void>::Failed(error.isEmpty() || rate <= 0 ? QStringLiteral("no MP3 audio found") : error);
         }
         m_rate = int(rate);
         mpg123_format_none(m_handle);
@@ -123,7 +115,7 @@ public:
             m_slack = 2
                       * (info.version == MPG123_1_0 ? 1152
                                                     : 576);  // a delay and a padding of a frame each, at most
-        return true;
+        return Result<void>::Done();
     }
     int64_t SlackFrames() const override { return m_slack; }
     int Rate() const override { return m_rate; }
@@ -154,31 +146,30 @@ private:
 
 }  // namespace
 
-std::unique_ptr<PcmSource> OpenPcmSource(const QString& path, QString& error, int64_t mp3StreamEnd)
+Result<std::unique_ptr<PcmSource>> OpenPcmSource(const QString& path, int64_t mp3StreamEnd)
 {
+    using Opened = Result<std::unique_ptr<PcmSource>>;
     if (KindOf(path) == SourceType::Mp3) {
         auto mp3 = std::make_unique<Mp3Source>();
-        if (!mp3->Open(path, mp3StreamEnd, error))
-            return nullptr;
-        return mp3;
+        if (const Result<void> opened = mp3->Open(path, mp3StreamEnd); !opened)
+            return Opened::Failed(opened.Reason());
+        return std::unique_ptr<PcmSource>(std::move(mp3));
     }
     auto wav = std::make_unique<WavSource>();
-    if (!wav->Open(path, error))
-        return nullptr;
-    return wav;
+    if (const Result<void> opened = wav->Open(path); !opened)
+        return Opened::Failed(opened.Reason());
+    return std::unique_ptr<PcmSource>(std::move(wav));
 }
 
-std::optional<PlayingTime> ExactPlayingTime(const QString& path, QString& error, int64_t mp3StreamEnd)
+Result<PlayingTime> ExactPlayingTime(const QString& path, int64_t mp3StreamEnd)
 {
-    const std::unique_ptr<PcmSource> source = OpenPcmSource(path, error, mp3StreamEnd);
-    if (!source)
-        return std::nullopt;
-    if (source->Rate() <= 0 || source->Frames() <= 0) {
-        error = QStringLiteral("it holds no audio");
-        return std::nullopt;
-    }
-    return PlayingTime{double(source->Frames()) / source->Rate(),
-                       double(source->SlackFrames()) / source->Rate()};
+    const Result<std::unique_ptr<PcmSource>> opened = OpenPcmSource(path, mp3StreamEnd);
+    if (!opened)
+        return Result<PlayingTime>::Failed(opened.Reason());
+    const PcmSource& source = **opened;
+    if (source.Rate() <= 0 || source.Frames() <= 0)
+        return Result<PlayingTime>::Failed(QStringLiteral("it holds no audio"));
+    return PlayingTime{double(source.Frames()) / source.Rate(), double(source.SlackFrames()) / source.Rate()};
 }
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/result.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -24,10 +26,10 @@ public:
     virtual int64_t SlackFrames() const { return 0; }
 };
 
-/// Opens the file by its name's extension; null, with the reason in error, when it cannot. An
-/// MP3 is read up to mp3StreamEnd (bytes from the file's start; -1: to its end), where the
-/// analysis found its frames to end, so that bytes after them are not played as noise.
-std::unique_ptr<PcmSource> OpenPcmSource(const QString& path, QString& error, int64_t mp3StreamEnd = -1);
+/// Opens the file by what it is (KindOf), or fails saying why it cannot. An MP3 is read up to
+/// mp3StreamEnd (bytes from the file's start; -1: to its end), where the analysis found its
+/// frames to end, so that bytes after them are not played as noise.
+Result<std::unique_ptr<PcmSource>> OpenPcmSource(const QString& path, int64_t mp3StreamEnd = -1);
 
 /// A file's playing time from its samples: seconds = frames ÷ rate, of which up to slack seconds
 /// may be the encoder's delay and padding (see SlackFrames).
@@ -35,8 +37,8 @@ struct PlayingTime {
     double seconds = 0;
     double slack = 0;
 };
-/// The exact playing time of a file; nothing, with the reason in error, when it cannot be opened
-/// or has no samples.
-std::optional<PlayingTime> ExactPlayingTime(const QString& path, QString& error, int64_t mp3StreamEnd = -1);
+/// The exact playing time of a file; fails, saying why, when it cannot be opened or has no
+/// samples.
+Result<PlayingTime> ExactPlayingTime(const QString& path, int64_t mp3StreamEnd = -1);
 
 }  // namespace platform

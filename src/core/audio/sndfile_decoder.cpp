@@ -117,7 +117,7 @@ public:
         if (m_file)
             sf_close(m_file);
     }
-    bool Open(const QString& path, QString& error)
+    Result<void> Open(const QString& path)
     {
         SF_INFO info{};
         {
@@ -127,22 +127,16 @@ public:
             static std::mutex openMutex;
             std::lock_guard lock(openMutex);
             m_file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
-            if (!m_file) {
-                error = Reason(nullptr);
-                return false;
-            }
+            if (!m_file)
+                return Result<void>::Failed(Reason(nullptr));
         }
         const int major = info.format & SF_FORMAT_TYPEMASK;
         const int subtype = info.format & SF_FORMAT_SUBMASK;
         m_facts.kind = KindOf(major);
-        if (m_facts.kind.isEmpty()) {
-            error = QStringLiteral("not a WAV, FLAC, AIFF or Ogg file");
-            return false;
-        }
-        if (info.channels < 1 || info.samplerate < 1) {
-            error = QStringLiteral("the file states no channels or no sample rate");
-            return false;
-        }
+        if (m_facts.kind.isEmpty())
+            return Result<void>::Failed(QStringLiteral("not a WAV, FLAC, AIFF or Ogg file"));
+        if (info.channels < 1 || info.samplerate < 1)
+            return Result<void>::Failed(QStringLiteral("the file states no channels or no sample rate"));
         m_facts.rate = info.samplerate;
         m_facts.channels = info.channels;
         // libsndfile says "as many as fit" for an Ogg file whose end it cannot find.
@@ -155,7 +149,7 @@ public:
         m_facts.bits = BitsOf(subtype);
         m_facts.precision = PrecisionOf(subtype);
         m_facts.layout = LayoutOf(m_file, major, info.channels);
-        return true;
+        return Result<void>::Done();
     }
     int64_t Read(int32_t* buffer, int64_t frames) override
     {
@@ -182,12 +176,12 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SourceDecoder> OpenSndfileDecoder(const QString& path, QString& error)
+Result<std::unique_ptr<SourceDecoder>> OpenSndfileDecoder(const QString& path)
 {
     auto decoder = std::make_unique<SndfileDecoder>();
-    if (!decoder->Open(path, error))
-        return nullptr;
-    return decoder;
+    if (const Result<void> opened = decoder->Open(path); !opened)
+        return Result<std::unique_ptr<SourceDecoder>>::Failed(opened.Reason());
+    return std::unique_ptr<SourceDecoder>(std::move(decoder));
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/result.h"
 #include "core/audio/channel_layout.h"
 
 #include <QString>
@@ -53,12 +54,13 @@ private:
     std::vector<float> m_scratch;
 };
 
-/// libsndfile: WAV, AIFF, Ogg Vorbis. Null, with the reason in error, when it cannot open path.
-std::unique_ptr<SourceDecoder> OpenSndfileDecoder(const QString& path, QString& error);
+// Each opens path, or fails saying why it cannot.
+/// libsndfile: WAV, AIFF, Ogg Vorbis.
+Result<std::unique_ptr<SourceDecoder>> OpenSndfileDecoder(const QString& path);
 /// libFLAC: native FLAC, or FLAC in Ogg when ogg is set.
-std::unique_ptr<SourceDecoder> OpenFlacDecoder(const QString& path, bool ogg, QString& error);
+Result<std::unique_ptr<SourceDecoder>> OpenFlacDecoder(const QString& path, bool ogg);
 /// libopusfile: Opus at 48 kHz, its pre-skip and output gain applied.
-std::unique_ptr<SourceDecoder> OpenOpusDecoder(const QString& path, QString& error);
+Result<std::unique_ptr<SourceDecoder>> OpenOpusDecoder(const QString& path);
 
 /// The frames from first up to end (-1: the file's end) of decoder, which it owns: frames() says
 /// that part's length.

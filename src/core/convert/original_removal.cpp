@@ -53,15 +53,13 @@ RemovalResult Remove(const QString& source, OriginalRemoval how)
         WriteLogStrings("Deleted %s for good, as asked", source, QString());
         return {true, {}, false, {}, source};
     }
-    QString where;
-    QString error;
-    switch (platform::MoveToTrash(source, where, error)) {
-    case platform::TrashResult::Moved: return {true, {}, false, {}, source};
+    const Result<platform::Trashed> trashed = platform::MoveToTrash(source);
+    if (!trashed)
+        return Kept(source, QStringLiteral("it cannot be moved to the Trash: %1").arg(trashed.Reason()));
     // Nothing goes for good unless that was asked for: a Trash that cannot be made keeps it.
-    case platform::TrashResult::NoTrash: return Kept(source, error, {}, true);
-    case platform::TrashResult::Failed: break;
-    }
-    return Kept(source, QStringLiteral("it cannot be moved to the Trash: %1").arg(error));
+    if (!trashed->moved)
+        return Kept(source, QStringLiteral("no Trash on %1").arg(trashed->where), {}, true);
+    return {true, {}, false, {}, source};
 }
 
 }  // namespace

@@ -22,10 +22,9 @@ QString Seconds(double seconds)
 }
 
 // An MP3's samples as a conversion decodes them: up to the end of its stream.
-std::optional<platform::PlayingTime> ExactPlayingTime(const QString& path, QString& error)
+Result<platform::PlayingTime> ExactPlayingTime(const QString& path)
 {
-    return platform::ExactPlayingTime(path, error,
-                                      platform::IsMp3Name(path) ? stream_end::Mp3StreamEnd(path) : -1);
+    return platform::ExactPlayingTime(path, platform::IsMp3Name(path) ? stream_end::Mp3StreamEnd(path) : -1);
 }
 
 // The source's playing time as a decoder other than the run's measures it. libsndfile, which
@@ -33,36 +32,34 @@ std::optional<platform::PlayingTime> ExactPlayingTime(const QString& path, QStri
 // libopusfile decode every stream to its end. A FLAC file, which may state no length or a wrong
 // one, is decoded to its end by a libFLAC pass of its own. WAV and AIFF files state their length
 // in their headers, which libsndfile bounds by the file's size.
-std::optional<platform::PlayingTime> SourcePlayingTime(const QString& source, QString& error)
+Result<platform::PlayingTime> SourcePlayingTime(const QString& source)
 {
-    std::optional<double> seconds;
+    Result<double> seconds = Result<double>::Failed({});
     switch (platform::SniffSourceType(source)) {
-    case platform::SourceType::Flac: seconds = platform::DecodedFlacSeconds(source, false, error); break;
-    case platform::SourceType::OggFlac: seconds = platform::DecodedFlacSeconds(source, true, error); break;
+    case platform::SourceType::Flac: seconds = platform::DecodedFlacSeconds(source, false); break;
+    case platform::SourceType::OggFlac: seconds = platform::DecodedFlacSeconds(source, true); break;
     case platform::SourceType::OggVorbis:
-    case platform::SourceType::Opus: seconds = platform::DecodedOggSeconds(source, error); break;
-    default: return ExactPlayingTime(source, error);
+    case platform::SourceType::Opus: seconds = platform::DecodedOggSeconds(source); break;
+    default: return ExactPlayingTime(source);
     }
     if (!seconds)
-        return std::nullopt;
+        return Result<platform::PlayingTime>::Failed(seconds.Reason());
     return platform::PlayingTime{*seconds, 0};
 }
 
 // The target's playing time set against what it should be, as expectedTime reads it.
 Result<void> CheckedTime(const QString& target, const std::optional<platform::PlayingTime>& decodedTime,
-                         const std::function<std::optional<platform::PlayingTime>(QString& error)>& expectedTime)
+                         const std::function<Result<platform::PlayingTime>()>& expectedTime)
 {
     const auto fails = [](QString why) { return Result<void>::Failed(std::move(why)); };
     if (!QFileInfo(target).isFile())
         return fails(QStringLiteral("its output %1 is missing").arg(target));
-    QString error;
-    const std::optional<platform::PlayingTime> targetTime =
-        decodedTime ? decodedTime : ExactPlayingTime(target, error);
+    const Result<platform::PlayingTime> targetTime = decodedTime ? *decodedTime : ExactPlayingTime(target);
     if (!targetTime)
-        return fails(QStringLiteral("its output %1 cannot be read back: %2").arg(target, error));
-    const std::optional<platform::PlayingTime> sourceTime = expectedTime(error);
+        return fails(QStringLiteral("its output %1 cannot be read back: %2").arg(target, targetTime.Reason()));
+    const Result<platform::PlayingTime> sourceTime = expectedTime();
     if (!sourceTime)
-        return fails(QStringLiteral("its playing time cannot be read: %1").arg(error));
+        return fails(QStringLiteral("its playing time cannot be read: %1").arg(sourceTime.Reason()));
     // An MP3 that does not say its encoder's delay and padding counts them as playing time.
     const double allowed = kPlayingTimeTolerance + targetTime->slack + sourceTime->slack;
     if (std::abs(targetTime->seconds - sourceTime->seconds) > allowed)
@@ -76,18 +73,18 @@ Result<void> CheckedTime(const QString& target, const std::optional<platform::Pl
 Result<void> CheckTarget(const QString& source, const QString& target,
                          const std::optional<platform::PlayingTime>& decodedTime)
 {
-    return CheckedTime(target, decodedTime, [&source](QString& error) { return SourcePlayingTime(source, error); });
+    return CheckedTime(target, decodedTime, [&source] { return SourcePlayingTime(source); });
 }
 
 Result<void> CheckTrack(const CueTrack& track, const QString& target,
                         const std::optional<platform::PlayingTime>& decodedTime)
 {
-    return CheckedTime(target, decodedTime, [&track](QString& error) -> std::optional<platform::PlayingTime> {
+    return CheckedTime(target, decodedTime, [&track]() -> Result<platform::PlayingTime> {
         const double start = double(track.start) / double(kCueFramesPerSecond);
         if (track.end >= 0)
             return platform::PlayingTime{double(track.end) / double(kCueFramesPerSecond) - start, 0};
         // The last track runs to the image's end, however long the image turns out to be.
-        std::optional<platform::PlayingTime> image = SourcePlayingTime(track.file, error);
+        Result<platform::PlayingTime> image = SourcePlayingTime(track.file);
         if (image)
             image->seconds -= start;
         return image;

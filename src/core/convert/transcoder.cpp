@@ -103,8 +103,8 @@ RunResult Transcoder::OpenSource(platform::AudioSourceReader& wav, const QString
     // The reader takes a chained Ogg file for its first stream alone: such a file is refused
     // whole rather than converted in part.
     if (wav.Kind() == QLatin1String("Ogg")) {
-        QString unknown;  // neither Vorbis nor Opus to libvorbisfile or libopusfile: read as it is
-        if (const auto links = platform::OggLinks(source, unknown); links && links->size() > 1)
+        // Neither Vorbis nor Opus to libvorbisfile or libopusfile: read as it is.
+        if (const auto links = platform::OggLinks(source); links && links->size() > 1)
             return Fail(QStringLiteral("Cannot encode %1: %2")
                             .arg(source, QStringLiteral("it is a chained Ogg file, %1, and only whole files are "
                                                         "converted; convert each stream on its own")

@@ -95,19 +95,17 @@ std::optional<TrashFolder> TrashFor(const QString& file, dev_t device, QString& 
 
 }  // namespace
 
-TrashResult MoveToTrash(const QString& path, QString& where, QString& errorText)
+Result<Trashed> MoveToTrash(const QString& path)
 {
+    const auto fails = [](QString why) { return Result<Trashed>::Failed(std::move(why)); };
     const QString file = QFileInfo(path).absoluteFilePath();
     const std::optional<dev_t> device = DeviceOf(file);
-    if (!device) {
-        errorText = QString::fromLocal8Bit(std::strerror(errno));
-        return TrashResult::Failed;
-    }
+    if (!device)
+        return fails(QString::fromLocal8Bit(std::strerror(errno)));
+    QString where;
     const std::optional<TrashFolder> trash = TrashFor(file, *device, where);
-    if (!trash) {
-        errorText = QStringLiteral("no Trash on %1").arg(where);
-        return TrashResult::NoTrash;
-    }
+    if (!trash)
+        return Trashed{false, where};
     // The information file is made first, under a name no other one has (O_EXCL).
     const QString name = QFileInfo(file).fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
@@ -118,15 +116,11 @@ TrashResult MoveToTrash(const QString& path, QString& where, QString& errorText)
         if (!info.exists() && !QFileInfo::exists(trash->path + QStringLiteral("/files/") + unique)) {
             if (info.open(QIODevice::WriteOnly | QIODevice::NewOnly))
                 break;
-            if (!info.exists()) {  // not taken by another one trashing a file of that name
-                errorText = info.errorString();
-                return TrashResult::Failed;
-            }
+            if (!info.exists())  // not taken by another one trashing a file of that name
+                return fails(info.errorString());
         }
-        if (n > 10000) {
-            errorText = QStringLiteral("the Trash %1 holds too many files of that name").arg(trash->path);
-            return TrashResult::Failed;
-        }
+        if (n > 10000)
+            return fails(QStringLiteral("the Trash %1 holds too many files of that name").arg(trash->path));
         unique = dot > 0 ? QStringLiteral("%1.%2%3").arg(name.left(dot)).arg(n).arg(name.mid(dot))
                          : QStringLiteral("%1.%2").arg(name).arg(n);
     }
@@ -134,9 +128,9 @@ TrashResult MoveToTrash(const QString& path, QString& where, QString& errorText)
     info.write("[Trash Info]\nPath=" + QUrl::toPercentEncoding(shown, "/") + "\nDeletionDate="
                + QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8() + "\n");
     if (!info.flush()) {
-        errorText = info.errorString();
+        const QString why = info.errorString();
         info.remove();
-        return TrashResult::Failed;
+        return fails(why);
     }
     info.close();
     const QByteArray from = QFile::encodeName(file);
@@ -145,11 +139,11 @@ TrashResult MoveToTrash(const QString& path, QString& where, QString& errorText)
     if (moved != 0 && errno == EINVAL && !QFileInfo::exists(QFile::decodeName(to)))
         moved = ::rename(from.constData(), to.constData());  // a file system without the flag
     if (moved != 0) {
-        errorText = QString::fromLocal8Bit(std::strerror(errno));
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));  // before the removal sets errno
         info.remove();
-        return TrashResult::Failed;
+        return fails(why);
     }
-    return TrashResult::Moved;
+    return Trashed{true, trash->path};
 }
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/result.h"
+
 #include <QString>
 
 namespace platform {
@@ -10,8 +12,11 @@ namespace platform {
 /// Never copies between file systems and never deletes: when no Trash can take the file it
 /// stays where it is, and where says where a Trash was wanted (the home Trash's folder or the
 /// file system's mount point).
-enum class TrashResult { Moved, NoTrash, Failed };
-/// Failed, with the reason in errorText, when a Trash was found but the move did not happen.
-TrashResult MoveToTrash(const QString& path, QString& where, QString& errorText);
+struct Trashed {
+    bool moved = false;  // false: no Trash can take it, and it stays
+    QString where;       // the Trash it went to, or where one was wanted
+};
+/// Fails, saying why, when a Trash was found but the move did not happen.
+Result<Trashed> MoveToTrash(const QString& path);
 
 }  // namespace platform

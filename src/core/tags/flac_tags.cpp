@@ -31,20 +31,17 @@ void TakeComments(const FLAC__StreamMetadata_VorbisComment& block, FlacTags& tag
 
 }  // namespace
 
-std::optional<FlacTags> ReadFlacTags(const QString& path, bool ogg, QString& error)
+Result<FlacTags> ReadFlacTags(const QString& path, bool ogg)
 {
     const std::unique_ptr<FLAC__Metadata_Chain, ChainDeleter> chain(FLAC__metadata_chain_new());
     const std::unique_ptr<FLAC__Metadata_Iterator, IteratorDeleter> iterator(FLAC__metadata_iterator_new());
-    if (!chain || !iterator) {
-        error = QStringLiteral("out of memory");
-        return std::nullopt;
-    }
+    if (!chain || !iterator)
+        return Result<FlacTags>::Failed(QStringLiteral("out of memory"));
     const QByteArray name = QFile::encodeName(path);
-    if (!(ogg ? FLAC__metadata_chain_read_ogg : FLAC__metadata_chain_read)(chain.get(), name.constData())) {
-        error = QStringLiteral("its FLAC metadata cannot be read (%1)")
-                    .arg(QString::fromUtf8(FLAC__Metadata_ChainStatusString[FLAC__metadata_chain_status(chain.get())]));
-        return std::nullopt;
-    }
+    if (!(ogg ? FLAC__metadata_chain_read_ogg : FLAC__metadata_chain_read)(chain.get(), name.constData()))
+        return Result<FlacTags>::Failed(
+            QStringLiteral("its FLAC metadata cannot be read (%1)")
+                .arg(QString::fromUtf8(FLAC__Metadata_ChainStatusString[FLAC__metadata_chain_status(chain.get())])));
     FlacTags tags;
     FLAC__metadata_iterator_init(iterator.get(), chain.get());
     do {

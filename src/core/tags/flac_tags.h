@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/result.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -26,7 +28,7 @@ struct FlacTags {
     std::vector<Picture> pictures;
 };
 
-/// Nothing, with the reason in error, when libFLAC cannot read the file's metadata.
-std::optional<FlacTags> ReadFlacTags(const QString& path, bool ogg, QString& error);
+/// Fails, saying why, when libFLAC cannot read the file's metadata.
+Result<FlacTags> ReadFlacTags(const QString& path, bool ogg);
 
 }  // namespace platform

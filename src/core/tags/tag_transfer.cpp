@@ -190,8 +190,10 @@ CarriedTags ReadCarriedTags(const QString& path, QStringList* dropped)
     QString why = QStringLiteral("TagLib does not take the file");
     if (const platform::SourceType type = platform::SniffSourceType(path);
         type == platform::SourceType::Flac || type == platform::SourceType::OggFlac) {
-        if (const auto flac = platform::ReadFlacTags(path, type == platform::SourceType::OggFlac, why))
+        const auto flac = platform::ReadFlacTags(path, type == platform::SourceType::OggFlac);
+        if (flac)
             return FromFlacTags(*flac);
+        why = flac.Reason();
     }
     WriteLogStrings("The tags of %s cannot be read: %s", path, why);
     return {};
