@@ -9,7 +9,54 @@
 
 #include <QTest>
 
+#include <map>
+#include <memory>
+
 using namespace test;
+
+namespace {
+
+// Where each file's steered playback stands: nothing plays, the test moves it.
+struct PlaybackState {
+    int64_t lengthMs = 3000;
+    int64_t positionMs = 0;
+    bool finished = false;
+};
+using PlaybackStates = std::map<QString, PlaybackState>;
+
+class SteeredPlayback : public Playback {
+public:
+    explicit SteeredPlayback(std::shared_ptr<PlaybackStates> states) : m_states(std::move(states)) {}
+    bool Open(const QString& path, int64_t) override
+    {
+        m_path = path;
+        return true;
+    }
+    QString ErrorText() const override { return {}; }
+    void SeekToStart() override { State().positionMs = 0; }
+    void Play() override {}
+    void Pause() override {}
+    void Resume() override {}
+    void Stop() override {}
+    int64_t LengthMs() const override { return State().lengthMs; }
+    int64_t PositionMs() const override { return State().positionMs; }
+    bool Finished() const override { return State().finished; }
+
+private:
+    PlaybackState& State() const { return (*m_states)[m_path]; }
+    std::shared_ptr<PlaybackStates> m_states;
+    QString m_path;
+};
+
+// The window's player plays through steered playbacks from now on; the states are the test's.
+std::shared_ptr<PlaybackStates> SteerPlayer(FilePlayer& player)
+{
+    auto states = std::make_shared<PlaybackStates>();
+    player.SetPlaybackMaker([states] { return std::make_unique<SteeredPlayback>(states); });
+    return states;
+}
+
+}  // namespace
 
 class PlayerTest : public QObject {
     Q_OBJECT
@@ -116,34 +163,31 @@ private Q_SLOTS:
         QCOMPARE(f.dialog->Players().Player()->GetPositionPercent(), 0);
     }
 
-    void fileThatPlaysToItsEnd_data()
-    {
-        QTest::addColumn<bool>("mp3");
-        QTest::newRow("wav") << false;
-        QTest::newRow("mp3") << true;
-    }
     void fileThatPlaysToItsEnd()
     {
-        QFETCH(bool, mp3);
         WindowFixture f;
-        const QString file = mp3 ? f.WriteMp3("short.mp3", 0.6) : f.WriteWav("short.wav", 0.4);
+        const std::shared_ptr<PlaybackStates> playing = SteerPlayer(*f.dialog->Players().Player());
+        const QString file = f.WriteWav("short.wav");
         f.dialog->Lists().AddFileEntry(file);
         Select(f.dialog->InputList(), {0});
         f.dialog->Players().Play();
         const InputListModel& list = f.dialog->Lists().InputModel();
         QCOMPARE(list.PlayingMarkShown(), PlayingMark::Playing);
         QCOMPARE(MarkOf(list, 0), RowMark::Playing);
-        f.dialog->PositionBar()->SetPos(40);  // as a tick before the end would have left it
-        // The position timer sees the end and says so on the mark.
-        QTRY_COMPARE_WITH_TIMEOUT(list.PlayingMarkShown(), PlayingMark::Ended, 30000);
-        // The file stays the player's, still playing in its state; the bar keeps its last position
-        // below 100 (the end tick's, or the earlier one when the end reads as 100).
+        QCOMPARE(f.dialog->Players().Player()->Length(), 3000);
+        (*playing)[file].positionMs = 2000;
+        QTRY_COMPARE(f.dialog->PositionBar()->GetPos(), 66);  // the position timer's next tick
+        // The end: the position timer sees it and says so on the mark.
+        (*playing)[file].positionMs = 3000;
+        (*playing)[file].finished = true;
+        QTRY_COMPARE(list.PlayingMarkShown(), PlayingMark::Ended);
+        // The file stays the player's, still playing in its state; the bar refuses 100 and keeps
+        // the last position before the end.
         QCOMPARE(f.dialog->Players().Player()->GetState(), FilePlayer::PlayerPlaying);
         QCOMPARE(f.dialog->Players().Player()->GetFile(), file);
         QCOMPARE(list.PlayingPath(), file);
         QCOMPARE(MarkOf(list, 0), RowMark::Ended);
-        const int last = f.dialog->PositionBar()->GetPos();
-        QVERIFY2(last >= 40 && last < 100, qPrintable(QString::number(last)));
+        QCOMPARE(f.dialog->PositionBar()->GetPos(), 66);
     }
 
     void neighboursAfterTheEnd_data()
@@ -160,14 +204,15 @@ private Q_SLOTS:
         QFETCH(bool, next);
         QFETCH(int, then);
         WindowFixture f;
-        // The first file ends soon; its neighbour plays long enough to be seen playing.
-        f.dialog->Lists().AddFileEntry(f.WriteWav("a.wav", first == 0 ? 0.3 : 30.0));
-        f.dialog->Lists().AddFileEntry(f.WriteWav("b.wav", first == 1 ? 0.3 : 30.0));
+        const std::shared_ptr<PlaybackStates> playing = SteerPlayer(*f.dialog->Players().Player());
+        f.dialog->Lists().AddFileEntry(f.WriteWav("a.wav"));
+        f.dialog->Lists().AddFileEntry(f.WriteWav("b.wav"));
         const InputListModel& list = f.dialog->Lists().InputModel();
         SelectOnly(*f.dialog->InputList(), first);
         f.dialog->Players().Play();
         QCOMPARE(f.dialog->Players().Player()->GetFile(), list.PathAt(first));
-        QTRY_COMPARE_WITH_TIMEOUT(list.PlayingMarkShown(), PlayingMark::Ended, 30000);
+        (*playing)[list.PathAt(first)].finished = true;
+        QTRY_COMPARE(list.PlayingMarkShown(), PlayingMark::Ended);
         if (next)
             f.dialog->Players().Next();
         else
@@ -182,7 +227,8 @@ private Q_SLOTS:
     void pauseShowsOnTheMark()
     {
         WindowFixture f;
-        f.dialog->Lists().AddFileEntry(f.WriteWav("long.wav", 30.0));
+        SteerPlayer(*f.dialog->Players().Player());  // it never reaches its end meanwhile
+        f.dialog->Lists().AddFileEntry(f.WriteWav("long.wav"));
         const InputListModel& list = f.dialog->Lists().InputModel();
         Select(f.dialog->InputList(), {0});
         f.dialog->Players().Play();

@@ -4,8 +4,32 @@
 #include "core/audio/audio_kinds.h"
 #include "core/audio/media_player.h"
 
+namespace {
+
+// The sound device's player.
+class DevicePlayback : public Playback {
+public:
+    bool Open(const QString& path, int64_t mp3StreamEnd) override { return m_player.Open(path, mp3StreamEnd); }
+    QString ErrorText() const override { return m_player.ErrorText(); }
+    void SeekToStart() override { m_player.SeekToStart(); }
+    void Play() override { m_player.Play(); }
+    void Pause() override { m_player.Pause(); }
+    void Resume() override { m_player.Resume(); }
+    void Stop() override { m_player.Stop(); }
+    int64_t LengthMs() const override { return m_player.LengthMs(); }
+    int64_t PositionMs() const override { return m_player.PositionMs(); }
+    bool Finished() const override { return m_player.Finished(); }
+
+private:
+    platform::MediaPlayer m_player;
+};
+
+}  // namespace
+
 FilePlayer::FilePlayer(TimerControl timer, ErrorReport report)
-    : m_timer(std::move(timer)), m_report(std::move(report))
+    : m_makePlayback([] { return std::make_unique<DevicePlayback>(); }),
+      m_timer(std::move(timer)),
+      m_report(std::move(report))
 {
 }
 
@@ -18,7 +42,7 @@ void FilePlayer::Play()
     if (m_player) {
         m_player->SeekToStart();
     } else {
-        m_player = std::make_unique<platform::MediaPlayer>();
+        m_player = m_makePlayback();
         // What plays is what a conversion decodes: an MP3's stream, without bytes after it.
         const int64_t end = platform::IsMp3Name(m_currentFile) ? stream_end::Mp3StreamEnd(m_currentFile) : -1;
         if (!m_player->Open(m_currentFile, end)) {

@@ -5,9 +5,24 @@
 #include <functional>
 #include <memory>
 
-namespace platform {
-class MediaPlayer;
-}
+/// What plays an opened file: the sound device, or a stand-in whose position a test sets, so
+/// that its tests need not wait for audio to play.
+class Playback {
+public:
+    virtual ~Playback() = default;
+    /// Opens the file; on failure ErrorText() says why. An MP3 plays up to mp3StreamEnd.
+    virtual bool Open(const QString& path, int64_t mp3StreamEnd) = 0;
+    virtual QString ErrorText() const = 0;
+    virtual void SeekToStart() = 0;
+    virtual void Play() = 0;
+    virtual void Pause() = 0;
+    virtual void Resume() = 0;
+    virtual void Stop() = 0;
+    virtual int64_t LengthMs() const = 0;
+    virtual int64_t PositionMs() const = 0;
+    /// Everything was played.
+    virtual bool Finished() const = 0;
+};
 
 /// Plays one listed file at a time. The owner's position timer is driven through the
 /// callback: true starts (or restarts) it, false stops it. UI thread only.
@@ -16,8 +31,12 @@ public:
     enum State { PlayerPlaying = 0, PlayerPaused = 1, PlayerStopped = 2 };
     using TimerControl = std::function<void(bool run)>;
     using ErrorReport = std::function<void(const QString& text)>;
+    /// Makes the playback of the next file played.
+    using PlaybackMaker = std::function<std::unique_ptr<Playback>()>;
 
     FilePlayer(TimerControl timer, ErrorReport report);
+    /// From the next file played on; the sound device unless told.
+    void SetPlaybackMaker(PlaybackMaker make) { m_makePlayback = std::move(make); }
     ~FilePlayer();
 
     State GetState() const { return m_state; }
@@ -43,7 +62,8 @@ public:
 
 private:
     QString m_currentFile;
-    std::unique_ptr<platform::MediaPlayer> m_player;
+    PlaybackMaker m_makePlayback;
+    std::unique_ptr<Playback> m_player;
     TimerControl m_timer;
     ErrorReport m_report;
     int64_t m_length = 0;
