@@ -323,12 +323,16 @@ private Q_SLOTS:
         const InputListModel& model = f.dialog->Lists().InputModel();
         QCOMPARE(SelectedRowList(list), QList<int>{2});
         bool shown = false;
-        QTimer::singleShot(100, [&shown] {
+        // Polled from the menu's own loop until it is up, not fired after a guessed time.
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&poll, &shown] {
             if (QWidget* popup = QApplication::activePopupWidget()) {
+                poll.stop();
                 shown = qobject_cast<QMenu*>(popup) != nullptr;
                 popup->close();
             }
         });
+        poll.start(0);
         const QPoint at(20, 3);  // in the first row
         QTest::mouseClick(list->viewport(), Qt::RightButton, {}, at);
         QContextMenuEvent context(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));

@@ -257,7 +257,7 @@ private Q_SLOTS:
     void silentSocketPeerIsDropped()
     {
         SingleInstance first;
-        first.SetPeerTimeout(300);
+        first.SetPeerTimeout(0);  // due at once: a silent peer is dropped without waiting for it
         QVERIFY(first.Listen());
         QSignalSpy received(&first, &SingleInstance::FilesReceived);
         QLocalSocket silent;
