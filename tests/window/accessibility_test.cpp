@@ -179,9 +179,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("broken");
         QTest::addColumn<bool>("cancel");
         QTest::addColumn<QString>("end");
-        QTest::newRow("clean") << false << false << "2 converted";
-        QTest::newRow("with a failure") << true << false << "1 converted, 1 failed";
-        QTest::newRow("cancelled") << false << true << "Canceled: 0 converted";
+        QTest::newRow("clean") << false << false << "2 converted to MP3";
+        QTest::newRow("with a failure") << true << false << "1 converted to MP3, 1 failed";
+        QTest::newRow("cancelled") << false << true << "Canceled: 0 converted to MP3";
     }
     void theEndOfABatchIsAnnounced()
     {

@@ -124,7 +124,7 @@ private Q_SLOTS:
         QCOMPARE(c.lists.OutputModel().rowCount(), 2);
         QVERIFY(c.lists.OutputModel().RowOf(c.folder + "/out/one.mp3") >= 0);
         QCOMPARE(results.count(), 1);
-        QCOMPARE(results.at(0).at(0).toString(), QStringLiteral("2 converted"));
+        QCOMPARE(results.at(0).at(0).toString(), QStringLiteral("2 converted to MP3"));
         QCOMPARE(results.at(0).at(1).toString(), QStringLiteral("Show"));
         QVERIFY(!titles.isEmpty());
         QCOMPARE(titles.last().at(0).toString(), kTitle + QStringLiteral(" \u2013 2 files converted"));

@@ -5,6 +5,7 @@
 #include "ui/options/options_sheet.h"
 #include "core/audio/audio_source_reader.h"
 #include "ui/skin/skin_layout.h"
+#include "ui/skin/status_line.h"
 #include "ui/skin/skin_button.h"
 #include "ui/skin/skin_list_view.h"
 #include "support/test_main.h"
@@ -29,10 +30,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("extension");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("kind");
-        QTest::newRow("FLAC") << 1 << ".flac" << "Convert to FLAC" << "FLAC";
-        QTest::newRow("Opus") << 2 << ".opus" << "Convert to Opus" << "Opus";
-        QTest::newRow("Ogg Vorbis") << 3 << ".ogg" << "Convert to Ogg Vorbis" << "Ogg Vorbis";
-        QTest::newRow("MP3 as before") << 0 << ".mp3" << "Convert WAV to MP3" << "";
+        QTest::addColumn<QString>("hint");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("FLAC") << 1 << ".flac" << "Convert to FLAC" << "FLAC"
+                              << "Select files, then WAV \u2192 MP3 (makes FLAC) or MP3 \u2192 WAV"
+                              << "1 converted to FLAC";
+        QTest::newRow("Opus") << 2 << ".opus" << "Convert to Opus" << "Opus"
+                              << "Select files, then WAV \u2192 MP3 (makes Opus) or MP3 \u2192 WAV"
+                              << "1 converted to Opus";
+        QTest::newRow("Ogg Vorbis") << 3 << ".ogg" << "Convert to Ogg Vorbis" << "Ogg Vorbis"
+                                    << "Select files, then WAV \u2192 MP3 (makes Ogg Vorbis) or MP3 \u2192 WAV"
+                                    << "1 converted to Ogg Vorbis";
+        QTest::newRow("MP3 as before") << 0 << ".mp3" << "Convert WAV to MP3" << ""
+                                       << "Select files, then WAV \u2192 MP3 or MP3 \u2192 WAV"
+                                       << "1 converted to MP3";
     }
     void theSheetsFormatDecidesWhatTheEncodeButtonMakes()
     {
@@ -40,6 +51,8 @@ private Q_SLOTS:
         QFETCH(QString, extension);
         QFETCH(QString, name);
         QFETCH(QString, kind);
+        QFETCH(QString, hint);
+        QFETCH(QString, result);
         WindowFixture f;
         f.dialog->Lists().AddFileEntry(f.WriteWav("Song.wav", 0.6));
         f.dialog->InputList()->selectAll();
@@ -63,9 +76,16 @@ private Q_SLOTS:
         QCOMPARE(f.dialog->Conversions().EncoderConfig().opusBitRate, 96);
         SkinButton* button = f.dialog->Button(skin_layout::kIdWavToMp3);
         QCOMPARE(button->accessibleName(), name);
+        // The skin's faces say MP3 whatever is chosen: the status line says what is made.
+        const SkinStatusLine* line = f.dialog->StatusLine();
+        QCOMPARE(line->State().text, hint);
+        QVERIFY(line->State().hint);
 
         f.dialog->Conversions().WavToMp3();
+        QVERIFY2(line->State().text.startsWith(QStringLiteral("To %1: 0 of 1 files done").arg(kind.isEmpty() ? "MP3" : kind)),
+                 qPrintable(line->State().text));
         QVERIFY(WaitForJob(*f.dialog));
+        QCOMPARE(line->State().text, result);
         const QString target = f.Folder() + "/out/Song" + extension;
         QVERIFY(QFileInfo::exists(target));
         if (!kind.isEmpty()) {

@@ -280,11 +280,12 @@ private Q_SLOTS:
         const QString out = f.Folder() + "/out";
         UseOutputFolder(*f.dialog, out);
         f.dialog->Conversions().WavToMp3();
-        QVERIFY(line->State().text.startsWith(QStringLiteral("0 of %1 files done").arg(withFailure ? 3 : 2)));
+        QVERIFY(line->State().text.startsWith(QStringLiteral("To MP3: 0 of %1 files done").arg(withFailure ? 3 : 2)));
         QVERIFY(line->State().percent >= 0);
         QVERIFY(!line->State().hint);
         QVERIFY(WaitForJob(*f.dialog));
-        QCOMPARE(line->State().text, withFailure ? QStringLiteral("2 converted, 1 failed") : QStringLiteral("2 converted"));
+        QCOMPARE(line->State().text,
+                 withFailure ? QStringLiteral("2 converted to MP3, 1 failed") : QStringLiteral("2 converted to MP3"));
         QCOMPARE(line->State().percent, -1);
         QCOMPARE(line->State().action, QStringLiteral("Show"));
         QVERIFY(line->Action()->isVisibleTo(f.dialog.get()));

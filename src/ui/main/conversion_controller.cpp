@@ -17,6 +17,7 @@
 #include "ui/main/list_controller.h"
 #include "ui/main/list_selection.h"
 #include "ui/main/overwrite_question.h"
+#include "ui/main/status_texts.h"
 #include "ui/main/player_controller.h"
 #include "ui/main/qt_services.h"
 #include "ui/options/options_sheet.h"
@@ -87,6 +88,11 @@ void ConversionController::SetDesktopNotifier(std::unique_ptr<DesktopNotifier> n
     m_desktop = std::move(notifier);
 }
 
+QString ConversionController::Hint() const
+{
+    return StatusHintText(ChosenConversion(m_encoder));
+}
+
 void ConversionController::WavToMp3()
 {
     // The button makes what the options sheet's "Output format" says; its faces stay.
@@ -136,6 +142,7 @@ bool ConversionController::Start(Conversion conversion)
     if (!m_lists.Batch().Start(std::move(planned.plan)))
         return false;
     m_player.SetControllable(false);
+    m_making = conversion;
     Q_EMIT Started(conversion);
     ShowProgress();
     return true;
@@ -168,13 +175,12 @@ void ConversionController::ShowProgress()
         title += QStringLiteral(" \u2013 ") + timeLeft;
     SetTitle(title);
     QString tip = QStringLiteral("%1 of %2 files done").arg(progress->FilesDone()).arg(progress->FileCount());
-    // The title is for the taskbar; in the frameless window the status line shows it.
-    QString status = tip + QStringLiteral(" \u2013 ") + percent;
-    if (!timeLeft.isEmpty()) {
+    if (!timeLeft.isEmpty())
         tip += QStringLiteral(", ") + timeLeft;
-        status += QStringLiteral(" \u2013 ") + timeLeft;
-    }
-    Q_EMIT ProgressChanged(progress->Percent(), tip, status);
+    // The title is for the taskbar; in the frameless window the status line shows it.
+    Q_EMIT ProgressChanged(progress->Percent(), tip,
+                           StatusProgressText(m_making, progress->FilesDone(), progress->FileCount(),
+                                              progress->Percent(), timeLeft));
 }
 
 bool ConversionController::Cancel()
@@ -186,21 +192,6 @@ bool ConversionController::Cancel()
     batch.Cancel();  // every run stops at its next chunk; the batch's end follows
     return true;
 }
-
-namespace {
-
-// "4 converted, 1 failed": the status line's result of a batch.
-QString ResultText(const BatchCounts& counts, bool cancelled)
-{
-    QString text = QStringLiteral("%1 converted").arg(counts.converted);
-    if (counts.failed > 0)
-        text += QStringLiteral(", %1 failed").arg(counts.failed);
-    if (counts.skipped > 0)
-        text += QStringLiteral(", %1 skipped").arg(counts.skipped);
-    return cancelled ? QStringLiteral("Canceled: ") + text : text;
-}
-
-}  // namespace
 
 void ConversionController::ShowFailures()
 {
@@ -243,7 +234,8 @@ void ConversionController::OnFinished()
     m_resultFolder = converted.empty() ? QString() : QFileInfo(converted.front().target).absolutePath();
     if (!m_closing) {
         const bool somethingToShow = counts.failed > 0 || !m_resultFolder.isEmpty();
-        Q_EMIT ResultReady(ResultText(counts, batch.Cancelled()), somethingToShow ? QStringLiteral("Show") : QString());
+        Q_EMIT ResultReady(StatusResultText(m_making, counts, batch.Cancelled()),
+                           somethingToShow ? QStringLiteral("Show") : QString());
     }
     // A batch stopped by closing the window or by Cancel deletes, sounds and opens nothing.
     if (m_closing || batch.Cancelled()) {

@@ -40,6 +40,9 @@ public:
     /// Where batch notifications and launcher progress go (the session bus unless replaced).
     void SetDesktopNotifier(std::unique_ptr<DesktopNotifier> notifier);
 
+    /// What the status line says before any batch: how to start one, and what the encode
+    /// button makes.
+    QString Hint() const;
     /// The encode button: makes what the options sheet's "Output format" says.
     void WavToMp3();
     /// The decode button: every selected source but a WAV becomes a WAV.
@@ -101,6 +104,7 @@ private:
     std::unique_ptr<OverwriteQuestion> m_overwriteQuestion;  // answers the batch's questions
     QString m_shownTitle;
     QString m_resultFolder;  // where the last batch's first converted file went
+    Conversion m_making = Conversion::ToMp3;  // what the last batch made
     // Ends the converted count in the title; a child named "convertedCountTimer", so that a test
     // can run its clock forward instead of waiting for it.
     QTimer* m_titleTimer = nullptr;

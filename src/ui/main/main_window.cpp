@@ -87,8 +87,9 @@ MainWindow::MainWindow(QWidget* parent)
     m_conversions = std::make_unique<ConversionController>(*m_lists, *m_players, *m_outputOptions,
                                                            m_encoderSettings, m_title, this);
     ConnectControllers();
-    // The encode button names the format the loaded settings choose.
+    // The encode button and the status line name the format the loaded settings choose.
     ShowButtonFaces(skin_layout::kIdWavToMp3, false);
+    m_statusLine->SetHint(m_conversions->Hint());
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -173,7 +174,6 @@ void MainWindow::Layout()
     m_statusLine = new SkinStatusLine(this);
     m_statusLine->setGeometry(skin_layout::kStatusLine);
     m_statusLine->SetBackground(&m_skin);
-    m_statusLine->SetHint(QStringLiteral("Select files, then WAV \u2192 MP3 or MP3 \u2192 WAV"));
 
     m_announcer = new SpeechAnnouncer(this);
     SetTabOrder();
@@ -244,9 +244,12 @@ void MainWindow::ConnectControllers()
             });
     connect(m_conversions.get(), &ConversionController::Announced, m_announcer, &SpeechAnnouncer::Announce);
     connect(m_conversions.get(), &ConversionController::EncoderChanged, this, [this] {
-        // The encode button names the format chosen (a running batch's shows Cancel).
+        // The encode button names the format chosen (a running batch's shows Cancel), and so
+        // does the status line's hint while it shows one.
         if (!m_conversions->Running())
             ShowButtonFaces(skin_layout::kIdWavToMp3, false);
+        if (m_statusLine->State().hint)
+            m_statusLine->SetHint(m_conversions->Hint());
     });
     connect(m_conversions.get(), &ConversionController::CloseWanted, this, &QWidget::close);
     connect(m_statusLine, &SkinStatusLine::ActionPressed, m_conversions.get(), &ConversionController::ShowResult);
