@@ -114,16 +114,15 @@ private:
 
 // The paths of --files-from: one a line, or NUL-separated. Read as it comes, so that a FIFO or a
 // terminal works as long as someone feeds it, but never past PATH_MAX bytes without the end of a
-// path (no path is longer, and /dev/zero would grow without bound); problem says why it failed.
-std::optional<QStringList> ReadFileList(const QString& name, bool nulSeparated, QString& problem)
+// path (no path is longer, and /dev/zero would grow without bound).
+Result<QStringList> ReadFileList(const QString& name, bool nulSeparated)
 {
+    const auto fails = [](QString why) { return Result<QStringList>::Failed(std::move(why)); };
     QFile file;
     const bool opened = name == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly)
                                                    : (file.setFileName(name), file.open(QIODevice::ReadOnly));
-    if (!opened) {
-        problem = QStringLiteral("cannot read %1: %2").arg(name, file.errorString());
-        return std::nullopt;
-    }
+    if (!opened)
+        return fails(QStringLiteral("cannot read %1: %2").arg(name, file.errorString()));
     const char separator = nulSeparated ? '\0' : '\n';
     QStringList paths;
     QByteArray item;
@@ -131,10 +130,8 @@ std::optional<QStringList> ReadFileList(const QString& name, bool nulSeparated, 
     std::vector<char> buffer(64 * 1024);
     for (;;) {
         const qint64 got = file.read(buffer.data(), qint64(buffer.size()));
-        if (got < 0) {
-            problem = QStringLiteral("cannot read %1: %2").arg(name, file.errorString());
-            return std::nullopt;
-        }
+        if (got < 0)
+            return fails(QStringLiteral("cannot read %1: %2").arg(name, file.errorString()));
         if (got == 0)
             break;
         for (const char* p = buffer.data(); p < buffer.data() + got;) {
@@ -144,13 +141,11 @@ std::optional<QStringList> ReadFileList(const QString& name, bool nulSeparated, 
             item.append(p, (stop ? stop : end) - p);
             sinceLastPath += taken;
             p += taken;
-            if (sinceLastPath > PATH_MAX) {
-                problem = QStringLiteral("%1 is not a list of paths: no path ends within %2 bytes, "
-                                         "the longest a path can be")
-                              .arg(name)
-                              .arg(PATH_MAX);
-                return std::nullopt;
-            }
+            if (sinceLastPath > PATH_MAX)
+                return fails(QStringLiteral("%1 is not a list of paths: no path ends within %2 bytes, "
+                                            "the longest a path can be")
+                                 .arg(name)
+                                 .arg(PATH_MAX));
             if (!stop)
                 break;
             if (!nulSeparated)
@@ -279,22 +274,20 @@ int RunConvert(const QStringList& args)
         workers = WorkerCountFor(n);
     }
     EncoderSettings config = LoadEncoderSettings().ValueOr(EncoderSettings());
-    if (const QString problem = encoderOptions.ApplyTo(config); !problem.isEmpty())
-        return command.UsageError(problem);
-    if (const QString problem = formatOptions.ApplyTo(config); !problem.isEmpty())
-        return command.UsageError(problem);
+    if (const Result<void> applied = encoderOptions.ApplyTo(config); !applied)
+        return command.UsageError(applied.Reason());
+    if (const Result<void> applied = formatOptions.ApplyTo(config); !applied)
+        return command.UsageError(applied.Reason());
     if (parser.isSet(name) && !parser.value(name).isEmpty())
-        if (const QString problem = NamePatternProblem(parser.value(name)); !problem.isEmpty())
-            return command.UsageError(problem);
+        if (const Result<void> usable = CheckNamePattern(parser.value(name)); !usable)
+            return command.UsageError(usable.Reason());
     if (parser.isSet(nul) && !parser.isSet(filesFrom))
         return command.UsageError(QStringLiteral("-0 goes with --files-from"));
     QStringList paths = parser.positionalArguments();
     if (parser.isSet(filesFrom)) {
-        QString problem;
-        const std::optional<QStringList> listed =
-            ReadFileList(parser.value(filesFrom), parser.isSet(nul), problem);
+        const Result<QStringList> listed = ReadFileList(parser.value(filesFrom), parser.isSet(nul));
         if (!listed) {
-            PrintError(problem);
+            PrintError(listed.Reason());
             return kExitFailed;
         }
         paths << *listed;

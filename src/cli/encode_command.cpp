@@ -30,8 +30,8 @@ int RunEncode(const QStringList& args)
     const TerminalServices services(false);
     CreateSettingsKey();
     EncoderSettings config = LoadEncoderSettings().ValueOr(EncoderSettings());
-    if (const QString problem = encoderOptions.ApplyTo(config); !problem.isEmpty())
-        return command.UsageError(problem);
+    if (const Result<void> applied = encoderOptions.ApplyTo(config); !applied)
+        return command.UsageError(applied.Reason());
     const QStringList files = parser.positionalArguments();
     if (files.size() != 2)
         return command.UsageError(QStringLiteral("encode takes one WAV file and one MP3 file"));

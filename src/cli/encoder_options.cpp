@@ -125,8 +125,9 @@ bool EncoderOptions::ReplayGainWanted() const
     return options.ReplayGain() != 0;
 }
 
-QString EncoderOptions::ApplyTo(EncoderSettings& config) const
+Result<void> EncoderOptions::ApplyTo(EncoderSettings& config) const
 {
+    const auto refused = [](QString why) { return Result<void>::Failed(std::move(why)); };
     const bool storedVbr = config.vbr != 0;
     // Switches in the order given, so that the last of --crc and --no-crc holds.
     for (const QString& name : m_parser.optionNames())
@@ -141,7 +142,7 @@ QString EncoderOptions::ApplyTo(EncoderSettings& config) const
             continue;
         const auto rate = ParseBitRate(m_parser.value(name));
         if (!rate)
-            return QStringLiteral("--%1 takes one of %2").arg(name, BitRateList());
+            return refused(QStringLiteral("--%1 takes one of %2").arg(name, BitRateList()));
         (name == kBitRate ? config.bitRate : config.maxBitRate) = *rate;
     }
     // --no-vbr over a stored VBR range: its lowest rate was the range's floor, not a constant rate.
@@ -150,20 +151,20 @@ QString EncoderOptions::ApplyTo(EncoderSettings& config) const
     if (m_parser.isSet(kMode)) {
         const auto mode = ParseMode(m_parser.value(kMode));
         if (!mode)
-            return QStringLiteral("--mode takes %1").arg(ModeList());
+            return refused(QStringLiteral("--mode takes %1").arg(ModeList()));
         config.mode = *mode;
     }
     if (m_parser.isSet(kVbrQuality)) {
         bool ok = false;
         const int quality = m_parser.value(kVbrQuality).toInt(&ok);
         if (!ok || quality < encoder_values::kBestVbrQuality || quality > encoder_values::kLowestVbrQuality)
-            return QStringLiteral("--vbr-quality takes %1 to %2")
-                .arg(encoder_values::kBestVbrQuality)
-                .arg(encoder_values::kLowestVbrQuality);
+            return refused(QStringLiteral("--vbr-quality takes %1 to %2")
+                               .arg(encoder_values::kBestVbrQuality)
+                               .arg(encoder_values::kLowestVbrQuality));
         config.vbrQuality = quality;
     }
     if (m_parser.isSet(kId3v2) && m_parser.value(kId3v2) != QLatin1String("3")
         && m_parser.value(kId3v2) != QLatin1String("4"))
-        return QStringLiteral("--id3v2 takes 3 or 4");
-    return {};
+        return refused(QStringLiteral("--id3v2 takes 3 or 4"));
+    return Result<void>::Done();
 }

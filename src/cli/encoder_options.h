@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/result.h"
 #include "core/settings/encoder_settings.h"
 #include "core/tags/id3v2_render.h"
 
@@ -14,8 +15,8 @@ public:
     /// Adds the flags to parser, which must outlive this object.
     explicit EncoderOptions(QCommandLineParser& parser);
 
-    /// Applies the flags given over settings; a bad value gives the problem's text (else empty).
-    QString ApplyTo(EncoderSettings& settings) const;
+    /// Applies the flags given over settings; a bad value fails, saying what the flag takes.
+    Result<void> ApplyTo(EncoderSettings& settings) const;
     /// Whether to write ReplayGain tags: the last of --replaygain and --no-replaygain, else the
     /// stored ReplayGain setting.
     bool ReplayGainWanted() const;

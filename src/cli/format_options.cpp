@@ -41,7 +41,7 @@ FormatOptions::FormatOptions(QCommandLineParser& parser) : m_parser(parser)
                                                 "at another level, say) instead of copying it.")});
 }
 
-QString FormatOptions::ApplyTo(EncoderSettings& settings) const
+Result<void> FormatOptions::ApplyTo(EncoderSettings& settings) const
 {
     for (const Level& level : kLevels) {
         const QString name = QLatin1String(level.name);
@@ -50,9 +50,10 @@ QString FormatOptions::ApplyTo(EncoderSettings& settings) const
         bool ok = false;
         const int value = m_parser.value(name).toInt(&ok);
         if (!ok || !level.value->Contains(value))
-            return QStringLiteral("--%1 takes %2 to %3").arg(name).arg(level.value->minimum).arg(level.value->maximum);
+            return Result<void>::Failed(
+                QStringLiteral("--%1 takes %2 to %3").arg(name).arg(level.value->minimum).arg(level.value->maximum));
         settings.*level.field = value;
     }
     settings.reencode = m_parser.isSet(kReencode);
-    return {};
+    return Result<void>::Done();
 }

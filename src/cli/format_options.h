@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/result.h"
 #include "core/settings/encoder_settings.h"
 
 #include <QString>
@@ -13,8 +14,8 @@ public:
     /// Adds the flags to parser, which must outlive this object.
     explicit FormatOptions(QCommandLineParser& parser);
 
-    /// Applies the flags given over settings; a bad value gives the problem's text (else empty).
-    QString ApplyTo(EncoderSettings& settings) const;
+    /// Applies the flags given over settings; a bad value fails, saying what the flag takes.
+    Result<void> ApplyTo(EncoderSettings& settings) const;
 
 private:
     const QCommandLineParser& m_parser;

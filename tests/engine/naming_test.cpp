@@ -108,16 +108,16 @@ private Q_SLOTS:
         QMap<QString, QString> values;
         for (const QString& pair : tags)
             values.insert(pair.section('=', 0, 0), pair.section('=', 1));
-        const std::optional<QString> expanded = ExpandNamePattern(pattern, Tags(values));
-        QCOMPARE(expanded.value_or(QString()), name);
+        QCOMPARE(ExpandNamePattern(pattern, Tags(values)).ValueOr(QString()), name);
     }
 
     void theMissingFieldIsNamed()
     {
-        QString missing;
-        QVERIFY(!ExpandNamePattern("{albumartist|artist}/{album}/{title}",
-                                   Tags({{"ARTIST", "Band"}, {"TITLE", "T1"}}), &missing));
-        QCOMPARE(missing, QStringLiteral("{album}"));
+        const auto expanded =
+            ExpandNamePattern("{albumartist|artist}/{album}/{title}", Tags({{"ARTIST", "Band"}, {"TITLE", "T1"}}));
+        QVERIFY(!expanded);
+        QCOMPARE(expanded.Reason(),
+                 QStringLiteral("no tag for {album} of the naming pattern {albumartist|artist}/{album}/{title}"));
     }
 
     void badPatternsAreRefused_data()
@@ -140,11 +140,12 @@ private Q_SLOTS:
     {
         QFETCH(QString, pattern);
         QFETCH(QString, problem);
-        const QString said = NamePatternProblem(pattern);
+        const Result<void> checked = CheckNamePattern(pattern);
+        const QString& said = checked.Reason();
         if (problem.isEmpty())
-            QVERIFY2(said.isEmpty(), qPrintable(said));
+            QVERIFY2(checked, qPrintable(said));
         else
-            QVERIFY2(said.contains(problem), qPrintable(said));
+            QVERIFY2(!checked && said.contains(problem), qPrintable(said));
     }
 
     // A batch names its outputs by the pattern: folders made, a file without the tags keeps its

@@ -118,7 +118,9 @@ private Q_SLOTS:
         if (found == "file")
             QVERIFY(QFile(path).open(QIODevice::WriteOnly));
 
-        const QString said = MakePrivateFolder(path);
+        const Result<void> made = MakePrivateFolder(path);
+        const QString said = made.Reason();
+        QCOMPARE(made.Ok(), problem.isEmpty());
         if (problem.isEmpty()) {
             QCOMPARE(said, QString());
             struct stat status {};
@@ -127,7 +129,7 @@ private Q_SLOTS:
         } else {
             QVERIFY2(said.startsWith(path) && said.endsWith(problem), qPrintable(said));
         }
-        QCOMPARE(PrivateFolderProblem(path), said);
+        QCOMPARE(CheckPrivateFolder(path).Reason(), said);
     }
 
     void anotherUsersFolderIsNotPrivate()
@@ -138,7 +140,7 @@ private Q_SLOTS:
         const QByteArray name = QFile::encodeName(path);
         QCOMPARE(::mkdir(name.constData(), 0700), 0);
         QCOMPARE(::chown(name.constData(), 65534, 65534), 0);
-        QCOMPARE(MakePrivateFolder(path), path + " belongs to another user (uid 65534)");
+        QCOMPARE(MakePrivateFolder(path).Reason(), path + " belongs to another user (uid 65534)");
     }
 };
 

@@ -173,7 +173,7 @@ private Q_SLOTS:
         QVERIFY2(ours.Listen(), qPrintable(ours.Problem()));
         const QString path = SingleInstance::SocketPath();
         QVERIFY(!planted.contains(path));
-        QCOMPARE(platform::PrivateFolderProblem(QFileInfo(path).path()), QString());
+        QCOMPARE(platform::CheckPrivateFolder(QFileInfo(path).path()).Reason(), QString());
         for (const auto& listener : listeners) {
             bool timedOut = false;
             QVERIFY2(!listener->waitForNewConnection(0, &timedOut), qPrintable(listener->fullServerName()));

@@ -35,7 +35,7 @@ ListedTrack Listed(const QString& sheet, CueTrack track, const ImageLength& imag
     CarriedTags tags;
     tags.properties = track.tags;
     listed.name = ExpandNamePattern(QString::fromLatin1(kCueTrackNaming), tags)
-                      .value_or(QStringLiteral("%1").arg(track.number, 2, 10, QLatin1Char('0')));
+                      .ValueOr(QStringLiteral("%1").arg(track.number, 2, 10, QLatin1Char('0')));
     if (image.frames > 0) {
         // Cut where the conversion cuts it: INDEX times in CD frames, at the image's own rate.
         const int64_t first = track.start * image.rate / kCueFramesPerSecond;

@@ -58,27 +58,25 @@ struct Choice {
 };
 
 // The choices of "{…}"'s inside, or the problem with them.
-std::optional<std::vector<Choice>> ChoicesOf(const QString& inside, QString& problem)
+Result<std::vector<Choice>> ChoicesOf(const QString& inside)
 {
+    using Choices = Result<std::vector<Choice>>;
     const QStringList written = inside.split(QLatin1Char('|'));
     std::vector<Choice> choices;
     for (qsizetype i = 0; i < written.size(); ++i) {
         const QString& choice = written[i];
-        if (choice.trimmed().isEmpty()) {
-            problem = QStringLiteral("the naming pattern has an empty choice in {%1}").arg(inside);
-            return std::nullopt;
-        }
+        if (choice.trimmed().isEmpty())
+            return Choices::Failed(QStringLiteral("the naming pattern has an empty choice in {%1}").arg(inside));
         const QRegularExpressionMatch field = FieldExpression().match(choice);
         if (const char* tag = field.hasMatch() ? TagOf(field.captured(1)) : nullptr) {
             choices.push_back({tag, field.captured(2).isEmpty() ? 0 : field.captured(2).toInt(), {}});
         } else if (i > 0 && i == written.size() - 1) {
             choices.push_back({nullptr, 0, choice});
         } else {
-            problem =
+            return Choices::Failed(
                 QStringLiteral("the naming pattern has an unknown field {%1}; it knows %2")
                     .arg(choice, QStringLiteral("{artist}, {albumartist}, {album}, {title}, {track}, {disc}, "
-                                                "{year} and {genre}"));
-            return std::nullopt;
+                                                "{year} and {genre}")));
         }
     }
     return choices;
@@ -163,48 +161,48 @@ std::optional<QString> ChosenValue(const std::vector<Choice>& choices, const Car
 
 }  // namespace
 
-QString NamePatternProblem(const QString& pattern)
+Result<void> CheckNamePattern(const QString& pattern)
 {
+    const auto fails = [](QString why) { return Result<void>::Failed(std::move(why)); };
     if (pattern.trimmed().isEmpty())
-        return QStringLiteral("the naming pattern is empty");
+        return fails(QStringLiteral("the naming pattern is empty"));
     if (pattern.startsWith(QLatin1Char('/')))
-        return QStringLiteral(
-                   "the naming pattern %1 starts with a slash; it names files below the output folder")
-            .arg(pattern);
+        return fails(
+            QStringLiteral("the naming pattern %1 starts with a slash; it names files below the output folder")
+                .arg(pattern));
     QRegularExpressionMatchIterator fields = BracesExpression().globalMatch(pattern);
     QString rest = pattern;
     while (fields.hasNext()) {
         const QRegularExpressionMatch match = fields.next();
-        QString problem;
-        if (!ChoicesOf(match.captured(1), problem))
-            return problem;
+        if (const auto choices = ChoicesOf(match.captured(1)); !choices)
+            return fails(choices.Reason());
         rest.replace(match.captured(0), QString());
     }
     if (rest.contains(QLatin1Char('{')) || rest.contains(QLatin1Char('}')))
-        return QStringLiteral("the naming pattern %1 has a brace that opens no field").arg(pattern);
+        return fails(QStringLiteral("the naming pattern %1 has a brace that opens no field").arg(pattern));
     for (const QString& part : pattern.split(QLatin1Char('/')))
         if (part.trimmed().isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
-            return QStringLiteral("the naming pattern %1 has an empty, \".\" or \"..\" folder").arg(pattern);
-    return {};
+            return fails(QStringLiteral("the naming pattern %1 has an empty, \".\" or \"..\" folder").arg(pattern));
+    return Result<void>::Done();
 }
 
-std::optional<QString> ExpandNamePattern(const QString& pattern, const CarriedTags& tags, QString* missing)
+Result<QString> ExpandNamePattern(const QString& pattern, const CarriedTags& tags)
 {
-    if (!NamePatternProblem(pattern).isEmpty())
-        return std::nullopt;
+    const auto noName = [&] {
+        return Result<QString>::Failed(QStringLiteral("the naming pattern %1 gives it no name").arg(pattern));
+    };
+    if (!CheckNamePattern(pattern))
+        return noName();
     QString name;
     qsizetype at = 0;
     QRegularExpressionMatchIterator fields = BracesExpression().globalMatch(pattern);
     while (fields.hasNext()) {
         const QRegularExpressionMatch match = fields.next();
         name += pattern.mid(at, match.capturedStart() - at);
-        QString problem;
-        const std::optional<QString> value = ChosenValue(*ChoicesOf(match.captured(1), problem), tags);
-        if (!value) {
-            if (missing)
-                *missing = match.captured(0);
-            return std::nullopt;
-        }
+        const std::optional<QString> value = ChosenValue(*ChoicesOf(match.captured(1)), tags);
+        if (!value)
+            return Result<QString>::Failed(
+                QStringLiteral("no tag for %1 of the naming pattern %2").arg(match.captured(0), pattern));
         name += *value;
         at = match.capturedEnd();
     }
@@ -216,7 +214,7 @@ std::optional<QString> ExpandNamePattern(const QString& pattern, const CarriedTa
     for (QString& part : parts) {
         part = PortablePart(SafeName(Shortened(part)));
         if (part.isEmpty())
-            return std::nullopt;
+            return noName();
     }
     return parts.join(QLatin1Char('/'));
 }

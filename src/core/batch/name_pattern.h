@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "core/base/result.h"
 
-#include <optional>
+#include <QString>
 
 struct CarriedTags;
 
@@ -17,10 +17,10 @@ struct CarriedTags;
 /// those file systems keep for devices (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9). Names
 /// are in Unicode's composed form (NFC), so that one tag spelled two ways makes one folder.
 
-/// What is wrong with a pattern, in the user's words; empty when it can be used.
-QString NamePatternProblem(const QString& pattern);
-/// The target's name without its extension, relative to the target folder; nullopt when a field
-/// the pattern uses has no value (missing, when given, then says which, as "{album}") or the
-/// pattern is unusable.
-std::optional<QString> ExpandNamePattern(const QString& pattern, const CarriedTags& tags,
-                                         QString* missing = nullptr);
+/// Whether a pattern can be used, or what is wrong with it in the user's words.
+Result<void> CheckNamePattern(const QString& pattern);
+/// The target's name without its extension, relative to the target folder. Fails with "no tag
+/// for {album} of the naming pattern …" when a field the pattern uses has no value, and with "the
+/// naming pattern … gives it no name" when the pattern is unusable or a part of the name comes
+/// out empty.
+Result<QString> ExpandNamePattern(const QString& pattern, const CarriedTags& tags);

@@ -45,12 +45,9 @@ std::optional<QString> PatternTargetName(const QString& source, Conversion conve
         return std::nullopt;
     // What is no regular file is never opened for its tags.
     const CarriedTags tags = platform::SpecialFileKind(source).isEmpty() ? ReadCarriedTags(source) : CarriedTags{};
-    QString missing;
-    const std::optional<QString> name = ExpandNamePattern(pattern, tags, &missing);
+    const Result<QString> name = ExpandNamePattern(pattern, tags);
     if (!name) {
-        const QString why = missing.isEmpty()
-                                ? QStringLiteral("the naming pattern %1 gives it no name").arg(pattern)
-                                : QStringLiteral("no tag for %1 of the naming pattern %2").arg(missing, pattern);
+        const QString& why = name.Reason();
         WriteLogStrings("%s: %s; it keeps its own name", source, why);
         notes.push_back({RunNote::Kind::Warning, why + QStringLiteral("; it keeps its own name")});
         return std::nullopt;
@@ -72,12 +69,10 @@ std::optional<QString> TrackTargetName(const CueTrack& track, Conversion convers
     CarriedTags tags;
     tags.properties = track.tags;
     const QString naming = pattern.isEmpty() ? QString::fromLatin1(kCueTrackNaming) : pattern;
-    QString missing;
-    const std::optional<QString> name = ExpandNamePattern(naming, tags, &missing);
+    const Result<QString> name = ExpandNamePattern(naming, tags);
     if (name)
         return *name + TargetExtension(conversion);
     // Its own number names it then, so that the tracks of one image never take one name.
-    const QString why = QStringLiteral("no tag for %1 of the naming pattern %2").arg(missing, naming);
-    notes.push_back({RunNote::Kind::Warning, why + QStringLiteral("; it is named by its number")});
+    notes.push_back({RunNote::Kind::Warning, name.Reason() + QStringLiteral("; it is named by its number")});
     return QStringLiteral("%1").arg(track.number, 2, 10, QLatin1Char('0')) + TargetExtension(conversion);
 }

@@ -54,11 +54,11 @@ SingleInstance::Place SingleInstance::SocketPlace()
     // The runtime folder is set by the login; su, sudo -u, ssh -X and bare X sessions may leave
     // it unset or pointing at another user's. Either way, it is used only when it is ours alone.
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && platform::PrivateFolderProblem(runtime).isEmpty())
+    if (!runtime.isEmpty() && platform::CheckPrivateFolder(runtime))
         return InFolder(runtime);
     const QString own = QDir::tempPath() + QStringLiteral("/wendrake-%1").arg(getuid());
-    if (const QString problem = platform::MakePrivateFolder(own); !problem.isEmpty())
-        return {{}, problem};
+    if (const Result<void> made = platform::MakePrivateFolder(own); !made)
+        return {{}, made.Reason()};
     return InFolder(own);
 }
 

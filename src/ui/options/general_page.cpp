@@ -104,7 +104,7 @@ void GeneralOptionsPage::UpdateEnabling()
     m_path->setEnabled(folder);
     m_browse->setEnabled(folder);
     m_pattern->setEnabled(m_nameByTags->isChecked());
-    const QString problem = m_nameByTags->isChecked() ? NamePatternProblem(m_pattern->text()) : QString();
+    const QString problem = m_nameByTags->isChecked() ? CheckNamePattern(m_pattern->text()).Reason() : QString();
     m_patternProblem->setText(problem.isEmpty() ? QString() : problem.left(1).toUpper() + problem.mid(1) + QLatin1Char('.'));
     m_patternProblem->setVisible(!problem.isEmpty());
     FitProblemHeight();
@@ -148,7 +148,7 @@ void GeneralOptionsPage::WriteBack()
     // A pattern that cannot be used is not kept: the sheet said why.
     if (!m_nameByTags->isChecked())
         m_options->SetNamePattern(QString());
-    else if (NamePatternProblem(m_pattern->text()).isEmpty())
+    else if (CheckNamePattern(m_pattern->text()))
         m_options->SetNamePattern(m_pattern->text());
     m_options->SetCopyCover(m_copyCover->isChecked());
 }
