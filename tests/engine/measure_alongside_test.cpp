@@ -92,15 +92,17 @@ void CompareGain(const std::optional<ReplayGainValue>& alongside, const std::opt
 }
 
 RunResult Encode(const QString& source, const QString& target, bool alongside, bool hold = false,
-                 const std::atomic_bool* cancel = nullptr, Transcoder::ProgressSink sink = {})
+                 const std::atomic_bool* cancel = nullptr, Transcoder::ProgressSink sink = {}, bool crc = false)
 {
+    EncoderSettings settings = PlainEncoderSettings();
+    settings.crc = crc ? 1 : 0;
     Transcoder transcoder(std::move(sink));
     transcoder.SetDiagnostics(nullptr);
     transcoder.SetReadAhead(alongside);
     transcoder.SetMeasureAlongside(alongside);
     transcoder.SetCancelFlag(cancel);
     transcoder.SetHoldOutput(hold);
-    const RunResult result = transcoder.EncodeToMp3(source, target, PlainEncoderSettings());
+    const RunResult result = transcoder.EncodeToMp3(source, target, settings);
     if (hold)
         if (std::unique_ptr<platform::OutputFile> held = transcoder.TakeHeldOutput();
             !held || !held->Commit())
@@ -210,6 +212,12 @@ private Q_SLOTS:
         const Stream untagged = EncodeStream(Tone(440, 22050, 1, 1.0), small);
         QVERIFY(untagged.infoFrame.isEmpty() && untagged.bytes.size() > 1000);
         QVERIFY(!MeasureAlongside(untagged, 4096, false, untagged.delay));
+        // Frames with CRCs: their Info/LAME frame is one it does not read.
+        platform::Mp3EncoderSetup crc;
+        crc.crc = true;
+        const Stream checked = EncodeStream(Tone(440, 44100, 2, 1.0), crc);
+        QVERIFY(!checked.infoFrame.isEmpty());
+        QVERIFY(!MeasureAlongside(checked, 4096, false, checked.delay));
     }
 
     // The run measured alongside writes the file the run without it writes, tags and gain and all.
@@ -218,21 +226,24 @@ private Q_SLOTS:
         QTest::addColumn<SoundFileKind>("kind");
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<bool>("hold");
-        QTest::newRow("FLAC") << SoundFileKind::Flac16 << "flac" << false;
-        QTest::newRow("FLAC, held for its album") << SoundFileKind::Flac16 << "flac" << true;
-        QTest::newRow("Ogg Vorbis") << SoundFileKind::OggVorbis << "ogg" << false;
-        QTest::newRow("AIFF") << SoundFileKind::Aiff << "aiff" << false;
+        QTest::addColumn<bool>("crc");
+        QTest::newRow("FLAC") << SoundFileKind::Flac16 << "flac" << false << false;
+        QTest::newRow("FLAC, held for its album") << SoundFileKind::Flac16 << "flac" << true << false;
+        QTest::newRow("FLAC, frames with CRCs") << SoundFileKind::Flac16 << "flac" << false << true;
+        QTest::newRow("Ogg Vorbis") << SoundFileKind::OggVorbis << "ogg" << false << false;
+        QTest::newRow("AIFF") << SoundFileKind::Aiff << "aiff" << false << false;
     }
     void runWritesTheSameFile()
     {
         QFETCH(SoundFileKind, kind);
         QFETCH(QString, suffix);
         QFETCH(bool, hold);
+        QFETCH(bool, crc);
         const QString source = Path("song." + suffix);
         QVERIFY(WriteSoundFile(source, Tone(330, 44100, 2, 2.7, 15000), kind));
-        const RunResult one = Encode(source, Path("one.mp3"), false, hold);
+        const RunResult one = Encode(source, Path("one.mp3"), false, hold, nullptr, {}, crc);
         QVERIFY2(one, qPrintable(one.Reason()));
-        const RunResult two = Encode(source, Path("two.mp3"), true, hold);
+        const RunResult two = Encode(source, Path("two.mp3"), true, hold, nullptr, {}, crc);
         QVERIFY2(two, qPrintable(two.Reason()));
         const QByteArray written = ReadBytes(Path("one.mp3"));
         QVERIFY(written.contains("REPLAYGAIN_TRACK_GAIN"));

@@ -198,8 +198,9 @@ RunResult Transcoder::Encode(const QString& source, const QString& target, const
         if (!opened)
             return Fail(QStringLiteral("Cannot encode %1: %2").arg(source, opened.Reason()));
         encoder.emplace(std::move(*opened));
-        // With a core to spare, the output is decoded and measured on it while it is written.
-        if (measure && m_measureAlongside)
+        // With a core to spare, the output is decoded and measured on it while it is written
+        // (not a stream with CRCs, whose Info/LAME frame the meter does not read).
+        if (measure && m_measureAlongside && !setup.crc)
             alongside.emplace(encoder->Delay(), m_forAlbum);
         const EncodeLoop loop{wav,
                               *encoder,

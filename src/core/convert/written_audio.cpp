@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <vector>
 
 Result<WrittenAudio> MeasureWrittenMp3(const QString& path, bool forAlbum)
@@ -141,7 +142,16 @@ struct WrittenMp3Meter::Measure {
 
 WrittenMp3Meter::WrittenMp3Meter(int delay, bool forAlbum) : m_shared(std::make_unique<Shared>())
 {
-    m_thread = std::thread([this, begin = int64_t(delay) + kDecoderDelay, forAlbum] {
+    try {
+        Start(int64_t(delay) + kDecoderDelay, forAlbum);
+    } catch (const std::system_error&) {
+        m_shared->gaveUp = true;  // no thread to be had: the file is measured after it is written
+    }
+}
+
+void WrittenMp3Meter::Start(int64_t begin, bool forAlbum)
+{
+    m_thread = std::thread([this, begin, forAlbum] {
         Shared& shared = *m_shared;
         const auto giveUp = [&shared] {
             std::lock_guard lock(shared.mutex);
@@ -216,6 +226,7 @@ std::optional<WrittenAudio> WrittenMp3Meter::Finish(std::span<const uint8_t> inf
         m_shared->ended = true;
     }
     m_shared->changed.notify_all();
-    m_thread.join();
+    if (m_thread.joinable())
+        m_thread.join();
     return std::move(m_shared->found);
 }

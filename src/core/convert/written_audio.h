@@ -33,7 +33,8 @@ Result<WrittenAudio> MeasureWrittenMp3(const QString& path, bool forAlbum);
 /// decode) it finds nothing, and the file is measured instead.
 class WrittenMp3Meter {
 public:
-    /// delay: the encoder's (Mp3Encoder::Delay); forAlbum as for MeasureWrittenMp3.
+    /// delay: the encoder's (Mp3Encoder::Delay); forAlbum as for MeasureWrittenMp3. Where no
+    /// thread can be started, it finds nothing.
     WrittenMp3Meter(int delay, bool forAlbum);
     /// Stops the thread; whatever it measured goes with it.
     ~WrittenMp3Meter();
@@ -48,6 +49,8 @@ public:
     std::optional<WrittenAudio> Finish(std::span<const uint8_t> infoFrame);
 
 private:
+    void Start(int64_t begin, bool forAlbum);
+
     struct Shared;
     struct Measure;
     std::unique_ptr<Shared> m_shared;
