@@ -101,7 +101,7 @@ RunResult Encode(const QString& source, const QString& target, bool alongside, b
     transcoder.SetReadAhead(alongside);
     transcoder.SetMeasureAlongside(alongside);
     transcoder.SetCancelFlag(cancel);
-    transcoder.SetHoldOutput(hold);
+    transcoder.SetHoldOutput(hold, hold);  // as an album's track
     const RunResult result = transcoder.EncodeToMp3(source, target, settings);
     if (hold)
         if (std::unique_ptr<platform::OutputFile> held = transcoder.TakeHeldOutput();
