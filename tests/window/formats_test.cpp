@@ -1,14 +1,14 @@
 // The options sheet's "Output format" decides what the encode button makes, and the button says
 // so; MP3 → WAV decodes any listed source but a WAV.
+#include "core/audio/audio_source_reader.h"
 #include "core/batch/batch_model.h"
+#include "support/test_main.h"
 #include "ui/options/formats_page.h"
 #include "ui/options/options_sheet.h"
-#include "core/audio/audio_source_reader.h"
-#include "ui/skin/skin_layout.h"
-#include "ui/skin/status_line.h"
 #include "ui/skin/skin_button.h"
+#include "ui/skin/skin_layout.h"
 #include "ui/skin/skin_list_view.h"
-#include "support/test_main.h"
+#include "ui/skin/status_line.h"
 #include "window_fixture.h"
 
 #include <QApplication>
@@ -32,16 +32,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("hint");
         QTest::addColumn<QString>("result");
-        QTest::newRow("FLAC") << 1 << ".flac" << "Convert to FLAC" << "FLAC"
-                              << "Select files, then WAV \u2192 MP3 (makes FLAC) or MP3 \u2192 WAV"
+        QTest::newRow("FLAC") << 1 << ".flac"
+                              << "Convert to FLAC"
+                              << "FLAC"
+                              << "Select files: WAV \u2192 MP3 makes FLAC"
                               << "1 converted to FLAC";
-        QTest::newRow("Opus") << 2 << ".opus" << "Convert to Opus" << "Opus"
-                              << "Select files, then WAV \u2192 MP3 (makes Opus) or MP3 \u2192 WAV"
+        QTest::newRow("Opus") << 2 << ".opus"
+                              << "Convert to Opus"
+                              << "Opus"
+                              << "Select files: WAV \u2192 MP3 makes Opus"
                               << "1 converted to Opus";
-        QTest::newRow("Ogg Vorbis") << 3 << ".ogg" << "Convert to Ogg Vorbis" << "Ogg Vorbis"
-                                    << "Select files, then WAV \u2192 MP3 (makes Ogg Vorbis) or MP3 \u2192 WAV"
+        QTest::newRow("Ogg Vorbis") << 3 << ".ogg"
+                                    << "Convert to Ogg Vorbis"
+                                    << "Ogg Vorbis"
+                                    << "Select files: WAV \u2192 MP3 makes Ogg Vorbis"
                                     << "1 converted to Ogg Vorbis";
-        QTest::newRow("MP3 as before") << 0 << ".mp3" << "Convert WAV to MP3" << ""
+        QTest::newRow("MP3 as before") << 0 << ".mp3"
+                                       << "Convert WAV to MP3"
+                                       << ""
                                        << "Select files, then WAV \u2192 MP3 or MP3 \u2192 WAV"
                                        << "1 converted to MP3";
     }
@@ -82,7 +90,8 @@ private Q_SLOTS:
         QVERIFY(line->State().hint);
 
         f.dialog->Conversions().WavToMp3();
-        QVERIFY2(line->State().text.startsWith(QStringLiteral("To %1: 0 of 1 files done").arg(kind.isEmpty() ? "MP3" : kind)),
+        QVERIFY2(line->State().text.startsWith(
+                     QStringLiteral("To %1: 0 of 1 files done").arg(kind.isEmpty() ? "MP3" : kind)),
                  qPrintable(line->State().text));
         QVERIFY(WaitForJob(*f.dialog));
         QCOMPARE(line->State().text, result);

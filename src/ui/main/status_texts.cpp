@@ -6,8 +6,7 @@ QString StatusHintText(Conversion chosen)
 {
     if (chosen == Conversion::ToMp3)
         return QStringLiteral("Select files, then WAV \u2192 MP3 or MP3 \u2192 WAV");
-    return QStringLiteral("Select files, then WAV \u2192 MP3 (makes %1) or MP3 \u2192 WAV")
-        .arg(FormatName(chosen));
+    return QStringLiteral("Select files: WAV \u2192 MP3 makes %1").arg(FormatName(chosen));
 }
 
 QString StatusProgressText(Conversion making, int filesDone, int fileCount, int percent,
