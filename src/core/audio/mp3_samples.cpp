@@ -26,35 +26,35 @@ QString Reason(mpg123_handle* handle, const char* fallback)
     return text.isEmpty() ? QString::fromLatin1(fallback) : text;
 }
 
+using Handle = std::unique_ptr<mpg123_handle, HandleDeleter>;
+
 // A handle that decodes to float at whatever rate and channel count the stream has, so that a
-// peak above full scale stays; null with the reason in error.
-mpg123_handle* NewFloatHandle(long flags, QString& error)
+// peak above full scale stays.
+Result<Handle> NewFloatHandle(long flags)
 {
     static std::once_flag once;
     std::call_once(once, [] { mpg123_init(); });
     int code = MPG123_OK;
-    mpg123_handle* handle = mpg123_new(nullptr, &code);
-    if (!handle) {
-        error = QString::fromUtf8(mpg123_plain_strerror(code));
-        return nullptr;
-    }
-    mpg123_param(handle, MPG123_FLAGS, flags, 0);
-    mpg123_format_none(handle);
+    Handle handle(mpg123_new(nullptr, &code));
+    if (!handle)
+        return Result<Handle>::Failed(QString::fromUtf8(mpg123_plain_strerror(code)));
+    mpg123_param(handle.get(), MPG123_FLAGS, flags, 0);
+    mpg123_format_none(handle.get());
     const long* rates = nullptr;
     size_t count = 0;
     mpg123_rates(&rates, &count);
     for (size_t i = 0; i < count; ++i)
-        mpg123_format(handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
+        mpg123_format(handle.get(), rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
     return handle;
 }
 
-enum class ReadEnd { NeedMore, Done, Failed };
+enum class ReadEnd { NeedMore, Done };
 
 // Hands what the handle decodes to sink until the stream ends or (fed) wants more bytes. The
 // first format the stream states is kept in rate and channels (when they are 0); a stream that
 // changes it fails.
-ReadEnd ReadOut(mpg123_handle* handle, std::vector<float>& buffer, const Mp3SampleSink& sink, int& rate,
-                int& channels, int64_t& frames, QString& error)
+Result<ReadEnd> ReadOut(mpg123_handle* handle, std::vector<float>& buffer, const Mp3SampleSink& sink, int& rate,
+                        int& channels, int64_t& frames)
 {
     for (;;) {
         size_t done = 0;
@@ -77,35 +77,30 @@ ReadEnd ReadOut(mpg123_handle* handle, std::vector<float>& buffer, const Mp3Samp
                 rate = int(newRate);
                 channels = newChannels;
             } else if (newRate != rate || newChannels != channels) {
-                error = QStringLiteral("its stream changes its format");
-                return ReadEnd::Failed;
+                return Result<ReadEnd>::Failed(QStringLiteral("its stream changes its format"));
             }
             continue;
         }
-        if (ret != MPG123_OK) {
-            error = Reason(handle, "a frame cannot be decoded");
-            return ReadEnd::Failed;
-        }
+        if (ret != MPG123_OK)
+            return Result<ReadEnd>::Failed(Reason(handle, "a frame cannot be decoded"));
     }
 }
 
 }  // namespace
 
-bool DecodeMp3Samples(const QString& path, const Mp3SampleSink& sink, Mp3Samples& described, QString& error)
+Result<void> DecodeMp3Samples(const QString& path, const Mp3SampleSink& sink, Mp3Samples& described)
 {
     described = {};
-    const std::unique_ptr<mpg123_handle, HandleDeleter> handle(
-        NewFloatHandle(MPG123_GAPLESS | MPG123_QUIET, error));
-    if (!handle)
-        return false;
+    const Result<Handle> made = NewFloatHandle(MPG123_GAPLESS | MPG123_QUIET);
+    if (!made)
+        return Result<void>::Failed(made.Reason());
+    const Handle& handle = *made;
     long rate = 0;
     int encoding = 0;
     if (mpg123_open(handle.get(), QFile::encodeName(path).constData()) != MPG123_OK
         || mpg123_getformat(handle.get(), &rate, &described.channels, &encoding) != MPG123_OK || rate <= 0
-        || described.channels < 1) {
-        error = Reason(handle.get(), "no MP3 audio found");
-        return false;
-    }
+        || described.channels < 1)
+        return Result<void>::Failed(Reason(handle.get(), "no MP3 audio found"));
     described.rate = int(rate);
     long delay = -1;
     mpg123_frameinfo info{};
@@ -115,14 +110,14 @@ bool DecodeMp3Samples(const QString& path, const Mp3SampleSink& sink, Mp3Samples
 
     // A few frames at a time: big enough that the calls cost nothing, small enough for the cache.
     std::vector<float> buffer(size_t(1152 * 8 * described.channels));
-    if (ReadOut(handle.get(), buffer, sink, described.rate, described.channels, described.frames, error)
-        != ReadEnd::Done)
-        return false;
-    if (described.frames == 0) {
-        error = QStringLiteral("it holds no audio");
-        return false;
-    }
-    return true;
+    const Result<ReadEnd> read = ReadOut(handle.get(), buffer, sink, described.rate, described.channels, described.frames);
+    if (!read)
+        return Result<void>::Failed(read.Reason());
+    if (*read != ReadEnd::Done)  // not met: libmpg123 reading a file itself never asks for more
+        return Result<void>::Failed({});
+    if (described.frames == 0)
+        return Result<void>::Failed(QStringLiteral("it holds no audio"));
+    return Result<void>::Done();
 }
 
 void Mp3StreamDecoder::Deleter::operator()(mpg123_handle_struct* handle) const
@@ -134,29 +129,28 @@ void Mp3StreamDecoder::Deleter::operator()(mpg123_handle_struct* handle) const
 // its last frame must come out without a next one after it.
 Mp3StreamDecoder::Mp3StreamDecoder() : m_buffer(size_t(1152 * 8 * 2))
 {
-    QString error;
-    m_handle.reset(NewFloatHandle(MPG123_QUIET | MPG123_NO_READAHEAD, error));
+    if (Result<Handle> made = NewFloatHandle(MPG123_QUIET | MPG123_NO_READAHEAD))
+        m_handle.reset(made->release());
     if (m_handle && mpg123_open_feed(m_handle.get()) != MPG123_OK)
         m_handle.reset();
 }
 
 Mp3StreamDecoder::~Mp3StreamDecoder() = default;
 
-bool Mp3StreamDecoder::Feed(std::span<const uint8_t> bytes, const Mp3SampleSink& sink, QString& error)
+Result<void> Mp3StreamDecoder::Feed(std::span<const uint8_t> bytes, const Mp3SampleSink& sink)
 {
-    if (!m_handle || m_failed) {
-        error = m_handle ? QStringLiteral("a frame cannot be decoded")
-                         : QStringLiteral("no MP3 decoder can be made");
-        return false;
-    }
+    if (!m_handle || m_failed)
+        return Result<void>::Failed(m_handle ? QStringLiteral("a frame cannot be decoded")
+                                             : QStringLiteral("no MP3 decoder can be made"));
     if (!bytes.empty() && mpg123_feed(m_handle.get(), bytes.data(), bytes.size()) != MPG123_OK) {
-        error = Reason(m_handle.get(), "there is not enough memory");
         m_failed = true;
-        return false;
+        return Result<void>::Failed(Reason(m_handle.get(), "there is not enough memory"));
     }
-    m_failed =
-        ReadOut(m_handle.get(), m_buffer, sink, m_rate, m_channels, m_frames, error) == ReadEnd::Failed;
-    return !m_failed;
+    const Result<ReadEnd> read = ReadOut(m_handle.get(), m_buffer, sink, m_rate, m_channels, m_frames);
+    m_failed = !read;
+    if (!read)
+        return Result<void>::Failed(read.Reason());
+    return Result<void>::Done();
 }
 
 }  // namespace platform

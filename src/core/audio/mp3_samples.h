@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/result.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -26,9 +28,10 @@ using Mp3SampleSink = std::function<void(const float* samples, int64_t frames)>;
 
 /// Decodes the whole MP3 file at path through libmpg123 into interleaved float samples (full
 /// scale ±1, not clipped, so that what lies above full scale is seen), handing each chunk to
-/// sink as it comes. False, with the reason in error, when the file is no MP3, a frame cannot be
-/// decoded or the stream changes its rate or channels.
-bool DecodeMp3Samples(const QString& path, const Mp3SampleSink& sink, Mp3Samples& described, QString& error);
+/// sink as it comes; described says the stream's format before the first chunk. Fails, saying
+/// why, when the file is no MP3, a frame cannot be decoded or the stream changes its rate or
+/// channels.
+Result<void> DecodeMp3Samples(const QString& path, const Mp3SampleSink& sink, Mp3Samples& described);
 
 /// An MP3 stream decoded as its bytes come, in pieces of any size (a run's frames, while it
 /// writes the next ones), into the same samples DecodeMp3Samples makes of them. Nothing is taken
@@ -41,9 +44,9 @@ public:
     Mp3StreamDecoder(const Mp3StreamDecoder&) = delete;
     Mp3StreamDecoder& operator=(const Mp3StreamDecoder&) = delete;
 
-    /// Decodes every frame the bytes complete, handing the samples to sink; false, with the
-    /// reason in error, as DecodeMp3Samples fails (and for good after that).
-    bool Feed(std::span<const uint8_t> bytes, const Mp3SampleSink& sink, QString& error);
+    /// Decodes every frame the bytes complete, handing the samples to sink; fails as
+    /// DecodeMp3Samples fails (and for good after that).
+    Result<void> Feed(std::span<const uint8_t> bytes, const Mp3SampleSink& sink);
     /// The stream's rate and channels once its first frame is decoded; 0 before.
     int Rate() const { return m_rate; }
     int Channels() const { return m_channels; }

@@ -12,21 +12,20 @@
 
 Result<WrittenAudio> MeasureWrittenMp3(const QString& path, bool forAlbum)
 {
-    QString error;
     // The meter is made once the decoder has said the stream's rate and channels: the first
     // chunk comes after that.
     std::shared_ptr<TrackLoudness> loudness;
     platform::Mp3Samples described;
-    const bool decoded = platform::DecodeMp3Samples(
+    const Result<void> decoded = platform::DecodeMp3Samples(
         path,
         [&](const float* samples, int64_t frames) {
             if (!loudness)
                 loudness = std::make_shared<TrackLoudness>(described.channels, described.rate, forAlbum);
             loudness->Add(samples, frames);
         },
-        described, error);
+        described);
     if (!decoded)
-        return Result<WrittenAudio>::Failed(error);
+        return Result<WrittenAudio>::Failed(decoded.Reason());
     if (!loudness || !loudness->Valid())
         return Result<WrittenAudio>::Failed(QStringLiteral("its loudness cannot be measured"));
     loudness->Finish();
@@ -96,9 +95,7 @@ struct WrittenMp3Meter::Measure {
         bytes = bytes.subspan(passed);
         if (bytes.empty())
             return true;
-        QString error;
-        return decoder.Feed(
-            bytes, [this](const float* samples, int64_t frames) { Decoded(samples, frames); }, error);
+        return decoder.Feed(bytes, [this](const float* samples, int64_t frames) { Decoded(samples, frames); }).Ok();
     }
 
     void Decoded(const float* samples, int64_t frames)
