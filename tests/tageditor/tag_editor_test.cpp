@@ -304,23 +304,23 @@ private Q_SLOTS:
     void infoCommandChoosesOneEntry()
     {
         WindowFixture f;
-        f.dialog->Lists().EditSelectedTags();
+        f.lists.EditSelectedTags();
         QCOMPARE(f.messages->Texts(), QStringList{"No file(s) selected."});
         const QString a = f.WriteWav("a.wav");
-        f.dialog->Lists().AddFileEntry(a);
-        f.dialog->Lists().AddFileEntry(f.WriteWav("b.wav"));
+        f.lists.AddFileEntry(a);
+        f.lists.AddFileEntry(f.WriteWav("b.wav"));
         Select(f.dialog->InputList(), {0, 1});
-        f.dialog->Lists().EditSelectedTags();
+        f.lists.EditSelectedTags();
         QCOMPARE(f.messages->Texts().last(), QStringLiteral("Please select only one file."));
         Deselect(f.dialog->InputList(), {1});
-        f.dialog->Lists().EditSelectedTags();  // one WAV file: said why nothing opens
+        f.lists.EditSelectedTags();  // one WAV file: said why nothing opens
         QCOMPARE(f.messages->Texts().size(), 3);
         QCOMPARE(f.messages->Texts().last(), QStringLiteral("Only MP3 files carry ID3v1 tags."));
 
         // One MP3 in the output list and nothing in the input list: the editor opens for it.
         const QString mp3 = TaggedFile("out.mp3", 1);
         Deselect(f.dialog->InputList(), {0});
-        QCOMPARE(f.dialog->Lists().OutputModel().Add(mp3), 0);
+        QCOMPARE(f.lists.OutputModel().Add(mp3), 0);
         Select(f.dialog->OutputList(), {0});
         QString opened;
         QTimer::singleShot(0, [&] {
@@ -330,7 +330,7 @@ private Q_SLOTS:
                 editor->reject();
             }
         });
-        f.dialog->Lists().EditSelectedTags();
+        f.lists.EditSelectedTags();
         QCOMPARE(opened, QStringLiteral("Song"));
 
         // A FLAC or a FIFO named .mp3 is refused by what it is, and left as it was.
@@ -341,11 +341,11 @@ private Q_SLOTS:
         QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
         for (const QString& path : {flac, fifo}) {
             // The output list's one row is now this file.
-            f.dialog->Lists().OutputModel().RemoveRows({0});
-            QCOMPARE(f.dialog->Lists().OutputModel().Add(path), 0);
+            f.lists.OutputModel().RemoveRows({0});
+            QCOMPARE(f.lists.OutputModel().Add(path), 0);
             Select(f.dialog->OutputList(), {0});
             const int shown = int(f.messages->Texts().size());
-            f.dialog->Lists().EditSelectedTags();  // returns at once: a FIFO is never opened
+            f.lists.EditSelectedTags();  // returns at once: a FIFO is never opened
             QCOMPARE(f.messages->Texts().size(), shown + 1);
             QVERIFY2(f.messages->Texts().last().startsWith(path + "\n"), qPrintable(f.messages->Texts().last()));
         }
@@ -371,9 +371,9 @@ private Q_SLOTS:
         WindowFixture f;
         const QString path = f.Folder() + "/tiny.mp3";
         QVERIFY(WriteBytes(path, "tiny"));
-        f.dialog->Lists().AddFileEntry(path);
+        f.lists.AddFileEntry(path);
         Select(f.dialog->InputList(), {0});
-        f.dialog->Lists().EditSelectedTags();
+        f.lists.EditSelectedTags();
         QCOMPARE(f.messages->Messages().size(), 1);
         QCOMPARE(f.messages->Messages()[0].caption, QStringLiteral("Wendrake"));
     }

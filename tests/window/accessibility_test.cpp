@@ -71,14 +71,14 @@ private Q_SLOTS:
         QFETCH(int, currentColumn);
         QFETCH(int, cellsTelling);
         WindowFixture f;
-        f.dialog->Lists().AddFileEntry(f.WriteWav(QStringLiteral("first.wav"), 3.0));
-        f.dialog->Lists().AddFileEntry(f.WriteWav(QStringLiteral("second.wav"), 3.0));
-        f.dialog->Conversions().OutputOptions().SetOutputOpt(kOutputToFolder);
-        f.dialog->Conversions().OutputOptions().SetOutputPath(f.Folder() + "/out");
-        f.dialog->Lists().SelectOnly(0);
-        f.dialog->InputList()->setCurrentIndex(f.dialog->Lists().InputModel().index(0, currentColumn));
+        f.lists.AddFileEntry(f.WriteWav(QStringLiteral("first.wav"), 3.0));
+        f.lists.AddFileEntry(f.WriteWav(QStringLiteral("second.wav"), 3.0));
+        f.conversions.OutputOptions().SetOutputOpt(kOutputToFolder);
+        f.conversions.OutputOptions().SetOutputPath(f.Folder() + "/out");
+        f.lists.SelectOnly(0);
+        f.dialog->InputList()->setCurrentIndex(f.lists.InputModel().index(0, currentColumn));
         AccessibleEventRecorder recorder;
-        f.dialog->Conversions().WavToMp3();
+        f.conversions.WavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
         QList<int> rows;
         QStringList firstColumn;
@@ -102,18 +102,18 @@ private Q_SLOTS:
     void thePlayersStateAndFileAreTold()
     {
         WindowFixture f;
-        f.dialog->Lists().AddFileEntry(f.WriteWav(QStringLiteral("long.wav"), 30.0));
+        f.lists.AddFileEntry(f.WriteWav(QStringLiteral("long.wav"), 30.0));
         SkinProgressBar* bar = f.dialog->PositionBar();
         AccessibleEventRecorder recorder;
         QCOMPARE(Accessible(bar)->text(QAccessible::Description), QStringLiteral("Stopped"));
-        f.dialog->Lists().SelectOnly(0);
-        f.dialog->Players().Play();
+        f.lists.SelectOnly(0);
+        f.players.Play();
         QCOMPARE(Accessible(bar)->text(QAccessible::Description), QStringLiteral("Playing: long.wav"));
-        f.dialog->Players().Pause();
+        f.players.Pause();
         QCOMPARE(Accessible(bar)->text(QAccessible::Description), QStringLiteral("Paused: long.wav"));
-        f.dialog->Players().Play();
+        f.players.Play();
         QCOMPARE(Accessible(bar)->text(QAccessible::Description), QStringLiteral("Playing: long.wav"));
-        f.dialog->Players().Stop();
+        f.players.Stop();
         QCOMPARE(Accessible(bar)->text(QAccessible::Description), QStringLiteral("Stopped"));
         // Each change was told once, and the position timer's ticks between them told nothing.
         QCOMPARE(recorder.Of(QAccessible::DescriptionChanged, bar).size(), 4);
@@ -189,24 +189,24 @@ private Q_SLOTS:
         QFETCH(bool, cancel);
         QFETCH(QString, end);
         WindowFixture f;
-        f.dialog->Lists().AddFileEntry(f.WriteWav(QStringLiteral("one.wav"), cancel ? 30.0 : 0.3));
+        f.lists.AddFileEntry(f.WriteWav(QStringLiteral("one.wav"), cancel ? 30.0 : 0.3));
         if (broken) {
             QFile bad(f.Folder() + "/bad.wav");
             QVERIFY(bad.open(QIODevice::WriteOnly));
             bad.write(QByteArray(4096, 'x'));
             bad.close();
-            f.dialog->Lists().AddFileEntry(bad.fileName());
+            f.lists.AddFileEntry(bad.fileName());
         } else {
-            f.dialog->Lists().AddFileEntry(f.WriteWav(QStringLiteral("two.wav"), cancel ? 30.0 : 0.3));
+            f.lists.AddFileEntry(f.WriteWav(QStringLiteral("two.wav"), cancel ? 30.0 : 0.3));
         }
-        f.dialog->Conversions().OutputOptions().SetOutputOpt(kOutputToFolder);
-        f.dialog->Conversions().OutputOptions().SetOutputPath(f.Folder() + "/out");
+        f.conversions.OutputOptions().SetOutputOpt(kOutputToFolder);
+        f.conversions.OutputOptions().SetOutputPath(f.Folder() + "/out");
         f.dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.dialog.get()));
         f.dialog->InputList()->selectAll();
         f.dialog->InputList()->setFocus(Qt::OtherFocusReason);
         AccessibleEventRecorder recorder;
-        f.dialog->Conversions().WavToMp3();
+        f.conversions.WavToMp3();
         if (cancel)
             f.dialog->OnCommand(skin_layout::kIdWavToMp3);
         QVERIFY(WaitForJob(*f.dialog));
@@ -245,13 +245,13 @@ private Q_SLOTS:
     void exactlyOneObjectHasTheFocus()
     {
         WindowFixture f;
-        f.dialog->Lists().AddFileEntry(f.WriteWav(QStringLiteral("a.wav"), 0.2));
-        f.dialog->Lists().AddFileEntry(f.WriteWav(QStringLiteral("b.wav"), 0.2));
+        f.lists.AddFileEntry(f.WriteWav(QStringLiteral("a.wav"), 0.2));
+        f.lists.AddFileEntry(f.WriteWav(QStringLiteral("b.wav"), 0.2));
         f.dialog->show();
         QApplication::setActiveWindow(f.dialog.get());
         QVERIFY(QTest::qWaitForWindowActive(f.dialog.get()));
         f.dialog->InputList()->setFocus(Qt::OtherFocusReason);
-        f.dialog->Lists().SelectOnly(1);
+        f.lists.SelectOnly(1);
         std::function<void(QAccessibleInterface*, QStringList&)> focused = [&](QAccessibleInterface* iface,
                                                                                QStringList& found) {
             if (iface->state().focused)
@@ -273,8 +273,8 @@ private Q_SLOTS:
                  list->indexOfChild(list->tableInterface()->cellAt(1, 0)));
         QVERIFY(list->indexOfChild(list->focusChild()) >= 0);
         // The other list's current row claims nothing while the keyboard is not there.
-        f.dialog->Lists().OutputModel().Add(f.WriteWav(QStringLiteral("out.wav"), 0.2));
-        f.dialog->OutputList()->setCurrentIndex(f.dialog->Lists().OutputModel().index(0, 0));
+        f.lists.OutputModel().Add(f.WriteWav(QStringLiteral("out.wav"), 0.2));
+        f.dialog->OutputList()->setCurrentIndex(f.lists.OutputModel().index(0, 0));
         f.dialog->InputList()->setFocus(Qt::OtherFocusReason);
         inList.clear();
         focused(Accessible(f.dialog.get()), inList);
@@ -291,14 +291,14 @@ private Q_SLOTS:
     {
         WindowFixture f;
         const QString name = QStringLiteral("<i>bell\u0007.wav");
-        f.dialog->Lists().AddFileEntry(f.WriteWav(name, 30.0));
-        f.dialog->Lists().SelectOnly(0);
-        f.dialog->Players().Play();
+        f.lists.AddFileEntry(f.WriteWav(name, 30.0));
+        f.lists.SelectOnly(0);
+        f.players.Play();
         const QString told = Accessible(f.dialog->PositionBar())->text(QAccessible::Description);
         QCOMPARE(told, QStringLiteral("Playing: ") + ShownText(name));
         QVERIFY(!told.contains(QChar(7)));
         QVERIFY(told.contains(QStringLiteral("<i>bell")));  // the name itself, not italics
-        f.dialog->Players().Stop();
+        f.players.Stop();
     }
 
     // Messages told one right after another keep their own words; only the last few are kept.
@@ -409,8 +409,8 @@ private Q_SLOTS:
         WindowFixture f;
         const QString first = f.WriteWav(QStringLiteral("first.wav"), 1.0);
         const QString second = f.WriteWav(QStringLiteral("second.wav"), 1.0);
-        QCOMPARE(f.dialog->Lists().AddFileEntry(first), 0);
-        QCOMPARE(f.dialog->Lists().AddFileEntry(second), 1);
+        QCOMPARE(f.lists.AddFileEntry(first), 0);
+        QCOMPARE(f.lists.AddFileEntry(second), 1);
         QAccessibleInterface* list = Accessible(f.dialog->InputList());
         QVERIFY(list);
         QCOMPARE(list->role(), QAccessible::Table);
@@ -420,7 +420,7 @@ private Q_SLOTS:
         QCOMPARE(table->rowCount(), 2);
         QCOMPARE(table->columnCount(), 3);
         QCOMPARE(table->columnDescription(0), QStringLiteral("File Name"));
-        const InputListModel& model = f.dialog->Lists().InputModel();
+        const InputListModel& model = f.lists.InputModel();
         for (int row = 0; row < 2; ++row)
             for (int column = 0; column < 3; ++column) {
                 QAccessibleInterface* cell = table->cellAt(row, column);
@@ -432,10 +432,10 @@ private Q_SLOTS:
         QVERIFY(!model.index(0, 2).data().toString().isEmpty());  // its playing time
 
         // A converted file says so.
-        f.dialog->Conversions().OutputOptions().SetOutputOpt(kOutputToFolder);
-        f.dialog->Conversions().OutputOptions().SetOutputPath(f.Folder() + "/out");
-        f.dialog->Lists().SelectOnly(0);
-        f.dialog->Conversions().WavToMp3();
+        f.conversions.OutputOptions().SetOutputOpt(kOutputToFolder);
+        f.conversions.OutputOptions().SetOutputPath(f.Folder() + "/out");
+        f.lists.SelectOnly(0);
+        f.conversions.WavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
         QVERIFY2(table->cellAt(0, 0)->text(QAccessible::Description).startsWith("Converted to "),
                  qPrintable(table->cellAt(0, 0)->text(QAccessible::Description)));
@@ -537,13 +537,13 @@ private Q_SLOTS:
     void theCancelButtonIsNamedForWhatItDoes()
     {
         WindowFixture f;
-        f.dialog->Lists().AddFileEntry(f.WriteWav(QStringLiteral("long.wav"), 30.0));
+        f.lists.AddFileEntry(f.WriteWav(QStringLiteral("long.wav"), 30.0));
         f.dialog->InputList()->selectAll();
-        f.dialog->Conversions().OutputOptions().SetOutputOpt(kOutputToFolder);
-        f.dialog->Conversions().OutputOptions().SetOutputPath(f.Folder() + "/out");
+        f.conversions.OutputOptions().SetOutputOpt(kOutputToFolder);
+        f.conversions.OutputOptions().SetOutputPath(f.Folder() + "/out");
         SkinButton* start = f.dialog->Button(skin_layout::kIdWavToMp3);
-        f.dialog->Conversions().WavToMp3();
-        QVERIFY(f.dialog->Conversions().Running());
+        f.conversions.WavToMp3();
+        QVERIFY(f.conversions.Running());
         QCOMPARE(Name(start), QStringLiteral("Cancel conversion"));
         QCOMPARE(start->toolTip(), QStringLiteral("Cancel conversion"));
         f.dialog->OnCommand(skin_layout::kIdWavToMp3);

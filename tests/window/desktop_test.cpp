@@ -112,9 +112,9 @@ private Q_SLOTS:
         const QString wav = f.WriteWav("single.wav");
         const QString root = MusicTree(f);
         const QString text = root + "/notes.txt";
-        f.dialog->Lists().OpenFiles({wav, root, text, root + "/missing.wav"});
-        QTRY_VERIFY(!f.dialog->Lists().ListingFolders());  // folders are listed while the window goes on
-        QCOMPARE(EntryPaths(f.dialog->Lists().InputModel()),
+        f.lists.OpenFiles({wav, root, text, root + "/missing.wav"});
+        QTRY_VERIFY(!f.lists.ListingFolders());  // folders are listed while the window goes on
+        QCOMPARE(EntryPaths(f.lists.InputModel()),
                  (QStringList{wav, root + "/Band/Album/01 One.wav", root + "/Band/Album/02 Two.wav",
                               root + "/loose.wav"}));
         QCOMPARE(SelectedRowList(f.dialog->InputList()), QList<int>{3});  // the last one added, alone
@@ -123,9 +123,9 @@ private Q_SLOTS:
         QVERIFY(f.messages->Texts()[0].contains(root + "/missing.wav"));
 
         // The same folder again adds nothing and says so once.
-        f.dialog->Lists().OpenFiles({root});
-        QTRY_VERIFY(!f.dialog->Lists().ListingFolders());  // folders are listed while the window goes on
-        QCOMPARE(f.dialog->Lists().InputModel().rowCount(), 4);
+        f.lists.OpenFiles({root});
+        QTRY_VERIFY(!f.lists.ListingFolders());  // folders are listed while the window goes on
+        QCOMPARE(f.lists.InputModel().rowCount(), 4);
         QCOMPARE(f.messages->Texts().size(), 2);
         QVERIFY(f.messages->Texts()[1].startsWith("3 file(s) of "));
     }
@@ -175,20 +175,20 @@ private Q_SLOTS:
         WindowFixture f;
         const QString root = MusicTree(f);
         Drop(f.dialog->InputList(), {root});
-        QTRY_VERIFY(!f.dialog->Lists().ListingFolders());  // folders are listed while the window goes on
-        QCOMPARE(f.dialog->Lists().InputModel().rowCount(), 3);
+        QTRY_VERIFY(!f.lists.ListingFolders());  // folders are listed while the window goes on
+        QCOMPARE(f.lists.InputModel().rowCount(), 3);
         const QString loose = f.WriteWav("on its own.wav");
-        f.dialog->Lists().AddFileEntry(loose);
+        f.lists.AddFileEntry(loose);
         f.dialog->InputList()->selectAll();
         const QString out = f.Folder() + "/out";
-        f.dialog->Conversions().OutputOptions().SetOutputOpt(kOutputToFolder);
-        f.dialog->Conversions().OutputOptions().SetOutputPath(out);
-        f.dialog->Conversions().WavToMp3();
+        f.conversions.OutputOptions().SetOutputOpt(kOutputToFolder);
+        f.conversions.OutputOptions().SetOutputPath(out);
+        f.conversions.WavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
         for (const char* made :
              {"Band/Album/01 One.mp3", "Band/Album/02 Two.mp3", "loose.mp3", "on its own.mp3"})
             QVERIFY2(QFileInfo::exists(out + "/" + made), made);
-        QCOMPARE(f.dialog->Lists().OutputModel().rowCount(), 4);
+        QCOMPARE(f.lists.OutputModel().rowCount(), 4);
     }
 
     // With a naming pattern the pattern alone decides the path below the output folder, never
@@ -208,19 +208,19 @@ private Q_SLOTS:
         QVERIFY(WriteBytes(root + "/Band/Album/track.wav", MakeWav(Tone(440, 22050, 1, 0.3), list)));
         QVERIFY(WriteBytes(root + "/Band/untagged.wav", MakeWav(Tone(440, 22050, 1, 0.3))));
         Drop(f.dialog->InputList(), {root});
-        QTRY_VERIFY(!f.dialog->Lists().ListingFolders());
-        QCOMPARE(f.dialog->Lists().InputModel().rowCount(), 2);
+        QTRY_VERIFY(!f.lists.ListingFolders());
+        QCOMPARE(f.lists.InputModel().rowCount(), 2);
         f.dialog->InputList()->selectAll();
         const QString out = f.Folder() + "/out";
-        f.dialog->Conversions().OutputOptions().SetOutputOpt(kOutputToFolder);
-        f.dialog->Conversions().OutputOptions().SetOutputPath(out);
-        f.dialog->Conversions().OutputOptions().SetNamePattern(QStringLiteral("{artist}/{album}/{title}"));
-        f.dialog->Conversions().WavToMp3();
+        f.conversions.OutputOptions().SetOutputOpt(kOutputToFolder);
+        f.conversions.OutputOptions().SetOutputPath(out);
+        f.conversions.OutputOptions().SetNamePattern(QStringLiteral("{artist}/{album}/{title}"));
+        f.conversions.WavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
         QCOMPARE(FilesBelow(out), (QStringList{"Band/Album/One.mp3", "Band/untagged.mp3"}));
-        const int row = f.dialog->Lists().InputModel().RowOf(root + "/Band/untagged.wav");
+        const int row = f.lists.InputModel().RowOf(root + "/Band/untagged.wav");
         QVERIFY(row >= 0);
-        const QString tip = RowData(f.dialog->Lists().InputModel(), row, Qt::ToolTipRole).toString();
+        const QString tip = RowData(f.lists.InputModel(), row, Qt::ToolTipRole).toString();
         QVERIFY2(tip.endsWith("\nWarning: no tag for {artist} of the naming pattern {artist}/{album}/{title}; it "
                               "keeps its own name"),
                  qPrintable(tip));
@@ -234,15 +234,15 @@ private Q_SLOTS:
         const QString root = MusicTree(f);
         QVERIFY(QDir().mkpath(root + "/converted"));
         QVERIFY(WriteBytes(root + "/converted/loose.wav", MakeWav(Tone(440, 22050, 1, 0.3))));
-        f.dialog->Conversions().OutputOptions().SetOutputOpt(kOutputToFolder);
-        f.dialog->Conversions().OutputOptions().SetOutputPath(root + "/Band/../converted");
+        f.conversions.OutputOptions().SetOutputOpt(kOutputToFolder);
+        f.conversions.OutputOptions().SetOutputPath(root + "/Band/../converted");
         const QByteArray latin1 = QFile::encodeName(root) + "/caf\xe9.wav";
         QVERIFY(WriteBytes(root + "/cafe.wav", MakeWav(Tone(440, 22050, 1, 0.3))));
         QCOMPARE(::rename(QFile::encodeName(root + "/cafe.wav").constData(), latin1.constData()), 0);
 
-        f.dialog->Lists().OpenFiles({root});
-        QTRY_VERIFY(!f.dialog->Lists().ListingFolders());  // folders are listed while the window goes on
-        QCOMPARE(EntryPaths(f.dialog->Lists().InputModel()),
+        f.lists.OpenFiles({root});
+        QTRY_VERIFY(!f.lists.ListingFolders());  // folders are listed while the window goes on
+        QCOMPARE(EntryPaths(f.lists.InputModel()),
                  (QStringList{root + "/Band/Album/01 One.wav", root + "/Band/Album/02 Two.wav", root + "/loose.wav"}));
         QCOMPARE(f.messages->Texts().size(), 1);
         QVERIFY2(f.messages->Texts()[0].contains(root + "/caf\\xe9.wav: a file whose name is not UTF-8"),
@@ -265,13 +265,13 @@ private Q_SLOTS:
                                    "Update", &service, SLOT(LauncherUpdate(QString, QVariantMap))));
 
         WindowFixture f;
-        f.dialog->Conversions().SetDesktopNotifier(std::make_unique<DesktopNotifier>(connection));
-        f.dialog->Lists().AddFileEntry(f.WriteWav("one.wav"));
-        f.dialog->Lists().AddFileEntry(f.WriteWav("two.wav"));
-        f.dialog->Lists().AddFileEntry(f.Folder() + "/gone.wav");  // fails: no such file
+        f.conversions.SetDesktopNotifier(std::make_unique<DesktopNotifier>(connection));
+        f.lists.AddFileEntry(f.WriteWav("one.wav"));
+        f.lists.AddFileEntry(f.WriteWav("two.wav"));
+        f.lists.AddFileEntry(f.Folder() + "/gone.wav");  // fails: no such file
         f.dialog->InputList()->selectAll();
         QVERIFY(!f.dialog->isActiveWindow());
-        f.dialog->Conversions().WavToMp3();
+        f.conversions.WavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
         QTRY_COMPARE_WITH_TIMEOUT(service.bodies, QStringList{"2 files converted, 1 failed"}, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(!service.launcherUpdates.isEmpty()
@@ -315,12 +315,12 @@ private Q_SLOTS:
         platform::InstallBrowseFolderHandler([root](const QString&, const QString&) { return root; });
         Action(*menu, "Add folder…")->trigger();
         platform::InstallBrowseFolderHandler({});
-        QTRY_VERIFY(!f.dialog->Lists().ListingFolders());  // folders are listed while the window goes on
-        QCOMPARE(f.dialog->Lists().InputModel().rowCount(), 3);
+        QTRY_VERIFY(!f.lists.ListingFolders());  // folders are listed while the window goes on
+        QCOMPARE(f.lists.InputModel().rowCount(), 3);
 
         // A right click on an unselected entry makes it the selection, then shows the menu.
         SkinListView* list = f.dialog->InputList();
-        const InputListModel& model = f.dialog->Lists().InputModel();
+        const InputListModel& model = f.lists.InputModel();
         QCOMPARE(SelectedRowList(list), QList<int>{2});
         bool shown = false;
         // Polled from the menu's own loop until it is up, not fired after a guessed time.
@@ -373,7 +373,7 @@ private Q_SLOTS:
 
         const QString first = f.WriteMp3("first.mp3");
         const QString second = f.WriteMp3("second.mp3");
-        OutputListModel& model = f.dialog->Lists().OutputModel();
+        OutputListModel& model = f.lists.OutputModel();
         model.Add(first);
         model.Add(second);
         SkinListView* list = f.dialog->OutputList();
@@ -384,8 +384,8 @@ private Q_SLOTS:
         Action(*menu, "Open containing folder")->trigger();
         QCOMPARE(f.shell->Opened(), QList<QUrl>{QUrl::fromLocalFile(f.Folder())});
         Action(*menu, "Play")->trigger();
-        QCOMPARE(f.dialog->Players().Player()->GetFile(), second);
-        f.dialog->Players().Stop();
+        QCOMPARE(f.players.Player()->GetFile(), second);
+        f.players.Stop();
         bool editorFor = false;
         QTimer::singleShot(0, [&] {
             auto* editor = qobject_cast<QDialog*>(QApplication::activeModalWidget());

@@ -62,10 +62,10 @@ private Q_SLOTS:
         QFETCH(QString, hint);
         QFETCH(QString, result);
         WindowFixture f;
-        f.dialog->Lists().AddFileEntry(f.WriteWav("Song.wav", 0.6));
+        f.lists.AddFileEntry(f.WriteWav("Song.wav", 0.6));
         f.dialog->InputList()->selectAll();
-        f.dialog->Conversions().OutputOptions().SetOutputOpt(kOutputToFolder);
-        f.dialog->Conversions().OutputOptions().SetOutputPath(f.Folder() + "/out");
+        f.conversions.OutputOptions().SetOutputOpt(kOutputToFolder);
+        f.conversions.OutputOptions().SetOutputPath(f.Folder() + "/out");
         QString accessibleName;
         QTimer::singleShot(0, [choice, &accessibleName] {
             auto* sheet = qobject_cast<OptionsSheet*>(QApplication::activeModalWidget());
@@ -78,10 +78,10 @@ private Q_SLOTS:
             sheet->FormatsPage()->OpusBitRateSpin()->setValue(96);
             sheet->accept();
         });
-        f.dialog->Conversions().EditOptions();
+        f.conversions.EditOptions();
         QCOMPARE(accessibleName, QStringLiteral("Output format"));
-        QCOMPARE(f.dialog->Conversions().EncoderConfig().outputFormat, choice);
-        QCOMPARE(f.dialog->Conversions().EncoderConfig().opusBitRate, 96);
+        QCOMPARE(f.conversions.EncoderConfig().outputFormat, choice);
+        QCOMPARE(f.conversions.EncoderConfig().opusBitRate, 96);
         SkinButton* button = f.dialog->Button(skin_layout::kIdWavToMp3);
         QCOMPARE(button->accessibleName(), name);
         // The skin's faces say MP3 whatever is chosen: the status line says what is made.
@@ -89,7 +89,7 @@ private Q_SLOTS:
         QCOMPARE(line->State().text, hint);
         QVERIFY(line->State().hint);
 
-        f.dialog->Conversions().WavToMp3();
+        f.conversions.WavToMp3();
         QVERIFY2(line->State().text.startsWith(
                      QStringLiteral("To %1: 0 of 1 files done").arg(kind.isEmpty() ? "MP3" : kind)),
                  qPrintable(line->State().text));
@@ -109,20 +109,20 @@ private Q_SLOTS:
     {
         WindowFixture f;
         const QString wav = f.WriteWav("Take.wav", 0.5);
-        f.dialog->Conversions().EncoderConfig().outputFormat = 2;  // Opus
-        f.dialog->Lists().AddFileEntry(wav);
+        f.conversions.EncoderConfig().outputFormat = 2;  // Opus
+        f.lists.AddFileEntry(wav);
         f.dialog->InputList()->selectAll();
-        f.dialog->Conversions().OutputOptions().SetOutputOpt(kOutputBesideSource);
-        f.dialog->Conversions().WavToMp3();
+        f.conversions.OutputOptions().SetOutputOpt(kOutputBesideSource);
+        f.conversions.WavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
         const QString opus = f.Folder() + "/Take.opus";
         QVERIFY(QFileInfo::exists(opus));
-        f.dialog->Lists().AddFileEntry(opus);
+        f.lists.AddFileEntry(opus);
         f.dialog->InputList()->clearSelection();
         f.dialog->InputList()->selectRow(f.dialog->InputList()->model()->rowCount() - 1);
-        f.dialog->Conversions().OutputOptions().SetOutputOpt(kOutputToFolder);
-        f.dialog->Conversions().OutputOptions().SetOutputPath(f.Folder() + "/wav");
-        f.dialog->Conversions().Mp3ToWav();
+        f.conversions.OutputOptions().SetOutputOpt(kOutputToFolder);
+        f.conversions.OutputOptions().SetOutputPath(f.Folder() + "/wav");
+        f.conversions.Mp3ToWav();
         QVERIFY(WaitForJob(*f.dialog));
         platform::AudioSourceReader back;
         QVERIFY(back.Open(f.Folder() + "/wav/Take.wav"));

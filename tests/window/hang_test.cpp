@@ -133,15 +133,15 @@ private Q_SLOTS:
         const QString song = f.WriteWav("song.wav");
         FifoRescuer rescuer(fifo);
         if (route == "open files") {
-            f.dialog->Lists().OpenFiles({fifo, song});
+            f.lists.OpenFiles({fifo, song});
         } else if (route == "drop") {
             Drop(f.dialog->InputList(), {fifo, song});
         } else {
             f.AnswerOpenFiles({fifo, song});
-            f.dialog->Lists().AddFiles();
+            f.lists.AddFiles();
         }
         QVERIFY2(!rescuer.Stop(), "the window blocked opening the FIFO");
-        QCOMPARE(EntryPaths(f.dialog->Lists().InputModel()), QStringList{song});
+        QCOMPARE(EntryPaths(f.lists.InputModel()), QStringList{song});
         QCOMPARE(f.messages->Texts().size(), 1);
         const QString text = f.messages->Texts()[0];
         QVERIFY2(text.contains(name + ": not a regular file but a FIFO"), qPrintable(text));
@@ -169,14 +169,14 @@ private Q_SLOTS:
         SingleInstance first;
         QVERIFY(first.Listen());
         connect(&first, &SingleInstance::FilesReceived, f.dialog.get(),
-                [&f](const QStringList& files) { f.dialog->Lists().OpenFiles(files); });
+                [&f](const QStringList& files) { f.lists.OpenFiles(files); });
         FifoRescuer rescuer(fifo);
         // Sent from threads: the answer needs this one's event loop.
         auto handed = std::async(std::launch::async, [&] { return SingleInstance::HandOver({fifo}, 20000); });
         QTRY_VERIFY_WITH_TIMEOUT(handed.wait_for(0s) == std::future_status::ready, 40000);
         QVERIFY(handed.get());
         QVERIFY(!rescuer.Stop());
-        QCOMPARE(f.dialog->Lists().InputModel().rowCount(), 0);
+        QCOMPARE(f.lists.InputModel().rowCount(), 0);
         QCOMPARE(f.messages->Texts().size(), 1);
         QVERIFY(f.messages->Texts()[0].contains(fifo + ": not a regular file but a FIFO"));
 
@@ -184,7 +184,7 @@ private Q_SLOTS:
         auto next = std::async(std::launch::async, [&] { return SingleInstance::HandOver({song}, 20000); });
         QTRY_VERIFY_WITH_TIMEOUT(next.wait_for(0s) == std::future_status::ready, 40000);
         QVERIFY(next.get());
-        QCOMPARE(EntryPaths(f.dialog->Lists().InputModel()), QStringList{song});
+        QCOMPARE(EntryPaths(f.lists.InputModel()), QStringList{song});
     }
 
     // A second instance that finds the socket alive but unanswered does not take it over.
@@ -217,14 +217,14 @@ private Q_SLOTS:
         for (int i = 0; i < 20000; ++i)
             paths << f.Folder() + pattern.arg(i, 5, 10, QLatin1Char('0'));
         if (route == "open files") {
-            f.dialog->Lists().OpenFiles(paths);
+            f.lists.OpenFiles(paths);
         } else if (route == "drop") {
             Drop(f.dialog->InputList(), paths);
         } else {
             f.AnswerOpenFiles(paths);
-            f.dialog->Lists().AddFiles();
+            f.lists.AddFiles();
         }
-        QCOMPARE(f.dialog->Lists().InputModel().rowCount(), 0);
+        QCOMPARE(f.lists.InputModel().rowCount(), 0);
         QCOMPARE(f.messages->Texts().size(), 1);
         const QStringList lines = f.messages->Texts()[0].split('\n');
         QCOMPARE(lines.size(), 1 + 10 + 1);
@@ -240,12 +240,12 @@ private Q_SLOTS:
         SingleInstance first;
         QVERIFY(first.Listen());
         connect(&first, &SingleInstance::FilesReceived, f.dialog.get(),
-                [&f](const QStringList& files) { f.dialog->Lists().OpenFiles(files); });
+                [&f](const QStringList& files) { f.lists.OpenFiles(files); });
         const QString huge = f.Folder() + "/" + QString(16 * 1024 * 1024 - 1024, u'a') + ".wav";
         auto handed = std::async(std::launch::async, [&] { return SingleInstance::HandOver({huge}, 20000); });
         QTRY_VERIFY_WITH_TIMEOUT(handed.wait_for(0s) == std::future_status::ready, 40000);
         QVERIFY(handed.get());
-        QCOMPARE(f.dialog->Lists().InputModel().rowCount(), 0);
+        QCOMPARE(f.lists.InputModel().rowCount(), 0);
         QCOMPARE(f.messages->Texts().size(), 1);
         const QString text = f.messages->Texts()[0];
         QVERIFY2(text.size() < 1000, qPrintable(QString::number(text.size())));
@@ -283,14 +283,14 @@ private Q_SLOTS:
         WindowFixture f;
         const QString song = f.WriteWav("song.wav");
         const QString other = f.WriteWav("other.wav");
-        f.dialog->Lists().AddFileEntry(song);
-        f.dialog->Lists().AddFileEntry(other);
+        f.lists.AddFileEntry(song);
+        f.lists.AddFileEntry(other);
         f.dialog->InputList()->selectAll();
         const QString target = f.Folder() + "/song.mp3";
         QVERIFY(WriteBytes(target, "old"));
-        f.dialog->Conversions().OutputOptions().SetOutputOpt(kOutputBesideSource);
-        f.dialog->Conversions().OutputOptions().SetPromptForOverwrite(1);
-        f.dialog->Conversions().OutputOptions().SetSimultaneousJobs(1);
+        f.conversions.OutputOptions().SetOutputOpt(kOutputBesideSource);
+        f.conversions.OutputOptions().SetPromptForOverwrite(1);
+        f.conversions.OutputOptions().SetSimultaneousJobs(1);
         f.dialog->show();
 
         f.questions.LeaveOpen();  // for the signal to find
@@ -304,8 +304,8 @@ private Q_SLOTS:
         watchdog.start(60000);
 
         const qsizetype log = f.LogSize();
-        f.dialog->Conversions().WavToMp3();
-        QTRY_VERIFY_WITH_TIMEOUT(!f.dialog->Conversions().Running() && !f.dialog->isVisible(), 50000);
+        f.conversions.WavToMp3();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.conversions.Running() && !f.dialog->isVisible(), 50000);
         watchdog.stop();
         qApp->removeEventFilter(&onQuestion);
         QVERIFY(onQuestion.signalled);
@@ -313,7 +313,7 @@ private Q_SLOTS:
         QCOMPARE(f.questions.Texts().size(), 1);
         QCOMPARE(ReadBytes(target), QByteArray("old"));                // not replaced
         QVERIFY(!QFileInfo::exists(f.Folder() + "/other.mp3"));        // and cancelled
-        QCOMPARE(f.dialog->Lists().OutputModel().rowCount(), 0);
+        QCOMPARE(f.lists.OutputModel().rowCount(), 0);
         QVERIFY(f.LogTail(log).contains("Termination signal: the conversion is canceled"));
         for (QWidget* widget : QApplication::topLevelWidgets())
             QVERIFY(!qobject_cast<QMessageBox*>(widget) || !widget->isVisible());

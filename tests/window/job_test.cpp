@@ -67,19 +67,19 @@ private Q_SLOTS:
     void wavFilesToAnOutputFolder()
     {
         WindowFixture f;
-        f.dialog->Lists().AddFileEntry(f.WriteWav("First.WAV", 1.2));
-        f.dialog->Lists().AddFileEntry(f.WriteWav("second.wav", 0.4));
+        f.lists.AddFileEntry(f.WriteWav("First.WAV", 1.2));
+        f.lists.AddFileEntry(f.WriteWav("second.wav", 0.4));
         f.dialog->InputList()->selectAll();
         const QString out = f.Folder() + "/out";
         UseOutputFolder(*f.dialog, out);  // created by the job: one level
-        f.dialog->Conversions().WavToMp3();
+        f.conversions.WavToMp3();
         QVERIFY(f.dialog->Button(skin_layout::kIdWavToMp3)->isEnabled());  // as Cancel
         QVERIFY(!f.dialog->Button(skin_layout::kIdMp3ToWav)->isEnabled());
         QVERIFY(f.dialog->Button(skin_layout::kIdClose)->isEnabled());
         QVERIFY(WaitForJob(*f.dialog));
         QVERIFY(f.dialog->Button(skin_layout::kIdWavToMp3)->isEnabled());
 
-        const OutputListModel& list = f.dialog->Lists().OutputModel();
+        const OutputListModel& list = f.lists.OutputModel();
         QCOMPARE(list.rowCount(), 2);  // in the order the files finished
         const int first = list.RowOf(out + "/First.mp3");
         QVERIFY(first >= 0);
@@ -90,7 +90,7 @@ private Q_SLOTS:
         QVERIFY(CellText(list, first, 1) != QStringLiteral("0.00 MB"));
         QCOMPARE(CellText(list, first, 2), QStringLiteral("00:01"));
         QCOMPARE(f.dialog->Meter()->Value(), 0.0);
-        QCOMPARE(ConvertingRows(f.dialog->Lists().InputModel()), QList<int>{});
+        QCOMPARE(ConvertingRows(f.lists.InputModel()), QList<int>{});
         QCOMPARE(f.shell->Beeps(), 1);
         QCOMPARE(f.shell->Opened(), QList<QUrl>{QUrl::fromLocalFile(out)});
         QCOMPARE(DecodeMp3(out + "/First.mp3").rate, 22050);
@@ -100,16 +100,16 @@ private Q_SLOTS:
     {
         WindowFixture f;
         const QString mp3 = f.WriteMp3("Tune.MP3", 1.0);
-        f.dialog->Lists().AddFileEntry(mp3);
+        f.lists.AddFileEntry(mp3);
         f.dialog->InputList()->selectAll();
-        f.dialog->Conversions().OutputOptions().SetOutputOpt(kOutputBesideSource);
+        f.conversions.OutputOptions().SetOutputOpt(kOutputBesideSource);
         const qsizetype log = f.LogSize();
-        f.dialog->Conversions().Mp3ToWav();
+        f.conversions.Mp3ToWav();
         QVERIFY(WaitForJob(*f.dialog));
         const QString target = f.Folder() + "/Tune.wav";
         QVERIFY(QFile::exists(target));
-        QCOMPARE(CellText(f.dialog->Lists().OutputModel(), 0, 0), target);
-        QCOMPARE(CellText(f.dialog->Lists().OutputModel(), 0, 2), QStringLiteral("00:01"));
+        QCOMPARE(CellText(f.lists.OutputModel(), 0, 0), target);
+        QCOMPARE(CellText(f.lists.OutputModel(), 0, 2), QStringLiteral("00:01"));
         const QByteArray lines = f.LogTail(log);
         QVERIFY(lines.contains("Path finding file name " + mp3.toUtf8() + "\r\n"));
         QVERIFY(lines.contains("Getting target file name Tune.MP3\r\n"));
@@ -127,13 +127,13 @@ private Q_SLOTS:
     {
         QFETCH(bool, yes);
         WindowFixture f;
-        f.dialog->Lists().AddFileEntry(f.WriteWav("song.wav"));
+        f.lists.AddFileEntry(f.WriteWav("song.wav"));
         f.dialog->InputList()->selectAll();
         const QString target = f.Folder() + "/song.mp3";
         QVERIFY(WriteBytes(target, "old"));
-        f.dialog->Conversions().OutputOptions().SetOutputOpt(kOutputBesideSource);
+        f.conversions.OutputOptions().SetOutputOpt(kOutputBesideSource);
         f.questions.QueueAnswer(yes ? QMessageBox::Yes : QMessageBox::No);
-        f.dialog->Conversions().WavToMp3();
+        f.conversions.WavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
         QCOMPARE(f.questions.Texts(), QStringList{"Do you want to overwrite the file " + target + "?"});
         QVERIFY(f.messages->Texts().isEmpty());
@@ -147,11 +147,11 @@ private Q_SLOTS:
         QCOMPARE(box.format, Qt::PlainText);
         QCOMPARE(box.modality, Qt::ApplicationModal);
         QCOMPARE(ReadBytes(target) == "old", !yes);
-        QCOMPARE(f.dialog->Lists().OutputModel().rowCount(), yes ? 1 : 0);
+        QCOMPARE(f.lists.OutputModel().rowCount(), yes ? 1 : 0);
         QCOMPARE(f.shell->Beeps(), yes ? 1 : 0);
-        QCOMPARE(MarkOf(f.dialog->Lists().InputModel(), 0), yes ? RowMark::Converted : RowMark::Skipped);
+        QCOMPARE(MarkOf(f.lists.InputModel(), 0), yes ? RowMark::Converted : RowMark::Skipped);
         if (!yes)
-            QCOMPARE(StatusOf(f.dialog->Lists().InputModel(), 0), "Skipped: " + target + " exists");
+            QCOMPARE(StatusOf(f.lists.InputModel(), 0), "Skipped: " + target + " exists");
     }
 
     // An answer for all is asked once and holds for every later target of the batch.
@@ -165,40 +165,40 @@ private Q_SLOTS:
     {
         QFETCH(bool, yes);
         WindowFixture f;
-        f.dialog->Lists().AddFileEntry(f.WriteWav("one.wav"));
-        f.dialog->Lists().AddFileEntry(f.WriteWav("two.wav"));
+        f.lists.AddFileEntry(f.WriteWav("one.wav"));
+        f.lists.AddFileEntry(f.WriteWav("two.wav"));
         f.dialog->InputList()->selectAll();
         const QStringList targets = {f.Folder() + "/one.mp3", f.Folder() + "/two.mp3"};
         for (const QString& target : targets)
             QVERIFY(WriteBytes(target, "old"));
-        f.dialog->Conversions().OutputOptions().SetOutputOpt(kOutputBesideSource);
-        f.dialog->Conversions().OutputOptions().SetPromptForOverwrite(1);
+        f.conversions.OutputOptions().SetOutputOpt(kOutputBesideSource);
+        f.conversions.OutputOptions().SetPromptForOverwrite(1);
         f.questions.QueueAnswer(yes ? QMessageBox::YesToAll : QMessageBox::NoToAll);
-        f.dialog->Conversions().WavToMp3();
+        f.conversions.WavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
         QCOMPARE(f.questions.Texts().size(), 1);
         for (const QString& target : targets)
             QCOMPARE(ReadBytes(target) == "old", !yes);
-        QCOMPARE(f.dialog->Lists().OutputModel().rowCount(), yes ? 2 : 0);
+        QCOMPARE(f.lists.OutputModel().rowCount(), yes ? 2 : 0);
         for (int row = 0; row < 2; ++row)
-            QCOMPARE(MarkOf(f.dialog->Lists().InputModel(), row), yes ? RowMark::Converted : RowMark::Skipped);
+            QCOMPARE(MarkOf(f.lists.InputModel(), row), yes ? RowMark::Converted : RowMark::Skipped);
     }
 
     void fileInThePlayerIsSkipped()
     {
         WindowFixture f;
         const QString playing = f.WriteWav("playing.wav");
-        f.dialog->Lists().AddFileEntry(playing);
-        f.dialog->Lists().AddFileEntry(f.WriteWav("other.wav"));
+        f.lists.AddFileEntry(playing);
+        f.lists.AddFileEntry(f.WriteWav("other.wav"));
         f.dialog->InputList()->selectAll();
-        f.dialog->Conversions().OutputOptions().SetOutputOpt(kOutputBesideSource);
-        f.dialog->Players().Player()->SetFile(playing);
-        f.dialog->Conversions().WavToMp3();
+        f.conversions.OutputOptions().SetOutputOpt(kOutputBesideSource);
+        f.players.Player()->SetFile(playing);
+        f.conversions.WavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
-        QCOMPARE(f.dialog->Lists().OutputModel().rowCount(), 1);
-        QCOMPARE(CellText(f.dialog->Lists().OutputModel(), 0, 0), f.Folder() + "/other.mp3");
+        QCOMPARE(f.lists.OutputModel().rowCount(), 1);
+        QCOMPARE(CellText(f.lists.OutputModel(), 0, 0), f.Folder() + "/other.mp3");
         QVERIFY(!QFile::exists(f.Folder() + "/playing.mp3"));
-        QCOMPARE(StatusOf(f.dialog->Lists().InputModel(), 0), QStringLiteral("Skipped: it is being played"));
+        QCOMPARE(StatusOf(f.lists.InputModel(), 0), QStringLiteral("Skipped: it is being played"));
     }
 
     void deleteOriginalKeepsFailedSources()
@@ -209,20 +209,20 @@ private Q_SLOTS:
         QVERIFY(WriteBytes(bad, "this is no wave file"));
         const QString also = f.WriteWav("also.wav");
         for (const QString& path : {good, bad, also})
-            f.dialog->Lists().AddFileEntry(path);
+            f.lists.AddFileEntry(path);
         f.dialog->InputList()->selectAll();
         UseOutputFolder(*f.dialog, f.Folder() + "/converted");
-        f.dialog->Conversions().OutputOptions().SetDeleteOriginal(1);
-        f.dialog->Conversions().WavToMp3();
+        f.conversions.OutputOptions().SetDeleteOriginal(1);
+        f.conversions.WavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
         QVERIFY(!QFile::exists(good));
         QVERIFY(!QFile::exists(also));
         QVERIFY(QFile::exists(bad));
-        QCOMPARE(EntryPaths(f.dialog->Lists().InputModel()), QStringList{bad});
+        QCOMPARE(EntryPaths(f.lists.InputModel()), QStringList{bad});
         // The failure is shown on its source, not listed as an output that does not exist.
-        QCOMPARE(f.dialog->Lists().OutputModel().rowCount(), 2);
-        QCOMPARE(MarkOf(f.dialog->Lists().InputModel(), 0), RowMark::Failed);
-        QVERIFY(StatusOf(f.dialog->Lists().InputModel(), 0).contains("Cannot read the WAV file"));
+        QCOMPARE(f.lists.OutputModel().rowCount(), 2);
+        QCOMPARE(MarkOf(f.lists.InputModel(), 0), RowMark::Failed);
+        QVERIFY(StatusOf(f.lists.InputModel(), 0).contains("Cannot read the WAV file"));
         QCOMPARE(f.messages->Texts().size(), 1);
         QVERIFY(f.messages->Texts()[0].startsWith("1 file could not be converted:\nbad.wav: "));
         QVERIFY(f.messages->Texts()[0].endsWith(LogPath()));
@@ -234,7 +234,7 @@ private Q_SLOTS:
     {
         WindowFixture f;
         for (const char* name : {"a.wav", "b.wav", "c.wav"})
-            f.dialog->Lists().AddFileEntry(f.WriteWav(QString::fromLatin1(name)));
+            f.lists.AddFileEntry(f.WriteWav(QString::fromLatin1(name)));
         f.dialog->InputList()->selectAll();
         UseOutputFolder(*f.dialog, f.Folder() + "/out");
         f.dialog->show();
@@ -244,9 +244,9 @@ private Q_SLOTS:
         start->setFocus(Qt::TabFocusReason);
         QTRY_COMPARE(QApplication::focusWidget(), start);
         QTest::keyClick(start, Qt::Key_Space);  // starts
-        QVERIFY(f.dialog->Conversions().Running());
+        QVERIFY(f.conversions.Running());
         QTest::keyClick(start, Qt::Key_Space);  // Cancel, before the batch can end by itself
-        QVERIFY(f.dialog->Lists().Batch().Cancelled());
+        QVERIFY(f.lists.Batch().Cancelled());
         QCOMPARE(QApplication::focusWidget(), start);
         QVERIFY(start->isEnabled());
         QCOMPARE(int(start->State()), int(ButtonState::Disabled));
@@ -255,7 +255,7 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), start);
         QVERIFY(!start->Inert());
         QCOMPARE(int(start->State()), int(ButtonState::Normal));
-        QVERIFY(!f.dialog->Conversions().Running());  // the ignored press started nothing
+        QVERIFY(!f.conversions.Running());  // the ignored press started nothing
     }
 
     // The frameless window shows a batch in its status line: how far it is, then what it came to,
@@ -272,14 +272,14 @@ private Q_SLOTS:
         WindowFixture f;
         const SkinStatusLine* line = f.dialog->StatusLine();
         QVERIFY(line->State().hint);
-        f.dialog->Lists().AddFileEntry(f.WriteWav("one.wav"));
-        f.dialog->Lists().AddFileEntry(f.WriteWav("two.wav"));
+        f.lists.AddFileEntry(f.WriteWav("one.wav"));
+        f.lists.AddFileEntry(f.WriteWav("two.wav"));
         if (withFailure)
-            f.dialog->Lists().AddFileEntry(WriteEmptyWav(f, "broken.wav"));
+            f.lists.AddFileEntry(WriteEmptyWav(f, "broken.wav"));
         f.dialog->InputList()->selectAll();
         const QString out = f.Folder() + "/out";
         UseOutputFolder(*f.dialog, out);
-        f.dialog->Conversions().WavToMp3();
+        f.conversions.WavToMp3();
         QVERIFY(line->State().text.startsWith(QStringLiteral("To MP3: 0 of %1 files done").arg(withFailure ? 3 : 2)));
         QVERIFY(line->State().percent >= 0);
         QVERIFY(!line->State().hint);
@@ -321,17 +321,17 @@ private Q_SLOTS:
         const QString vanished = f.WriteWav("vanished.wav");
         const QString last = f.WriteWav("last.wav");
         for (const QString& path : {first, vanished, last})
-            f.dialog->Lists().AddFileEntry(path);
+            f.lists.AddFileEntry(path);
         f.dialog->InputList()->selectAll();
-        f.dialog->Conversions().OutputOptions().SetOutputOpt(kOutputBesideSource);
-        f.dialog->Conversions().OutputOptions().SetPlaySound(1);
+        f.conversions.OutputOptions().SetOutputOpt(kOutputBesideSource);
+        f.conversions.OutputOptions().SetPlaySound(1);
         QVERIFY(QFile::remove(vanished));
-        f.dialog->Conversions().WavToMp3();
+        f.conversions.WavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
         QVERIFY(QFile::exists(f.Folder() + "/first.mp3"));
         QVERIFY(QFile::exists(f.Folder() + "/last.mp3"));
-        QCOMPARE(f.dialog->Lists().OutputModel().rowCount(), 2);
-        const InputListModel& input = f.dialog->Lists().InputModel();
+        QCOMPARE(f.lists.OutputModel().rowCount(), 2);
+        const InputListModel& input = f.lists.InputModel();
         QCOMPARE(MarkOf(input, 0), RowMark::Converted);
         QCOMPARE(MarkOf(input, 1), RowMark::Failed);
         QVERIFY(StatusOf(input, 1).startsWith("Could not be converted: "));
@@ -350,14 +350,14 @@ private Q_SLOTS:
         QDir().mkpath(f.Folder() + "/d2");
         const QString first = f.WriteWav("d1/song.wav", 0.5);
         const QString second = f.WriteWav("d2/song.wav", 0.9);
-        f.dialog->Lists().AddFileEntry(first);
-        f.dialog->Lists().AddFileEntry(second);
+        f.lists.AddFileEntry(first);
+        f.lists.AddFileEntry(second);
         f.dialog->InputList()->selectAll();
         const QString out = f.Folder() + "/out";
         UseOutputFolder(*f.dialog, out);
-        f.dialog->Conversions().OutputOptions().SetPromptForOverwrite(0);
-        f.dialog->Conversions().OutputOptions().SetDeleteOriginal(1);
-        f.dialog->Conversions().WavToMp3();
+        f.conversions.OutputOptions().SetPromptForOverwrite(0);
+        f.conversions.OutputOptions().SetDeleteOriginal(1);
+        f.conversions.WavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
         const double firstSeconds = double(DecodeMp3(out + "/song.mp3").Frames()) / 22050;
         const double secondSeconds = double(DecodeMp3(out + "/song (2).mp3").Frames()) / 22050;
@@ -365,8 +365,8 @@ private Q_SLOTS:
         QVERIFY(std::abs(secondSeconds - 0.9) < 0.1);
         QVERIFY(!QFile::exists(first));
         QVERIFY(!QFile::exists(second));
-        QCOMPARE(f.dialog->Lists().OutputModel().rowCount(), 2);
-        QVERIFY(f.dialog->Lists().OutputModel().RowOf(out + "/song (2).mp3") >= 0);
+        QCOMPARE(f.lists.OutputModel().rowCount(), 2);
+        QVERIFY(f.lists.OutputModel().RowOf(out + "/song (2).mp3") >= 0);
         QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), 2);  // no temporary left
     }
 
@@ -381,15 +381,15 @@ private Q_SLOTS:
         WindowFixture f;
         const QString source = stick.Path() + "/kept.wav";
         QVERIFY(WriteBytes(source, MakeWav(Tone(440, 22050, 1, 0.4))));
-        f.dialog->Lists().AddFileEntry(source);
+        f.lists.AddFileEntry(source);
         f.dialog->InputList()->selectAll();
         UseOutputFolder(*f.dialog, f.Folder() + "/converted");
-        f.dialog->Conversions().OutputOptions().SetDeleteOriginal(1);
-        f.dialog->Conversions().WavToMp3();
+        f.conversions.OutputOptions().SetDeleteOriginal(1);
+        f.conversions.WavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
         QVERIFY(QFile::exists(f.Folder() + "/converted/kept.mp3"));
         QVERIFY(QFile::exists(source));
-        QCOMPARE(EntryPaths(f.dialog->Lists().InputModel()), QStringList{source});
+        QCOMPARE(EntryPaths(f.lists.InputModel()), QStringList{source});
         QCOMPARE(f.messages->Texts(), QStringList{"Kept 1 original: no Trash on " + stick.Path() + "."});
     }
 
@@ -398,41 +398,41 @@ private Q_SLOTS:
     {
         WindowFixture f;
         const QString source = f.WriteWav("kept.wav", 0.4);
-        f.dialog->Lists().AddFileEntry(source);
+        f.lists.AddFileEntry(source);
         f.dialog->InputList()->selectAll();
-        f.dialog->Conversions().OutputOptions().SetOutputOpt(kOutputBesideSource);
-        f.dialog->Conversions().OutputOptions().SetDeleteOriginal(1);
-        f.dialog->Conversions().WavToMp3();
+        f.conversions.OutputOptions().SetOutputOpt(kOutputBesideSource);
+        f.conversions.OutputOptions().SetDeleteOriginal(1);
+        f.conversions.WavToMp3();
         // Hold the completion back (no event is handled here) until the output has been replaced
         // by another file; the worker has posted its last messages by then.
         QElapsedTimer timer;
         timer.start();
-        while (!f.dialog->Conversions().WorkersFinished() && timer.elapsed() < 60000)  // only bounds a hang
+        while (!f.conversions.WorkersFinished() && timer.elapsed() < 60000)  // only bounds a hang
             QThread::msleep(1);
-        QVERIFY(f.dialog->Conversions().WorkersFinished());
+        QVERIFY(f.conversions.WorkersFinished());
         QVERIFY(QFile::exists(f.Folder() + "/kept.mp3"));
         QFile::remove(f.Folder() + "/kept.mp3");
         QVERIFY(WriteBytes(f.Folder() + "/kept.mp3", "someone else's file"));
         QVERIFY(WaitForJob(*f.dialog));
         QVERIFY(QFile::exists(source));
-        QCOMPARE(EntryPaths(f.dialog->Lists().InputModel()), QStringList{source});
+        QCOMPARE(EntryPaths(f.lists.InputModel()), QStringList{source});
     }
 
     void folderThatCannotBeCreated()
     {
         WindowFixture f;
-        f.dialog->Lists().AddFileEntry(f.WriteWav("a.wav"));
-        f.dialog->Lists().AddFileEntry(f.WriteWav("b.wav"));
+        f.lists.AddFileEntry(f.WriteWav("a.wav"));
+        f.lists.AddFileEntry(f.WriteWav("b.wav"));
         f.dialog->InputList()->selectAll();
         const QString deep = f.Folder() + "/missing/deeper";
         UseOutputFolder(*f.dialog, deep);
         const qsizetype log = f.LogSize();
-        f.dialog->Conversions().WavToMp3();
+        f.conversions.WavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
         const QByteArray lines = f.LogTail(log);
         QCOMPARE(lines.count("Failed to create path " + deep.toUtf8() + " \r\n"), 2);
         QCOMPARE(lines.count("Failed to create path, Error is 2\r\n"), 2);
-        QCOMPARE(f.dialog->Lists().OutputModel().rowCount(), 0);
+        QCOMPARE(f.lists.OutputModel().rowCount(), 0);
         QCOMPARE(f.shell->Beeps(), 0);  // nothing converted: no sound, no folder
         QCOMPARE(f.shell->Opened(), QList<QUrl>{});
     }
@@ -442,21 +442,21 @@ private Q_SLOTS:
     {
         WindowFixture f;
         for (const char* name : {"one.wav", "two.wav", "three.wav"})
-            f.dialog->Lists().AddFileEntry(f.WriteWav(name, 6.0));
+            f.lists.AddFileEntry(f.WriteWav(name, 6.0));
         f.dialog->InputList()->selectAll();
         UseOutputFolder(*f.dialog, f.Folder() + "/out");
-        f.dialog->Conversions().OutputOptions().SetSimultaneousJobs(1);
+        f.conversions.OutputOptions().SetSimultaneousJobs(1);
         // Seen after the window has drawn each step: connected after its own handler.
         struct Step {
             double gauge;
             int percent;
         };
         QList<Step> steps;
-        connect(&f.dialog->Lists().Batch(), &BatchModel::BatchProgressed, f.dialog.get(), [&] {
-            if (f.dialog->Conversions().Running())
-                steps.append({f.dialog->Meter()->Value(), f.dialog->Lists().Batch().Progress()->Percent()});
+        connect(&f.lists.Batch(), &BatchModel::BatchProgressed, f.dialog.get(), [&] {
+            if (f.conversions.Running())
+                steps.append({f.dialog->Meter()->Value(), f.lists.Batch().Progress()->Percent()});
         });
-        f.dialog->Conversions().WavToMp3();
+        f.conversions.WavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
         QVERIFY(steps.size() >= 3);  // at least each file's end
         double last = 0;
@@ -483,23 +483,23 @@ private Q_SLOTS:
         const QStringList sources = {quick, f.WriteWav("long1.wav", 150.0), f.WriteWav("long2.wav", 150.0),
                                      f.WriteWav("waiting.wav", 0.2)};
         for (const QString& source : sources)
-            f.dialog->Lists().AddFileEntry(source);
+            f.lists.AddFileEntry(source);
         f.dialog->InputList()->selectAll();
         const QString out = f.Folder() + "/out";
         UseOutputFolder(*f.dialog, out);
-        f.dialog->Conversions().OutputOptions().SetDeleteOriginal(1);
-        f.dialog->Conversions().OutputOptions().SetSimultaneousJobs(2);
+        f.conversions.OutputOptions().SetDeleteOriginal(1);
+        f.conversions.OutputOptions().SetSimultaneousJobs(2);
         SkinButton* start = f.dialog->Button(skin_layout::kIdWavToMp3);
         const QImage ownFace = start->Face(ButtonState::Normal);
-        const InputListModel& input = f.dialog->Lists().InputModel();
-        f.dialog->Conversions().WavToMp3();
+        const InputListModel& input = f.lists.InputModel();
+        f.conversions.WavToMp3();
         QVERIFY(start->isEnabled());
         QVERIFY(start->Face(ButtonState::Normal) != ownFace);  // the Cancel face
         for (int row = 0; row < input.rowCount(); ++row) {  // no worker has told anything yet
             QCOMPARE(MarkOf(input, row), RowMark::Queued);
             QCOMPARE(StatusOf(input, row), QStringLiteral("Queued"));
         }
-        QTRY_VERIFY_WITH_TIMEOUT(f.dialog->Lists().OutputModel().rowCount() == 1, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.lists.OutputModel().rowCount() == 1, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(f.dialog->windowTitle().startsWith(QStringLiteral("Wendrake \u2013 ")), 30000);
         QVERIFY(f.dialog->windowTitle().contains('%'));
         QVERIFY(f.dialog->Meter()->toolTip().startsWith("1 of 4 files done"));
@@ -550,22 +550,22 @@ private Q_SLOTS:
         const QString cut = f.Folder() + "/cut.wav";
         QVERIFY(WriteBytes(cut, wav.left(wav.size() / 2)));
         const QString whole = f.WriteWav("whole.wav", 0.4);
-        f.dialog->Lists().AddFileEntry(cut);
-        f.dialog->Lists().AddFileEntry(whole);
+        f.lists.AddFileEntry(cut);
+        f.lists.AddFileEntry(whole);
         f.dialog->InputList()->selectAll();
         UseOutputFolder(*f.dialog, f.Folder() + "/out");
-        f.dialog->Conversions().OutputOptions().SetDeleteOriginal(1);
-        f.dialog->Conversions().WavToMp3();
+        f.conversions.OutputOptions().SetDeleteOriginal(1);
+        f.conversions.WavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
         QVERIFY(QFile::exists(f.Folder() + "/out/cut.mp3"));
         QCOMPARE(ReadBytes(cut), wav.left(wav.size() / 2));
         QVERIFY(!QFile::exists(whole));
-        QCOMPARE(EntryPaths(f.dialog->Lists().InputModel()), QStringList{cut});
-        const QString status = StatusOf(f.dialog->Lists().InputModel(), 0);
+        QCOMPARE(EntryPaths(f.lists.InputModel()), QStringList{cut});
+        const QString status = StatusOf(f.lists.InputModel(), 0);
         QVERIFY2(status.contains("\nThe original was kept: it is cut short (its data chunk declares 44100 bytes, the file holds 22028)"),
                  qPrintable(status));
         QVERIFY2(status.contains("\nWarning: cut short ("), qPrintable(status));
-        QVERIFY(ToolTipOf(f.dialog->Lists().InputModel(), 0).endsWith(status));
+        QVERIFY(ToolTipOf(f.lists.InputModel(), 0).endsWith(status));
         QCOMPARE(f.messages->Texts(), QStringList{"Kept 1 original: cut short."});
     }
 
@@ -574,18 +574,18 @@ private Q_SLOTS:
     {
         WindowFixture f;
         const QString source = f.WriteWav("edited.wav", 0.4);
-        f.dialog->Lists().AddFileEntry(source);
+        f.lists.AddFileEntry(source);
         f.dialog->InputList()->selectAll();
-        f.dialog->Conversions().OutputOptions().SetOutputOpt(kOutputBesideSource);
-        f.dialog->Conversions().OutputOptions().SetDeleteOriginal(1);
-        f.dialog->Conversions().WavToMp3();
+        f.conversions.OutputOptions().SetOutputOpt(kOutputBesideSource);
+        f.conversions.OutputOptions().SetDeleteOriginal(1);
+        f.conversions.WavToMp3();
         // Hold the completion back (no event is handled here) until the source is edited; the
         // worker has posted its last messages by then.
         QElapsedTimer timer;
         timer.start();
-        while (!f.dialog->Conversions().WorkersFinished() && timer.elapsed() < 60000)  // only bounds a hang
+        while (!f.conversions.WorkersFinished() && timer.elapsed() < 60000)  // only bounds a hang
             QThread::msleep(1);
-        QVERIFY(f.dialog->Conversions().WorkersFinished());
+        QVERIFY(f.conversions.WorkersFinished());
         QFile file(source);
         QVERIFY(file.open(QIODevice::Append));
         QCOMPARE(file.write(QByteArray("id3 \x04\0\0\0ID3\0", 12)), qint64(12));
@@ -593,8 +593,8 @@ private Q_SLOTS:
         const QByteArray edited = ReadBytes(source);
         QVERIFY(WaitForJob(*f.dialog));
         QCOMPARE(ReadBytes(source), edited);
-        QCOMPARE(EntryPaths(f.dialog->Lists().InputModel()), QStringList{source});
-        QVERIFY(StatusOf(f.dialog->Lists().InputModel(), 0).contains("The original was kept: it changed during the batch"));
+        QCOMPARE(EntryPaths(f.lists.InputModel()), QStringList{source});
+        QVERIFY(StatusOf(f.lists.InputModel(), 0).contains("The original was kept: it changed during the batch"));
         QCOMPARE(f.messages->Texts(), QStringList{"Kept 1 original: changed during the batch."});
     }
 
@@ -604,14 +604,14 @@ private Q_SLOTS:
         const QString quad = f.Folder() + "/quad.wav";
         const Pcm tone = Tone(440, 22050, 4, 0.3);
         QVERIFY(WriteBytes(quad, MakeWav(tone)));
-        f.dialog->Lists().AddFileEntry(quad);
-        f.dialog->Lists().AddFileEntry(f.WriteWav("plain.wav", 0.3));
+        f.lists.AddFileEntry(quad);
+        f.lists.AddFileEntry(f.WriteWav("plain.wav", 0.3));
         f.dialog->InputList()->selectAll();
         const QString out = f.Folder() + "/out";
         UseOutputFolder(*f.dialog, out);
-        f.dialog->Conversions().WavToMp3();
+        f.conversions.WavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
-        const InputListModel& input = f.dialog->Lists().InputModel();
+        const InputListModel& input = f.lists.InputModel();
         const QString said = "Converted to " + out + "/quad.mp3\nmixed down to stereo from 4 channels";
         QCOMPARE(StatusOf(input, 0), said);
         QVERIFY2(ToolTipOf(input, 0).endsWith("\n" + said), qPrintable(ToolTipOf(input, 0)));
@@ -626,15 +626,15 @@ private Q_SLOTS:
         const QString good = f.WriteWav("good.wav", 0.3);
         const QString empty = WriteEmptyWav(f, "empty.wav");
         QVERIFY(!empty.isEmpty());
-        f.dialog->Lists().AddFileEntry(good);
-        f.dialog->Lists().AddFileEntry(empty);
+        f.lists.AddFileEntry(good);
+        f.lists.AddFileEntry(empty);
         f.dialog->InputList()->selectAll();
         const QString out = f.Folder() + "/out";
         UseOutputFolder(*f.dialog, out);
-        const InputListModel& input = f.dialog->Lists().InputModel();
+        const InputListModel& input = f.lists.InputModel();
         QCOMPARE(MarkOf(input, 0), RowMark::None);
         QCOMPARE(StatusOf(input, 0), QString());
-        f.dialog->Conversions().WavToMp3();
+        f.conversions.WavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
 
         QCOMPARE(MarkOf(input, 0), RowMark::Converted);
@@ -650,7 +650,7 @@ private Q_SLOTS:
         // A failed file says why below its details.
         QVERIFY(ToolTipOf(input, 1).startsWith(empty + "\n"));
         QVERIFY(ToolTipOf(input, 1).endsWith("\nCould not be converted: " + reason));
-        QCOMPARE(EntryPaths(f.dialog->Lists().OutputModel()), QStringList{out + "/good.mp3"});  // no output for a failure
+        QCOMPARE(EntryPaths(f.lists.OutputModel()), QStringList{out + "/good.mp3"});  // no output for a failure
 
         QCOMPARE(f.messages->Messages().size(), 1);
         const MessageRecorder::Shown box = f.messages->Messages()[0];
@@ -677,17 +677,17 @@ private Q_SLOTS:
         for (int i = 0; i < 12; ++i) {
             const QString name = QStringLiteral("empty %1.wav").arg(i, 2, 10, QLatin1Char('0'));
             QVERIFY(!WriteEmptyWav(f, name).isEmpty());
-            f.dialog->Lists().AddFileEntry(f.Folder() + "/" + name);
+            f.lists.AddFileEntry(f.Folder() + "/" + name);
             names.insert(name);
         }
         f.dialog->InputList()->selectAll();
         UseOutputFolder(*f.dialog, f.Folder() + "/out");
         f.messages->QueueAnswer(openLog ? platform::MessageAnswer::OpenLog : platform::MessageAnswer::Ok);
-        f.dialog->Conversions().WavToMp3();
+        f.conversions.WavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
 
         for (int row = 0; row < 12; ++row)
-            QCOMPARE(MarkOf(f.dialog->Lists().InputModel(), row), RowMark::Failed);
+            QCOMPARE(MarkOf(f.lists.InputModel(), row), RowMark::Failed);
         QCOMPARE(f.messages->Messages().size(), 1);
         const MessageRecorder::Shown box = f.messages->Messages()[0];
         QCOMPARE(int(box.buttons), int(platform::MessageButtons::OkOpenLog));
@@ -724,16 +724,16 @@ private Q_SLOTS:
         QFETCH(QString, title);
         WindowFixture f;
         for (int i = 0; i < files; ++i)
-            f.dialog->Lists().AddFileEntry(f.WriteWav(QStringLiteral("clean %1.wav").arg(i), 0.2));
+            f.lists.AddFileEntry(f.WriteWav(QStringLiteral("clean %1.wav").arg(i), 0.2));
         f.dialog->InputList()->selectAll();
         UseOutputFolder(*f.dialog, f.Folder() + "/out");
-        f.dialog->Conversions().WavToMp3();
+        f.conversions.WavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
         QCOMPARE(f.dialog->windowTitle(), title);
         QCOMPARE(f.messages->Texts(), QStringList{});
-        QCOMPARE(f.dialog->Lists().OutputModel().rowCount(), files);
+        QCOMPARE(f.lists.OutputModel().rowCount(), files);
         for (int row = 0; row < files; ++row)
-            QCOMPARE(MarkOf(f.dialog->Lists().InputModel(), row), RowMark::Converted);
+            QCOMPARE(MarkOf(f.lists.InputModel(), row), RowMark::Converted);
         // Then, five seconds on, the window's own name again: the test runs the clock forward.
         auto* shown = f.dialog->findChild<QTimer*>(QStringLiteral("convertedCountTimer"));
         QVERIFY(shown && shown->isActive() && shown->isSingleShot());
@@ -750,16 +750,16 @@ private Q_SLOTS:
         const QString aiff = f.Folder() + "/Take.aiff";
         QVERIFY(WriteSoundFile(flac, Tone(440, 44100, 2, 1.2), SoundFileKind::Flac16));
         QVERIFY(WriteSoundFile(aiff, Tone(440, 22050, 1, 0.6), SoundFileKind::Aiff));
-        f.dialog->Lists().AddFileEntry(flac);
-        f.dialog->Lists().AddFileEntry(aiff);
-        QCOMPARE(CellText(f.dialog->Lists().InputModel(), 0, 2), QStringLiteral("00:01"));
-        QVERIFY(ToolTipOf(f.dialog->Lists().InputModel(), 0).contains("\nFLAC: 44100 Hz, 2 channels, 16 bits"));
+        f.lists.AddFileEntry(flac);
+        f.lists.AddFileEntry(aiff);
+        QCOMPARE(CellText(f.lists.InputModel(), 0, 2), QStringLiteral("00:01"));
+        QVERIFY(ToolTipOf(f.lists.InputModel(), 0).contains("\nFLAC: 44100 Hz, 2 channels, 16 bits"));
         f.dialog->InputList()->selectAll();
         const QString out = f.Folder() + "/out";
         UseOutputFolder(*f.dialog, out);
-        f.dialog->Conversions().WavToMp3();
+        f.conversions.WavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
-        QCOMPARE(f.dialog->Lists().OutputModel().rowCount(), 2);
+        QCOMPARE(f.lists.OutputModel().rowCount(), 2);
         QVERIFY(std::abs(double(DecodeMp3(out + "/Song.mp3").Frames()) / 44100 - 1.2) < 0.1);
         QCOMPARE(DecodeMp3(out + "/Take.mp3").channels, 1);
     }
@@ -780,13 +780,13 @@ private Q_SLOTS:
         WindowFixture f;
         const QString shortWav = f.WriteWav("short.wav", 0.3);
         const QString longWav = f.WriteWav("long.wav", 240.0, 44100);
-        f.dialog->Lists().AddFileEntry(shortWav);
-        f.dialog->Lists().AddFileEntry(longWav);
+        f.lists.AddFileEntry(shortWav);
+        f.lists.AddFileEntry(longWav);
         f.dialog->InputList()->selectAll();
-        f.dialog->Conversions().OutputOptions().SetOutputOpt(kOutputBesideSource);
+        f.conversions.OutputOptions().SetOutputOpt(kOutputBesideSource);
         f.dialog->show();
-        f.dialog->Conversions().WavToMp3();
-        QTRY_COMPARE_WITH_TIMEOUT(f.dialog->Lists().OutputModel().rowCount(), 1, 30000);
+        f.conversions.WavToMp3();
+        QTRY_COMPARE_WITH_TIMEOUT(f.lists.OutputModel().rowCount(), 1, 30000);
         QTest::keyClick(f.dialog->InputList(), Qt::Key_Escape);  // neither asks nor stops anything
         QVERIFY(f.messages->Texts().isEmpty());
         QVERIFY(f.dialog->isVisible());
@@ -801,14 +801,14 @@ private Q_SLOTS:
         QCOMPARE(int(f.messages->Messages()[0].buttons), int(platform::MessageButtons::YesNo));
         if (!yes) {  // the batch goes on, the window stays
             QVERIFY(f.dialog->isVisible());
-            QVERIFY(f.dialog->Conversions().Running());
+            QVERIFY(f.conversions.Running());
             return;
         }
         // Closed without waiting for the 240 s file: no worker converts any more, and the
         // batch's end follows from the event loop without a box, a sound or a folder.
         QVERIFY(!f.dialog->isVisible());
-        QVERIFY(!f.dialog->Conversions().Running() || f.dialog->Conversions().WorkersFinished());
-        QTRY_VERIFY_WITH_TIMEOUT(!f.dialog->Conversions().Running(), 30000);
+        QVERIFY(!f.conversions.Running() || f.conversions.WorkersFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.conversions.Running(), 30000);
         QCOMPARE(f.messages->Texts().size(), 1);
         QCOMPARE(f.shell->Beeps(), 0);
         QVERIFY(f.shell->Opened().isEmpty());

@@ -102,7 +102,7 @@ private Q_SLOTS:
         f.AnswerOpenFiles({wav});
         ShowActive(f);
         Press(f.dialog.get(), QKeySequence(QStringLiteral("Ctrl+O")));
-        QCOMPARE(EntryPaths(f.dialog->Lists().InputModel()), QStringList{wav});
+        QCOMPARE(EntryPaths(f.lists.InputModel()), QStringList{wav});
     }
 
     void ctrlCommaOpensTheOptions()
@@ -133,18 +133,18 @@ private Q_SLOTS:
     void ctrlPPlaysAndPauses()
     {
         WindowFixture f;
-        f.dialog->Lists().AddFileEntry(f.WriteWav(QStringLiteral("long.wav"), 30.0));
+        f.lists.AddFileEntry(f.WriteWav(QStringLiteral("long.wav"), 30.0));
         ShowActive(f);
-        f.dialog->Lists().SelectOnly(0);
+        f.lists.SelectOnly(0);
         const QKeySequence keys(QStringLiteral("Ctrl+P"));
         Press(f.dialog.get(), keys);
-        QCOMPARE(f.dialog->Players().Player()->GetState(), FilePlayer::PlayerPlaying);
-        QCOMPARE(f.dialog->Players().Player()->GetFile(), f.dialog->Lists().InputModel().PathAt(0));
+        QCOMPARE(f.players.Player()->GetState(), FilePlayer::PlayerPlaying);
+        QCOMPARE(f.players.Player()->GetFile(), f.lists.InputModel().PathAt(0));
         Press(f.dialog.get(), keys);
-        QCOMPARE(f.dialog->Players().Player()->GetState(), FilePlayer::PlayerPaused);
+        QCOMPARE(f.players.Player()->GetState(), FilePlayer::PlayerPaused);
         Press(f.dialog.get(), keys);
-        QCOMPARE(f.dialog->Players().Player()->GetState(), FilePlayer::PlayerPlaying);
-        f.dialog->Players().Stop();
+        QCOMPARE(f.players.Player()->GetState(), FilePlayer::PlayerPlaying);
+        f.players.Stop();
     }
 
     void ctrlQQuits()
@@ -159,20 +159,20 @@ private Q_SLOTS:
     void aDisabledButtonsKeyDoesNothing()
     {
         WindowFixture f;
-        f.dialog->Lists().AddFileEntry(f.WriteWav(QStringLiteral("long.wav"), 30.0));
-        f.dialog->Conversions().OutputOptions().SetOutputOpt(kOutputToFolder);
-        f.dialog->Conversions().OutputOptions().SetOutputPath(f.Folder() + "/out");
+        f.lists.AddFileEntry(f.WriteWav(QStringLiteral("long.wav"), 30.0));
+        f.conversions.OutputOptions().SetOutputOpt(kOutputToFolder);
+        f.conversions.OutputOptions().SetOutputPath(f.Folder() + "/out");
         ShowActive(f);
         f.dialog->InputList()->selectAll();
-        f.dialog->Conversions().WavToMp3();
-        QVERIFY(f.dialog->Conversions().Running());
+        f.conversions.WavToMp3();
+        QVERIFY(f.conversions.Running());
         f.AnswerOpenFiles({f.WriteWav(QStringLiteral("more.wav"))});
         Press(f.dialog.get(), QKeySequence(QStringLiteral("Ctrl+O")));
         Press(f.dialog.get(), QKeySequence(QStringLiteral("F1")));
         Press(f.dialog.get(), QKeySequence(QStringLiteral("Ctrl+P")));
-        QCOMPARE(f.dialog->Lists().InputModel().rowCount(), 1);
+        QCOMPARE(f.lists.InputModel().rowCount(), 1);
         QVERIFY(f.shell->Opened().isEmpty());
-        QCOMPARE(f.dialog->Players().Player()->GetState(), FilePlayer::PlayerStopped);
+        QCOMPARE(f.players.Player()->GetState(), FilePlayer::PlayerStopped);
         f.dialog->OnCommand(skin_layout::kIdWavToMp3);  // Cancel
         QVERIFY(WaitForJob(*f.dialog));
     }

@@ -33,7 +33,7 @@ private Q_SLOTS:
         }
         const QString after = f.WriteWav("after.wav");
 
-        const InputListModel& model = f.dialog->Lists().InputModel();
+        const InputListModel& model = f.lists.InputModel();
         bool listingWhenRowsCame = false;
         bool listingWhenQueuedCallRan = false;
         QProgressDialog* box = nullptr;
@@ -42,7 +42,7 @@ private Q_SLOTS:
         connect(&model, &QAbstractItemModel::rowsInserted, this, [&] {
             if (listingWhenRowsCame)
                 return;
-            listingWhenRowsCame = f.dialog->Lists().ListingFolders();
+            listingWhenRowsCame = f.lists.ListingFolders();
             box = f.dialog->findChild<QProgressDialog*>();
             if (QPushButton* cancel = box ? box->findChild<QPushButton*>() : nullptr) {
                 cancelText = cancel->text();
@@ -50,10 +50,10 @@ private Q_SLOTS:
             }
         });
         QMetaObject::invokeMethod(
-            this, [&] { listingWhenQueuedCallRan = f.dialog->Lists().ListingFolders(); }, Qt::QueuedConnection);
+            this, [&] { listingWhenQueuedCallRan = f.lists.ListingFolders(); }, Qt::QueuedConnection);
 
-        f.dialog->Lists().OpenFiles({root, after});
-        QVERIFY(f.dialog->Lists().ListingFolders());
+        f.lists.OpenFiles({root, after});
+        QVERIFY(f.lists.ListingFolders());
         QVERIFY(model.rowCount() < kFiles);
         const QProgressDialog* shownBox = f.dialog->findChild<QProgressDialog*>();
         QVERIFY(shownBox);
@@ -63,7 +63,7 @@ private Q_SLOTS:
         QCOMPARE(label->textFormat(), Qt::PlainText);  // a folder's name is never markup
         QVERIFY(label->text().contains(root));
 
-        QTRY_VERIFY(!f.dialog->Lists().ListingFolders());
+        QTRY_VERIFY(!f.lists.ListingFolders());
         QVERIFY(listingWhenQueuedCallRan);
         QVERIFY(listingWhenRowsCame);
         QVERIFY(box);
@@ -88,10 +88,10 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(f.Folder() + "/album"));
         const QString track = f.WriteWav("album/track.wav");
         const QString last = f.WriteWav("last.wav");
-        f.dialog->Lists().OpenFiles({first, f.Folder() + "/album", last});
-        QCOMPARE(EntryPaths(f.dialog->Lists().InputModel()), QStringList{first});  // the file at once
-        QTRY_VERIFY(!f.dialog->Lists().ListingFolders());
-        QCOMPARE(EntryPaths(f.dialog->Lists().InputModel()), (QStringList{first, track, last}));
+        f.lists.OpenFiles({first, f.Folder() + "/album", last});
+        QCOMPARE(EntryPaths(f.lists.InputModel()), QStringList{first});  // the file at once
+        QTRY_VERIFY(!f.lists.ListingFolders());
+        QCOMPARE(EntryPaths(f.lists.InputModel()), (QStringList{first, track, last}));
         QCOMPARE(SelectedRowList(f.dialog->InputList()), QList<int>{2});
         QCOMPARE(f.messages->Texts(), QStringList());
     }

@@ -94,9 +94,9 @@ private Q_SLOTS:
         if (!bus.Problem().isEmpty())
             QSKIP(qPrintable(bus.Problem()));
         WindowFixture f;
-        f.dialog->Players().SetMediaControlsBus(bus.Connect(QStringLiteral("mpris-window")));
+        f.players.SetMediaControlsBus(bus.Connect(QStringLiteral("mpris-window")));
         MediaKeysClient desktop(bus.Connect(QStringLiteral("mpris-desktop")));
-        QVERIFY(f.dialog->Players().MediaControls()->Registered());
+        QVERIFY(f.players.MediaControls()->Registered());
         QVERIFY(desktop.Names().contains(kService));
         QCOMPARE(desktop.Get(kRoot, QStringLiteral("Identity")).toString(), QStringLiteral("Wendrake"));
         QCOMPARE(desktop.Get(kRoot, QStringLiteral("DesktopEntry")).toString(), QStringLiteral("wendrake"));
@@ -116,13 +116,13 @@ private Q_SLOTS:
             QSKIP(qPrintable(bus.Problem()));
         WindowFixture f;
         const QString file = f.WriteWav(QStringLiteral("Long Song.wav"), 30.0);
-        f.dialog->Lists().AddFileEntry(file);
-        f.dialog->Lists().SelectOnly(0);
-        f.dialog->Players().SetMediaControlsBus(bus.Connect(QStringLiteral("mpris-window")));
+        f.lists.AddFileEntry(file);
+        f.lists.SelectOnly(0);
+        f.players.SetMediaControlsBus(bus.Connect(QStringLiteral("mpris-window")));
         MediaKeysClient desktop(bus.Connect(QStringLiteral("mpris-desktop")));
 
         QVERIFY(desktop.Call(kPlayer, QStringLiteral("Play")));
-        QCOMPARE(f.dialog->Players().Player()->GetState(), FilePlayer::PlayerPlaying);
+        QCOMPARE(f.players.Player()->GetState(), FilePlayer::PlayerPlaying);
         QCOMPARE(desktop.Get(kPlayer, QStringLiteral("PlaybackStatus")).toString(),
                  QStringLiteral("Playing"));
         const QVariantMap playing = Map(desktop.Get(kPlayer, QStringLiteral("Metadata")));
@@ -131,13 +131,13 @@ private Q_SLOTS:
         QVERIFY(playing.value(QStringLiteral("mpris:length")).toLongLong() > 29'000'000);
 
         QVERIFY(desktop.Call(kPlayer, QStringLiteral("PlayPause")));
-        QCOMPARE(f.dialog->Players().Player()->GetState(), FilePlayer::PlayerPaused);
+        QCOMPARE(f.players.Player()->GetState(), FilePlayer::PlayerPaused);
         QVERIFY(desktop.Call(kPlayer, QStringLiteral("PlayPause")));
-        QCOMPARE(f.dialog->Players().Player()->GetState(), FilePlayer::PlayerPlaying);
+        QCOMPARE(f.players.Player()->GetState(), FilePlayer::PlayerPlaying);
         QVERIFY(desktop.Call(kPlayer, QStringLiteral("Pause")));
-        QCOMPARE(f.dialog->Players().Player()->GetState(), FilePlayer::PlayerPaused);
+        QCOMPARE(f.players.Player()->GetState(), FilePlayer::PlayerPaused);
         QVERIFY(desktop.Call(kPlayer, QStringLiteral("Stop")));
-        QCOMPARE(f.dialog->Players().Player()->GetState(), FilePlayer::PlayerStopped);
+        QCOMPARE(f.players.Player()->GetState(), FilePlayer::PlayerStopped);
         QCOMPARE(desktop.Get(kPlayer, QStringLiteral("PlaybackStatus")).toString(),
                  QStringLiteral("Stopped"));
 
@@ -158,17 +158,17 @@ private Q_SLOTS:
         if (!bus.Problem().isEmpty())
             QSKIP(qPrintable(bus.Problem()));
         WindowFixture f;
-        f.dialog->Lists().AddFileEntry(f.WriteWav(QStringLiteral("long.wav"), 30.0));
-        f.dialog->Conversions().OutputOptions().SetOutputOpt(kOutputToFolder);
-        f.dialog->Conversions().OutputOptions().SetOutputPath(f.Folder() + "/out");
-        f.dialog->Players().SetMediaControlsBus(bus.Connect(QStringLiteral("mpris-window")));
+        f.lists.AddFileEntry(f.WriteWav(QStringLiteral("long.wav"), 30.0));
+        f.conversions.OutputOptions().SetOutputOpt(kOutputToFolder);
+        f.conversions.OutputOptions().SetOutputPath(f.Folder() + "/out");
+        f.players.SetMediaControlsBus(bus.Connect(QStringLiteral("mpris-window")));
         MediaKeysClient desktop(bus.Connect(QStringLiteral("mpris-desktop")));
         f.dialog->InputList()->selectAll();
-        f.dialog->Conversions().WavToMp3();
-        QVERIFY(f.dialog->Conversions().Running());
+        f.conversions.WavToMp3();
+        QVERIFY(f.conversions.Running());
         QCOMPARE(desktop.Get(kPlayer, QStringLiteral("CanPlay")).toBool(), false);
         QVERIFY(desktop.Call(kPlayer, QStringLiteral("Play")));
-        QCOMPARE(f.dialog->Players().Player()->GetState(), FilePlayer::PlayerStopped);
+        QCOMPARE(f.players.Player()->GetState(), FilePlayer::PlayerStopped);
         f.dialog->OnCommand(skin_layout::kIdWavToMp3);  // Cancel
         QVERIFY(WaitForJob(*f.dialog));
         QCOMPARE(desktop.Get(kPlayer, QStringLiteral("CanPlay")).toBool(), true);

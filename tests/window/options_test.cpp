@@ -447,7 +447,7 @@ private Q_SLOTS:
         EncoderSettings loaded;
         {
             WindowFixture f;
-            loaded = f.dialog->Conversions().EncoderConfig();
+            loaded = f.conversions.EncoderConfig();
             QVERIFY(!QFile::exists(platform::RegistryFilePath()));  // no store could be made
         }
         qputenv("XDG_CONFIG_HOME", configHome);
@@ -461,17 +461,17 @@ private Q_SLOTS:
     void okSavesBothRecordsCancelSavesNothing()
     {
         WindowFixture f;
-        f.dialog->Conversions().OutputOptions().SetOutputPath("/before");
-        QVERIFY(SaveOutputOptions(f.dialog->Conversions().OutputOptions()));
-        const EncoderSettings before = f.dialog->Conversions().EncoderConfig();
+        f.conversions.OutputOptions().SetOutputPath("/before");
+        QVERIFY(SaveOutputOptions(f.conversions.OutputOptions()));
+        const EncoderSettings before = f.conversions.EncoderConfig();
         AnswerNextSheet(false, [](OptionsSheet& sheet) {
             sheet.GeneralPage()->PathEdit()->setText("/typed-then-cancelled");
             sheet.Tabs()->setCurrentIndex(1);
             sheet.EncodePage()->BitRateSlider()->setValue(13);
         });
-        f.dialog->Conversions().EditOptions();
-        QCOMPARE(f.dialog->Conversions().OutputOptions().OutputPath(), QStringLiteral("/before"));
-        QCOMPARE(f.dialog->Conversions().EncoderConfig(), before);
+        f.conversions.EditOptions();
+        QCOMPARE(f.conversions.OutputOptions().OutputPath(), QStringLiteral("/before"));
+        QCOMPARE(f.conversions.EncoderConfig(), before);
         QVERIFY(before.bitRate != 320);
         OutputSettings stored = LoadOutputOptions().ValueOr(OutputSettings());
         QCOMPARE(stored.OutputPath(), QStringLiteral("/before"));
@@ -488,20 +488,20 @@ private Q_SLOTS:
             QCOMPARE(version->accessibleName(), QStringLiteral("ID3v2 version"));
             version->setCurrentIndex(version->findData(4));
         });
-        f.dialog->Conversions().EditOptions();
-        QCOMPARE(f.dialog->Conversions().EncoderConfig().bitRate, 192u);
+        f.conversions.EditOptions();
+        QCOMPARE(f.conversions.EncoderConfig().bitRate, 192u);
         stored = LoadOutputOptions().ValueOr(OutputSettings());
         QCOMPARE(stored.PlaySound(), 0);
         QCOMPARE(stored.CopyTags(), 0);
-        QCOMPARE(f.dialog->Conversions().OutputOptions().CopyTags(), 0);
+        QCOMPARE(f.conversions.OutputOptions().CopyTags(), 0);
         QCOMPARE(stored.Id3v2Version(), 4);
-        QCOMPARE(f.dialog->Conversions().OutputOptions().Id3v2Version(), 4);
+        QCOMPARE(f.conversions.OutputOptions().Id3v2Version(), 4);
         // The stored choice is what the page shows next time.
         AnswerNextSheet(false, [](OptionsSheet& sheet) {
             sheet.Tabs()->setCurrentIndex(1);
             QCOMPARE(sheet.EncodePage()->Id3v2VersionBox()->currentData().toInt(), 4);
         });
-        f.dialog->Conversions().EditOptions();
+        f.conversions.EditOptions();
         QCOMPARE(stored.OutputPath(), QStringLiteral("/before"));
         const EncoderSettings saved = LoadEncoderSettings().ValueOr(PlainEncoderSettings());
         QCOMPARE(saved.bitRate, 192u);
@@ -514,19 +514,19 @@ private Q_SLOTS:
     {
         WindowFixture f;
         const QString wav = f.WriteWav("keep me.wav");
-        f.dialog->Lists().AddFileEntry(wav);
+        f.lists.AddFileEntry(wav);
         const QString out = f.Folder() + "/out";
-        f.dialog->Conversions().OutputOptions().SetOutputOpt(kOutputToFolder);
-        f.dialog->Conversions().OutputOptions().SetOutputPath(out);
-        f.dialog->Conversions().OutputOptions().SetDeleteOriginal(0);
+        f.conversions.OutputOptions().SetOutputOpt(kOutputToFolder);
+        f.conversions.OutputOptions().SetOutputPath(out);
+        f.conversions.OutputOptions().SetDeleteOriginal(0);
         AnswerNextSheet(false, [](OptionsSheet& sheet) {
             sheet.GeneralPage()->DeleteCheck()->setChecked(true);
             sheet.GeneralPage()->SameFolderRadio()->click();
         });
-        f.dialog->Conversions().EditOptions();
-        QCOMPARE(f.dialog->Conversions().OutputOptions().DeleteOriginal(), 0);
+        f.conversions.EditOptions();
+        QCOMPARE(f.conversions.OutputOptions().DeleteOriginal(), 0);
         f.dialog->InputList()->selectAll();
-        f.dialog->Conversions().WavToMp3();
+        f.conversions.WavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
         QVERIFY(QFile::exists(wav));
         QVERIFY(QFile::exists(out + "/keep me.mp3"));
@@ -536,9 +536,9 @@ private Q_SLOTS:
     void okWithoutTheEncoderTabSavesItUnchanged()
     {
         WindowFixture f;
-        f.dialog->Conversions().EncoderConfig() = Config(40, 256, 7, 9);  // values the page would change
+        f.conversions.EncoderConfig() = Config(40, 256, 7, 9);  // values the page would change
         AnswerNextSheet(true);
-        f.dialog->Conversions().EditOptions();
+        f.conversions.EditOptions();
         // As stored: loading would mend the mode, which is out of range.
         platform::RegKey key;
         QCOMPARE(key.Open(kSettingsKey, platform::KEY_READ), platform::ERROR_SUCCESS);

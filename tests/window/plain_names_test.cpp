@@ -76,11 +76,11 @@ private Q_SLOTS:
         QVERIFY(WriteID3V1(fields, path, texts, 12));
 
         // The lists: the row says the name; its tooltip shows path, details and all as text.
-        QVERIFY(f.dialog->Lists().AddFileEntry(path) >= 0);
-        f.dialog->Lists().OutputModel().Add(path);
+        QVERIFY(f.lists.AddFileEntry(path) >= 0);
+        f.lists.OutputModel().Add(path);
         f.dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.dialog.get(), 30000));
-        QCOMPARE(f.dialog->Lists().InputModel().data(f.dialog->Lists().InputModel().index(0, 0)).toString(), name);
+        QCOMPARE(f.lists.InputModel().data(f.lists.InputModel().index(0, 0)).toString(), name);
         for (SkinListView* list : {f.dialog->InputList(), f.dialog->OutputList()}) {
             const QString wanted = list->model()->index(0, 0).data(Qt::ToolTipRole).toString();
             QVERIFY(wanted.startsWith(path));

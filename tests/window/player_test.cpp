@@ -86,51 +86,51 @@ private Q_SLOTS:
         const QString in = f.WriteWav("in.wav", 3.0);
         const QString other = f.WriteWav("other.wav", 3.0);
         const QString out = f.WriteMp3("out.mp3", 1.0);
-        f.dialog->Lists().AddFileEntry(in);
-        f.dialog->Lists().AddFileEntry(other);
-        f.dialog->Lists().OutputModel().Add(out);
-        FilePlayer* player = f.dialog->Players().Player();
+        f.lists.AddFileEntry(in);
+        f.lists.AddFileEntry(other);
+        f.lists.OutputModel().Add(out);
+        FilePlayer* player = f.players.Player();
 
-        f.dialog->Players().Play();  // nothing selected
+        f.players.Play();  // nothing selected
         QCOMPARE(player->GetState(), FilePlayer::PlayerStopped);
-        f.dialog->Players().Pause();  // pause while nothing plays is ignored
+        f.players.Pause();  // pause while nothing plays is ignored
         QCOMPARE(player->GetState(), FilePlayer::PlayerStopped);
 
         Select(f.dialog->OutputList(), {0});
-        f.dialog->Players().Play();  // only the output list has a selection
+        f.players.Play();  // only the output list has a selection
         QCOMPARE(player->GetFile(), out);
         QCOMPARE(player->GetState(), FilePlayer::PlayerPlaying);
         QVERIFY(player->Length() >= 900);
 
         Select(f.dialog->InputList(), {0});
-        f.dialog->Players().Play();  // the input list comes first
+        f.players.Play();  // the input list comes first
         QCOMPARE(player->GetFile(), in);
         QCOMPARE(player->Length(), 3000);
 
-        f.dialog->Players().Pause();
+        f.players.Pause();
         QCOMPARE(player->GetState(), FilePlayer::PlayerPaused);
         Deselect(f.dialog->InputList(), {0});
         Select(f.dialog->InputList(), {1});
-        f.dialog->Players().Play();  // continues the paused file whatever is selected
+        f.players.Play();  // continues the paused file whatever is selected
         QCOMPARE(player->GetState(), FilePlayer::PlayerPlaying);
         QCOMPARE(player->GetFile(), in);
 
-        f.dialog->Players().Next();
+        f.players.Next();
         QCOMPARE(player->GetFile(), other);
-        f.dialog->Players().Next();  // the last entry: nothing
+        f.players.Next();  // the last entry: nothing
         QCOMPARE(player->GetFile(), other);
-        f.dialog->Players().Previous();
+        f.players.Previous();
         QCOMPARE(player->GetFile(), in);
-        f.dialog->Players().Previous();  // the first entry: nothing
+        f.players.Previous();  // the first entry: nothing
         QCOMPARE(player->GetFile(), in);
 
         f.dialog->PositionBar()->SetPos(40);
-        f.dialog->Players().Stop();
+        f.players.Stop();
         QCOMPARE(player->GetState(), FilePlayer::PlayerStopped);
         QCOMPARE(player->GetFile(), QString());
         QCOMPARE(f.dialog->PositionBar()->GetPos(), 0);
         QCOMPARE(player->GetPositionPercent(), 0);
-        f.dialog->Players().Next();  // after Stop: nothing
+        f.players.Next();  // after Stop: nothing
         QCOMPARE(player->GetState(), FilePlayer::PlayerStopped);
         QCOMPARE(f.messages->Messages().size(), 0);
     }
@@ -152,29 +152,29 @@ private Q_SLOTS:
         WindowFixture f;
         const QString bogus = f.Folder() + "/bogus.wav";
         QVERIFY(WriteBytes(bogus, bytes));
-        f.dialog->Lists().AddFileEntry(bogus);
+        f.lists.AddFileEntry(bogus);
         Select(f.dialog->InputList(), {0});
-        f.dialog->Players().Play();
+        f.players.Play();
         QCOMPARE(f.messages->Texts().size(), 1);
         QVERIFY(f.messages->Texts()[0].startsWith("Cannot play " + bogus + ": "));
         QVERIFY(f.messages->Texts()[0].endsWith(reason));
-        QCOMPARE(f.dialog->Players().Player()->GetState(), FilePlayer::PlayerPlaying);
-        QCOMPARE(f.dialog->Players().Player()->Length(), 0);
-        QCOMPARE(f.dialog->Players().Player()->GetPositionPercent(), 0);
+        QCOMPARE(f.players.Player()->GetState(), FilePlayer::PlayerPlaying);
+        QCOMPARE(f.players.Player()->Length(), 0);
+        QCOMPARE(f.players.Player()->GetPositionPercent(), 0);
     }
 
     void fileThatPlaysToItsEnd()
     {
         WindowFixture f;
-        const std::shared_ptr<PlaybackStates> playing = SteerPlayer(*f.dialog->Players().Player());
+        const std::shared_ptr<PlaybackStates> playing = SteerPlayer(*f.players.Player());
         const QString file = f.WriteWav("short.wav");
-        f.dialog->Lists().AddFileEntry(file);
+        f.lists.AddFileEntry(file);
         Select(f.dialog->InputList(), {0});
-        f.dialog->Players().Play();
-        const InputListModel& list = f.dialog->Lists().InputModel();
+        f.players.Play();
+        const InputListModel& list = f.lists.InputModel();
         QCOMPARE(list.PlayingMarkShown(), PlayingMark::Playing);
         QCOMPARE(MarkOf(list, 0), RowMark::Playing);
-        QCOMPARE(f.dialog->Players().Player()->Length(), 3000);
+        QCOMPARE(f.players.Player()->Length(), 3000);
         (*playing)[file].positionMs = 2000;
         QTRY_COMPARE(f.dialog->PositionBar()->GetPos(), 66);  // the position timer's next tick
         // The end: the position timer sees it and says so on the mark.
@@ -183,8 +183,8 @@ private Q_SLOTS:
         QTRY_COMPARE(list.PlayingMarkShown(), PlayingMark::Ended);
         // The file stays the player's, still playing in its state; the bar refuses 100 and keeps
         // the last position before the end.
-        QCOMPARE(f.dialog->Players().Player()->GetState(), FilePlayer::PlayerPlaying);
-        QCOMPARE(f.dialog->Players().Player()->GetFile(), file);
+        QCOMPARE(f.players.Player()->GetState(), FilePlayer::PlayerPlaying);
+        QCOMPARE(f.players.Player()->GetFile(), file);
         QCOMPARE(list.PlayingPath(), file);
         QCOMPARE(MarkOf(list, 0), RowMark::Ended);
         QCOMPARE(f.dialog->PositionBar()->GetPos(), 66);
@@ -204,21 +204,21 @@ private Q_SLOTS:
         QFETCH(bool, next);
         QFETCH(int, then);
         WindowFixture f;
-        const std::shared_ptr<PlaybackStates> playing = SteerPlayer(*f.dialog->Players().Player());
-        f.dialog->Lists().AddFileEntry(f.WriteWav("a.wav"));
-        f.dialog->Lists().AddFileEntry(f.WriteWav("b.wav"));
-        const InputListModel& list = f.dialog->Lists().InputModel();
+        const std::shared_ptr<PlaybackStates> playing = SteerPlayer(*f.players.Player());
+        f.lists.AddFileEntry(f.WriteWav("a.wav"));
+        f.lists.AddFileEntry(f.WriteWav("b.wav"));
+        const InputListModel& list = f.lists.InputModel();
         SelectOnly(*f.dialog->InputList(), first);
-        f.dialog->Players().Play();
-        QCOMPARE(f.dialog->Players().Player()->GetFile(), list.PathAt(first));
+        f.players.Play();
+        QCOMPARE(f.players.Player()->GetFile(), list.PathAt(first));
         (*playing)[list.PathAt(first)].finished = true;
         QTRY_COMPARE(list.PlayingMarkShown(), PlayingMark::Ended);
         if (next)
-            f.dialog->Players().Next();
+            f.players.Next();
         else
-            f.dialog->Players().Previous();
-        QCOMPARE(f.dialog->Players().Player()->GetFile(), list.PathAt(then));
-        QCOMPARE(f.dialog->Players().Player()->GetState(), FilePlayer::PlayerPlaying);
+            f.players.Previous();
+        QCOMPARE(f.players.Player()->GetFile(), list.PathAt(then));
+        QCOMPARE(f.players.Player()->GetState(), FilePlayer::PlayerPlaying);
         QVERIFY(ShowsPlaying(list, then));
         QVERIFY(!ShowsPlaying(list, first));
         QCOMPARE(list.PlayingMarkShown(), PlayingMark::Playing);
@@ -227,17 +227,17 @@ private Q_SLOTS:
     void pauseShowsOnTheMark()
     {
         WindowFixture f;
-        SteerPlayer(*f.dialog->Players().Player());  // it never reaches its end meanwhile
-        f.dialog->Lists().AddFileEntry(f.WriteWav("long.wav"));
-        const InputListModel& list = f.dialog->Lists().InputModel();
+        SteerPlayer(*f.players.Player());  // it never reaches its end meanwhile
+        f.lists.AddFileEntry(f.WriteWav("long.wav"));
+        const InputListModel& list = f.lists.InputModel();
         Select(f.dialog->InputList(), {0});
-        f.dialog->Players().Play();
+        f.players.Play();
         QCOMPARE(list.PlayingMarkShown(), PlayingMark::Playing);
-        f.dialog->Players().Pause();
-        QCOMPARE(f.dialog->Players().Player()->GetState(), FilePlayer::PlayerPaused);
+        f.players.Pause();
+        QCOMPARE(f.players.Player()->GetState(), FilePlayer::PlayerPaused);
         QCOMPARE(MarkOf(list, 0), RowMark::Paused);
         QCOMPARE(list.PlayingMarkShown(), PlayingMark::Paused);
-        f.dialog->Players().Play();  // resumes
+        f.players.Play();  // resumes
         QCOMPARE(MarkOf(list, 0), RowMark::Playing);
     }
 

@@ -58,8 +58,8 @@ private Q_SLOTS:
         WindowFixture f;
         const QString sheet = WriteAlbum(f.Folder());
         QVERIFY(!sheet.isEmpty());
-        QCOMPARE(f.dialog->Lists().AddFileEntry(sheet), 2);
-        const InputListModel& model = f.dialog->Lists().InputModel();
+        QCOMPARE(f.lists.AddFileEntry(sheet), 2);
+        const InputListModel& model = f.lists.InputModel();
         QCOMPARE(Names(model), (QStringList{"01 - One", "02 - Two", "03 - Track"}));
         // 2.53 s, 3.45 s (its pregap is the first track's) and 3.01 s.
         QCOMPARE((QStringList{CellText(model, 0, 2), CellText(model, 1, 2), CellText(model, 2, 2)}),
@@ -69,7 +69,7 @@ private Q_SLOTS:
         QVERIFY(f.messages->Texts().isEmpty());
 
         // Listed already: said once for the sheet, and nothing is listed twice.
-        QCOMPARE(f.dialog->Lists().AddFileEntry(sheet), -1);
+        QCOMPARE(f.lists.AddFileEntry(sheet), -1);
         QCOMPARE(model.rowCount(), 3);
         QCOMPARE(f.messages->Texts(),
                  QStringList{QStringLiteral("The file %1 is already in the list.").arg(sheet)});
@@ -80,8 +80,8 @@ private Q_SLOTS:
         WindowFixture f;
         const QString sheet = f.Folder() + "/lost.cue";
         QVERIFY(WriteBytes(sheet, "FILE \"gone.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n"));
-        QCOMPARE(f.dialog->Lists().AddFileEntry(sheet), -1);
-        QCOMPARE(f.dialog->Lists().InputModel().rowCount(), 0);
+        QCOMPARE(f.lists.AddFileEntry(sheet), -1);
+        QCOMPARE(f.lists.InputModel().rowCount(), 0);
         QCOMPARE(f.messages->Texts(),
                  QStringList{
                      QStringLiteral("%1 cannot be split into its tracks: the file it names, %2, is missing")
@@ -103,12 +103,12 @@ private Q_SLOTS:
         QVERIFY(!sheet.isEmpty());
         if (drop) {
             Drop(f.dialog->InputList(), {sheet});
-            QTRY_COMPARE(f.dialog->Lists().InputModel().rowCount(), 3);
+            QTRY_COMPARE(f.lists.InputModel().rowCount(), 3);
         } else {
             f.AnswerOpenFiles({sheet});
-            f.dialog->Lists().AddFiles();
+            f.lists.AddFiles();
         }
-        QCOMPARE(Names(f.dialog->Lists().InputModel()), (QStringList{"01 - One", "02 - Two", "03 - Track"}));
+        QCOMPARE(Names(f.lists.InputModel()), (QStringList{"01 - One", "02 - Two", "03 - Track"}));
         QCOMPARE(SelectedRowList(f.dialog->InputList()), QList<int>{2});
         QVERIFY(f.messages->Texts().isEmpty());
     }
@@ -122,9 +122,9 @@ private Q_SLOTS:
         QVERIFY(!WriteAlbum(root + "/album").isEmpty());
         QVERIFY(WriteBytes(root + "/album/bonus.wav", MakeWav(Tone(440, kRate, 1, 0.2))));
         QVERIFY(WriteBytes(root + "/single.wav", MakeWav(Tone(440, kRate, 1, 0.2))));
-        f.dialog->Lists().OpenFiles({root});
-        QTRY_VERIFY(!f.dialog->Lists().ListingFolders());
-        QCOMPARE(Names(f.dialog->Lists().InputModel()),
+        f.lists.OpenFiles({root});
+        QTRY_VERIFY(!f.lists.ListingFolders());
+        QCOMPARE(Names(f.lists.InputModel()),
                  (QStringList{"01 - One", "02 - Two", "03 - Track", "bonus.wav", "single.wav"}));
         QVERIFY(f.messages->Texts().isEmpty());
     }
@@ -133,12 +133,12 @@ private Q_SLOTS:
     void eachTrackConvertsToAFileOfItsOwn()
     {
         WindowFixture f;
-        QVERIFY(f.dialog->Lists().AddFileEntry(WriteAlbum(f.Folder())) >= 0);
+        QVERIFY(f.lists.AddFileEntry(WriteAlbum(f.Folder())) >= 0);
         f.dialog->InputList()->selectAll();
-        f.dialog->Conversions().EncoderConfig().outputFormat = 1;  // FLAC
-        f.dialog->Conversions().OutputOptions().SetOutputOpt(kOutputToFolder);
-        f.dialog->Conversions().OutputOptions().SetOutputPath(f.Folder() + "/out");
-        f.dialog->Conversions().WavToMp3();
+        f.conversions.EncoderConfig().outputFormat = 1;  // FLAC
+        f.conversions.OutputOptions().SetOutputOpt(kOutputToFolder);
+        f.conversions.OutputOptions().SetOutputPath(f.Folder() + "/out");
+        f.conversions.WavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
         QCOMPARE(QDir(f.Folder() + "/out").entryList(QDir::Files, QDir::Name),
                  (QStringList{"01 - One.flac", "02 - Two.flac", "03 - Track.flac"}));
@@ -146,7 +146,7 @@ private Q_SLOTS:
         for (const char* name : {"01 - One.flac", "02 - Two.flac", "03 - Track.flac"})
             total += FramesOf(f.Folder() + "/out/" + QLatin1String(name));
         QCOMPARE(total, int64_t(kSeconds * kRate));
-        QCOMPARE(f.dialog->Lists().OutputModel().rowCount(), 3);
+        QCOMPARE(f.lists.OutputModel().rowCount(), 3);
     }
 
     // "Delete original file(s)" takes the image only when the batch converted every track of it;
@@ -163,27 +163,27 @@ private Q_SLOTS:
         QFETCH(QList<int>, rows);
         QFETCH(bool, gone);
         WindowFixture f;
-        QVERIFY(f.dialog->Lists().AddFileEntry(WriteAlbum(f.Folder())) >= 0);
+        QVERIFY(f.lists.AddFileEntry(WriteAlbum(f.Folder())) >= 0);
         Select(f.dialog->InputList(), rows);
-        f.dialog->Conversions().OutputOptions().SetOutputOpt(kOutputToFolder);
-        f.dialog->Conversions().OutputOptions().SetOutputPath(f.Folder() + "/out");
-        f.dialog->Conversions().OutputOptions().SetDeleteOriginal(1);
-        f.dialog->Conversions().WavToMp3();
+        f.conversions.OutputOptions().SetOutputOpt(kOutputToFolder);
+        f.conversions.OutputOptions().SetOutputPath(f.Folder() + "/out");
+        f.conversions.OutputOptions().SetDeleteOriginal(1);
+        f.conversions.WavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
-        QCOMPARE(f.dialog->Lists().Batch().Counts().converted, int(rows.size()));
+        QCOMPARE(f.lists.Batch().Counts().converted, int(rows.size()));
         const QString image = f.Folder() + "/image.wav";
         QCOMPARE(!QFileInfo::exists(image), gone);
         QVERIFY(QFileInfo::exists(f.Folder() + "/album.cue"));  // the sheet is no original
         if (gone) {
-            QCOMPARE(f.dialog->Lists().InputModel().rowCount(), 0);
+            QCOMPARE(f.lists.InputModel().rowCount(), 0);
             return;
         }
-        QCOMPARE(f.dialog->Lists().InputModel().rowCount(), 3);
+        QCOMPARE(f.lists.InputModel().rowCount(), 3);
         QVERIFY2(
             f.messages->Texts().contains("Kept 1 original: not every track of an album image converted."),
             qPrintable(f.messages->Texts().join('|')));
         const QString status =
-            RowData(f.dialog->Lists().InputModel(), 0, Qt::AccessibleDescriptionRole).toString();
+            RowData(f.lists.InputModel(), 0, Qt::AccessibleDescriptionRole).toString();
         QVERIFY2(
             status.endsWith("The original was kept: it is an album image, and only 2 of its 3 tracks were "
                             "converted"),

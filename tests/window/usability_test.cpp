@@ -35,17 +35,17 @@ private Q_SLOTS:
         SkinListView* input = f.dialog->InputList();
         const int count = f.dialog->OutputList()->VisibleRows() + 2;
         for (int i = 0; i < count; ++i)
-            f.dialog->Lists().AddFileEntry(f.WriteWav(QStringLiteral("s%1.wav").arg(i), 0.1));
+            f.lists.AddFileEntry(f.WriteWav(QStringLiteral("s%1.wav").arg(i), 0.1));
         WaitForLayout(input);
         QVERIFY(!RowInView(input, 0));  // the last added, not the first rows
         QVERIFY2(RowInView(input, count - 1), qPrintable(ViewState(input)));
         input->selectAll();
-        f.dialog->Conversions().OutputOptions().SetOutputOpt(kOutputToFolder);
-        f.dialog->Conversions().OutputOptions().SetOutputPath(f.Folder() + "/out");
-        f.dialog->Conversions().WavToMp3();
+        f.conversions.OutputOptions().SetOutputOpt(kOutputToFolder);
+        f.conversions.OutputOptions().SetOutputPath(f.Folder() + "/out");
+        f.conversions.WavToMp3();
         QVERIFY(WaitForJob(*f.dialog));
         const SkinListView* output = f.dialog->OutputList();
-        QCOMPARE(f.dialog->Lists().OutputModel().rowCount(), count);
+        QCOMPARE(f.lists.OutputModel().rowCount(), count);
         WaitForLayout(output);
         QVERIFY(TopRow(output) > 0);
         QVERIFY2(RowInView(output, count - 1), qPrintable(ViewState(output)));
@@ -93,8 +93,8 @@ private Q_SLOTS:
         QFETCH(QString, format);
         WindowFixture f;
         const QString path = mp3 ? f.WriteMp3("tip.mp3", 2.0) : f.WriteWav("tip.wav", 2.0);
-        const int row = f.dialog->Lists().AddFileEntry(path);
-        const QStringList lines = RowData(f.dialog->Lists().InputModel(), row, Qt::ToolTipRole).toString().split('\n');
+        const int row = f.lists.AddFileEntry(path);
+        const QStringList lines = RowData(f.lists.InputModel(), row, Qt::ToolTipRole).toString().split('\n');
         QCOMPARE(lines.value(0), path);
         QCOMPARE(lines.value(1),
                  QStringLiteral("Size: %1 bytes").arg(QLocale::system().toString(QFileInfo(path).size())));
@@ -104,7 +104,7 @@ private Q_SLOTS:
             QVERIFY(lines.value(3).endsWith(" kbit/s CBR"));
         QCOMPARE(lines.size(), 4);  // no batch has touched it: no status line
         // Every cell of the row tells the same.
-        QCOMPARE(RowData(f.dialog->Lists().InputModel(), row, Qt::ToolTipRole, 2).toString(), lines.join('\n'));
+        QCOMPARE(RowData(f.lists.InputModel(), row, Qt::ToolTipRole, 2).toString(), lines.join('\n'));
     }
 
     void disabledButtonsLookDisabled()
@@ -158,7 +158,7 @@ private Q_SLOTS:
         QVERIFY(WriteSettingString("DefaultSelectExt", stored));
         WindowFixture f;
         f.AnswerOpenFiles({});
-        f.dialog->Lists().AddFiles();
+        f.lists.AddFiles();
         QCOMPARE(
             f.LastRequest().filters,
             (QStringList{"Audio files (*.wav *.mp3 *.flac *.aif *.aiff *.aifc *.ogg *.oga *.opus *.cue *.WAV *.MP3 "
@@ -170,7 +170,7 @@ private Q_SLOTS:
         QCOMPARE(f.LastRequestedFilter(), requested);
 
         f.AnswerOpenFiles({f.WriteWav("x.wav")}, 1);  // the combined filter is remembered too
-        f.dialog->Lists().AddFiles();
+        f.lists.AddFiles();
         QCOMPARE(ReadSettingString("DefaultSelectExt").ValueOr("unread"), QStringLiteral("3"));
     }
 
@@ -184,34 +184,34 @@ private Q_SLOTS:
             QVERIFY(WriteBytes(folder + "/notes.txt", "text"));
             // The MP3 filter was shown, the names were typed: the WAV comes in, the text file not.
             f.AnswerOpenFiles({wav, folder + "/notes.txt"}, 2, folder);
-            f.dialog->Lists().AddFiles();
-            QCOMPARE(EntryPaths(f.dialog->Lists().InputModel()), QStringList{wav});
+            f.lists.AddFiles();
+            QCOMPARE(EntryPaths(f.lists.InputModel()), QStringList{wav});
             QCOMPARE(
                 f.messages->Texts(),
                 QStringList{"Only audio files (WAV, MP3, FLAC, AIFF, Ogg, Opus) and CUE sheets can be added:\nnotes.txt"});
         }
         WindowFixture next;  // as after a restart
         next.AnswerOpenFiles({});
-        next.dialog->Lists().AddFiles();
+        next.lists.AddFiles();
         QCOMPARE(next.LastRequest().folder, folder);
     }
 
     void nowPlayingMarkFollowsNext()
     {
         WindowFixture f;
-        const InputListModel& list = f.dialog->Lists().InputModel();
-        f.dialog->Lists().AddFileEntry(f.WriteWav("one.wav", 2.0));
-        f.dialog->Lists().AddFileEntry(f.WriteWav("two.wav", 2.0));
+        const InputListModel& list = f.lists.InputModel();
+        f.lists.AddFileEntry(f.WriteWav("one.wav", 2.0));
+        f.lists.AddFileEntry(f.WriteWav("two.wav", 2.0));
         Select(f.dialog->InputList(), {0});
-        f.dialog->Players().Play();
+        f.players.Play();
         QVERIFY(ShowsPlaying(list, 0));
         QVERIFY(!ShowsPlaying(list, 1));
-        f.dialog->Players().Next();
+        f.players.Next();
         QVERIFY(!ShowsPlaying(list, 0));
         QVERIFY(ShowsPlaying(list, 1));
-        f.dialog->Players().Previous();
+        f.players.Previous();
         QVERIFY(ShowsPlaying(list, 0));
-        f.dialog->Players().Stop();
+        f.players.Stop();
         QVERIFY(!ShowsPlaying(list, 0) && !ShowsPlaying(list, 1));
         QCOMPARE(f.dialog->PositionBar()->GetPos(), 0);
     }
@@ -222,7 +222,7 @@ private Q_SLOTS:
         f.dialog->show();
         SkinListView* list = f.dialog->InputList();
         for (const char* name : {"a.wav", "b.wav", "c.wav"})
-            f.dialog->Lists().AddFileEntry(f.WriteWav(name, 2.0));
+            f.lists.AddFileEntry(f.WriteWav(name, 2.0));
         list->setFocus();
 
         QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
@@ -231,13 +231,13 @@ private Q_SLOTS:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(20, list->RowHeight() + 2));
         QCOMPARE(SelectedRowList(list), QList<int>{1});
         QTest::keyClick(list, Qt::Key_Return);
-        QCOMPARE(f.dialog->Players().Player()->GetState(), FilePlayer::PlayerPlaying);
-        QCOMPARE(f.dialog->Players().Player()->GetFile(), f.dialog->Lists().InputModel().PathAt(1));
+        QCOMPARE(f.players.Player()->GetState(), FilePlayer::PlayerPlaying);
+        QCOMPARE(f.players.Player()->GetFile(), f.lists.InputModel().PathAt(1));
         QVERIFY(f.dialog->isVisible());  // Enter plays; it does not end the program
-        f.dialog->Players().Stop();
+        f.players.Stop();
 
         QTest::keyClick(list, Qt::Key_Delete);
-        QCOMPARE(Names(f.dialog->Lists().InputModel()), (QStringList{"a.wav", "c.wav"}));
+        QCOMPARE(Names(f.lists.InputModel()), (QStringList{"a.wav", "c.wav"}));
     }
 
     void commandsThatCannotStartAProgramSaySo_data()
@@ -264,10 +264,10 @@ private Q_SLOTS:
     {
         WindowFixture f;
         const QString wav = f.WriteWav("shown.wav");
-        f.dialog->Lists().OutputModel().Add(wav);
+        f.lists.OutputModel().Add(wav);
         Select(f.dialog->OutputList(), {0});
         f.shell->SetOpens(false);
-        f.dialog->Lists().OpenOutputFolder();
+        f.lists.OpenOutputFolder();
         QCOMPARE(f.messages->Texts(),
                  QStringList{"No file manager could be started to show the folder " + f.Folder() + "."});
     }

@@ -74,6 +74,10 @@ bool QuestionBoxes::eventFilter(QObject* watched, QEvent* event)
 }
 
 WindowFixture::WindowFixture()
+    : dialog(std::make_unique<MainWindow>()),
+      lists(dialog->Lists()),
+      players(dialog->Players()),
+      conversions(dialog->Conversions())
 {
     m_folder = TestHome() + "/w-" + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
     QDir().mkpath(m_folder);
@@ -86,9 +90,8 @@ WindowFixture::WindowFixture()
         answer.folder = m_answerFolder;
         return answer;
     });
-    dialog = std::make_unique<MainWindow>();
     // The desktop's media keys never reach a test's window; tests of them give it a bus of their own.
-    dialog->Players().SetMediaControlsBus(QDBusConnection(QStringLiteral("no bus for media keys")));
+    players.SetMediaControlsBus(QDBusConnection(QStringLiteral("no bus for media keys")));
 }
 
 WindowFixture::~WindowFixture()

@@ -78,6 +78,10 @@ struct WindowFixture {
     ScopedRecorder<ShellRecorder> shell;
     QuestionBoxes questions;
     std::unique_ptr<MainWindow> dialog;
+    // The window's controllers, which most tests drive (the window shows what they decide).
+    ListController& lists;
+    PlayerController& players;
+    ConversionController& conversions;
 
 private:
     QStringList m_files;

@@ -89,12 +89,12 @@ private Q_SLOTS:
         WindowFixture f;
         const QString wav = f.WriteWav("Song.WAV", 1.0);
         const QString mp3 = f.WriteMp3("Tune.mp3", 2.0);
-        f.dialog->Lists().AddFileEntry(f.WriteWav("earlier.wav"));
+        f.lists.AddFileEntry(f.WriteWav("earlier.wav"));
         Select(f.dialog->InputList(), {0});
         f.AnswerOpenFiles({wav, mp3}, 3);  // "Wave Files", which has always been stored as 2
         const qsizetype log = f.LogSize();
-        f.dialog->Lists().AddFiles();
-        const InputListModel& list = f.dialog->Lists().InputModel();
+        f.lists.AddFiles();
+        const InputListModel& list = f.lists.InputModel();
         QCOMPARE(Names(list), (QStringList{"earlier.wav", "Song.WAV", "Tune.mp3"}));
         QCOMPARE(list.PathAt(1), wav);  // paths keep their case
         QCOMPARE(CellText(list, 1, 2), QStringLiteral("00:01"));
@@ -108,7 +108,7 @@ private Q_SLOTS:
         WindowFixture next;  // a new window opens the dialog with the remembered filter
         next.AnswerOpenFiles({});
         const qsizetype before = next.LogSize();
-        next.dialog->Lists().AddFiles();
+        next.lists.AddFiles();
         QCOMPARE(next.LastRequestedFilter(), 3);
         QCOMPARE(next.LogTail(before), QByteArray("Add dialog canceled.\r\n"));
     }
@@ -119,8 +119,8 @@ private Q_SLOTS:
         const QString a = f.WriteWav("a.wav");
         const QString b = f.WriteWav("b.wav");
         f.AnswerOpenFiles({a, a, b});
-        f.dialog->Lists().AddFiles();
-        QCOMPARE(Names(f.dialog->Lists().InputModel()), (QStringList{"a.wav", "b.wav"}));
+        f.lists.AddFiles();
+        QCOMPARE(Names(f.lists.InputModel()), (QStringList{"a.wav", "b.wav"}));
         QCOMPARE(f.messages->Texts(), QStringList{"The file " + a + " is already in the list."});
         QCOMPARE(f.messages->Messages()[0].caption, QStringLiteral("Wendrake"));
     }
@@ -134,7 +134,7 @@ private Q_SLOTS:
         const SkinListView* list = f.dialog->InputList();
         const int count = list->VisibleRows() + 3;
         for (int i = 0; i < count; ++i)
-            QVERIFY(f.dialog->Lists().AddFileEntry(f.WriteWav(QStringLiteral("n%1.wav").arg(i), 0.1)) >= 0);
+            QVERIFY(f.lists.AddFileEntry(f.WriteWav(QStringLiteral("n%1.wav").arg(i), 0.1)) >= 0);
         WaitForLayout(list);
         QVERIFY(TopRow(list) > 0);
         QVERIFY2(RowInView(list, count - 1), qPrintable(ViewState(list)));
@@ -144,12 +144,12 @@ private Q_SLOTS:
     {
         WindowFixture f;
         const QString known = f.WriteWav("known.wav");
-        f.dialog->Lists().AddFileEntry(known);
+        f.lists.AddFileEntry(known);
         const QString one = f.WriteWav("One.WAV");
         const QString two = f.WriteMp3("two.mp3");
         Select(f.dialog->InputList(), {0});
         Drop(f.dialog->InputList(), {one, known, f.Folder() + "/notes.txt", two});
-        QCOMPARE(Names(f.dialog->Lists().InputModel()), (QStringList{"known.wav", "One.WAV", "two.mp3"}));
+        QCOMPARE(Names(f.lists.InputModel()), (QStringList{"known.wav", "One.WAV", "two.mp3"}));
         QCOMPARE(f.messages->Texts().size(), 1);
         QVERIFY2(f.messages->Texts()[0].contains(known), qPrintable(f.messages->Texts()[0]));
         QCOMPARE(SelectedRowList(f.dialog->InputList()), QList<int>{2});
@@ -163,9 +163,9 @@ private Q_SLOTS:
         const QString bogus = f.Folder() + "/y.wav";
         QVERIFY(WriteBytes(bogus, "not a wave file"));
         const qsizetype log = f.LogSize();
-        QCOMPARE(f.dialog->Lists().AddFileEntry(empty), 0);
-        QCOMPARE(f.dialog->Lists().AddFileEntry(bogus), 1);
-        const InputListModel& list = f.dialog->Lists().InputModel();
+        QCOMPARE(f.lists.AddFileEntry(empty), 0);
+        QCOMPARE(f.lists.AddFileEntry(bogus), 1);
+        const InputListModel& list = f.lists.InputModel();
         QCOMPARE(CellText(list, 0, 2), QStringLiteral("--:--"));
         QCOMPARE(CellText(list, 0, 1), QStringLiteral("0.00 MB"));
         QCOMPARE(list.PathAt(0), empty);
@@ -203,23 +203,23 @@ private Q_SLOTS:
         const QString good = f.WriteWav("good.wav");
         const QStringList given = paths + QStringList{good};
         if (route == "open files")
-            f.dialog->Lists().OpenFiles(given);
+            f.lists.OpenFiles(given);
         else if (route == "drop")
             Drop(f.dialog->InputList(), given);
         else if (route == "add dialog") {
             f.AnswerOpenFiles(given);
-            f.dialog->Lists().AddFiles();
+            f.lists.AddFiles();
         } else if (route == "folder")
-            f.dialog->Lists().OpenFiles({f.Folder()});
+            f.lists.OpenFiles({f.Folder()});
         else
-            f.dialog->Lists().AddFileEntry(paths.first());
-        QTRY_VERIFY(!f.dialog->Lists().ListingFolders());  // folders are listed while the window goes on
+            f.lists.AddFileEntry(paths.first());
+        QTRY_VERIFY(!f.lists.ListingFolders());  // folders are listed while the window goes on
 
         // Every entry is listed: only the tag is passed over, the time comes from the frames.
         for (const QString& path : paths) {
-            const int row = f.dialog->Lists().InputModel().RowOf(path);
+            const int row = f.lists.InputModel().RowOf(path);
             QVERIFY2(row >= 0, qPrintable(path));
-            QCOMPARE(CellText(f.dialog->Lists().InputModel(), row, 2), QStringLiteral("00:00"));
+            QCOMPARE(CellText(f.lists.InputModel(), row, 2), QStringLiteral("00:00"));
         }
         QCOMPARE(f.messages->Messages().size(), 1);
         const auto box = f.messages->Messages()[0];
@@ -289,14 +289,14 @@ private Q_SLOTS:
     {
         WindowFixture f;
         const QString mp3 = f.WriteMp3("done.mp3");
-        f.dialog->Lists().OutputModel().Add(mp3);
-        f.dialog->Lists().OpenOutputFolder();
+        f.lists.OutputModel().Add(mp3);
+        f.lists.OpenOutputFolder();
         QCOMPARE(f.shell->Opened(), QList<QUrl>{});  // nothing selected
         Select(f.dialog->OutputList(), {0});
-        f.dialog->Lists().OpenOutputFolder();
+        f.lists.OpenOutputFolder();
         QCOMPARE(f.shell->Opened(), QList<QUrl>{QUrl::fromLocalFile(f.Folder())});
         QFile::remove(mp3);
-        f.dialog->Lists().OpenOutputFolder();
+        f.lists.OpenOutputFolder();
         QCOMPARE(f.shell->Opened().size(), 1);
         QCOMPARE(f.messages->Messages().size(), 1);
     }
@@ -343,7 +343,7 @@ private Q_SLOTS:
         QFETCH(int, modifiers);
         QFETCH(bool, closes);
         WindowFixture f;
-        f.dialog->Lists().AddFileEntry(f.WriteWav("kept.wav"));
+        f.lists.AddFileEntry(f.WriteWav("kept.wav"));
         f.dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.dialog.get(), 30000));
         QWidget* target = focus == "input"    ? static_cast<QWidget*>(f.dialog->InputList())
@@ -355,7 +355,7 @@ private Q_SLOTS:
         else
             QVERIFY(f.dialog->windowHandle()->close());
         QCOMPARE(!f.dialog->isVisible(), closes);
-        QCOMPARE(f.dialog->Lists().InputModel().rowCount(), 1);
+        QCOMPARE(f.lists.InputModel().rowCount(), 1);
         QCOMPARE(f.dialog->result(), int(QDialog::Rejected));  // never accepted by a key
     }
 
