@@ -1,0 +1,170 @@
+// Album images as lists hold them: each track named and timed from its sheet, the images a sheet
+// beside them cuts known as such, and an image removed as an original only once every track of
+// it converted and checks out.
+#include "core/batch/folder_sheets.h"
+#include "core/batch/listed_tracks.h"
+#include "core/convert/original_removal.h"
+#include "core/io/output_file.h"
+#include "support/audio.h"
+#include "support/test_main.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <filesystem>
+
+using namespace test;
+
+namespace {
+
+constexpr int kRate = 8000;
+
+QString Path(const QString& name)
+{
+    return TestHome() + "/album-tracks/" + name;
+}
+
+bool WriteTone(const QString& path, double seconds)
+{
+    return WriteBytes(path, MakeWav(Tone(440, kRate, 1, seconds)));
+}
+
+// Two images on one sheet: two tracks of a.wav (6 s), one of b.wav (3 s).
+const QByteArray kTwoImages =
+    "TITLE \"Pair\"\nFILE \"a.wav\" WAVE\n"
+    " TRACK 01 AUDIO\n  TITLE \"First\"\n  INDEX 01 00:00:00\n"
+    " TRACK 02 AUDIO\n  INDEX 01 00:04:00\n"
+    "FILE \"b.wav\" WAVE\n"
+    " TRACK 03 AUDIO\n  TITLE \"Third\"\n  INDEX 01 00:00:00\n";
+
+// A converted track as the batch records it: its target written now, the image read as it is.
+ConvertedSource Converted(const std::shared_ptr<const CueTrack>& track, const QString& target, double seconds)
+{
+    if (!WriteTone(target, seconds))
+        return {};
+    ConvertedSource converted{track->file, target, platform::IdentityOf(target), Result<void>::Done()};
+    converted.read = platform::IdentityOf(track->file);
+    converted.cutShort = QString();
+    converted.track = track;
+    return converted;
+}
+
+}  // namespace
+
+class AlbumTracksTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        std::filesystem::remove_all(QFile::encodeName(Path({})).toStdString());
+        QVERIFY(QDir().mkpath(Path({})));
+    }
+
+    // Named as their targets are without a pattern, timed by their own cut points, sized by
+    // their share of their image, and each knows how many tracks its image holds.
+    void aSheetListsAsItsTracks()
+    {
+        QVERIFY(WriteTone(Path("a.wav"), 6));
+        QVERIFY(WriteTone(Path("b.wav"), 3));
+        QVERIFY(WriteBytes(Path("pair.cue"), kTwoImages));
+        const auto tracks = ListedTracksOf(Path("pair.cue"));
+        QVERIFY(tracks);
+        QVERIFY2(*tracks, qPrintable(tracks->Reason()));
+        const std::vector<ListedTrack>& listed = **tracks;
+        QCOMPARE(listed.size(), size_t(3));
+        QCOMPARE(listed[0].name, QStringLiteral("01 - First"));
+        QCOMPARE(listed[1].name, QStringLiteral("02 - Track"));
+        QCOMPARE(listed[2].name, QStringLiteral("03 - Third"));
+        QCOMPARE(listed[1].listedAs, Path("pair.cue") + " (track 2)");
+        QCOMPARE((std::vector<int64_t>{listed[0].seconds, listed[1].seconds, listed[2].seconds}),
+                 (std::vector<int64_t>{4, 2, 3}));
+        const int64_t aBytes = QFileInfo(Path("a.wav")).size();
+        QVERIFY(std::abs(listed[0].bytes - aBytes * 2 / 3) <= 1);
+        QCOMPARE(listed[2].bytes, QFileInfo(Path("b.wav")).size());
+        QCOMPARE((std::vector<int>{listed[0].track->imageTracks, listed[1].track->imageTracks,
+                                   listed[2].track->imageTracks}),
+                 (std::vector<int>{2, 2, 1}));
+    }
+
+    void aFileWithoutASheetListsAsItself()
+    {
+        QVERIFY(WriteTone(Path("plain.wav"), 1));
+        QVERIFY(!ListedTracksOf(Path("plain.wav")));
+    }
+
+    // The images a usable sheet in their folder cuts, and no other file; a sheet that cannot be
+    // used covers nothing, and says why.
+    void aFolderKnowsTheImagesItsSheetsCut()
+    {
+        QVERIFY(WriteTone(Path("a.wav"), 6));
+        QVERIFY(WriteTone(Path("b.wav"), 3));
+        QVERIFY(WriteTone(Path("other.wav"), 1));
+        QVERIFY(WriteBytes(Path("pair.cue"), kTwoImages));
+        QVERIFY(QDir().mkpath(Path("sub")));
+        QVERIFY(WriteTone(Path("sub/c.wav"), 1));
+        QVERIFY(WriteBytes(Path("sub/broken.CUE"),
+                           "FILE \"gone.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n"));
+        FolderSheets sheets;
+        QVERIFY(sheets.IsImageOfSheet(Path("a.wav")));
+        QVERIFY(!sheets.IsImageOfSheet(Path("other.wav")));
+        QVERIFY(!sheets.IsImageOfSheet(Path("sub/c.wav")));
+        const Result<std::vector<ListedTrack>> broken = sheets.TracksOf(Path("sub/broken.CUE"));
+        QVERIFY(!broken);
+        QVERIFY2(broken.Reason().contains("gone.wav"), qPrintable(broken.Reason()));
+        // Back in the folder it left: its sheet is read again, and still cuts the same images.
+        QVERIFY(sheets.IsImageOfSheet(Path("b.wav")));
+        QCOMPARE(sheets.TracksOf(Path("pair.cue"))->size(), size_t(3));
+    }
+
+    // The image goes with its last track, and only when every track of it came out whole.
+    void theImageGoesOnlyWithEveryTrack_data()
+    {
+        QTest::addColumn<QString>("spoil");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("every track converted") << ""
+                                               << "";
+        QTest::newRow("a track left out")
+            << "leave out"
+            << "it is an album image, and only 1 of its 2 tracks were converted";
+        QTest::newRow("a track's output replaced since") << "replace"
+                                                         << "is not the file its conversion wrote";
+        QTest::newRow("a track's output too short") << "short"
+                                                    << "plays 0.500 s, the original 2.000 s";
+        QTest::newRow("the image changed since") << "touch"
+                                                 << "it changed during the batch";
+    }
+    void theImageGoesOnlyWithEveryTrack()
+    {
+        QFETCH(QString, spoil);
+        QFETCH(QString, kept);
+        QVERIFY(WriteTone(Path("a.wav"), 6));
+        QVERIFY(WriteTone(Path("b.wav"), 3));
+        QVERIFY(WriteBytes(Path("pair.cue"), kTwoImages));
+        const auto tracks = ListedTracksOf(Path("pair.cue"));
+        QVERIFY(tracks && *tracks);
+        const std::vector<ListedTrack>& listed = **tracks;
+        std::vector<ConvertedSource> converted{Converted(listed[0].track, Path("one.wav"), 4)};
+        if (spoil != "leave out")
+            converted.push_back(Converted(listed[1].track, Path("two.wav"), spoil == "short" ? 0.5 : 2));
+        if (spoil == "short")
+            converted.back().targetCheck.reset();  // checked when the image is to go
+        if (spoil == "replace")
+            QVERIFY(WriteTone(Path("two.wav"), 2.5));  // another file, of another size, in its place
+        if (spoil == "touch")
+            QVERIFY(WriteTone(Path("a.wav"), 6.5));  // longer: another size
+        std::vector<const ConvertedSource*> records;
+        for (const ConvertedSource& record : converted)
+            records.push_back(&record);
+        const RemovalResult result = DeleteConvertedImage(records, OriginalRemoval::Permanently);
+        QCOMPARE(result.source, Path("a.wav"));
+        QCOMPARE(result.gone, kept.isEmpty());
+        QCOMPARE(QFileInfo::exists(Path("a.wav")), !kept.isEmpty());
+        QVERIFY2(result.keptBecause.contains(kept), qPrintable(result.keptBecause));
+        QVERIFY(QFileInfo::exists(Path("b.wav")));  // the sheet's other image is not this one
+    }
+};
+
+WENDRAKE_TEST(AlbumTracksTest)
+#include "album_tracks_test.moc"
