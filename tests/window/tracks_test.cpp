@@ -66,6 +66,11 @@ private Q_SLOTS:
                  (QStringList{"00:02", "00:03", "00:03"}));
         const QString image = f.Folder() + "/image.wav";
         QCOMPARE(EntryPaths(model), (QStringList{image, image, image}));
+        // Its tooltip tells the track, not the image's size and time.
+        QCOMPARE(RowData(model, 1, Qt::ToolTipRole).toString(),
+                 QStringLiteral("%1 (track 2)\nCut from %2, 00:02 to 00:05").arg(sheet, image));
+        QCOMPARE(RowData(model, 2, Qt::ToolTipRole).toString(),
+                 QStringLiteral("%1 (track 3)\nCut from %2, 00:05 to its end").arg(sheet, image));
         QVERIFY(f.messages->Texts().isEmpty());
 
         // Listed already: said once for the sheet, and nothing is listed twice.

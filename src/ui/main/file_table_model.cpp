@@ -44,16 +44,20 @@ QVariant FileTableModel::data(const QModelIndex& index, int role) const
     case Qt::AccessibleDescriptionRole: return StatusText(row);
     case Qt::ToolTipRole: {
         // The path, what the file holds, and what the last batch made of it.
-        const QString path = PathAt(row);
-        QString text = path;
-        if (const QString details = EntryDetails(path); !details.isEmpty())
-            text += QLatin1Char('\n') + details;
+        QString text = AboutText(row);
         if (const QString status = StatusText(row); !status.isEmpty())
             text += QLatin1Char('\n') + status;
         return text;
     }
     default: return {};
     }
+}
+
+QString FileTableModel::AboutText(int row) const
+{
+    const QString path = PathAt(row);
+    const QString details = EntryDetails(path);
+    return details.isEmpty() ? path : path + QLatin1Char('\n') + details;
 }
 
 int FileTableModel::RowOf(const QString& path) const

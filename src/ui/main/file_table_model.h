@@ -37,6 +37,8 @@ protected:
     virtual int ProgressAt(int) const { return -1; }
     /// The batch's word on the row ("Converted", "Failed: reason", …); empty when none.
     virtual QString StatusText(int) const { return {}; }
+    /// What the row's tooltip says of its file: its path and what it holds (EntryDetails).
+    virtual QString AboutText(int row) const;
     /// Tells the views that every column of the rows changed.
     void RowsChanged(int first, int last);
 

@@ -109,6 +109,19 @@ QString InputListModel::CellText(int row, int column) const
     }
 }
 
+QString InputListModel::AboutText(int row) const
+{
+    const BatchEntry* entry = m_batch.Entry(m_batch.IdAt(row));
+    if (!entry || !entry->track)
+        return FileTableModel::AboutText(row);
+    // The image's own size and time are not the track's: its cut points are.
+    const CueTrack& track = *entry->track;
+    const auto at = [](int64_t frames) { return SecondsText(frames / kCueFramesPerSecond); };
+    return QStringLiteral("%1\nCut from %2, %3 to %4")
+        .arg(entry->source, track.file, at(track.start),
+             track.end < 0 ? QStringLiteral("its end") : at(track.end));
+}
+
 RowMark InputListModel::BatchMark(int row) const
 {
     const BatchEntry* entry = m_batch.Entry(m_batch.IdAt(row));

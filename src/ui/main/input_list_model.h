@@ -44,6 +44,8 @@ protected:
     RowMark BatchMark(int row) const override;
     int ProgressAt(int row) const override;
     QString StatusText(int row) const override;
+    /// A track's: which track of which sheet, and where it is cut from its image.
+    QString AboutText(int row) const override;
 
 private:
     /// What the last batch made of an entry, without its notes.
