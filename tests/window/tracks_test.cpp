@@ -4,6 +4,7 @@
 #include "core/audio/audio_source_reader.h"
 #include "core/batch/batch_model.h"
 #include "core/settings/output_options.h"
+#include "support/flac_writer.h"
 #include "support/test_main.h"
 #include "ui/main/conversion_controller.h"
 #include "ui/main/input_list_model.h"
@@ -127,10 +128,18 @@ private Q_SLOTS:
         QVERIFY(!WriteAlbum(root + "/album").isEmpty());
         QVERIFY(WriteBytes(root + "/album/bonus.wav", MakeWav(Tone(440, kRate, 1, 0.2))));
         QVERIFY(WriteBytes(root + "/single.wav", MakeWav(Tone(440, kRate, 1, 0.2))));
+        // A FLAC that carries its own sheet of two tracks.
+        FlacFormat format;
+        format.rate = kRate;
+        format.channels = 1;
+        format.comments = {{"CUESHEET", "FILE \"live.flac\" WAVE\n TRACK 01 AUDIO\n  TITLE \"Intro\"\n"
+                                        "  INDEX 01 00:00:00\n TRACK 02 AUDIO\n  TITLE \"Encore\"\n"
+                                        "  INDEX 01 00:01:00\n"}};
+        QVERIFY(WriteFlac(root + "/live.flac", FlacTone(440, format, 2 * kRate, 0.3), format));
         f.lists.OpenFiles({root});
         QTRY_VERIFY(!f.lists.ListingFolders());
-        QCOMPARE(Names(f.lists.InputModel()),
-                 (QStringList{"01 - One", "02 - Two", "03 - Track", "bonus.wav", "single.wav"}));
+        QCOMPARE(Names(f.lists.InputModel()), (QStringList{"01 - One", "02 - Two", "03 - Track", "bonus.wav",
+                                                           "01 - Intro", "02 - Encore", "single.wav"}));
         QVERIFY(f.messages->Texts().isEmpty());
     }
 
