@@ -116,12 +116,12 @@ std::vector<HeldOutput> AlbumGains::Converted(HeldOutput held)
         // FLAC, Ogg Vorbis and Opus outputs wait closed, their tags written after the audio.
         const Result<bool> written = WriteAlbumGainInto(track.file->WritePath(), *album);
         if (!written)
-            track.problem = written.Reason();
+            track.albumGain = Result<void>::Failed(written.Reason());
         if (!written || *written)
             continue;
         if (const Result<void> rewritten = WriteReplayGainInto(*track.file, {std::nullopt, album}, OtherReplayGain::Keep);
             !rewritten)
-            track.problem = rewritten.Reason();
+            track.albumGain = rewritten;
     }
     return tracks;
 }

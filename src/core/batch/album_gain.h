@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/audio/loudness.h"
+#include "core/base/result.h"
 #include "core/io/output_file.h"
 
 #include <QString>
@@ -17,7 +18,7 @@ struct HeldOutput {
     QString target;
     std::unique_ptr<platform::OutputFile> file;
     std::shared_ptr<const TrackLoudness> loudness;
-    QString problem;  // why it could not be given its album gain; empty when it could or need not
+    Result<void> albumGain = Result<void>::Done();  // written, or why it could not be; Done when not needed
 };
 
 /// The album gain of a batch: files that share an album tag and album artist (or, without an

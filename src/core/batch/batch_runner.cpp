@@ -416,8 +416,8 @@ void BatchRunner::PutInPlace(std::vector<HeldOutput> held)
             WriteLog(line);
             waiting.outcome.result = RunResult::Failed(line);
         };
-        if (!output.problem.isEmpty())
-            failed(QStringLiteral("Cannot write the album gain into %1: %2").arg(output.target, output.problem));
+        if (!output.albumGain)
+            failed(QStringLiteral("Cannot write the album gain into %1: %2").arg(output.target, output.albumGain.Reason()));
         else if (!output.file || !output.file->Commit())
             failed(CannotWrite(output.target, output.file ? output.file->ErrorText() : QString()));
         output.file.reset();  // what was not put in place goes
