@@ -1,4 +1,5 @@
 #include "core/batch/batch_model.h"
+#include "core/convert/transcoder.h"
 #include "core/io/log.h"
 #include "ui/skin/list_roles.h"
 #include "ui/skin/meter.h"
@@ -779,7 +780,14 @@ private Q_SLOTS:
         QFETCH(bool, yes);
         WindowFixture f;
         const QString shortWav = f.WriteWav("short.wav", 0.3);
-        const QString longWav = f.WriteWav("long.wav", 240.0, 44100);
+        const QString longWav = f.WriteWav("long.wav", 0.3);
+        // The long file's run lasts until the batch is stopped: it stands for one without being one.
+        f.conversions.SetFileRun([](Transcoder& transcoder, const BatchPlan::Item& item, const QString& target) {
+            if (!item.source.endsWith("long.wav"))
+                return transcoder.Convert(item.source, target, item.conversion, PlainEncoderSettings());
+            transcoder.WaitForCancel();
+            return RunResult::Failed(QStringLiteral("Conversion of %1 stopped").arg(item.source));
+        });
         f.lists.AddFileEntry(shortWav);
         f.lists.AddFileEntry(longWav);
         f.dialog->InputList()->selectAll();
@@ -804,7 +812,7 @@ private Q_SLOTS:
             QVERIFY(f.conversions.Running());
             return;
         }
-        // Closed without waiting for the 240 s file: no worker converts any more, and the
+        // Closed without waiting for the long file's end: no worker converts any more, and the
         // batch's end follows from the event loop without a box, a sound or a folder.
         QVERIFY(!f.dialog->isVisible());
         QVERIFY(!f.conversions.Running() || f.conversions.WorkersFinished());

@@ -92,6 +92,7 @@ BatchRunner::~BatchRunner()
 void BatchRunner::Cancel()
 {
     m_cancel = true;
+    m_cancel.notify_all();  // a steered run waits for it
     std::shared_ptr<OverwriteReply::Question> open;
     {
         std::lock_guard lock(m_openMutex);

@@ -41,6 +41,13 @@ public:
     /// A flag another thread may set to stop a run at its next chunk; the partial target is
     /// then removed and the run fails.
     void SetCancelFlag(const std::atomic_bool* cancel) { m_cancel = cancel; }
+    /// Blocks until the flag is set (its setter notifies it): a batch's steered run that stands
+    /// for a long file waits so, instead of being one.
+    void WaitForCancel() const
+    {
+        if (m_cancel)
+            m_cancel->wait(false);
+    }
     /// Where the decoder's diagnostic lines go (standard output unless said otherwise; null
     /// drops them).
     void SetDiagnostics(std::FILE* stream) { m_diagnostics = stream; }

@@ -139,6 +139,7 @@ bool ConversionController::Start(Conversion conversion)
         return false;
     }
     m_titleTimer->stop();
+    planned.plan.run = m_fileRun;
     if (!m_lists.Batch().Start(std::move(planned.plan)))
         return false;
     m_player.SetControllable(false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/conversion.h"
+#include "core/batch/batch_runner.h"
 #include "core/settings/encoder_settings.h"
 #include "core/settings/output_options.h"
 
@@ -39,6 +40,9 @@ public:
     bool WorkersFinished() const;
     /// Where batch notifications and launcher progress go (the session bus unless replaced).
     void SetDesktopNotifier(std::unique_ptr<DesktopNotifier> notifier);
+    /// Each file's run in the next batches (see BatchPlan::run); the conversion itself unless
+    /// told. Tests hand their own to steer a batch.
+    void SetFileRun(BatchPlan::FileRun run) { m_fileRun = std::move(run); }
 
     /// What the status line says before any batch: how to start one, and what the encode
     /// button makes.
@@ -102,6 +106,7 @@ private:
     QWidget* m_window;
     std::unique_ptr<DesktopNotifier> m_desktop;
     std::unique_ptr<OverwriteQuestion> m_overwriteQuestion;  // answers the batch's questions
+    BatchPlan::FileRun m_fileRun;
     QString m_shownTitle;
     QString m_resultFolder;  // where the last batch's first converted file went
     Conversion m_making = Conversion::ToMp3;  // what the last batch made
