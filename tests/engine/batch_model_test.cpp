@@ -211,6 +211,21 @@ bool RunToTheEnd(BatchModel& model, BatchPlan plan)
     return finished.wait(kBatchDeadline) && !model.Running();
 }
 
+// Targets an earlier run left in out: songN.mp3 holding "old", for each number.
+bool WriteOldTargets(const QString& out, const QList<int>& numbers)
+{
+    return std::all_of(numbers.begin(), numbers.end(),
+                       [&](int n) { return WriteBytes(out + QStringLiteral("/song%1.mp3").arg(n), "old"); });
+}
+
+// A plan to MP3 into out that asks before replacing an existing target.
+BatchPlan AskingPlan(const BatchModel& model, const QString& out, int workers)
+{
+    BatchPlan plan = Plan(model, Conversion::ToMp3, out, workers);
+    plan.options.SetPromptForOverwrite(1);
+    return plan;
+}
+
 QStringList WriteWavs(const QString& folder, const QList<double>& seconds)
 {
     QStringList paths;
@@ -563,13 +578,11 @@ private Q_SLOTS:
         const QString in = Folder("ask-in");
         const QStringList sources = WriteWavs(in, {0.5, 0.5, 0.5, 0.5});
         const QString out = Folder("ask-out");
-        for (const char* name : {"song0.mp3", "song2.mp3"})
-            QVERIFY(WriteBytes(out + "/" + name, "old"));
+        QVERIFY(WriteOldTargets(out, {0, 2}));
         BatchModel model;
         const std::vector<EntryId> ids = AddAll(model, sources);
         // Three workers: one waits for the first answer, one for its turn to ask, one converts.
-        BatchPlan plan = Plan(model, Conversion::ToMp3, out, 3);
-        plan.options.SetPromptForOverwrite(1);
+        BatchPlan plan = AskingPlan(model, out, 3);
         Questions questions(model);  // every question held open until answered below
         Recorder recorder(model);
         QSignalSpy finished(&model, &BatchModel::BatchFinished);
@@ -614,12 +627,10 @@ private Q_SLOTS:
         const QString in = Folder("ask-cancel-in");
         const QStringList sources = WriteWavs(in, {0.3, 0.3});
         const QString out = Folder("ask-cancel-out");
-        for (const char* name : {"song0.mp3", "song1.mp3"})
-            QVERIFY(WriteBytes(out + "/" + name, "old"));
+        QVERIFY(WriteOldTargets(out, {0, 1}));
         BatchModel model;
         const std::vector<EntryId> ids = AddAll(model, sources);
-        BatchPlan plan = Plan(model, Conversion::ToMp3, out, 1);
-        plan.options.SetPromptForOverwrite(1);
+        BatchPlan plan = AskingPlan(model, out, 1);
         Questions questions(model);
         QSignalSpy finished(&model, &BatchModel::BatchFinished);
         QVERIFY(model.Start(std::move(plan)));
@@ -657,12 +668,10 @@ private Q_SLOTS:
         const QString in = Folder("all-in");
         const QStringList sources = WriteWavs(in, {0.3, 0.3, 0.3, 0.3});
         const QString out = Folder("all-out");
-        for (int i = 0; i < 4; ++i)
-            QVERIFY(WriteBytes(out + QStringLiteral("/song%1.mp3").arg(i), "old"));
+        QVERIFY(WriteOldTargets(out, {0, 1, 2, 3}));
         BatchModel model;
         AddAll(model, sources);
-        BatchPlan plan = Plan(model, Conversion::ToMp3, out, 2);
-        plan.options.SetPromptForOverwrite(1);
+        BatchPlan plan = AskingPlan(model, out, 2);
         std::optional<Questions> questions;
         if (asking)
             questions.emplace(model, [&](const OverwriteRequest&) { return OverwriteAnswer(answer); });
@@ -674,9 +683,7 @@ private Q_SLOTS:
             QCOMPARE(ReadBytes(out + QStringLiteral("/song%1.mp3").arg(i)) == "old", !replaced);
 
         // The next batch asks again.
-        BatchPlan again = Plan(model, Conversion::ToMp3, out, 1);
-        again.options.SetPromptForOverwrite(1);
-        QVERIFY(RunToTheEnd(model, std::move(again)));
+        QVERIFY(RunToTheEnd(model, AskingPlan(model, out, 1)));
         if (questions)
             QCOMPARE(questions->asked.size(), size_t(2));
     }

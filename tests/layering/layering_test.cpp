@@ -82,11 +82,21 @@ private Q_SLOTS:
         QVERIFY2(broken.isEmpty(), qPrintable(broken.join('\n')));
     }
 
-    // The analysis reads files of any origin, often many at once: it reports what it could not
-    // read to its caller, which decides what the user sees, and never raises a box itself.
-    void analysisShowsNoMessages()
+    // Folders that never raise a box themselves. The analysis reads files of any origin, often
+    // many at once: it reports what it could not read to its caller, which decides what the user
+    // sees. A batch's workers ask the user through the batch's reports, and the window or the
+    // command line answers.
+    void showsNoMessages_data()
     {
-        const QString root = QStringLiteral(WENDRAKE_SOURCE_DIR) + "/src/core/mpeg";
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("the analysis") << QStringLiteral("src/core/mpeg");
+        QTest::newRow("the batch") << QStringLiteral("src/core/batch");
+        QTest::newRow("the conversions") << QStringLiteral("src/core/convert");
+    }
+    void showsNoMessages()
+    {
+        QFETCH(QString, folder);
+        const QString root = QStringLiteral(WENDRAKE_SOURCE_DIR) + "/" + folder;
         int read = 0;
         QDirIterator files(root, {"*.cpp", "*.h"}, QDir::Files);
         while (files.hasNext()) {
@@ -94,10 +104,9 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::ReadOnly));
             ++read;
             const QByteArray text = file.readAll();
-            QVERIFY2(!text.contains("platform/messagebox.h") && !text.contains("ShowMessage"),
-                     qPrintable(file.fileName()));
+            QVERIFY2(!text.contains("/messagebox.h") && !text.contains("ShowMessage"), qPrintable(file.fileName()));
         }
-        QVERIFY(read > 10);
+        QVERIFY(read > 4);
     }
 };
 
