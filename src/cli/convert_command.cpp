@@ -301,7 +301,25 @@ int RunConvert(const QStringList& args)
     // Where the stored options send the targets; a folder search never takes its files either.
     const QString storedOutput = options.OutputOpt() == kOutputToFolder ? options.OutputPath() : QString();
     Counts counts;
-    std::vector<Source> sources;
+    // A target never takes the place of a source of this batch (a.mp3 → a.wav beside the a.wav
+    // that becomes a.mp3, however either path is spelled): it is skipped, or with --overwrite
+    // gets the next free name instead. MP3s are decoded first, then the rest encoded.
+    // A file named twice, however spelled, is converted once; names that differ only in case
+    // are two files.
+    BatchModel model;
+    // A batch of many files keeps one record a file only where originals are to be removed.
+    model.SetKeepConverted(removeOriginals);
+    // Each file is listed as it is found: a list of them all besides the model's and the plan's
+    // would take as much again for every file of a large batch.
+    std::vector<PlanSource> listedSources;
+    auto listing = std::make_unique<ListedSources>();
+    const auto add = [&](const Source& source) {
+        const QString& listedAs = source.track ? source.shown : source.path;
+        if (!listing->Add(listedAs))
+            return;
+        if (const EntryId id = source.track ? model.AddTrack(listedAs, source.track) : model.Add(listedAs))
+            listedSources.push_back({id, source.path, source.targetFolder, source.outputFolder, source.track});
+    };
     // A sheet lists as its tracks, each cut from its image.
     auto addTracks = [&](const QString& path, const Result<std::vector<ListedTrack>>& tracks) {
         if (!tracks) {
@@ -316,7 +334,7 @@ int RunConvert(const QStringList& args)
                 PrintError(QStringLiteral("skipped %1: not a file this conversion takes").arg(image));
                 continue;
             }
-            sources.push_back({image, out, out, listed.track, listed.listedAs});
+            add({image, out, out, listed.track, listed.listedAs});
         }
     };
     for (const QString& path : paths) {
@@ -324,8 +342,8 @@ int RunConvert(const QStringList& args)
         if (info.isDir()) {
             // Taken as they come: a folder of a million files is never held twice.
             WalkSources({path, direction, out.isEmpty() ? storedOutput : out, !out.isEmpty()},
-                        [&sources, &out](FoundSource found) {
-                            sources.push_back({std::move(found.path), std::move(found.targetFolder), out});
+                        [&add, &out](FoundSource found) {
+                            add({std::move(found.path), std::move(found.targetFolder), out});
                         },
                         [&counts](const SearchProblem& problem) {
                             ++counts.failed;
@@ -340,36 +358,21 @@ int RunConvert(const QStringList& args)
             // A sheet lists as its tracks, and so does a FLAC image that carries its own.
             addTracks(path, *tracks);
         } else if (ConversionFor(path, direction)) {
-            sources.push_back({path, out, out});
+            add({path, out, out});
         } else {
             ++counts.skipped;
             PrintError(QStringLiteral("skipped %1: not a file this conversion takes").arg(path));
         }
     }
 
-    // A target never takes the place of a source of this batch (a.mp3 → a.wav beside the a.wav
-    // that becomes a.mp3, however either path is spelled): it is skipped, or with --overwrite
-    // gets the next free name instead. MP3s are decoded first, then the rest encoded.
-    // A file named twice, however spelled, is converted once; names that differ only in case
-    // are two files.
-    BatchModel model;
-    // A batch of many files keeps one record a file only where originals are to be removed.
-    model.SetKeepConverted(removeOriginals);
-    std::vector<PlanSource> listedSources;
-    ListedSources listed;
-    for (const Source& source : sources) {
-        const QString& listedAs = source.track ? source.shown : source.path;
-        if (!listed.Add(listedAs))
-            continue;
-        if (const EntryId id = source.track ? model.AddTrack(listedAs, source.track) : model.Add(listedAs))
-            listedSources.push_back({id, source.path, source.targetFolder, source.outputFolder, source.track});
-    }
+    listing.reset();
     BatchSettings settings;
     settings.direction = direction;
     settings.options = options;
     settings.encoder = config;
     settings.workers = workers;
     BatchPlan plan = PlanBatch(listedSources, std::move(settings)).plan;
+    std::vector<PlanSource>().swap(listedSources);  // the plan has them
     plan.options.SetPromptForOverwrite(parser.isSet(overwrite) ? 0 : 1);
     plan.options.SetCopyTags(CopyTagsWanted(parser) ? 1 : 0);
     plan.options.SetReplayGain(encoderOptions.ReplayGainWanted() ? 1 : 0);

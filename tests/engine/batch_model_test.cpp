@@ -363,21 +363,33 @@ private Q_SLOTS:
     }
 
     // A batch told to keep no record of its runs (no originals to remove) converts and counts
-    // them all the same; the next batch told to keep them has them again.
+    // them all the same and its entries keep no target (the signals tell it); the next batch
+    // told to keep them has them again (its album gain: LoudnessTest::albumGainOverABatch).
     void keepsNoRecordOfRunsWhenToldNot()
     {
         const QString in = Folder("records-in");
         const QString out = Folder("records-out");
+        const QString again = Folder("records-again");
         BatchModel model;
-        AddAll(model, WriteWavs(in, {0.2, 0.2, 0.2}));
+        const std::vector<EntryId> ids = AddAll(model, WriteWavs(in, {0.2, 0.2, 0.2}));
         model.SetKeepConverted(false);
+        QStringList told;
+        connect(&model, &BatchModel::EntryConverted, this, [&](EntryId, const QString& target) { told << target; });
         QVERIFY(RunToTheEnd(model, Plan(model, Conversion::ToMp3, out, 2)));
         QCOMPARE(model.Counts().converted, 3);
         QVERIFY(model.ConvertedSources().empty());
         QCOMPARE(FilesBelow(out).size(), 3);
+        told.sort();
+        QCOMPARE(told, (QStringList{out + "/song0.mp3", out + "/song1.mp3", out + "/song2.mp3"}));
+        for (const EntryId id : ids) {
+            QCOMPARE(model.Entry(id)->status, EntryStatus::Converted);
+            QVERIFY(model.Entry(id)->target.isEmpty());
+            QVERIFY(!model.Entry(id)->written);
+        }
         model.SetKeepConverted(true);
-        QVERIFY(RunToTheEnd(model, Plan(model, Conversion::ToMp3, Folder("records-again"), 2)));
+        QVERIFY(RunToTheEnd(model, Plan(model, Conversion::ToMp3, again, 2)));
         QCOMPARE(model.ConvertedSources().size(), size_t(3));
+        QCOMPARE(model.Entry(ids[0])->target, again + "/song0.mp3");
     }
 
     // The broken file fails with its reason on its own entry; the others convert whole.

@@ -550,14 +550,23 @@ private Q_SLOTS:
     }
 
     // The tracks of one album each get the gain of all three together, as loudgain computes it
-    // on our MP3s, and the audio stays as it was encoded.
+    // on our MP3s, and the audio stays as it was encoded; also when the batch keeps no record of
+    // its runs (as `convert` does when it removes no originals).
+    void albumGainOverABatch_data()
+    {
+        QTest::addColumn<bool>("keepRecords");
+        QTest::newRow("records kept") << true;
+        QTest::newRow("no records kept") << false;
+    }
     void albumGainOverABatch()
     {
+        QFETCH(bool, keepRecords);
         const QString folder = Folder("album");
         const QString out = Folder("album-out");
         const QStringList names{"loud", "quiet", "middle"};
         const QList<int> amplitudes{16384, 3277, 9830};
         BatchModel model;
+        model.SetKeepConverted(keepRecords);
         for (int i = 0; i < names.size(); ++i) {
             const QString source = folder + "/" + names[i] + ".wav";
             QVERIFY(WriteBytes(source, MakeWav(Tone(330.0 * (i + 1), 44100, 2, 1.5, amplitudes[i]), InfoChunk("Album"))));
@@ -582,7 +591,8 @@ private Q_SLOTS:
             QVERIFY(std::abs(PeakOf(Only(frames, "REPLAYGAIN_ALBUM_PEAK")) - reference.at("Album").peak) < 0.002);
             QCOMPARE(DecodeMp3(mp3).Frames(), int64_t(44100 * 3 / 2));  // the audio intact
         }
-        // The batch knows its outputs for what it wrote.
+        // The batch knows its outputs for what it wrote, where it keeps them.
+        QCOMPARE(model.ConvertedSources().size(), size_t(keepRecords ? 3 : 0));
         for (const ConvertedSource& converted : model.ConvertedSources())
             QCOMPARE(platform::IdentityOf(converted.target), converted.written);
         QVERIFY(TakeTemporaryOutputsIn(out).isEmpty());

@@ -313,11 +313,14 @@ void BatchModel::OnEnded(const RunOutcome& outcome)
     const QString source = entry ? entry->source : QString();
     if (entry) {
         entry->percent = -1;
-        entry->target = outcome.target;
         entry->status = outcome.result ? EntryStatus::Converted : EntryStatus::Failed;
         entry->reason = outcome.result.Reason();
-        entry->written = outcome.written;
-        entry->notes = outcome.notes;
+        // Told in the signals below either way; kept for the list only where records are.
+        if (m_keepConverted) {
+            entry->target = outcome.target;
+            entry->written = outcome.written;
+            entry->notes = outcome.notes;
+        }
         Changed(outcome.id);
     }
     if (outcome.result) {

@@ -108,8 +108,10 @@ public:
     const std::vector<FailedRun>& Failures() const { return m_failures; }
     /// The last batch's successful runs; none kept when told not to keep them.
     const std::vector<ConvertedSource>& ConvertedSources() const { return m_converted; }
-    /// Whether the next batches keep a record of each successful run for RemoveConvertedSources
-    /// (they do unless told): a run that removes no originals need not hold one for every file.
+    /// Whether the next batches keep a record of each successful run for RemoveConvertedSources,
+    /// and each ended entry its target, notes and written identity (they do unless told): a run
+    /// that removes no originals and shows no list need not hold them for every file; the
+    /// signals tell them all the same.
     void SetKeepConverted(bool keep) { m_keepConverted = keep; }
     /// After a batch: moves the sources its runs converted to the Trash (or deletes them, when
     /// asked to), each only while its target is the file its run wrote and checks out, and

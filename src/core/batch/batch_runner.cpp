@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <set>
 
 namespace {
 
@@ -79,7 +80,6 @@ void OverwriteReply::Answer(OverwriteAnswer answer) const
 
 BatchRunner::BatchRunner(BatchReports& reports, BatchPlan plan) : m_reports(reports), m_plan(std::move(plan))
 {
-    m_claimed = m_plan.reserved;
     m_worker = std::thread([this] { Run(); });
 }
 
@@ -134,11 +134,19 @@ void BatchRunner::Run()
         // Which files make an album is known before the first one is converted, so that the
         // album's last file can tell.
         std::vector<QString> albums;
+        albums.reserve(m_plan.items.size());
+        // One copy of each album's name, shared by its files: a batch of many files in few
+        // folders would otherwise hold a name a file.
+        std::set<QString> names;
         // The tracks of one album image are one album, whatever the image's own tags say.
-        for (const BatchPlan::Item& item : m_plan.items)
-            albums.push_back(!Measured(item.conversion) || m_cancel ? QString()
-                             : item.track ? QStringLiteral("image\n") + item.track->file
-                                          : AlbumGains::AlbumOf(item.source));
+        for (const BatchPlan::Item& item : m_plan.items) {
+            QString album = !Measured(item.conversion) || m_cancel ? QString()
+                            : item.track ? QStringLiteral("image\n") + item.track->file
+                                         : AlbumGains::AlbumOf(item.source);
+            if (!album.isEmpty())
+                album = *names.insert(std::move(album)).first;
+            albums.push_back(std::move(album));
+        }
         m_albumGains = std::make_unique<AlbumGains>(std::move(albums));
     }
     PrepareTagLib();  // before the workers reach it at once
@@ -226,7 +234,7 @@ std::optional<BatchRunner::Planned> BatchRunner::NextFile()
             Left(item);
             continue;
         }
-        const QString target = FreeTarget(wanted, m_claimed);
+        const QString target = FreeTarget(wanted, m_claimed, &m_plan.reserved);
         m_claimed.Claim(target);
         if (item.conversion == Conversion::ToWav)
             WriteLogStrings("Convert %s to %s", source, target);

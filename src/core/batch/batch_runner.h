@@ -197,7 +197,7 @@ private:
     size_t m_next = 0;            // guarded by m_planMutex
     std::mutex m_heldMutex;
     std::map<size_t, Held> m_held;  // by plan index, while its output waits; guarded by m_heldMutex
-    ClaimedFiles m_claimed;       // targets of this batch so far; guarded by m_planMutex
+    ClaimedFiles m_claimed;       // targets of this batch so far (beside m_plan.reserved); guarded by m_planMutex
     std::mutex m_questionMutex;   // one overwrite question at a time
     std::mutex m_coverMutex;      // one folder cover copied at a time
     std::optional<bool> m_replaceAll;  // an answer for all; guarded by m_questionMutex

@@ -16,13 +16,17 @@ QString NumberedName(const QString& target, int n)
     return QStringLiteral("%1 (%2)").arg(stem).arg(n) + suffix;
 }
 
-QString FreeTarget(const QString& target, const ClaimedFiles& claimed)
+QString FreeTarget(const QString& target, const ClaimedFiles& claimed, const ClaimedFiles* reserved)
 {
-    if (!claimed.Holds(target))
+    const auto taken = [&](const QString& path) {
+        const ClaimedFiles::Key key = ClaimedFiles::KeyOf(path);
+        return claimed.Holds(key) || (reserved && reserved->Holds(key));
+    };
+    if (!taken(target))
         return target;
     for (int n = 2;; ++n) {
         const QString candidate = NumberedName(target, n);
-        if (!claimed.Holds(candidate) && !QFileInfo::exists(candidate)) {
+        if (!taken(candidate) && !QFileInfo::exists(candidate)) {
             WriteLogStrings("%s is written by an earlier file of this batch; writing %s instead", target,
                             candidate);
             return candidate;

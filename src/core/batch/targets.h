@@ -26,5 +26,6 @@ std::optional<QString> TrackTargetName(const CueTrack& track, Conversion convers
 /// "name (n).ext" beside the target "name.ext".
 QString NumberedName(const QString& target, int n);
 /// target, or when an earlier file of the batch claimed it, the first free "name (n).ext" beside
-/// it (logged), so that no file of a batch overwrites another's output.
-QString FreeTarget(const QString& target, const ClaimedFiles& claimed);
+/// it (logged), so that no file of a batch overwrites another's output. What reserved holds
+/// (the batch's sources) counts as claimed too.
+QString FreeTarget(const QString& target, const ClaimedFiles& claimed, const ClaimedFiles* reserved = nullptr);

@@ -2,8 +2,11 @@
 
 #include "core/io/output_file.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+
+#include <cstring>
 
 namespace {
 
@@ -22,17 +25,28 @@ QString Place(const QString& path)
 
 }  // namespace
 
-void ClaimedFiles::Claim(const QString& path)
+ClaimedFiles::Key ClaimedFiles::KeyOf(const QString& path)
 {
+    Key key;
     if (const auto identity = platform::IdentityOf(path))
-        m_inodes.emplace(identity->device, identity->inode);
-    m_places.insert(Place(path));
+        key.inode = {identity->device, identity->inode};
+    const QString place = Place(path);
+    const QByteArray digest = QCryptographicHash::hash(
+        QByteArrayView(reinterpret_cast<const char*>(place.utf16()), place.size() * qsizetype(sizeof(char16_t))),
+        QCryptographicHash::Sha256);
+    std::memcpy(&key.place.first, digest.constData(), sizeof key.place.first);
+    std::memcpy(&key.place.second, digest.constData() + sizeof key.place.first, sizeof key.place.second);
+    return key;
 }
 
-bool ClaimedFiles::Holds(const QString& path) const
+void ClaimedFiles::Claim(const Key& key)
 {
-    if (const auto identity = platform::IdentityOf(path);
-        identity && m_inodes.contains({identity->device, identity->inode}))
-        return true;
-    return m_places.contains(Place(path));
+    if (key.inode)
+        m_inodes.insert(*key.inode);
+    m_places.insert(key.place);
+}
+
+bool ClaimedFiles::Holds(const Key& key) const
+{
+    return (key.inode && m_inodes.contains(*key.inode)) || m_places.contains(key.place);
 }
