@@ -42,7 +42,8 @@ constexpr int64_t kDecoderDelay = 529;
 // The most an encoder's padding, a 12-bit count, can take off the end beyond the decoder's delay:
 // that many decoded frames wait before they are metered, until the end is known.
 constexpr int64_t kHeldFrames = 4096;
-// The stream waiting for the thread: this much, and the run waits (seconds of audio at any rate).
+// The most of the stream that waits for the thread before the run waits for it too: seconds of
+// audio at any bit rate.
 constexpr size_t kMostWaiting = 64 * 1024;
 
 }  // namespace
