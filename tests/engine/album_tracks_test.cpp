@@ -6,13 +6,18 @@
 #include "core/convert/original_removal.h"
 #include "core/io/output_file.h"
 #include "support/audio.h"
+#include "support/flac_writer.h"
 #include "support/test_main.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
 
+#include <FLAC/metadata.h>
+
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 
 using namespace test;
 
@@ -37,6 +42,49 @@ const QByteArray kTwoImages =
     " TRACK 02 AUDIO\n  INDEX 01 00:04:00\n"
     "FILE \"b.wav\" WAVE\n"
     " TRACK 03 AUDIO\n  TITLE \"Third\"\n  INDEX 01 00:00:00\n";
+
+// Appends a CD's CUESHEET block to a FLAC file: audio tracks starting at starts (samples), and
+// the lead-out at end; the track numbered n gets the ISRC USRC1760000n.
+bool AppendCueSheetBlock(const QString& flac, const std::vector<uint64_t>& starts, uint64_t end)
+{
+    FLAC__StreamMetadata* block = FLAC__metadata_object_new(FLAC__METADATA_TYPE_CUESHEET);
+    if (!block)
+        return false;
+    block->data.cue_sheet.is_cd = true;
+    block->data.cue_sheet.lead_in = 2 * 44100;
+    for (unsigned i = 0; i <= starts.size(); ++i) {
+        const bool leadOut = i == starts.size();
+        if (!FLAC__metadata_object_cuesheet_insert_blank_track(block, i)) {
+            FLAC__metadata_object_delete(block);
+            return false;
+        }
+        FLAC__StreamMetadata_CueSheet_Track& track = block->data.cue_sheet.tracks[i];
+        track.offset = leadOut ? end : starts[i];
+        track.number = leadOut ? 170 : FLAC__byte(i + 1);
+        track.type = 0;
+        if (!leadOut) {
+            std::snprintf(track.isrc, sizeof track.isrc, "USRC1760000%u", i + 1);
+            FLAC__metadata_object_cuesheet_track_insert_blank_index(block, i, 0);
+            block->data.cue_sheet.tracks[i].indices[0].number = 1;
+        }
+    }
+    const std::unique_ptr<FLAC__Metadata_Chain, decltype(&FLAC__metadata_chain_delete)> chain(
+        FLAC__metadata_chain_new(), &FLAC__metadata_chain_delete);
+    const std::unique_ptr<FLAC__Metadata_Iterator, decltype(&FLAC__metadata_iterator_delete)> it(
+        FLAC__metadata_iterator_new(), &FLAC__metadata_iterator_delete);
+    if (!chain || !it || !FLAC__metadata_chain_read(chain.get(), QFile::encodeName(flac).constData())) {
+        FLAC__metadata_object_delete(block);
+        return false;
+    }
+    FLAC__metadata_iterator_init(it.get(), chain.get());
+    while (FLAC__metadata_iterator_next(it.get()))
+        ;
+    if (!FLAC__metadata_iterator_insert_block_after(it.get(), block)) {  // the chain owns it now
+        FLAC__metadata_object_delete(block);
+        return false;
+    }
+    return FLAC__metadata_chain_write(chain.get(), true, false);
+}
 
 // A converted track as the batch records it: its target written now, the image read as it is.
 ConvertedSource Converted(const std::shared_ptr<const CueTrack>& track, const QString& target, double seconds)
@@ -86,6 +134,28 @@ private Q_SLOTS:
         QCOMPARE((std::vector<int>{listed[0].track->imageTracks, listed[1].track->imageTracks,
                                    listed[2].track->imageTracks}),
                  (std::vector<int>{2, 2, 1}));
+    }
+
+    // A FLAC rip that carries its CD's CUESHEET block (cut points, no titles): its tracks, cut
+    // from the file itself; the block is found past a large picture before it.
+    void aFlacsOwnCueSheetBlockListsAsItsTracks()
+    {
+        const QString flac = Path("rip.flac");
+        FlacFormat format;
+        format.cover = QByteArray(512 * 1024, 'p');
+        QVERIFY(WriteFlac(flac, std::vector<int32_t>(size_t(9 * 44100 * 2), 7), format));
+        QVERIFY(AppendCueSheetBlock(flac, {0, 3 * 44100, 6 * 44100}, 9 * 44100));
+        const auto tracks = ListedTracksOf(flac);
+        QVERIFY(tracks);
+        QVERIFY2(*tracks, qPrintable(tracks->Reason()));
+        QCOMPARE((*tracks)->size(), size_t(3));
+        for (const ListedTrack& listed : **tracks) {
+            QCOMPARE(listed.track->file, flac);
+            QCOMPARE(listed.seconds, int64_t(3));
+            QCOMPARE(listed.track->imageTracks, 3);
+        }
+        QCOMPARE((**tracks)[1].name, QStringLiteral("02 - Track"));
+        QCOMPARE((**tracks)[1].track->tags.value("ISRC").value(0), QStringLiteral("USRC17600002"));
     }
 
     void aFileWithoutASheetListsAsItself()

@@ -2,7 +2,6 @@
 #include "core/tags/cue_sheet.h"
 
 #include "core/tags/cue_text.h"
-#include "core/tags/tag_transfer.h"
 #include "core/audio/audio_source_reader.h"
 #include "core/io/file.h"
 #include "core/io/source_type.h"
@@ -218,21 +217,52 @@ Result<std::vector<CueTrack>> ReadCueSheet(const QString& path)
 
 namespace {
 
+struct BlockDeleter {
+    void operator()(FLAC__StreamMetadata* block) const { FLAC__metadata_object_delete(block); }
+};
+using MetadataBlock = std::unique_ptr<FLAC__StreamMetadata, BlockDeleter>;
+
+// The blocks of a FLAC file that can carry its sheet. libFLAC's block iterator seeks past the
+// others, where its FLAC__metadata_get_* calls read every block up to the audio, pictures and
+// all; a folder listing asks this of every FLAC.
+struct SheetBlocks {
+    MetadataBlock streamInfo;
+    MetadataBlock comments;
+    MetadataBlock cueSheet;
+};
+
+SheetBlocks ReadSheetBlocks(const QString& flac)
+{
+    SheetBlocks blocks;
+    const std::unique_ptr<FLAC__Metadata_SimpleIterator, decltype(&FLAC__metadata_simple_iterator_delete)> it(
+        FLAC__metadata_simple_iterator_new(), &FLAC__metadata_simple_iterator_delete);
+    if (!it || !FLAC__metadata_simple_iterator_init(it.get(), QFile::encodeName(flac).constData(), true, false))
+        return blocks;
+    do {
+        MetadataBlock* wanted = nullptr;
+        switch (FLAC__metadata_simple_iterator_get_block_type(it.get())) {
+        case FLAC__METADATA_TYPE_STREAMINFO: wanted = &blocks.streamInfo; break;
+        case FLAC__METADATA_TYPE_VORBIS_COMMENT: wanted = &blocks.comments; break;
+        case FLAC__METADATA_TYPE_CUESHEET: wanted = &blocks.cueSheet; break;
+        default: break;
+        }
+        if (wanted && !*wanted)
+            wanted->reset(FLAC__metadata_simple_iterator_get_block(it.get()));
+    } while (FLAC__metadata_simple_iterator_next(it.get()));
+    return blocks;
+}
+
 // The CUESHEET block's audio tracks (the lead-out left out), cut at each INDEX 01; offsets are in
 // samples, whole CD frames on a CD rip.
-std::optional<Result<std::vector<CueTrack>>> CueSheetBlock(const QString& flac)
+std::optional<Result<std::vector<CueTrack>>> CueSheetBlock(const QString& flac, const SheetBlocks& blocks)
 {
     using Tracks = Result<std::vector<CueTrack>>;
-    FLAC__StreamMetadata* block = nullptr;
-    if (!FLAC__metadata_get_cuesheet(QFile::encodeName(flac).constData(), &block) || !block)
+    if (!blocks.cueSheet)
         return std::nullopt;
-    const std::unique_ptr<FLAC__StreamMetadata, decltype(&FLAC__metadata_object_delete)> owner(
-        block, &FLAC__metadata_object_delete);
-    FLAC__StreamMetadata info;
-    if (!FLAC__metadata_get_streaminfo(QFile::encodeName(flac).constData(), &info) || info.data.stream_info.sample_rate == 0)
+    if (!blocks.streamInfo || blocks.streamInfo->data.stream_info.sample_rate == 0)
         return Tracks::Failed(QStringLiteral("its STREAMINFO cannot be read"));
-    const int64_t rate = info.data.stream_info.sample_rate;
-    const FLAC__StreamMetadata_CueSheet& sheet = block->data.cue_sheet;
+    const int64_t rate = blocks.streamInfo->data.stream_info.sample_rate;
+    const FLAC__StreamMetadata_CueSheet& sheet = blocks.cueSheet->data.cue_sheet;
     std::vector<CueTrack> tracks;
     for (uint32_t i = 0; i < sheet.num_tracks; ++i) {
         const FLAC__StreamMetadata_CueSheet_Track& track = sheet.tracks[i];
@@ -266,6 +296,22 @@ std::optional<Result<std::vector<CueTrack>>> CueSheetBlock(const QString& flac)
     return Tracks(std::move(tracks));
 }
 
+// The CUESHEET comment among a FLAC file's comments.
+QString CueSheetComment(const SheetBlocks& blocks)
+{
+    if (!blocks.comments)
+        return {};
+    const FLAC__StreamMetadata_VorbisComment& comments = blocks.comments->data.vorbis_comment;
+    const QByteArray key = "CUESHEET=";
+    for (FLAC__uint32 i = 0; i < comments.num_comments; ++i) {
+        const QByteArray entry(reinterpret_cast<const char*>(comments.comments[i].entry),
+                               qsizetype(comments.comments[i].length));
+        if (entry.size() > key.size() && entry.left(key.size()).compare(key, Qt::CaseInsensitive) == 0)
+            return QString::fromUtf8(entry.mid(key.size())).trimmed();
+    }
+    return {};
+}
+
 }  // namespace
 
 std::optional<Result<std::vector<CueTrack>>> EmbeddedCueSheet(const QString& flac)
@@ -276,9 +322,10 @@ std::optional<Result<std::vector<CueTrack>>> EmbeddedCueSheet(const QString& fla
         || platform::SniffSourceType(flac) != platform::SourceType::Flac)
         return std::nullopt;
     // A sheet's text in the tags names titles and performers; the block only cut points.
-    const QString text = ReadCarriedTags(flac).Text(QStringLiteral("CUESHEET"));
+    const SheetBlocks blocks = ReadSheetBlocks(flac);
+    const QString text = CueSheetComment(blocks);
     if (text.isEmpty())
-        return CueSheetBlock(flac);
+        return CueSheetBlock(flac, blocks);
     Tracks tracks = ParseCueSheet(text.toUtf8(), QFileInfo(flac).absolutePath());
     if (!tracks)
         return Tracks::Failed(QStringLiteral("its CUESHEET tag: %1").arg(tracks.Reason()));
