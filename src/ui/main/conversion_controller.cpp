@@ -57,7 +57,7 @@ ConversionController::ConversionController(ListController& lists, PlayerControll
             SetTitle(m_title);
     });
     BatchModel& batch = m_lists.Batch();
-    m_overwriteQuestion = std::make_unique<OverwriteQuestion>(batch, window, m_title);
+    m_overwriteQuestion = std::make_unique<OverwriteQuestion>(batch, m_title);
     connect(&batch, &BatchModel::BatchProgressed, this, &ConversionController::ShowProgress);
     connect(&batch, &BatchModel::BatchFinished, this, &ConversionController::OnFinished);
     connect(&batch, &BatchModel::EntryFailed, this, [this](EntryId id, const QString& reason) {

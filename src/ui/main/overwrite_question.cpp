@@ -2,10 +2,11 @@
 
 #include "ui/main/qt_services.h"
 
+#include <QApplication>
 #include <QMessageBox>
 
-OverwriteQuestion::OverwriteQuestion(BatchModel& batch, QWidget* owner, QString caption)
-    : m_batch(batch), m_owner(owner), m_caption(std::move(caption))
+OverwriteQuestion::OverwriteQuestion(BatchModel& batch, QString caption)
+    : m_batch(batch), m_caption(std::move(caption))
 {
     m_batch.SetQuestions(this);
 }
@@ -20,8 +21,9 @@ void OverwriteQuestion::AskOverwrite(const OverwriteRequest& request)
 {
     OverwriteWithdrawn();  // cannot be open: the batch asks one question at a time
     QMessageBox* box = MakeMessageBox(QStringLiteral("Do you want to overwrite the file %1?").arg(request.target),
-                                      m_caption, platform::MessageButtons::YesNoAll, m_owner)
-                           .release();  // owned by the window until it closes
+                                      m_caption, platform::MessageButtons::YesNoAll,
+                                      QApplication::activeWindow())
+                           .release();  // deleted once it closes
     box->setAttribute(Qt::WA_DeleteOnClose);
     // As modal as a box of its own loop: nothing else of the program takes input meanwhile.
     box->setWindowModality(Qt::ApplicationModal);
@@ -45,5 +47,5 @@ void OverwriteQuestion::OverwriteWithdrawn()
     QMessageBox* box = m_box;
     m_box = nullptr;
     QObject::disconnect(box, &QMessageBox::finished, nullptr, nullptr);
-    box->close();
+    delete box;  // at once: a window closing may not run the loop again
 }

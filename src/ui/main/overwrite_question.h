@@ -6,14 +6,13 @@
 #include <QString>
 
 class QMessageBox;
-class QWidget;
 
-/// Asks the window's user whether a batch replaces an existing target: a box over the window, its
-/// answer handed back to the batch when it is given; the window goes on meanwhile. A cancel of
-/// the batch closes the box unanswered. UI thread only.
+/// Asks the window's user whether a batch replaces an existing target: a box over the active
+/// window (as every box of the program), its answer handed back to the batch when it is given;
+/// the window goes on meanwhile. A cancel of the batch closes the box unanswered. UI thread only.
 class OverwriteQuestion : private BatchQuestions {
 public:
-    OverwriteQuestion(BatchModel& batch, QWidget* owner, QString caption);
+    OverwriteQuestion(BatchModel& batch, QString caption);
     ~OverwriteQuestion() override;
     OverwriteQuestion(const OverwriteQuestion&) = delete;
     OverwriteQuestion& operator=(const OverwriteQuestion&) = delete;
@@ -23,7 +22,6 @@ private:
     void OverwriteWithdrawn() override;
 
     BatchModel& m_batch;
-    QWidget* m_owner;
     QString m_caption;
     QPointer<QMessageBox> m_box;  // while a question is open
 };
