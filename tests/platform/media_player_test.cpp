@@ -29,7 +29,8 @@ private Q_SLOTS:
         const Pcm tone = Tone(440, 44100, 2, 0.2);
         QVERIFY(mp3 ? EncodeToMp3(tone, path, PlainEncoderSettings()) : WriteBytes(path, MakeWav(tone)));
         platform::MediaPlayer player;
-        QVERIFY2(player.Open(path, mp3 ? stream_end::Mp3StreamEnd(path) : -1), qPrintable(player.ErrorText()));
+        const Result<void> opened = player.Open(path, mp3 ? stream_end::Mp3StreamEnd(path) : -1);
+        QVERIFY2(opened, qPrintable(opened.Reason()));
         QVERIFY2(player.LengthMs() >= 190 && player.LengthMs() <= 260, qPrintable(QString::number(player.LengthMs())));
         QVERIFY(!player.Finished());
         player.Play();

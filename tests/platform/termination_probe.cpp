@@ -13,8 +13,12 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     platform::DeliverTerminationSignals(&app, [] { QCoreApplication::exit(0); });
     platform::MediaPlayer player;
-    if (argc < 2 || !player.Open(QString::fromLocal8Bit(argv[1]))) {
-        std::fprintf(stderr, "cannot play: %s\n", qPrintable(player.ErrorText()));
+    if (argc < 2) {
+        std::fprintf(stderr, "cannot play: no file given\n");
+        return 3;
+    }
+    if (const Result<void> opened = player.Open(QString::fromLocal8Bit(argv[1])); !opened) {
+        std::fprintf(stderr, "cannot play: %s\n", qPrintable(opened.Reason()));
         return 3;
     }
     player.Play();

@@ -27,12 +27,11 @@ using PlaybackStates = std::map<QString, PlaybackState>;
 class SteeredPlayback : public Playback {
 public:
     explicit SteeredPlayback(std::shared_ptr<PlaybackStates> states) : m_states(std::move(states)) {}
-    bool Open(const QString& path, int64_t) override
+    Result<void> Open(const QString& path, int64_t) override
     {
         m_path = path;
-        return true;
+        return Result<void>::Done();
     }
-    QString ErrorText() const override { return {}; }
     void SeekToStart() override { State().positionMs = 0; }
     void Play() override {}
     void Pause() override {}

@@ -102,41 +102,32 @@ MediaPlayer::MediaPlayer() = default;
 
 MediaPlayer::~MediaPlayer() = default;
 
-bool MediaPlayer::Open(const QString& path, int64_t mp3StreamEnd)
+Result<void> MediaPlayer::Open(const QString& path, int64_t mp3StreamEnd)
 {
     m_impl.reset();
+    const auto fails = [](QString why) { return Result<void>::Failed(std::move(why)); };
     auto impl = std::make_unique<Impl>();
     Result<std::unique_ptr<PcmSource>> source = OpenPcmSource(path, mp3StreamEnd);
-    if (!source) {
-        m_error = source.Reason();
-        return false;
-    }
+    if (!source)
+        return fails(source.Reason());
     impl->source = std::move(*source);
-    if (impl->source->Channels() < 1 || impl->source->Channels() > 8) {
-        m_error = QStringLiteral("unsupported channel count");
-        return false;
-    }
+    if (impl->source->Channels() < 1 || impl->source->Channels() > 8)
+        return fails(QStringLiteral("unsupported channel count"));
     const int rate = impl->source->Rate();
-    if (rate < kMinPlayableRate || rate > kMaxPlayableRate) {
-        m_error = QStringLiteral("its sample rate of %1 Hz cannot be played").arg(rate);
-        return false;
-    }
-    if (const Result<void> ready = AudioReady(); !ready) {
-        m_error = ready.Reason();
-        return false;
-    }
+    if (rate < kMinPlayableRate || rate > kMaxPlayableRate)
+        return fails(QStringLiteral("its sample rate of %1 Hz cannot be played").arg(rate));
+    if (Result<void> ready = AudioReady(); !ready)
+        return ready;
     SDL_AudioSpec want{};
     want.freq = rate;
     want.format = AUDIO_S16SYS;
     want.channels = Uint8(impl->source->Channels());
     want.samples = DeviceBufferFrames(rate);
     impl->device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-    if (impl->device == 0) {
-        m_error = QStringLiteral("No audio output: %1").arg(QString::fromUtf8(SDL_GetError()));
-        return false;
-    }
+    if (impl->device == 0)
+        return fails(QStringLiteral("No audio output: %1").arg(QString::fromUtf8(SDL_GetError())));
     m_impl = std::move(impl);
-    return true;
+    return Result<void>::Done();
 }
 
 void MediaPlayer::SeekToStart()

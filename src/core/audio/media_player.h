@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/result.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -17,10 +19,9 @@ public:
     MediaPlayer(const MediaPlayer&) = delete;
     MediaPlayer& operator=(const MediaPlayer&) = delete;
 
-    /// Opens the file and an audio device for it; on failure ErrorText() says why.
-    /// An MP3 plays up to mp3StreamEnd (see OpenPcmSource).
-    bool Open(const QString& path, int64_t mp3StreamEnd = -1);
-    const QString& ErrorText() const { return m_error; }
+    /// Opens the file and an audio device for it, or fails saying why. An MP3 plays up to
+    /// mp3StreamEnd (see OpenPcmSource).
+    Result<void> Open(const QString& path, int64_t mp3StreamEnd = -1);
 
     void SeekToStart();
     void Play();
@@ -37,7 +38,6 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
-    QString m_error;
 };
 
 }  // namespace platform

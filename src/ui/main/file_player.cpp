@@ -9,8 +9,7 @@ namespace {
 // The sound device's player.
 class DevicePlayback : public Playback {
 public:
-    bool Open(const QString& path, int64_t mp3StreamEnd) override { return m_player.Open(path, mp3StreamEnd); }
-    QString ErrorText() const override { return m_player.ErrorText(); }
+    Result<void> Open(const QString& path, int64_t mp3StreamEnd) override { return m_player.Open(path, mp3StreamEnd); }
     void SeekToStart() override { m_player.SeekToStart(); }
     void Play() override { m_player.Play(); }
     void Pause() override { m_player.Pause(); }
@@ -45,8 +44,8 @@ void FilePlayer::Play()
         m_player = m_makePlayback();
         // What plays is what a conversion decodes: an MP3's stream, without bytes after it.
         const int64_t end = platform::IsMp3Name(m_currentFile) ? stream_end::Mp3StreamEnd(m_currentFile) : -1;
-        if (!m_player->Open(m_currentFile, end)) {
-            m_report(QStringLiteral("Cannot play %1: %2").arg(m_currentFile, m_player->ErrorText()));
+        if (const Result<void> opened = m_player->Open(m_currentFile, end); !opened) {
+            m_report(QStringLiteral("Cannot play %1: %2").arg(m_currentFile, opened.Reason()));
             m_player.reset();
         }
     }

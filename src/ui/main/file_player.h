@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/result.h"
+
 #include <QString>
 
 #include <functional>
@@ -10,9 +12,8 @@
 class Playback {
 public:
     virtual ~Playback() = default;
-    /// Opens the file; on failure ErrorText() says why. An MP3 plays up to mp3StreamEnd.
-    virtual bool Open(const QString& path, int64_t mp3StreamEnd) = 0;
-    virtual QString ErrorText() const = 0;
+    /// Opens the file, or fails saying why. An MP3 plays up to mp3StreamEnd.
+    virtual Result<void> Open(const QString& path, int64_t mp3StreamEnd) = 0;
     virtual void SeekToStart() = 0;
     virtual void Play() = 0;
     virtual void Pause() = 0;
