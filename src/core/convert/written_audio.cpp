@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <system_error>
 #include <vector>
@@ -179,8 +180,8 @@ void WrittenMp3Meter::Start(int64_t begin, bool forAlbum)
                     return giveUp();
                 taken.clear();
             }
-        } catch (const std::bad_alloc&) {
-            giveUp();
+        } catch (const std::exception&) {
+            giveUp();  // out of memory, say: the run measures its file instead, and waits for nothing
         }
     });
 }
