@@ -132,9 +132,10 @@ private Q_SLOTS:
         FlacFormat format;
         format.rate = kRate;
         format.channels = 1;
-        format.comments = {{"CUESHEET", "FILE \"live.flac\" WAVE\n TRACK 01 AUDIO\n  TITLE \"Intro\"\n"
-                                        "  INDEX 01 00:00:00\n TRACK 02 AUDIO\n  TITLE \"Encore\"\n"
-                                        "  INDEX 01 00:01:00\n"}};
+        format.comments = {{"CUESHEET",
+                            "FILE \"live.flac\" WAVE\n TRACK 01 AUDIO\n  TITLE \"Intro\"\n"
+                            "  INDEX 01 00:00:00\n TRACK 02 AUDIO\n  TITLE \"Encore\"\n"
+                            "  INDEX 01 00:01:00\n"}};
         QVERIFY(WriteFlac(root + "/live.flac", FlacTone(440, format, 2 * kRate, 0.3), format));
         f.lists.OpenFiles({root});
         QTRY_VERIFY(!f.lists.ListingFolders());
@@ -196,8 +197,7 @@ private Q_SLOTS:
         QVERIFY2(
             f.messages->Texts().contains("Kept 1 original: not every track of an album image converted."),
             qPrintable(f.messages->Texts().join('|')));
-        const QString status =
-            RowData(f.lists.InputModel(), 0, Qt::AccessibleDescriptionRole).toString();
+        const QString status = RowData(f.lists.InputModel(), 0, Qt::AccessibleDescriptionRole).toString();
         QVERIFY2(
             status.endsWith("The original was kept: it is an album image, and only 2 of its 3 tracks were "
                             "converted"),
