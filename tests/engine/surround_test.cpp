@@ -1,6 +1,8 @@
 // More than two channels mixed down by their layout: each channel of a 7.1 or 6.1 file carries
 // its own tone, which must reach its own side (or both) at its own level, the LFE neither.
+#include "core/base/conversion.h"
 #include "core/io/log.h"
+#include "core/tags/tag_transfer.h"
 #include "core/convert/transcoder.h"
 #include "core/audio/audio_source_reader.h"
 #include "support/audio.h"
@@ -69,16 +71,30 @@ QByteArray ExtensibleWav(int channels, uint32_t mask, const std::vector<int16_t>
     return out + data;
 }
 
-// The amplitude of one frequency in one channel of interleaved stereo.
-double Amplitude(const std::vector<float>& stereo, int side, double frequency)
+// The amplitude of one frequency in one channel of interleaved frames.
+double AmplitudeIn(const std::vector<float>& samples, int channels, int channel, double frequency)
 {
     double s = 0, c = 0;
     for (int f = 0; f < kFrames; ++f) {
-        const double v = stereo[size_t(2 * f + side)];
+        const double v = samples[size_t(channels * f + channel)];
         s += v * std::sin(2 * M_PI * frequency * f / kRate);
         c += v * std::cos(2 * M_PI * frequency * f / kRate);
     }
     return 2.0 * std::hypot(s, c) / kFrames;
+}
+
+// The amplitude of one frequency in one channel of interleaved stereo.
+double Amplitude(const std::vector<float>& stereo, int side, double frequency)
+{
+    return AmplitudeIn(stereo, 2, side, frequency);
+}
+
+// Side and back channels are one to the formats that know only one of them.
+bool SameSpeaker(platform::Speaker a, platform::Speaker b)
+{
+    using S = platform::Speaker;
+    const auto side = [](S s) { return s == S::BackLeft ? S::SideLeft : s == S::BackRight ? S::SideRight : s; };
+    return side(a) == side(b);
 }
 
 using Weights = std::vector<std::pair<double, double>>;  // left, right per channel, before scaling
@@ -163,6 +179,88 @@ private Q_SLOTS:
                                     .arg(wantLeft)
                                     .arg(wantRight)));
         }
+    }
+
+    // FLAC, Opus, Ogg Vorbis and WAV keep every channel, each where it belongs in the format's
+    // own order (or with a mask that says where, in a FLAC); an MP3 alone is mixed down.
+    void everyChannelIsKeptWhereTheFormatHoldsIt_data()
+    {
+        QTest::addColumn<int>("conversion");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<uint32_t>("mask");    // of the source WAV; 0: a FLAC source in FLAC's order
+        QTest::addColumn<QString>("maskTag");  // the FLAC's WAVEFORMATEXTENSIBLE_CHANNEL_MASK
+        QTest::addColumn<QString>("tool");
+        QTest::newRow("FLAC of 5.1, in FLAC's own order") << int(Conversion::ToFlac) << 6 << 0x3Fu << "" << "flac";
+        QTest::newRow("FLAC of 5.1 with side channels, which a mask says")
+            << int(Conversion::ToFlac) << 6 << 0x60Fu << "0x060f" << "flac";
+        QTest::newRow("FLAC of 7.1") << int(Conversion::ToFlac) << 8 << 0x63Fu << "" << "flac";
+        QTest::newRow("FLAC of quad with a centre, in the mask's order")
+            << int(Conversion::ToFlac) << 4 << 0x107u << "0x0107" << "flac";
+        QTest::newRow("Opus of 5.1, in Vorbis' order") << int(Conversion::ToOpus) << 6 << 0x3Fu << "" << "opusinfo";
+        QTest::newRow("Opus of 5.1 with side channels") << int(Conversion::ToOpus) << 6 << 0x60Fu << "" << "opusinfo";
+        QTest::newRow("Ogg Vorbis of 7.1") << int(Conversion::ToOgg) << 8 << 0x63Fu << "" << "ogginfo";
+        QTest::newRow("Ogg Vorbis of 3.0 from a FLAC") << int(Conversion::ToOgg) << 3 << 0u << "" << "ogginfo";
+        QTest::newRow("WAV of 6.1 from a FLAC") << int(Conversion::ToWav) << 7 << 0u << "" << "";
+    }
+    void everyChannelIsKeptWhereTheFormatHoldsIt()
+    {
+        QFETCH(int, conversion);
+        QFETCH(int, channels);
+        QFETCH(uint32_t, mask);
+        QFETCH(QString, maskTag);
+        QFETCH(QString, tool);
+        const Conversion to = Conversion(conversion);
+        const std::vector<int16_t> tones = Tones(channels);
+        const QString source = Path(QStringLiteral("kept%1%2").arg(channels).arg(mask == 0 ? ".flac" : ".wav"));
+        if (mask == 0) {
+            FlacFormat format;
+            format.rate = kRate;
+            format.channels = channels;
+            QVERIFY(WriteFlac(source, std::vector<int32_t>(tones.begin(), tones.end()), format));
+        } else {
+            QVERIFY(WriteBytes(source, ExtensibleWav(channels, mask, tones)));
+        }
+        const platform::ChannelLayout from = mask == 0 ? platform::FlacLayout(channels)
+                                                       : platform::LayoutOfWaveMask(mask, channels);
+        const QString target = Path(QStringLiteral("kept%1-%2").arg(channels).arg(mask) + TargetExtension(to));
+        const qsizetype logBefore = ReadBytes(LogPath()).size();
+        Transcoder transcoder([](int) {});
+        const RunResult run = transcoder.Convert(source, target, to, PlainEncoderSettings());
+        QVERIFY2(run.Ok(), qPrintable(run.Reason()));
+        QVERIFY(!ReadBytes(LogPath()).mid(logBefore).contains("mixed down"));
+
+        platform::AudioSourceReader reader;
+        QVERIFY2(reader.Open(target), qPrintable(reader.ErrorText()));
+        reader.KeepChannels();
+        QCOMPARE(reader.Channels(), channels);
+        const platform::ChannelLayout kept = reader.Layout();
+        QCOMPARE(int(kept.size()), channels);
+        std::vector<float> samples(size_t(channels * kFrames), 0.0f);
+        QVERIFY(reader.ReadFrames(samples.data(), kFrames) >= kFrames - 2);
+        const bool lossless = to == Conversion::ToFlac || to == Conversion::ToWav;
+        for (int k = 0; k < channels; ++k) {
+            int c = -1;  // the source channel of that speaker, else the one standing in for it
+            for (int i = 0; i < channels; ++i)
+                if (from[size_t(i)] == kept[size_t(k)] || (c < 0 && SameSpeaker(from[size_t(i)], kept[size_t(k)])))
+                    c = i;
+            QVERIFY2(c >= 0, qPrintable(QStringLiteral("channel %1 is no speaker of the source").arg(k)));
+            if (lossless) {
+                for (int f = 0; f < kFrames; ++f)
+                    QCOMPARE(samples[size_t(f * channels + k)], float(tones[size_t(f * channels + c)]) / 32768.0f);
+                continue;
+            }
+            const double own = AmplitudeIn(samples, channels, k, FrequencyOf(c));
+            const double other = AmplitudeIn(samples, channels, k, FrequencyOf((c + 1) % channels));
+            // Opus codes the LFE for low frequencies alone: only that it carries no other channel.
+            const bool opusLfe = to == Conversion::ToOpus && kept[size_t(k)] == platform::Speaker::Lfe;
+            QVERIFY2((opusLfe || std::abs(own - kLevel) < 0.02) && other < 0.01,
+                     qPrintable(QStringLiteral("channel %1: %2 of its own tone, %3 of another").arg(k).arg(own).arg(other)));
+        }
+        if (to == Conversion::ToFlac)
+            QCOMPARE(ReadCarriedTags(target).Text("WAVEFORMATEXTENSIBLE_CHANNEL_MASK"), maskTag);
+        if (!tool.isEmpty())
+            if (const auto verdict = ToolExit(tool, tool == "flac" ? QStringList{"-t", "-s", target} : QStringList{target}))
+                QCOMPARE(*verdict, 0);
     }
 
     // Nothing clips: every channel at full scale at once stays within full scale.

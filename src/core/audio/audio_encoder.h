@@ -16,6 +16,7 @@ struct PcmShape {
     int channels = 2;
     int bits = 16;        // the source's bits per sample; 0 for a float or lossy source
     int64_t frames = 0;   // the frames the source says it holds; 0 when it does not say
+    ChannelLayout layout = {};  // where the channels belong, in the order they come; empty: not known
 };
 
 /// One output stream being encoded into an output file. Samples come as 32-bit integers at full
@@ -37,12 +38,15 @@ using EncoderHandle = std::unique_ptr<AudioEncoder>;
 /// STREAMINFO MD5 set, compression level 0 (fastest) to 8 (smallest).
 Result<EncoderHandle> OpenFlacEncoder(OutputFile& out, const PcmShape& shape, int level);
 /// Opus through libopusenc at 48 kHz (other rates resampled by it), VBR at kbitRate, the
-/// pre-skip and the last page's position set so that the decoded length is the source's.
+/// pre-skip and the last page's position set so that the decoded length is the source's. More
+/// than two channels in Vorbis' order go in as surround (mapping family 1), others as discrete
+/// channels (family 255).
 Result<EncoderHandle> OpenOpusEncoder(OutputFile& out, const PcmShape& shape, int kbitRate);
 /// Ogg Vorbis through libvorbisenc at a quality of -1 to 10, the last granule position exact.
 Result<EncoderHandle> OpenVorbisEncoder(OutputFile& out, const PcmShape& shape, int quality);
 /// A WAV file of the source's depth: 16, 24 or 32-bit integers, 32-bit floats for a float
-/// source; the sizes filled in by Finish (a pipe is given the stated length's).
+/// source; more than two channels with the channel mask of their layout (0 when it is not
+/// known); the sizes filled in by Finish (a pipe is given the stated length's).
 Result<EncoderHandle> OpenWavEncoder(OutputFile& out, const PcmShape& shape);
 
 }  // namespace platform

@@ -82,6 +82,24 @@ int AudioSourceReader::FileChannels() const
     return m_decoder ? m_decoder->Facts().channels : 0;
 }
 
+void AudioSourceReader::KeepChannels()
+{
+    if (!m_decoder || m_upsampler)
+        return;
+    m_mix.reset();
+    m_channels = FileChannels();
+}
+
+ChannelLayout AudioSourceReader::Layout() const
+{
+    if (!m_decoder)
+        return {};
+    if (m_mix)
+        return {Speaker::FrontLeft, Speaker::FrontRight};
+    const ChannelLayout& layout = m_decoder->Facts().layout;
+    return int(layout.size()) == m_channels ? layout : ChannelLayout{};
+}
+
 bool AudioSourceReader::LayoutKnown() const
 {
     return !m_mix || m_mix->LayoutKnown();

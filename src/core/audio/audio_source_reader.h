@@ -20,8 +20,8 @@ class Upsampler;
 /// Reads an encoder source by what it holds: WAV (any common flavour, the data chunk wherever it
 /// lies), AIFF/AIFC and Ogg Vorbis through libsndfile, FLAC (native or in Ogg, 4 to 32 bits)
 /// through libFLAC, Opus through libopusfile; delivered as interleaved samples at the precision
-/// asked for. More than two channels are mixed down to stereo by their layout. Closes on
-/// destruction.
+/// asked for. More than two channels are mixed down to stereo by their layout, unless the
+/// caller keeps them (KeepChannels). Closes on destruction.
 class AudioSourceReader {
 public:
     AudioSourceReader();
@@ -38,6 +38,11 @@ public:
     const QString& KindName() const { return m_kindName; }
     /// The channels delivered: the file's, or 2 when it has more (mixed down).
     int Channels() const { return m_channels; }
+    /// Delivers every channel of the file in its own order (see Layout) instead of a stereo mix;
+    /// called right after Open.
+    void KeepChannels();
+    /// Where the delivered channels belong, in their order; empty when the file does not say.
+    ChannelLayout Layout() const;
     /// The channels the file holds.
     int FileChannels() const;
     /// Whether the file's channel layout decided the mix down (see StereoMix).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <numeric>
 
 namespace platform {
 
@@ -114,6 +115,123 @@ ChannelLayout VorbisLayout(int channels)
                   {S::FrontLeft, S::FrontCentre, S::FrontRight, S::SideLeft, S::SideRight, S::BackCentre, S::Lfe},
                   {S::FrontLeft, S::FrontCentre, S::FrontRight, S::SideLeft, S::SideRight, S::BackLeft, S::BackRight,
                    S::Lfe}});
+}
+
+uint32_t WaveMaskOf(const ChannelLayout& layout)
+{
+    uint32_t mask = 0;
+    int lastBit = -1;
+    for (Speaker speaker : layout) {
+        const auto* bit = std::find(std::begin(kMaskOrder), std::end(kMaskOrder), speaker);
+        const int index = int(bit - std::begin(kMaskOrder));
+        if (bit == std::end(kMaskOrder) || index <= lastBit)
+            return 0;
+        mask |= 1u << index;
+        lastBit = index;
+    }
+    return mask;
+}
+
+namespace {
+
+bool Known(const ChannelLayout& layout, int channels)
+{
+    return int(layout.size()) == channels && std::none_of(layout.begin(), layout.end(), [](Speaker s) {
+               return s == S::Unknown || s == S::Mono;
+           });
+}
+
+// The side channel for a back one and the other way round: 5.1 is written both ways.
+Speaker StandIn(Speaker speaker)
+{
+    switch (speaker) {
+    case S::SideLeft: return S::BackLeft;
+    case S::SideRight: return S::BackRight;
+    case S::BackLeft: return S::SideLeft;
+    case S::BackRight: return S::SideRight;
+    default: return speaker;
+    }
+}
+
+// Where each speaker of target is in source (each source channel used once); empty when one is
+// not there.
+std::vector<int> Placed(const ChannelLayout& source, const ChannelLayout& target)
+{
+    std::vector<int> from;
+    std::vector<bool> used(source.size(), false);
+    for (Speaker wanted : target) {
+        int found = -1;
+        for (Speaker candidate : {wanted, StandIn(wanted)}) {
+            for (size_t i = 0; i < source.size() && found < 0; ++i)
+                if (!used[i] && source[i] == candidate)
+                    found = int(i);
+            if (found >= 0)
+                break;
+        }
+        if (found < 0)
+            return {};
+        used[size_t(found)] = true;
+        from.push_back(found);
+    }
+    return from;
+}
+
+template <typename Sample>
+void ReorderFrames(const std::vector<int>& from, Sample* samples, int64_t frames)
+{
+    const size_t channels = from.size();
+    std::vector<Sample> frame(channels);
+    for (int64_t f = 0; f < frames; ++f) {
+        Sample* at = samples + size_t(f) * channels;
+        std::copy(at, at + channels, frame.begin());
+        for (size_t c = 0; c < channels; ++c)
+            at[c] = frame[size_t(from[c])];
+    }
+}
+
+}  // namespace
+
+ChannelPlan PlanChannels(const ChannelLayout& source, int channels, ChannelOrder order)
+{
+    if (channels <= 2)
+        return {{}, int(source.size()) == channels ? source : ChannelLayout{}};
+    const bool known = Known(source, channels);
+    if (order == ChannelOrder::Wave) {
+        if (!known)
+            return {};  // a reader takes the usual order of that many
+        // The mask's bit order, so that a mask can say where each channel belongs.
+        std::vector<int> from(static_cast<size_t>(channels));
+        std::iota(from.begin(), from.end(), 0);
+        const auto bitOf = [](Speaker s) {
+            return std::find(std::begin(kMaskOrder), std::end(kMaskOrder), s) - std::begin(kMaskOrder);
+        };
+        std::stable_sort(from.begin(), from.end(),
+                         [&](int a, int b) { return bitOf(source[size_t(a)]) < bitOf(source[size_t(b)]); });
+        ChannelLayout layout;
+        for (int c : from)
+            layout.push_back(source[size_t(c)]);
+        if (WaveMaskOf(layout) == 0)
+            return {{}, source};  // two channels of one speaker: no mask says that
+        return {from, layout};
+    }
+    const ChannelLayout assumed = known ? source : FlacLayout(channels);
+    const ChannelLayout target = VorbisLayout(channels);
+    std::vector<int> from = Placed(assumed, target);
+    if (target.empty() || from.empty())
+        return {{}, known ? source : ChannelLayout{}};
+    return {from, target};
+}
+
+void Reorder(const ChannelPlan& plan, int32_t* samples, int64_t frames)
+{
+    if (!plan.from.empty())
+        ReorderFrames(plan.from, samples, frames);
+}
+
+void Reorder(const ChannelPlan& plan, float* samples, int64_t frames)
+{
+    if (!plan.from.empty())
+        ReorderFrames(plan.from, samples, frames);
 }
 
 StereoMix::StereoMix(const ChannelLayout& layout, int channels)

@@ -37,8 +37,11 @@ public:
         int error = OPE_OK;
         // libopusenc resamples any other rate to the 48 kHz Opus runs at, and sets the pre-skip
         // and the last page's position so that a decoder gives back exactly the source's length.
+        const int family = m_shape.channels <= 2                                ? 0
+                           : m_shape.layout == VorbisLayout(m_shape.channels) ? 1
+                                                                              : 255;
         m_encoder.reset(ope_encoder_create_callbacks(&callbacks, this, m_comments.get(), m_shape.rate,
-                                                     m_shape.channels, m_shape.channels > 2 ? 1 : 0, &error));
+                                                     m_shape.channels, family, &error));
         if (!m_encoder)
             return Result<void>::Failed(OpusError(error));
         if (const int set = ope_encoder_ctl(m_encoder.get(), OPUS_SET_BITRATE(std::clamp(kbitRate, 6, 512) * 1000));

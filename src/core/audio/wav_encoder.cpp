@@ -94,8 +94,8 @@ private:
         const uint32_t blockAlign = uint32_t(m_shape.channels * m_bytes);
         const uint64_t dataSize = uint64_t(std::max<int64_t>(frames, 0)) * blockAlign;
         // More than 16 bits or 2 channels call for the extensible format, whose valid bits say
-        // the source's own depth.
-        const bool extensible = !m_float && (m_bytes > 2 || m_shape.channels > 2);
+        // the source's own depth and whose mask where the channels belong.
+        const bool extensible = (!m_float && m_bytes > 2) || m_shape.channels > 2;
         QByteArray fmt;
         Put16(fmt, extensible ? kFormatExtensible : m_float ? kFormatFloat : kFormatPcm);
         Put16(fmt, uint32_t(m_shape.channels));
@@ -106,9 +106,9 @@ private:
         if (extensible) {
             Put16(fmt, 22);
             Put16(fmt, uint32_t(m_shape.bits > 0 ? std::min(m_shape.bits, 8 * m_bytes) : 8 * m_bytes));
-            Put32(fmt, m_shape.channels == 1 ? 0x4 : m_shape.channels == 2 ? 0x3 : 0);
-            // KSDATAFORMAT_SUBTYPE_PCM
-            Put32(fmt, kFormatPcm);
+            Put32(fmt, m_shape.channels == 1 ? 0x4 : m_shape.channels == 2 ? 0x3 : WaveMaskOf(m_shape.layout));
+            // KSDATAFORMAT_SUBTYPE_PCM or _IEEE_FLOAT
+            Put32(fmt, m_float ? kFormatFloat : kFormatPcm);
             fmt.append("\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 12);
         }
         QByteArray out("RIFF", 4);

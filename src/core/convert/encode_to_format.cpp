@@ -44,6 +44,24 @@ Result<platform::EncoderHandle> OpenEncoder(platform::OutputFile& out, Conversio
     return Result<platform::EncoderHandle>::Failed(QStringLiteral("MP3s are made by their own run"));
 }
 
+// The most channels each format is written with; a source of more is mixed down to stereo. An
+// MP3 holds two.
+int MostChannels(Conversion conversion)
+{
+    switch (conversion) {
+    case Conversion::ToFlac: return 8;
+    case Conversion::ToOpus:
+    case Conversion::ToOgg: return 255;
+    case Conversion::ToWav: return 65535;
+    case Conversion::ToMp3: break;
+    }
+    return 2;
+}
+
+// The key of the Vorbis comment that says where a FLAC file's channels belong when they are not
+// in FLAC's own order for that many; a source's own says where its channels were.
+constexpr char kChannelMaskKey[] = "WAVEFORMATEXTENSIBLE_CHANNEL_MASK";
+
 // The written file decoded as a player decodes it: its loudness.
 struct Measured {
     std::shared_ptr<TrackLoudness> loudness;
@@ -108,7 +126,7 @@ RunResult Transcoder::EncodeFormat(const QString& source, const QString& target,
     // A file rewritten while it is read is no source to trust: its size and time tell.
     const std::optional<platform::FileIdentity> before = platform::IdentityOf(source);
     platform::AudioSourceReader wav;
-    if (RunResult opened = OpenSource(wav, source); !opened)
+    if (RunResult opened = OpenSource(wav, source, MostChannels(conversion)); !opened)
         return opened;
     const QString named = SourceName(wav, source);
     if (const auto same = SameFormat(conversion); same && !settings.reencode && !m_track
@@ -118,7 +136,20 @@ RunResult Transcoder::EncodeFormat(const QString& source, const QString& target,
         return CopySource(source, target);
     }
 
-    const CarriedTags tags = m_copyTags ? SourceTags(source) : CarriedTags{};
+    CarriedTags tags = m_copyTags ? SourceTags(source) : CarriedTags{};
+    tags.properties.remove(QLatin1String(kChannelMaskKey));
+
+    // Every channel kept, in the order the format fixes for them where it fixes one.
+    const platform::ChannelPlan channels = platform::PlanChannels(
+        wav.Layout(), wav.Channels(),
+        conversion == Conversion::ToOpus || conversion == Conversion::ToOgg ? platform::ChannelOrder::Vorbis
+                                                                            : platform::ChannelOrder::Wave);
+    if (conversion == Conversion::ToFlac && wav.Channels() > 2 && channels.layout != platform::FlacLayout(wav.Channels()))
+        if (const uint32_t mask = platform::WaveMaskOf(channels.layout); mask != 0)
+            tags.SetText(QLatin1String(kChannelMaskKey), QStringLiteral("0x%1").arg(mask, 4, 16, QLatin1Char('0')));
+    if (conversion == Conversion::ToOgg && wav.Channels() > 2 && channels.layout != platform::VorbisLayout(wav.Channels()))
+        WriteLogStrings("%s: its %s channels are in no order Ogg Vorbis knows; they are written in the source's order",
+                        source, QString::number(wav.Channels()));
 
     platform::OutputFile& out = NewOutput();
     if (!out.Open(target))
@@ -126,7 +157,7 @@ RunResult Transcoder::EncodeFormat(const QString& source, const QString& target,
     // A float or lossy source has no depth of its own (0).
     const platform::PcmShape shape{wav.SampleRate(), wav.Channels(),
                                    wav.SourcePrecision() == platform::SamplePrecision::Float ? 0 : wav.BitsPerSample(),
-                                   wav.Frames()};
+                                   wav.Frames(), channels.layout};
     auto encoder = OpenEncoder(out, conversion, shape, settings);
     if (!encoder)
         return Fail(QStringLiteral("Cannot encode %1: %2").arg(source, encoder.Reason()));
@@ -148,6 +179,10 @@ RunResult Transcoder::EncodeFormat(const QString& source, const QString& target,
             break;
         if (Cancelled())
             return Fail(QStringLiteral("Conversion of %1 stopped").arg(source));
+        if (floats)
+            platform::Reorder(channels, reals.data(), n);
+        else
+            platform::Reorder(channels, integers.data(), n);
         const Result<void> written = floats ? sink.Write(reals.data(), n) : sink.Write(integers.data(), n);
         if (!written)
             return Fail(out.ErrorText().isEmpty()

@@ -94,7 +94,7 @@ QString Transcoder::SourceName(const platform::AudioSourceReader& wav, const QSt
     return QStringLiteral("the %1 file %2").arg(wav.KindName(), source);
 }
 
-RunResult Transcoder::OpenSource(platform::AudioSourceReader& wav, const QString& source)
+RunResult Transcoder::OpenSource(platform::AudioSourceReader& wav, const QString& source, int keepChannels)
 {
     const bool opened = wav.Open(source);
     const QString named = SourceName(wav, source);
@@ -118,7 +118,9 @@ RunResult Transcoder::OpenSource(platform::AudioSourceReader& wav, const QString
         if (!wav.Limit(first, end))
             return Fail(CannotRead(QStringLiteral("track %1 of %2").arg(m_track->number).arg(named), wav.ErrorText()));
     }
-    if (wav.FileChannels() > 2) {
+    if (wav.FileChannels() > 2 && wav.FileChannels() <= keepChannels) {
+        wav.KeepChannels();
+    } else if (wav.FileChannels() > 2) {
         Note("%s has %s channels; they are mixed down to stereo", source, QString::number(wav.FileChannels()),
              QStringLiteral("mixed down to stereo from %1 channels").arg(wav.FileChannels()));
         if (!wav.LayoutKnown())

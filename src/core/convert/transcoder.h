@@ -130,8 +130,9 @@ private:
                            const EncoderSettings& settings);
     /// Puts the source's bytes as they are into the target.
     RunResult CopySource(const QString& source, const QString& target);
-    /// Opens an encoder source, refusing a chained Ogg file, and notes a mix down.
-    RunResult OpenSource(platform::AudioSourceReader& reader, const QString& source);
+    /// Opens an encoder source, refusing a chained Ogg file; keeps up to keepChannels of its
+    /// channels, and notes a mix down to stereo of more.
+    RunResult OpenSource(platform::AudioSourceReader& reader, const QString& source, int keepChannels = 2);
     /// What an opened source is called in the messages of its run ("the FLAC file …").
     static QString SourceName(const platform::AudioSourceReader& reader, const QString& source);
     /// Whether the source is a regular file; a FIFO, a device or a folder fails the run.
