@@ -37,6 +37,10 @@ bool Measured(Conversion conversion)
 // kMostUnsynced wait while as many are synced.
 constexpr size_t kMostUnsynced = 16;
 
+// Sources smaller than this (six seconds of CD audio, about ten of FLAC) have their output measured
+// after it is written, on their worker: starting a thread to measure it alongside costs more.
+constexpr int64_t kLeastBytesAlongside = 1 << 20;
+
 // Twenty reports a second are as smooth as a progress bar needs.
 constexpr std::chrono::milliseconds kProgressInterval{50};
 
@@ -287,7 +291,6 @@ void BatchRunner::Work()
         // the measuring of what it writes, take a core of their own.
         const size_t atOnce = std::min(size_t(std::max(m_plan.workers, 1)), planned->left + 1);
         transcoder.SetReadAhead(atOnce < cores);
-        transcoder.SetMeasureAlongside(atOnce < cores);
         if (QFileInfo::exists(target) && m_plan.options.PromptForOverwrite() != 0) {
             // Asked one at a time; the other workers go on meanwhile.
             std::lock_guard lock(m_questionMutex);
@@ -313,6 +316,8 @@ void BatchRunner::Work()
         m_reports.Started(id);
         // Before a byte is read: a source edited from here on is kept, whatever its output.
         const std::optional<platform::FileIdentity> sourceRead = platform::IdentityOf(source);
+        // A small file is measured sooner than a thread is started for it.
+        transcoder.SetMeasureAlongside(atOnce < cores && sourceRead && sourceRead->size >= kLeastBytesAlongside);
         // An album's files wait under their temporary names for the album gain.
         const bool hold = m_albumGains && Measured(item.conversion) && m_albumGains->Waits(IndexOf(item));
         const bool together = !hold && m_together && Measured(item.conversion);

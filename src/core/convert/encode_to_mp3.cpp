@@ -1,6 +1,7 @@
 // The encoding run: one source (WAV, FLAC, AIFF, Ogg Vorbis, Opus) into one MP3 file.
 #include "core/convert/encode_in_parts.h"
 #include "core/settings/encoder_values.h"
+#include "core/io/file.h"
 #include "core/io/log.h"
 #include "core/audio/read_ahead.h"
 #include "core/audio/loudness.h"
@@ -97,7 +98,7 @@ RunResult Transcoder::Encode(const QString& source, const QString& target, const
         return Fail(QStringLiteral("Refused to convert %1: the target %2 is the source file itself").arg(source, target));
 
     // Throws when the source cannot be opened; the job logs it.
-    const uint32_t sampleRate = ReadSourceSampleRate(source);
+    platform::BinaryFile(source, platform::BinaryFile::modeRead).Close();
 
     // A file rewritten while it is read is no source to trust: its size and time tell.
     const std::optional<platform::FileIdentity> before = platform::IdentityOf(source);
@@ -105,6 +106,8 @@ RunResult Transcoder::Encode(const QString& source, const QString& target, const
     if (RunResult opened = OpenSource(wav, source); !opened)
         return opened;
     const QString named = SourceName(wav, source);
+    // Read once, by the reader the run goes on with, before any resampling.
+    const auto sampleRate = uint32_t(wav.SampleRate());
     if (sampleRate < encoder_values::kMinSourceRate || sampleRate > encoder_values::kMaxSourceRate)
         return Fail(QStringLiteral("Cannot encode %1: %2").arg(
             source,

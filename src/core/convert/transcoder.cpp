@@ -170,11 +170,3 @@ void Transcoder::Note(const char* format, const QString& first, const QString& s
     WriteLogStrings(format, first, second);
     m_notes.push_back({RunNote::Kind::Note, std::move(text)});
 }
-
-uint32_t ReadSourceSampleRate(const QString& path)
-{
-    platform::BinaryFile probe(path, platform::BinaryFile::modeRead);  // throws when it cannot be opened
-    probe.Close();
-    platform::AudioSourceReader reader;
-    return reader.Open(path) ? uint32_t(reader.SampleRate()) : 0;
-}

@@ -24,10 +24,6 @@ namespace platform {
 class AudioSourceReader;
 }
 
-/// The sample rate of an encoder source, or 0 when it is no source that can be read.
-/// Throws FileException when the file cannot be opened at all.
-uint32_t ReadSourceSampleRate(const QString& path);
-
 /// One worker's conversion object. Its runs execute on the worker's thread and touch only their
 /// arguments and their own resources; progress leaves them through the sink, never by waiting
 /// on the UI.
