@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryFile>
 #include <QTest>
 
@@ -118,6 +119,40 @@ private Q_SLOTS:
         QCOMPARE(t[1].end, int64_t(6 * 75 + 33));
         QCOMPARE(t[2].start, int64_t(6 * 75 + 33));
         QCOMPARE(t[2].end, int64_t(-1));
+    }
+
+    // A FILE between a track's INDEX 00 and its INDEX 01 (a pregap kept at the end of the file
+    // before) starts the file that track and the tracks after it are cut from.
+    void eachTrackIsCutFromTheFileOfItsIndex01_data()
+    {
+        QTest::addColumn<QByteArray>("sheet");
+        QTest::addColumn<QStringList>("cuts");  // "file start end" a track, in CD frames
+        QTest::newRow("a track after the FILE starts within it")
+            << QByteArray("FILE \"a.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n TRACK 02 AUDIO\n"
+                          "  INDEX 00 00:03:00\nFILE \"b.wav\" WAVE\n  INDEX 01 00:00:00\n TRACK 03 AUDIO\n"
+                          "  INDEX 01 00:02:00\n")
+            << QStringList{"a.wav 0 -1", "b.wav 0 150", "b.wav 150 -1"};
+        QTest::newRow("a file a track")
+            << QByteArray("FILE \"a.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n TRACK 02 AUDIO\n"
+                          "  INDEX 00 00:03:00\nFILE \"b.wav\" WAVE\n  INDEX 01 00:00:00\n TRACK 03 AUDIO\n"
+                          "  INDEX 00 00:03:00\nFILE \"c.wav\" WAVE\n  INDEX 01 00:00:00\n")
+            << QStringList{"a.wav 0 -1", "b.wav 0 -1", "c.wav 0 -1"};
+        QTest::newRow("a FILE for the next track after a track's own")
+            << QByteArray("FILE \"a.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n TRACK 02 AUDIO\n"
+                          "  INDEX 00 00:03:00\nFILE \"b.wav\" WAVE\n  INDEX 01 00:00:00\nFILE \"c.wav\" WAVE\n"
+                          " TRACK 03 AUDIO\n  INDEX 01 00:00:00\n")
+            << QStringList{"a.wav 0 -1", "b.wav 0 -1", "c.wav 0 -1"};
+    }
+    void eachTrackIsCutFromTheFileOfItsIndex01()
+    {
+        QFETCH(QByteArray, sheet);
+        QFETCH(QStringList, cuts);
+        const auto tracks = ParseCueSheet(sheet, QStringLiteral("/music"));
+        QVERIFY2(tracks.Ok(), qPrintable(tracks.Reason()));
+        QStringList found;
+        for (const CueTrack& track : *tracks)
+            found << QStringLiteral("%1 %2 %3").arg(QFileInfo(track.file).fileName()).arg(track.start).arg(track.end);
+        QCOMPARE(found, cuts);
     }
 
     void tagsComeFromTheSheet_data()

@@ -155,10 +155,12 @@ private:
             return LineFault(number, "the name its FILE gives holds both kinds of quotes");
         const QByteArray fileLine = "FILE " + *quoted + ' ' + (OneOf(type, kFileTypes) ? type.toLatin1() : "WAVE");
         m_anyFile = true;
+        m_fileLine = fileLine;
         // A FILE within a track, before its INDEX 01, is that track's; any other waits for the
         // next TRACK, and libcue complains of a second one waiting: the later one is meant.
         if (m_tracks > 0 && !m_trackHasStart) {
             m_lines.append(fileLine);
+            m_fileInTrack = true;
         } else if (m_waitingFile >= 0) {
             m_lines[m_waitingFile] = fileLine;
         } else {
@@ -178,8 +180,13 @@ private:
             return QStringLiteral("track %1 has no INDEX 01").arg(m_tracks);
         if (!m_anyFile)
             return QStringLiteral("track %1 names no FILE").arg(m_tracks + 1);
+        // libcue gives the track after one with a FILE of its own the file before that FILE: it
+        // is told again which file the tracks are in now.
+        if (m_fileInTrack && m_waitingFile < 0)
+            m_lines.append(m_fileLine);
         ++m_tracks;
         m_trackHasStart = false;
+        m_fileInTrack = false;
         m_waitingFile = -1;
         m_lines.append(QByteArray("TRACK ") + QByteArray::number(words[0].toInt()) + ' ' + words[1].toUpper().toLatin1());
         return {};
@@ -232,6 +239,8 @@ private:
     bool m_trackHasStart = false;  // the last track has its INDEX 01
     bool m_anyFile = false;
     qsizetype m_waitingFile = -1;  // the line of a FILE for the next track, until it comes
+    QByteArray m_fileLine;         // the last FILE, which the tracks are in from now on
+    bool m_fileInTrack = false;    // the last track got a FILE before its INDEX 01
 };
 
 }  // namespace
