@@ -234,6 +234,45 @@ private Q_SLOTS:
         QVERIFY2(result.keptBecause.contains(kept), qPrintable(result.keptBecause));
         QVERIFY(QFileInfo::exists(Path("b.wav")));  // the sheet's other image is not this one
     }
+
+    // Two sheets of one image number their own cuts: tracks of both go only when, together,
+    // they leave no part of the image out, however many of them there are.
+    void tracksOfTwoSheetsOfOneImage_data()
+    {
+        QTest::addColumn<QStringList>("taken");  // sheet and track number of each converted one
+        QTest::addColumn<bool>("gone");
+        QTest::newRow("the last part in neither's output") << QStringList{"halves 1", "thirds 1", "thirds 2"} << false;
+        QTest::newRow("one's start and the other's end") << QStringList{"halves 1", "thirds 3"} << true;
+    }
+    void tracksOfTwoSheetsOfOneImage()
+    {
+        QFETCH(QStringList, taken);
+        QFETCH(bool, gone);
+        QVERIFY(WriteTone(Path("a.wav"), 6));
+        QVERIFY(WriteBytes(Path("halves.cue"), "FILE \"a.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n"
+                                               " TRACK 02 AUDIO\n  INDEX 01 00:04:00\n"));
+        QVERIFY(WriteBytes(Path("thirds.cue"), "FILE \"a.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n"
+                                               " TRACK 02 AUDIO\n  INDEX 01 00:02:00\n"
+                                               " TRACK 03 AUDIO\n  INDEX 01 00:04:00\n"));
+        std::vector<ConvertedSource> converted;
+        for (const QString& one : taken) {
+            const QStringList words = one.split(' ');
+            const auto tracks = ListedTracksOf(Path(words[0] + ".cue"));
+            QVERIFY(tracks && *tracks);
+            const ListedTrack& listed = (**tracks)[size_t(words[1].toInt() - 1)];
+            const int64_t end = listed.track->end < 0 ? 6 * kCueFramesPerSecond : listed.track->end;
+            converted.push_back(Converted(listed.track, Path(words.join('-') + ".wav"),
+                                          double(end - listed.track->start) / kCueFramesPerSecond));
+        }
+        std::vector<const ConvertedSource*> records;
+        for (const ConvertedSource& record : converted)
+            records.push_back(&record);
+        const RemovalResult result = DeleteConvertedImage(records, OriginalRemoval::Permanently);
+        QCOMPARE(result.gone, gone);
+        QCOMPARE(QFileInfo::exists(Path("a.wav")), !gone);
+        if (!gone)
+            QVERIFY2(result.keptBecause.contains("leave a part of it out"), qPrintable(result.keptBecause));
+    }
 };
 
 WENDRAKE_TEST(AlbumTracksTest)

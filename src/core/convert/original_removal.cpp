@@ -9,6 +9,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -62,6 +64,28 @@ RemovalResult Remove(const QString& source, OriginalRemoval how)
     return {true, {}, false, {}, source};
 }
 
+// Whether the cuts of these tracks leave no part of their image out, from its start to its end.
+// Their numbers alone cannot tell: tracks of two sheets of one image number their own cuts.
+bool CoverTheImage(const std::vector<const ConvertedSource*>& tracks)
+{
+    std::vector<std::pair<int64_t, int64_t>> cuts;  // start and end; an end of -1 is the image's
+    for (const ConvertedSource* converted : tracks) {
+        if (!converted->track)
+            return false;
+        cuts.emplace_back(converted->track->start, converted->track->end);
+    }
+    std::sort(cuts.begin(), cuts.end());
+    int64_t reached = 0;
+    for (const auto& [start, end] : cuts) {
+        if (start > reached)
+            return false;  // what lies between is in no output
+        if (end < 0)
+            return true;
+        reached = std::max(reached, end);
+    }
+    return false;
+}
+
 }  // namespace
 
 RemovalResult DeleteConvertedSource(const ConvertedSource& converted, OriginalRemoval how)
@@ -91,6 +115,9 @@ RemovalResult DeleteConvertedImage(const std::vector<const ConvertedSource*>& tr
                     QStringLiteral("it is an album image, and only %1 of its %2 tracks were converted")
                         .arg(numbers.size())
                         .arg(wanted),
+                    QStringLiteral("not every track of an album image converted"));
+    if (!CoverTheImage(tracks))
+        return Kept(image, QStringLiteral("it is an album image, and the tracks converted from it leave a part of it out"),
                     QStringLiteral("not every track of an album image converted"));
     for (const ConvertedSource* converted : tracks)
         if (auto kept = KeptAsItIs(image, *converted))
