@@ -2,6 +2,11 @@
 
 namespace platform {
 
+Result<void> AudioEncoder::Write(const int16_t*, int64_t)
+{
+    return Result<void>::Failed(QStringLiteral("the encoder takes no 16-bit samples"));
+}
+
 Result<void> AudioEncoder::Write(const int32_t*, int64_t)
 {
     return Result<void>::Failed(QStringLiteral("the encoder takes no integer samples"));

@@ -19,14 +19,15 @@ struct PcmShape {
     ChannelLayout layout = {};  // where the channels belong, in the order they come; empty: not known
 };
 
-/// One output stream being encoded into an output file. Samples come as 32-bit integers at full
-/// scale or floats within ±1, whichever Precision() asks for; Finish writes what is left and
-/// mends what the format keeps at its start. Nothing is encoded after Finish.
+/// One output stream being encoded into an output file. Samples come as 16-bit integers, 32-bit
+/// integers at full scale or floats within ±1, whichever Precision() asks for; Finish writes
+/// what is left and mends what the format keeps at its start. Nothing is encoded after Finish.
 class AudioEncoder {
 public:
     virtual ~AudioEncoder() = default;
-    /// Int32 for the lossless formats, Float for the lossy ones.
+    /// Int32 for the lossless formats, Float for Opus and Vorbis; an MP3 takes the source's own.
     virtual SamplePrecision Precision() const = 0;
+    virtual Result<void> Write(const int16_t* samples, int64_t frames);
     virtual Result<void> Write(const int32_t* samples, int64_t frames);
     virtual Result<void> Write(const float* samples, int64_t frames);
     virtual Result<void> Finish() = 0;

@@ -16,9 +16,10 @@
 template <typename Sample>
 class ReadAhead {
 public:
-    /// frames: 0 at the end, -1 on a read error (ErrorText says which).
+    /// frames: 0 at the end, -1 on a read error (ErrorText says which). The samples are the
+    /// taker's to read and change until the next call.
     struct Chunk {
-        const Sample* samples = nullptr;
+        Sample* samples = nullptr;
         int64_t frames = 0;
     };
 

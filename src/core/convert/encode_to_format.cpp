@@ -5,6 +5,7 @@
 #include "core/convert/transcoder.h"
 #include "core/tags/written_tags.h"
 #include "core/audio/audio_encoder.h"
+#include "core/convert/encode_chunks.h"
 #include "core/audio/audio_source_reader.h"
 #include "core/io/output_file.h"
 #include "core/io/source_type.h"
@@ -165,41 +166,24 @@ RunResult Transcoder::EncodeFormat(const QString& source, const QString& target,
 
     // One chunk at a time in the type the encoder takes: integers keep every bit of a lossless
     // source, floats keep what a lossy encoder can use.
-    const bool floats = sink.Precision() == platform::SamplePrecision::Float;
-    std::vector<int32_t> integers(floats ? 0 : size_t(kChunkFrames) * size_t(wav.Channels()));
-    std::vector<float> reals(floats ? size_t(kChunkFrames) * size_t(wav.Channels()) : 0);
-    const int64_t totalFrames = wav.Frames();
-    int64_t framesRead = 0;
-    for (;;) {
-        const int64_t n = floats ? wav.ReadFrames(reals.data(), kChunkFrames)
-                                 : wav.ReadFrames(integers.data(), kChunkFrames);
-        if (n < 0)
-            return Fail(CannotRead(named, wav.ErrorText()));
-        if (n == 0)
-            break;
-        if (Cancelled())
-            return Fail(QStringLiteral("Conversion of %1 stopped").arg(source));
-        if (floats)
-            platform::Reorder(channels, reals.data(), n);
-        else
-            platform::Reorder(channels, integers.data(), n);
-        const Result<void> written = floats ? sink.Write(reals.data(), n) : sink.Write(integers.data(), n);
-        if (!written)
-            return Fail(out.ErrorText().isEmpty()
-                            ? QStringLiteral("Cannot encode %1: %2").arg(source, written.Reason())
-                            : CannotWrite(target, written.Reason()));
-        framesRead += n;
-        if (totalFrames > 0)
-            Progress(int(std::min<int64_t>(framesRead * 100 / totalFrames, 100)));
-    }
-    if (Cancelled())
-        return Fail(QStringLiteral("Conversion of %1 stopped").arg(source));
-    if (framesRead == 0)
-        return Fail(QStringLiteral("No audio in %1").arg(source));
+    const EncodeChunks loop{wav,
+                            sink,
+                            out,
+                            [this](int p) { Progress(p); },
+                            [this] { return Cancelled(); },
+                            source,
+                            named,
+                            target,
+                            kChunkFrames,
+                            false,
+                            &channels};
+    const Result<int64_t> encoded = loop.Run();
+    if (!encoded)
+        return Fail(encoded.Reason());
     if (platform::IdentityOf(source) != before)
         return Fail(CannotRead(named, QStringLiteral("it changed on disk while it was read")));
-    if (framesRead < totalFrames)
-        Note("%s ends after fewer frames than its header says (%s)", source, QString::number(framesRead),
+    if (*encoded < wav.Frames())
+        Note("%s ends after fewer frames than its header says (%s)", source, QString::number(*encoded),
              QStringLiteral("shorter than its header: converted to its last sample"));
     if (const Result<void> finished = sink.Finish(); !finished)
         return Fail(CannotWrite(target, finished.Reason()));

@@ -3,17 +3,16 @@
 #include "core/settings/encoder_values.h"
 #include "core/io/file.h"
 #include "core/io/log.h"
-#include "core/audio/read_ahead.h"
 #include "core/audio/loudness.h"
 #include "core/tags/replay_gain_tags.h"
 #include "core/tags/tag_transfer.h"
 #include "core/convert/transcoder.h"
 #include "core/convert/written_audio.h"
-#include "core/audio/mp3_encoder.h"
+#include "core/audio/mp3_audio_encoder.h"
+#include "core/convert/encode_chunks.h"
 #include "core/io/output_file.h"
 #include "core/audio/audio_source_reader.h"
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -26,69 +25,6 @@ QString MinutesSeconds(int64_t frames, int rate)
     const int64_t seconds = rate > 0 ? frames / rate : 0;
     return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
-
-// Decoded ahead: chunks of 8 frames' worth, at most 8 of them waiting.
-constexpr int64_t kAheadChunkFrames = 8 * platform::Mp3Encoder::kChunkFrames;
-constexpr size_t kAheadChunks = 8;
-
-// Reads the source chunk by chunk in one sample type and encodes it into the output.
-struct EncodeLoop {
-    platform::AudioSourceReader& wav;
-    platform::Mp3Encoder& encoder;
-    platform::OutputFile& out;
-    std::function<void(int)> progress;
-    std::function<bool()> cancelled;
-    QString source;  // as the failures name the files: "x.wav", "the FLAC file x.flac", the target
-    QString named;
-    QString target;
-    bool readAhead = false;            // decode on a thread of its own
-    WrittenMp3Meter* meter = nullptr;  // what is written goes here too, to be measured meanwhile
-
-    // How many frames were encoded, or the failure as the log says it.
-    template <typename Sample>
-    Result<int64_t> Run() const
-    {
-        const auto failed = [](QString line) { return Result<int64_t>::Failed(std::move(line)); };
-        const int64_t chunkFrames = platform::Mp3Encoder::kChunkFrames;
-        const int64_t totalFrames = wav.Frames();  // 0 when the file does not say
-        std::vector<Sample> input;
-        std::optional<ReadAhead<Sample>> ahead;
-        if (readAhead)
-            ahead.emplace(wav, kAheadChunkFrames, kAheadChunks);
-        else
-            input.resize(size_t(chunkFrames) * size_t(wav.Channels()));
-        int64_t framesRead = 0;
-        for (;;) {
-            typename ReadAhead<Sample>::Chunk chunk;
-            if (ahead)
-                chunk = ahead->Next();
-            else
-                chunk = {input.data(), wav.ReadFrames(input.data(), chunkFrames)};
-            const int64_t n = chunk.frames;
-            if (n < 0)
-                return failed(CannotRead(named, ahead ? ahead->ErrorText() : wav.ErrorText()));
-            if (n == 0)
-                break;
-            if (cancelled())
-                return failed(QStringLiteral("Conversion of %1 stopped").arg(source));
-            const auto mp3 = encoder.Encode(chunk.samples, n);
-            if (!mp3)
-                return failed(QStringLiteral("Cannot encode %1: %2").arg(source, mp3.Reason()));
-            if (!out.Write(mp3->data(), qint64(mp3->size())))
-                return failed(CannotWrite(target, out.ErrorText()));
-            if (meter)
-                meter->Add(*mp3);
-            framesRead += n;
-            if (totalFrames > 0)
-                progress(int(std::min<int64_t>(framesRead * 100 / totalFrames, 100)));
-        }
-        if (cancelled())
-            return failed(QStringLiteral("Conversion of %1 stopped").arg(source));
-        if (framesRead == 0)
-            return failed(QStringLiteral("No audio in %1").arg(source));
-        return framesRead;
-    }
-};
 
 }  // namespace
 
@@ -191,38 +127,35 @@ RunResult Transcoder::Encode(const QString& source, const QString& target, const
             break;
         }
     }
-    std::optional<platform::Mp3Encoder> encoder;
+    std::unique_ptr<platform::Mp3AudioEncoder> encoder;
     std::optional<WrittenMp3Meter> alongside;
     if (joined) {
         m_encodedParts = joined->parts;
         framesRead = joined->framesRead;
     } else {
-        auto opened = platform::Mp3Encoder::Open(setup);
+        // Sources of more than 16 bits reach the encoder with every bit they have.
+        auto opened = platform::OpenMp3Encoder(out, setup, wav.SourcePrecision(), id3v2.size());
         if (!opened)
             return Fail(QStringLiteral("Cannot encode %1: %2").arg(source, opened.Reason()));
-        encoder.emplace(std::move(*opened));
+        encoder = std::move(*opened);
         // With a core to spare, the output is decoded and measured on it while it is written
         // (not a stream with CRCs, whose Info/LAME frame the meter does not read).
-        if (measure && m_measureAlongside && !setup.crc)
+        if (measure && m_measureAlongside && !setup.crc) {
             alongside.emplace(encoder->Delay(), m_forAlbum);
-        const EncodeLoop loop{wav,
-                              *encoder,
-                              out,
-                              [this](int p) { Progress(p); },
-                              [this] { return Cancelled(); },
-                              source,
-                              named,
-                              target,
-                              // Uncompressed sources cost next to nothing to read.
-                              m_readAhead && !uncompressed,
-                              alongside ? &*alongside : nullptr};
-        // Sources of more than 16 bits reach the encoder with every bit they have.
-        Result<int64_t> encoded = Result<int64_t>::Failed({});
-        switch (wav.SourcePrecision()) {
-        case platform::AudioSourceReader::Precision::Int16: encoded = loop.Run<int16_t>(); break;
-        case platform::AudioSourceReader::Precision::Int32: encoded = loop.Run<int32_t>(); break;
-        case platform::AudioSourceReader::Precision::Float: encoded = loop.Run<float>(); break;
+            encoder->SetTap([&alongside](std::span<const uint8_t> mp3) { alongside->Add(mp3); });
         }
+        const EncodeChunks loop{wav,
+                                *encoder,
+                                out,
+                                [this](int p) { Progress(p); },
+                                [this] { return Cancelled(); },
+                                source,
+                                named,
+                                target,
+                                platform::Mp3Encoder::kChunkFrames,
+                                // Uncompressed sources cost next to nothing to read.
+                                m_readAhead && !uncompressed};
+        const Result<int64_t> encoded = loop.Run();
         if (!encoded)
             return Fail(encoded.Reason());
         framesRead = *encoded;
@@ -249,18 +182,13 @@ RunResult Transcoder::Encode(const QString& source, const QString& target, const
             return Fail(CannotWrite(target, out.ErrorText()));
         joined.reset();
     } else {
-        const auto last = encoder->Finish();
-        if (!last)
-            return Fail(QStringLiteral("Cannot encode %1: %2").arg(source, last.Reason()));
-        if (!out.Write(last->data(), qint64(last->size())) || !out.Write(id3v1.constData(), id3v1.size()))
+        // The last frames, and the Info/LAME tag in the place of the stream's first frame, kept
+        // free for it.
+        if (const Result<void> finished = encoder->Finish(); !finished)
+            return Fail(EncoderFailure(out, source, target, finished.Reason()));
+        if (!out.Write(id3v1.constData(), id3v1.size()))
             return Fail(CannotWrite(target, out.ErrorText()));
-        if (alongside)
-            alongside->Add(*last);
-
-        // The Info/LAME tag takes the place of the stream's first frame, kept free for it.
         infoTag = encoder->InfoTag();
-        if (!infoTag.isEmpty() && !out.WriteAt(id3v2.size(), infoTag.constData(), infoTag.size()))
-            return Fail(CannotWrite(target, out.ErrorText()));
     }
 
     // Decoded as a player decodes it, with the Info/LAME header in place: measured while it was

@@ -1,0 +1,78 @@
+#include "core/convert/encode_chunks.h"
+#include "core/audio/audio_encoder.h"
+#include "core/audio/audio_source_reader.h"
+#include "core/audio/channel_layout.h"
+#include "core/audio/read_ahead.h"
+#include "core/base/run_result.h"
+#include "core/io/output_file.h"
+
+#include <algorithm>
+#include <optional>
+#include <type_traits>
+#include <vector>
+
+namespace {
+
+constexpr int64_t kAheadChunks = 8;  // a read-ahead chunk holds this many of the loop's
+constexpr size_t kAheadDepth = 8;
+
+template <typename Sample>
+Result<int64_t> Chunks(const EncodeChunks& run)
+{
+    const auto failed = [](QString line) { return Result<int64_t>::Failed(std::move(line)); };
+    platform::AudioSourceReader& wav = run.wav;
+    const int64_t totalFrames = wav.Frames();  // 0 when the file does not say
+    std::vector<Sample> input;
+    std::optional<ReadAhead<Sample>> ahead;
+    if (run.readAhead)
+        ahead.emplace(wav, kAheadChunks * run.chunkFrames, kAheadDepth);
+    else
+        input.resize(size_t(run.chunkFrames) * size_t(wav.Channels()));
+    int64_t framesRead = 0;
+    for (;;) {
+        typename ReadAhead<Sample>::Chunk chunk;
+        if (ahead)
+            chunk = ahead->Next();
+        else
+            chunk = {input.data(), wav.ReadFrames(input.data(), run.chunkFrames)};
+        const int64_t n = chunk.frames;
+        if (n < 0)
+            return failed(CannotRead(run.named, ahead ? ahead->ErrorText() : wav.ErrorText()));
+        if (n == 0)
+            break;
+        if (run.cancelled())
+            return failed(QStringLiteral("Conversion of %1 stopped").arg(run.source));
+        if constexpr (!std::is_same_v<Sample, int16_t>)
+            if (run.order)
+                platform::Reorder(*run.order, chunk.samples, n);
+        if (const Result<void> written = run.encoder.Write(chunk.samples, n); !written)
+            return failed(EncoderFailure(run.out, run.source, run.target, written.Reason()));
+        framesRead += n;
+        if (totalFrames > 0)
+            run.progress(int(std::min<int64_t>(framesRead * 100 / totalFrames, 100)));
+    }
+    if (run.cancelled())
+        return failed(QStringLiteral("Conversion of %1 stopped").arg(run.source));
+    if (framesRead == 0)
+        return failed(QStringLiteral("No audio in %1").arg(run.source));
+    return framesRead;
+}
+
+}  // namespace
+
+Result<int64_t> EncodeChunks::Run() const
+{
+    switch (encoder.Precision()) {
+    case platform::SamplePrecision::Int16: return Chunks<int16_t>(*this);
+    case platform::SamplePrecision::Int32: return Chunks<int32_t>(*this);
+    case platform::SamplePrecision::Float: break;
+    }
+    return Chunks<float>(*this);
+}
+
+QString EncoderFailure(const platform::OutputFile& out, const QString& source, const QString& target,
+                       const QString& reason)
+{
+    return out.ErrorText().isEmpty() ? QStringLiteral("Cannot encode %1: %2").arg(source, reason)
+                                     : CannotWrite(target, reason);
+}
