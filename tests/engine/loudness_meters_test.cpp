@@ -171,6 +171,7 @@ std::unique_ptr<TrackLoudness> Measured(const Signal& signal, int64_t piece, boo
 }  // namespace
 
 Q_DECLARE_METATYPE(Fixture)
+Q_DECLARE_METATYPE(platform::ChannelLayout)
 Q_DECLARE_METATYPE(Type)
 
 class LoudnessMetersTest : public QObject {
@@ -271,6 +272,59 @@ private Q_SLOTS:
                 track->Finish();
             }
         }
+    }
+
+    // More than two channels weigh as BS.1770 weighs them, by where they belong: the surround
+    // ones +1.5 dB, the LFE not at all. libebur128, told the same speakers, finds the same
+    // loudness and true peak.
+    void surroundIsWeighedByItsSpeakers_data()
+    {
+        QTest::addColumn<platform::ChannelLayout>("layout");
+        QTest::newRow("5.1 in FLAC's order") << platform::FlacLayout(6);
+        QTest::newRow("5.1 in Vorbis' order") << platform::VorbisLayout(6);
+        QTest::newRow("7.1") << platform::FlacLayout(8);
+        QTest::newRow("3.0") << platform::FlacLayout(3);
+        QTest::newRow("5.0") << platform::FlacLayout(5);
+    }
+    void surroundIsWeighedByItsSpeakers()
+    {
+        using S = platform::Speaker;
+        QFETCH(platform::ChannelLayout, layout);
+        const int channels = int(layout.size());
+        Signal signal = Make(Fixture::Noise, channels, 48000, 3.05);
+        for (size_t i = 0; i < signal.samples.size(); ++i)  // each channel at its own level
+            signal.samples[i] *= float(0.2 + 0.1 * double(i % size_t(channels)));
+        const std::unique_ptr<ebur128_state, MeterDeleter> reference(
+            ebur128_init(unsigned(channels), 48000, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK));
+        for (int c = 0; c < channels; ++c) {
+            const S speaker = layout[size_t(c)];
+            ebur128_set_channel(reference.get(), unsigned(c),
+                                speaker == S::FrontLeft                                  ? EBUR128_LEFT
+                                : speaker == S::FrontRight                               ? EBUR128_RIGHT
+                                : speaker == S::FrontCentre                              ? EBUR128_CENTER
+                                : speaker == S::BackLeft || speaker == S::SideLeft       ? EBUR128_LEFT_SURROUND
+                                : speaker == S::BackRight || speaker == S::SideRight     ? EBUR128_RIGHT_SURROUND
+                                                                                         : EBUR128_UNUSED);
+        }
+        ebur128_add_frames_float(reference.get(), signal.samples.data(), signal.samples.size() / size_t(channels));
+        double expected = 0;
+        ebur128_loudness_global(reference.get(), &expected);
+        double expectedPeak = 0;
+        for (int c = 0; c < channels; ++c) {
+            double p = 0;
+            ebur128_true_peak(reference.get(), unsigned(c), &p);
+            expectedPeak = std::max(expectedPeak, p);
+        }
+        TrackLoudness track(channels, 48000, false, layout);
+        QVERIFY(track.Valid());
+        track.Add(signal.samples.data(), int64_t(signal.samples.size()) / channels);
+        const std::optional<ReplayGainValue> value = track.Track();
+        QVERIFY(value);
+        const double ours = kReplayGainReferenceLufs - value->gain;
+        QVERIFY2(std::fabs(ours - expected) <= kLoudnessAgreementLu,
+                 qPrintable(QStringLiteral("ours %1, libebur128 %2").arg(ours, 0, 'f', 6).arg(expected, 0, 'f', 6)));
+        QVERIFY2(DbApart(value->peak, expectedPeak) <= kAgreementDb,
+                 qPrintable(QStringLiteral("ours %1, libebur128 %2").arg(value->peak).arg(expectedPeak)));
     }
 
     // No gain for what has no loudness: silence, a stream below the absolute gate, one shorter

@@ -69,9 +69,13 @@ void Multiply(const double (&p)[3], const double (&r)[3], double (&out)[5])
 
 }  // namespace
 
-GatingBlocks::GatingBlocks(int channels, int rate)
-    : m_channels(std::clamp(channels, 1, 2)), m_hopFrames((int64_t(std::max(rate, 1)) + 5) / 10)
+GatingBlocks::GatingBlocks(int channels, int rate, const std::vector<double>& weights)
+    : m_channels(std::max(channels, 1)), m_hopFrames((int64_t(std::max(rate, 1)) + 5) / 10)
 {
+    m_lanes.resize(size_t(m_channels + 1) / 2);
+    if (m_channels > 2)  // one or two weigh 1 each
+        for (int c = 0; c < m_channels; ++c)
+            m_lanes[size_t(c / 2)].weight[c % 2] = c < int(weights.size()) ? weights[size_t(c)] : 1.0;
     m_untilHop = m_hopFrames;
     const Biquad shelf = Shelf(std::max(rate, 1));
     const Biquad highPass = HighPass(std::max(rate, 1));
@@ -79,15 +83,15 @@ GatingBlocks::GatingBlocks(int channels, int rate)
     Multiply(shelf.a, highPass.a, m_a);
 }
 
-template <int Channels, typename Sample>
-void GatingBlocks::Filter(const Sample* samples, int64_t frames)
+template <int Count, typename Sample>
+void GatingBlocks::Filter(const Sample* samples, int64_t frames, int stride, Lanes& lanes)
 {
-    Doubles v1 = m_v[0], v2 = m_v[1], v3 = m_v[2], v4 = m_v[3];
-    Doubles sum = m_hopSum;
+    Doubles v1 = lanes.v[0], v2 = lanes.v[1], v3 = lanes.v[2], v4 = lanes.v[3];
+    Doubles sum = lanes.hopSum;
     const double a1 = m_a[1], a2 = m_a[2], a3 = m_a[3], a4 = m_a[4];
     const double b0 = m_b[0], b1 = m_b[1], b2 = m_b[2], b3 = m_b[3], b4 = m_b[4];
     for (int64_t i = 0; i < frames; ++i) {
-        const Doubles x = {ToDouble(samples[i * Channels]), Channels == 2 ? ToDouble(samples[i * Channels + 1]) : 0.0};
+        const Doubles x = {ToDouble(samples[i * stride]), Count == 2 ? ToDouble(samples[i * stride + 1]) : 0.0};
         // The terms that do not wait for the previous output first: the recursion is one
         // multiply and one subtraction long.
         const Doubles ahead = x - a2 * v2 - a3 * v3 - a4 * v4;
@@ -105,9 +109,9 @@ void GatingBlocks::Filter(const Sample* samples, int64_t frames)
         for (int lane = 0; lane < 2; ++lane)
             if (std::fabs(v[lane]) < kFlushBelow)
                 v[lane] = 0;
-        m_v[k] = v;
+        lanes.v[k] = v;
     }
-    m_hopSum = sum;
+    lanes.hopSum = sum;
 }
 
 template <typename Sample>
@@ -116,9 +120,16 @@ void GatingBlocks::AddFrames(const Sample* samples, int64_t frames)
     while (frames > 0) {
         const int64_t n = std::min(frames, m_untilHop);
         if (m_channels == 2)
-            Filter<2>(samples, n);
+            Filter<2>(samples, n, 2, m_lanes[0]);
+        else if (m_channels == 1)
+            Filter<1>(samples, n, 1, m_lanes[0]);
         else
-            Filter<1>(samples, n);
+            for (int c = 0; c < m_channels; c += 2) {
+                if (c + 1 < m_channels)
+                    Filter<2>(samples + c, n, m_channels, m_lanes[size_t(c / 2)]);
+                else
+                    Filter<1>(samples + c, n, m_channels, m_lanes[size_t(c / 2)]);
+            }
         samples += n * m_channels;
         frames -= n;
         m_untilHop -= n;
@@ -129,8 +140,13 @@ void GatingBlocks::AddFrames(const Sample* samples, int64_t frames)
 
 void GatingBlocks::EndHop()
 {
-    m_lastHops[m_hops % kHopsPerBlock] = m_hopSum[0] + m_hopSum[1];
-    m_hopSum = Doubles{};
+    double hop = 0;
+    for (Lanes& lanes : m_lanes) {
+        const Doubles weighted = lanes.weight * lanes.hopSum;
+        hop += weighted[0] + weighted[1];
+        lanes.hopSum = Doubles{};
+    }
+    m_lastHops[m_hops % kHopsPerBlock] = hop;
     m_untilHop = m_hopFrames;
     if (++m_hops < kHopsPerBlock)
         return;

@@ -6,11 +6,12 @@
 /// The K-weighted energy of a stream's gating blocks (ITU-R BS.1770): each block is 400 ms, one
 /// ends every 100 ms, and a block quieter than the absolute gate (-70 LUFS) is not kept. The
 /// filter and the blocks are libebur128's, so the loudness computed from them is that library's;
-/// both channels are filtered at once.
+/// both channels are filtered at once, and more than two a pair at a time.
 class GatingBlocks {
 public:
-    /// channels: 1 or 2 (each weighs 1); rate in Hz.
-    GatingBlocks(int channels, int rate);
+    /// channels: 1 or 2 (each weighs 1), or more, each of the weight given (BS.1770's: 1 for the
+    /// front channels, 1.41 for the surround ones, 0 for the LFE); rate in Hz.
+    GatingBlocks(int channels, int rate, const std::vector<double>& weights = {});
 
     /// Interleaved frames at full scale: 16-bit, 32-bit integer, or float within ±1.
     void Add(const int16_t* samples, int64_t frames);
@@ -23,21 +24,26 @@ public:
     void Release();
 
 private:
-    template <int Channels, typename Sample>
-    void Filter(const Sample* samples, int64_t frames);
+    using Doubles = double __attribute__((vector_size(16)));  // one lane per channel
+    // One or two channels filtered together: their state and their squares of the hop so far.
+    struct Lanes {
+        Doubles v[4]{};  // direct form II: the last four intermediate values
+        Doubles hopSum{};
+        Doubles weight{1.0, 1.0};
+    };
+    template <int Count, typename Sample>
+    void Filter(const Sample* samples, int64_t frames, int stride, Lanes& lanes);
     template <typename Sample>
     void AddFrames(const Sample* samples, int64_t frames);
     void EndHop();
 
-    using Doubles = double __attribute__((vector_size(16)));  // one lane per channel
     int m_channels = 1;
     int64_t m_hopFrames = 0;  // 100 ms, rounded as libebur128 rounds it
     int64_t m_untilHop = 0;   // frames still to come before the hop ends
     int64_t m_hops = 0;
     double m_a[5]{};          // the filter: a pre-filter shelf and a high-pass, as one 4th-order IIR
     double m_b[5]{};
-    Doubles m_v[4]{};         // its state, direct form II: the last four intermediate values
-    Doubles m_hopSum{};       // the squares of the hop so far
+    std::vector<Lanes> m_lanes;  // channels 0 and 1, then 2 and 3, …
     double m_lastHops[4]{};   // the energies of the last four hops, the newest at m_hops % 4
     std::vector<double> m_energies;
 };

@@ -21,13 +21,71 @@ double LoudnessOf(double energy)
 
 }  // namespace
 
+// The true peak of any number of channels: a meter for each pair of them.
+class PeakMeters {
+public:
+    PeakMeters(int channels, int rate) : m_channels(channels)
+    {
+        for (int c = 0; c < channels; c += 2)
+            m_meters.emplace_back(std::min(channels - c, 2), rate);
+    }
+
+    template <typename Sample>
+    void Add(const Sample* samples, int64_t frames)
+    {
+        if (m_channels <= 2) {
+            m_meters.front().Add(samples, frames);
+            return;
+        }
+        std::vector<Sample> pair;
+        for (int c = 0; c < m_channels; c += 2) {
+            const int count = std::min(m_channels - c, 2);
+            pair.resize(size_t(frames) * size_t(count));
+            for (int64_t f = 0; f < frames; ++f)
+                for (int k = 0; k < count; ++k)
+                    pair[size_t(f * count + k)] = samples[f * m_channels + c + k];
+            m_meters[size_t(c / 2)].Add(pair.data(), frames);
+        }
+    }
+
+    double Peak() const
+    {
+        double peak = 0;
+        for (const TruePeakMeter& meter : m_meters)
+            peak = std::max(peak, meter.Peak());
+        return peak;
+    }
+
+private:
+    int m_channels;
+    std::vector<TruePeakMeter> m_meters;
+};
+
+// BS.1770's weight of a channel: the surround ones count 1.41 (+1.5 dB), the LFE nothing.
+std::vector<double> ChannelWeights(const platform::ChannelLayout& layout, int channels)
+{
+    using S = platform::Speaker;
+    const platform::ChannelLayout used =
+        int(layout.size()) == channels ? layout : platform::FlacLayout(channels);  // the usual order
+    std::vector<double> weights;
+    for (int c = 0; c < channels; ++c) {
+        const S speaker = c < int(used.size()) ? used[size_t(c)] : S::Unknown;
+        weights.push_back(speaker == S::Lfe ? 0.0
+                          : speaker == S::BackLeft || speaker == S::BackRight || speaker == S::SideLeft
+                                  || speaker == S::SideRight
+                              ? 1.41
+                              : 1.0);
+    }
+    return weights;
+}
+
 struct TrackLoudness::State {
     bool forAlbum = false;
     bool finished = false;
     // The meters, made for a stream they can measure. Our own, not libebur128's: its
     // oversampling and its filter took more time than the decoding of the MP3 measured.
     std::optional<GatingBlocks> blocks;
-    std::optional<TruePeakMeter> truePeak;
+    std::optional<PeakMeters> truePeak;
     double loudness = -HUGE_VAL;
     double peak = 0;
 };
@@ -74,11 +132,12 @@ QString ReplayGainPeakText(double peak)
     return QString::asprintf("%.6f", peak);
 }
 
-TrackLoudness::TrackLoudness(int channels, int rate, bool forAlbum) : m_state(std::make_unique<State>())
+TrackLoudness::TrackLoudness(int channels, int rate, bool forAlbum, const platform::ChannelLayout& layout)
+    : m_state(std::make_unique<State>())
 {
-    if (channels < 1 || channels > 2 || rate <= 0)
+    if (channels < 1 || rate <= 0)
         return;
-    m_state->blocks.emplace(channels, rate);
+    m_state->blocks.emplace(channels, rate, ChannelWeights(layout, channels));
     m_state->truePeak.emplace(channels, rate);
     m_state->forAlbum = forAlbum;
 }

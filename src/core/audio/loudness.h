@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/audio/channel_layout.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -27,8 +29,9 @@ QString ReplayGainPeakText(double peak);
 /// after Finish, so that the album's loudness can be computed over the blocks of all its tracks.
 class TrackLoudness {
 public:
-    /// channels: 1 or 2, as the samples come; check Valid. forAlbum: keep the blocks.
-    TrackLoudness(int channels, int rate, bool forAlbum = false);
+    /// channels: as the samples come, more than two placed by layout (empty: the usual order of
+    /// that many); check Valid. forAlbum: keep the blocks.
+    TrackLoudness(int channels, int rate, bool forAlbum = false, const platform::ChannelLayout& layout = {});
     ~TrackLoudness();
     TrackLoudness(const TrackLoudness&) = delete;
     TrackLoudness& operator=(const TrackLoudness&) = delete;

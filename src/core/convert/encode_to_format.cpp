@@ -73,7 +73,8 @@ Result<Measured> MeasureWritten(const QString& path)
     platform::AudioSourceReader reader;
     if (!reader.Open(path))
         return Result<Measured>::Failed(reader.ErrorText());
-    auto loudness = std::make_shared<TrackLoudness>(reader.Channels(), reader.SampleRate());
+    reader.KeepChannels();  // each weighs as its speaker does, never a stereo mix of them
+    auto loudness = std::make_shared<TrackLoudness>(reader.Channels(), reader.SampleRate(), false, reader.Layout());
     std::vector<float> samples(size_t(kChunkFrames) * size_t(reader.Channels()));
     for (;;) {
         const int64_t n = reader.ReadFrames(samples.data(), kChunkFrames);
