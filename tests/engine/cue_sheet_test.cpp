@@ -308,6 +308,8 @@ private Q_SLOTS:
         QTest::newRow("the later of two FILEs") << "FILE \"a.wav\" WAVE\nFILE \"b.wav\" WAVE\n" + kTrack << "FILE" << "/music/b.wav";
         QTest::newRow("a FILE of an unknown type") << "FILE \"a b.ogg\" OGG\n" + kTrack << "FILE" << "/music/a b.ogg";
         QTest::newRow("a FILE without quotes") << "FILE a b.wav WAVE\n" + kTrack << "FILE" << "/music/a b.wav";
+        QTest::newRow("an INDEX with a remark after its time")
+            << QByteArray("FILE a.wav WAVE\n TRACK 01 AUDIO\n  TITLE \"One\"\n  INDEX 01 00:00:00 ; start\n") << "TITLE" << "One";
         QTest::newRow("a title of 5000 characters, cut whole")
             << "FILE a.wav WAVE\n TRACK 01 AUDIO\n  TITLE \"" + QByteArray(2500, 'x') + QByteArray(2500, 'y').replace("y", "\xc3\xa9")
                    + "\"\n  INDEX 01 00:00:00\n"

@@ -153,7 +153,8 @@ private:
         const std::optional<QByteArray> quoted = Quoted(name, false);
         if (!quoted)
             return LineFault(number, "the name its FILE gives holds both kinds of quotes");
-        const QByteArray fileLine = "FILE " + *quoted + ' ' + (OneOf(type, kFileTypes) ? type.toLatin1() : "WAVE");
+        const QByteArray fileLine =
+            "FILE " + *quoted + ' ' + (OneOf(type, kFileTypes) ? type.toLatin1() : "WAVE");
         m_anyFile = true;
         m_fileLine = fileLine;
         // A FILE within a track, before its INDEX 01, is that track's; any other waits for the
@@ -188,7 +189,8 @@ private:
         m_trackHasStart = false;
         m_fileInTrack = false;
         m_waitingFile = -1;
-        m_lines.append(QByteArray("TRACK ") + QByteArray::number(words[0].toInt()) + ' ' + words[1].toUpper().toLatin1());
+        m_lines.append(QByteArray("TRACK ") + QByteArray::number(words[0].toInt()) + ' '
+                       + words[1].toUpper().toLatin1());
         return {};
     }
 
@@ -198,7 +200,8 @@ private:
             return {};  // before any track: of no track
         const QStringList words = Words(rest);
         static const QRegularExpression index(QStringLiteral("^\\d{1,2}$"));
-        const std::optional<int64_t> frames = words.size() == 2 ? CueFrames(words[1]) : std::nullopt;
+        const std::optional<int64_t> frames =
+            words.size() >= 2 ? CueFrames(words[1]) : std::nullopt;  // a remark may follow
         if (!frames || !index.match(words[0]).hasMatch())
             return LineFault(number, "an INDEX needs a number and a time mm:ss:ff");
         const int which = words[0].toInt();
