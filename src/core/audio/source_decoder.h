@@ -42,8 +42,8 @@ public:
     virtual int64_t Read(int32_t* buffer, int64_t frames);
     virtual int64_t Read(float* buffer, int64_t frames) = 0;
     virtual bool Rewind() = 0;
-    /// Moves to a frame, sample-exact; a decoder that cannot go anywhere but the start says
-    /// false, and is then either where it was or at its start (Rewind() says which).
+    /// Moves to a frame, sample-exact; false when it cannot (a decoder that goes nowhere but to
+    /// its start), and then it is rewound before it is read again.
     virtual bool Seek(int64_t frame) { return frame == 0 && Rewind(); }
 
 protected:
