@@ -263,6 +263,39 @@ private Q_SLOTS:
                 QCOMPARE(*verdict, 0);
     }
 
+    // A source FLAC's channel mask says where its channels were: it is no tag to carry, and a
+    // FLAC written gets its own where its channels need one.
+    void aSourcesChannelMaskIsNoTag_data()
+    {
+        QTest::addColumn<int>("conversion");
+        QTest::addColumn<QString>("mask");
+        QTest::newRow("MP3") << int(Conversion::ToMp3) << "";
+        QTest::newRow("Opus") << int(Conversion::ToOpus) << "";
+        QTest::newRow("FLAC, side channels still") << int(Conversion::ToFlac) << "0x060f";
+    }
+    void aSourcesChannelMaskIsNoTag()
+    {
+        QFETCH(int, conversion);
+        QFETCH(QString, mask);
+        const Conversion to = Conversion(conversion);
+        const std::vector<int16_t> tones = Tones(6);
+        FlacFormat format;
+        format.rate = kRate;
+        format.channels = 6;
+        format.comments = {{"TITLE", "Side"}, {platform::kChannelMaskComment, "0x60F"}};
+        const QString source = Path("masked.flac");
+        QVERIFY(WriteFlac(source, std::vector<int32_t>(tones.begin(), tones.end()), format));
+        const QString target = Path("masked-out" + TargetExtension(to));
+        Transcoder transcoder([](int) {});
+        EncoderSettings settings = PlainEncoderSettings();
+        settings.reencode = true;
+        const RunResult run = transcoder.Convert(source, target, to, settings);
+        QVERIFY2(run.Ok(), qPrintable(run.Reason()));
+        const CarriedTags tags = ReadCarriedTags(target);
+        QCOMPARE(tags.Text("TITLE"), QStringLiteral("Side"));
+        QCOMPARE(tags.Text(platform::kChannelMaskComment), mask);
+    }
+
     // Nothing clips: every channel at full scale at once stays within full scale.
     void fullScaleEverywhereDoesNotClip()
     {

@@ -32,6 +32,10 @@ enum class Speaker : uint8_t {
 /// A file's channels in their order; empty when the file does not say and its format fixes none.
 using ChannelLayout = std::vector<Speaker>;
 
+/// The Vorbis comment that says where a FLAC file's channels belong, as a WAVE channel mask, when
+/// they are not in FLAC's own order for that many.
+inline constexpr char kChannelMaskComment[] = "WAVEFORMATEXTENSIBLE_CHANNEL_MASK";
+
 /// The channels a WAVE_FORMAT_EXTENSIBLE channel mask names, in bit order; empty unless it names
 /// exactly `channels` of them.
 ChannelLayout LayoutOfWaveMask(uint32_t mask, int channels);

@@ -210,7 +210,7 @@ private:
             for (FLAC__uint32 i = 0; i < comments.num_comments; ++i) {
                 const QByteArray entry(reinterpret_cast<const char*>(comments.comments[i].entry),
                                        qsizetype(comments.comments[i].length));
-                const QByteArray key("WAVEFORMATEXTENSIBLE_CHANNEL_MASK=");
+                const QByteArray key = QByteArray(kChannelMaskComment) + '=';
                 if (entry.size() > key.size() && entry.left(key.size()).toUpper() == key) {
                     bool ok = false;
                     const uint32_t mask = entry.mid(key.size()).trimmed().toUInt(&ok, 0);

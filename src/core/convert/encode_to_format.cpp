@@ -59,10 +59,6 @@ int MostChannels(Conversion conversion)
     return 2;
 }
 
-// The key of the Vorbis comment that says where a FLAC file's channels belong when they are not
-// in FLAC's own order for that many; a source's own says where its channels were.
-constexpr char kChannelMaskKey[] = "WAVEFORMATEXTENSIBLE_CHANNEL_MASK";
-
 // The written file decoded as a player decodes it: its loudness.
 struct Measured {
     std::shared_ptr<TrackLoudness> loudness;
@@ -139,7 +135,6 @@ RunResult Transcoder::EncodeFormat(const QString& source, const QString& target,
     }
 
     CarriedTags tags = m_copyTags ? SourceTags(source) : CarriedTags{};
-    tags.properties.remove(QLatin1String(kChannelMaskKey));
 
     // Every channel kept, in the order the format fixes for them where it fixes one.
     const platform::ChannelPlan channels = platform::PlanChannels(
@@ -148,7 +143,7 @@ RunResult Transcoder::EncodeFormat(const QString& source, const QString& target,
                                                                             : platform::ChannelOrder::Wave);
     if (conversion == Conversion::ToFlac && wav.Channels() > 2 && channels.layout != platform::FlacLayout(wav.Channels()))
         if (const uint32_t mask = platform::WaveMaskOf(channels.layout); mask != 0)
-            tags.SetText(QLatin1String(kChannelMaskKey), QStringLiteral("0x%1").arg(mask, 4, 16, QLatin1Char('0')));
+            tags.SetText(QLatin1String(platform::kChannelMaskComment), QStringLiteral("0x%1").arg(mask, 4, 16, QLatin1Char('0')));
     if (conversion == Conversion::ToOgg && wav.Channels() > 2 && channels.layout != platform::VorbisLayout(wav.Channels()))
         WriteLogStrings("%s: its %s channels are in no order Ogg Vorbis knows; they are written in the source's order",
                         source, QString::number(wav.Channels()));

@@ -137,6 +137,8 @@ CarriedTags Transcoder::SourceTags(const QString& source)
     CarriedTags tags = ReadCarriedTags(source, &droppedTags);
     for (const QString& what : std::as_const(droppedTags))
         m_notes.push_back({RunNote::Kind::Note, QStringLiteral("dropped from its tags: %1").arg(what)});
+    // Where the source's channels were is no tag: a FLAC written gets a mask of its own if it needs one.
+    tags.properties.remove(QLatin1String(platform::kChannelMaskComment));
     if (m_track) {
         // The image's own title, number and sheet describe the whole image, not this track.
         for (const char* key : {"TITLE", "TRACKNUMBER", "CUESHEET", "ISRC"})
