@@ -41,6 +41,16 @@ make_short_wavs "$WORK/short" 1000
 echo "1,000 half-second WAV files to MP3, $RUNS alternating runs:"
 FIGURE="1,000 short WAV to MP3" alternate "$RUNS" "convert --jobs 2" "$ours $WORK/short" \
     "lame, xargs -P 2" "cd $WORK/short && ls *.wav | xargs -P 2 -I{} $lame1 {} $WORK/ref/{}.mp3"
+# What each file costs of our processor time (user and system, every thread), beside lame's whole
+# process; the wall-clock ratio above also holds the waits for the disk.
+cpu_per_file() {
+    for ((i = 0; i < RUNS; i++)); do
+        /usr/bin/time -f "%U %S" -o "$WORK/cpu.txt" bash -c "$1" >/dev/null 2>&1
+        cat "$WORK/cpu.txt"
+    done | python3 -c "import statistics, sys; print(f'{statistics.median(float(u) + float(s) for u, s in (l.split() for l in sys.stdin)):.2f}')"
+}  # seconds for 1,000 files: milliseconds a file
+echo "  processor time per half-second file: ours $(cpu_per_file "$ours $WORK/short") ms," \
+    "lame $(cpu_per_file "cd $WORK/short && ls *.wav | xargs -P 2 -I{} $lame1 {} $WORK/ref/{}.mp3") ms"
 
 full || exit 0
 echo "The same eight WAV files through the window's job (one worker per core):"
