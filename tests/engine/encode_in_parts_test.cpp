@@ -1,7 +1,9 @@
-// A long WAV encoded in parts on several cores: the joined MP3 must play back exactly the
+// A long source encoded in parts on several cores: the joined MP3 must play back exactly the
 // source's samples, and sound at each seam as it does everywhere else. "Long" is lowered to a
 // second here, so that short files are cut into parts.
 #include "core/convert/encode_in_parts.h"
+#include "core/audio/loudness.h"
+#include "core/tags/cue_sheet.h"
 #include "core/settings/encoder_settings.h"
 #include "core/convert/transcoder.h"
 #include "support/audio.h"
@@ -21,6 +23,22 @@ QString Path(const QString& name)
 {
     QDir().mkpath(TestHome() + "/parts");
     return TestHome() + "/parts/" + name;
+}
+
+// The source as a file of its kind: -1 a WAV, else a SoundFileKind; its path.
+QString Written(const QString& stem, const Pcm& pcm, int kind)
+{
+    const QString path = Path(stem + (kind < 0 ? ".wav" : ".flac"));
+    const bool ok = kind < 0 ? WriteBytes(path, MakeWav(pcm)) : WriteSoundFile(path, pcm, SoundFileKind(kind));
+    return ok ? path : QString();
+}
+
+// The track gain a run measured, in dB; NaN when it measured none.
+double TrackGain(Transcoder& transcoder)
+{
+    const std::shared_ptr<const TrackLoudness> loudness = transcoder.TakeLoudness();
+    const std::optional<ReplayGainValue> track = loudness ? loudness->Track() : std::nullopt;
+    return track ? track->gain : std::nan("");
 }
 
 // Two tones and some noise: the same character all through, so that any stretch can be held
@@ -76,23 +94,29 @@ private Q_SLOTS:
         QTest::addColumn<int>("channels");
         QTest::addColumn<qint64>("frames");
         QTest::addColumn<bool>("vbr");
-        QTest::newRow("stereo CBR") << 2 << qint64(44100 * 9 + 517) << false;
-        QTest::newRow("stereo VBR") << 2 << qint64(44100 * 8 + 1) << true;
-        QTest::newRow("mono CBR, whole frames") << 1 << qint64(1152 * 400) << false;
+        QTest::addColumn<int>("kind");
+        QTest::newRow("stereo CBR") << 2 << qint64(44100 * 9 + 517) << false << -1;
+        QTest::newRow("stereo VBR") << 2 << qint64(44100 * 8 + 1) << true << -1;
+        QTest::newRow("mono CBR, whole frames") << 1 << qint64(1152 * 400) << false << -1;
+        // A FLAC is sought in sample-exact by each part, from a frame of its own or within one.
+        QTest::newRow("FLAC stereo VBR") << 2 << qint64(44100 * 9 + 517) << true << int(SoundFileKind::Flac16);
+        QTest::newRow("24-bit FLAC mono CBR") << 1 << qint64(44100 * 8 + 1) << false << int(SoundFileKind::Flac24);
     }
     void playsTheSourcesExactLength()
     {
         QFETCH(int, channels);
         QFETCH(qint64, frames);
         QFETCH(bool, vbr);
+        QFETCH(int, kind);
         const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-').remove(',');
         const Pcm source = Steady(channels, frames);
-        QVERIFY(WriteBytes(Path(name + ".wav"), MakeWav(source)));
+        const QString path = Written(name, source, kind);
+        QVERIFY(!path.isEmpty());
         Transcoder transcoder{Transcoder::ProgressSink{}};
         transcoder.SetReplayGain(false);
         transcoder.SetEncodeParts(3, 1.0);
         transcoder.SetDiagnostics(nullptr);
-        QVERIFY(transcoder.EncodeToMp3(Path(name + ".wav"), Path(name + ".mp3"), Settings(vbr)));
+        QVERIFY(transcoder.EncodeToMp3(path, Path(name + ".mp3"), Settings(vbr)));
         QCOMPARE(transcoder.EncodedParts(), 3);
         const Pcm decoded = DecodeMp3(Path(name + ".mp3"));
         QCOMPARE(decoded.channels, channels);
@@ -106,17 +130,22 @@ private Q_SLOTS:
     void seamsAreClean_data()
     {
         QTest::addColumn<bool>("vbr");
-        QTest::newRow("CBR") << false;
-        QTest::newRow("VBR") << true;
+        QTest::addColumn<int>("kind");
+        QTest::newRow("CBR") << false << -1;
+        QTest::newRow("VBR") << true << -1;
+        QTest::newRow("FLAC CBR") << false << int(SoundFileKind::Flac16);
+        QTest::newRow("FLAC VBR") << true << int(SoundFileKind::Flac16);
     }
     void seamsAreClean()
     {
         QFETCH(bool, vbr);
+        QFETCH(int, kind);
+        const QString name = "seams-" + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
         const Pcm source = Steady(2, 44100 * 10);
-        const QString wav = Path(vbr ? "seams-vbr.wav" : "seams-cbr.wav");
-        QVERIFY(WriteBytes(wav, MakeWav(source)));
+        const QString path = Written(name, source, kind);
+        QVERIFY(!path.isEmpty());
         encode_in_parts::Request request;
-        request.source = wav;
+        request.source = path;
         request.setup = EncoderSetup(Settings(vbr));
         request.frames = source.Frames();
         request.parts = 4;
@@ -128,9 +157,8 @@ private Q_SLOTS:
         QByteArray mp3(reinterpret_cast<const char*>(outcome.joined->infoFrame.data()),
                        qsizetype(outcome.joined->infoFrame.size()));
         mp3.append(reinterpret_cast<const char*>(outcome.joined->audio.data()), qsizetype(outcome.joined->audio.size()));
-        const QString path = Path(vbr ? "seams-vbr.mp3" : "seams-cbr.mp3");
-        QVERIFY(WriteBytes(path, mp3));
-        const Pcm decoded = DecodeMp3(path);
+        QVERIFY(WriteBytes(Path(name + ".mp3"), mp3));
+        const Pcm decoded = DecodeMp3(Path(name + ".mp3"));
         QCOMPARE(decoded.Frames(), source.Frames());
 
         // A seam at stream frame j plays from sample j × 1152 less the encoder's and decoder's
@@ -153,6 +181,94 @@ private Q_SLOTS:
             QVERIFY2(seam >= elsewhere - 1.0,
                      qPrintable(QStringLiteral("%1 dB at the seam, %2 dB elsewhere").arg(seam).arg(elsewhere)));
         }
+    }
+
+    // The loudness is measured on the joined file as on one encoder's: the same track gain.
+    void measuresAsAWholeEncode_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("WAV") << -1;
+        QTest::newRow("FLAC") << int(SoundFileKind::Flac16);
+    }
+    void measuresAsAWholeEncode()
+    {
+        QFETCH(int, kind);
+        const QString name = QStringLiteral("gain-") + QTest::currentDataTag();
+        // Its last third quieter, so that a measure of some parts alone would be told.
+        Pcm source = Steady(2, 44100 * 9);
+        for (size_t i = source.samples.size() * 2 / 3; i < source.samples.size(); ++i)
+            source.samples[i] = int16_t(source.samples[i] / 4);
+        const QString path = Written(name, source, kind);
+        QVERIFY(!path.isEmpty());
+        double gain[2] = {};
+        for (const int cores : {1, 3}) {
+            Transcoder transcoder{Transcoder::ProgressSink{}};
+            transcoder.SetEncodeParts(cores, 1.0);
+            transcoder.SetDiagnostics(nullptr);
+            QVERIFY(transcoder.EncodeToMp3(path, Path(name + QString::number(cores) + ".mp3"), Settings(false)));
+            QCOMPARE(transcoder.EncodedParts(), cores);
+            gain[cores > 1] = TrackGain(transcoder);
+        }
+        QVERIFY2(std::abs(gain[1] - gain[0]) <= 0.01,
+                 qPrintable(QStringLiteral("%1 dB in parts, %2 dB whole").arg(gain[1]).arg(gain[0])));
+    }
+
+    // A track of an album image is cut into parts within the track: its own length, and its
+    // own samples as faithfully as when it is encoded whole.
+    void cutsATrackOfAnImage()
+    {
+        const Pcm image = Steady(2, 44100 * 15);
+        const QString path = Written("image", image, int(SoundFileKind::Flac16));
+        QVERIFY(!path.isEmpty());
+        CueTrack track;
+        track.number = 2;
+        track.file = QStringLiteral("image.flac");
+        track.start = 3 * kCueFramesPerSecond + 17;  // 3.23 s: within a FLAC frame
+        track.end = 12 * kCueFramesPerSecond;
+        const int64_t first = track.start * 44100 / kCueFramesPerSecond;
+        const int64_t frames = track.end * 44100 / kCueFramesPerSecond - first;
+        Pcm expected{44100, 2, {}};
+        expected.samples.assign(image.samples.begin() + ptrdiff_t(first * 2),
+                                image.samples.begin() + ptrdiff_t((first + frames) * 2));
+        double snr[2] = {};
+        for (const int cores : {1, 3}) {
+            Transcoder transcoder{Transcoder::ProgressSink{}};
+            transcoder.SetReplayGain(false);
+            transcoder.SetEncodeParts(cores, 1.0);
+            transcoder.SetDiagnostics(nullptr);
+            transcoder.SetTrack(&track);
+            const QString target = Path(QStringLiteral("track-%1.mp3").arg(cores));
+            QVERIFY(transcoder.EncodeToMp3(path, target, Settings(false)));
+            QCOMPARE(transcoder.EncodedParts(), cores);
+            const Pcm decoded = DecodeMp3(target);
+            QCOMPARE(decoded.Frames(), frames);
+            snr[cores > 1] = Snr(expected, decoded, 0, frames);
+        }
+        QVERIFY2(snr[1] >= snr[0] - 1.0, qPrintable(QStringLiteral("%1 dB in parts, %2 dB whole").arg(snr[1]).arg(snr[0])));
+    }
+
+    // A FLAC cut short, whose header promises more than it holds, cannot be sought to where its
+    // later parts would start: it is encoded whole, and fails or not as a whole encode does.
+    void cutShortIsEncodedWhole()
+    {
+        const QString path = Written("short", Steady(2, 44100 * 10), int(SoundFileKind::Flac16));
+        QVERIFY(!path.isEmpty());
+        QByteArray bytes = ReadBytes(path);
+        bytes.truncate(bytes.size() / 3);
+        QVERIFY(WriteBytes(path, bytes));
+        QString reason[2];
+        for (const int cores : {1, 3}) {
+            Transcoder transcoder{Transcoder::ProgressSink{}};
+            transcoder.SetReplayGain(false);
+            transcoder.SetEncodeParts(cores, 1.0);
+            transcoder.SetDiagnostics(nullptr);
+            const RunResult run = transcoder.EncodeToMp3(path, Path("short.mp3"), Settings(false));
+            QVERIFY(!run.Ok());
+            QCOMPARE(transcoder.EncodedParts(), 1);
+            reason[cores > 1] = run.Reason();
+        }
+        QVERIFY(reason[0].contains(QLatin1String("damaged")));
+        QCOMPARE(reason[1], reason[0]);
     }
 
     // Parts of at least 96 frames, no more than the cores, and none for a stream too large to be

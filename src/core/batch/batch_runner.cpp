@@ -275,9 +275,6 @@ void BatchRunner::Work()
     transcoder.SetId3v2Version(Id3v2VersionFrom(m_plan.options.Id3v2Version()).value_or(Id3v2Version::V23));
     // A batch of one file leaves the other cores idle: a long MP3 is decoded in two halves.
     transcoder.SetSplitDecode(m_plan.items.size() == 1 && QThread::idealThreadCount() > 1);
-    // and a long WAV is encoded in parts on every core.
-    if (m_plan.items.size() == 1)
-        transcoder.SetEncodeParts(QThread::idealThreadCount());
     const auto cores = size_t(std::max(QThread::idealThreadCount(), 1));  // asked once, not per file
     while (const std::optional<Planned> planned = NextFile()) {
         const BatchPlan::Item& item = *planned->item;
@@ -291,6 +288,8 @@ void BatchRunner::Work()
         // the measuring of what it writes, take a core of their own.
         const size_t atOnce = std::min(size_t(std::max(m_plan.workers, 1)), planned->left + 1);
         transcoder.SetReadAhead(atOnce < cores);
+        // and a long source is encoded in parts on the cores the others leave.
+        transcoder.SetEncodeParts(int(cores / atOnce));
         if (QFileInfo::exists(target) && m_plan.options.PromptForOverwrite() != 0) {
             // Asked one at a time; the other workers go on meanwhile.
             std::lock_guard lock(m_questionMutex);

@@ -25,61 +25,65 @@ struct Part {
     int64_t read = 0;
     Failure failure = Failure::None;
     QString reason;
+    bool abandoned = false;  // stopped because another part failed
 };
 
+// What the parts share while they run: the frames read, and whether one of them has failed, so
+// that the others stop instead of encoding what will not be used.
+struct Shared {
+    std::atomic<int64_t> done{0};
+    std::atomic<bool> failed{false};
+};
+
+void Failed(Part& part, Shared& shared, Failure failure, QString reason = {})
+{
+    part.failure = failure;
+    part.reason = std::move(reason);
+    shared.failed = true;
+}
+
 template <typename Sample>
-void EncodePart(Part& part, bool first, const Request& r, std::atomic<int64_t>& done)
+void EncodePart(Part& part, bool first, const Request& r, Shared& shared)
 {
     platform::AudioSourceReader reader;
-    if (!reader.Open(r.source) || !reader.SeekFrame(part.firstFrame * kFrameSamples)) {
-        part.failure = Failure::Read;
-        part.reason = reader.ErrorText().isEmpty() ? QStringLiteral("it cannot be read from the middle")
-                                                   : reader.ErrorText();
-        return;
-    }
+    if (!reader.Open(r.source) || ((r.first != 0 || r.end >= 0) && !reader.Limit(r.first, r.end)))
+        return Failed(part, shared, Failure::Read, reader.ErrorText());
+    if (part.firstFrame > 0 && !reader.SeekFrame(part.firstFrame * kFrameSamples))
+        return Failed(part, shared, Failure::NoSeek);
     platform::Mp3EncoderSetup setup = r.setup;
     setup.infoTag = first;
     auto encoder = platform::Mp3Encoder::Open(setup);
-    if (!encoder) {
-        part.failure = Failure::Encode;
-        part.reason = encoder.Reason();
-        return;
-    }
+    if (!encoder)
+        return Failed(part, shared, Failure::Encode, encoder.Reason());
     const int64_t chunk = platform::Mp3Encoder::kChunkFrames;
     std::vector<Sample> input(size_t(chunk) * size_t(reader.Channels()));
     const int64_t length = part.to < 0 ? -1 : part.to - part.firstFrame * kFrameSamples;
     for (;;) {
         const int64_t want = length < 0 ? chunk : std::min(chunk, length - part.read);
         const int64_t n = want > 0 ? reader.ReadFrames(input.data(), want) : 0;
-        if (n < 0) {
-            part.failure = Failure::Read;
-            part.reason = reader.ErrorText();
-            return;
-        }
+        if (n < 0)
+            return Failed(part, shared, Failure::Read, reader.ErrorText());
         if (n == 0)
             break;
-        if (r.cancelled()) {
+        if (r.cancelled())
+            return Failed(part, shared, Failure::Stopped);
+        if (shared.failed) {
             part.failure = Failure::Stopped;
+            part.abandoned = true;
             return;
         }
         const auto mp3 = encoder->Encode(input.data(), n);
-        if (!mp3) {
-            part.failure = Failure::Encode;
-            part.reason = mp3.Reason();
-            return;
-        }
+        if (!mp3)
+            return Failed(part, shared, Failure::Encode, mp3.Reason());
         part.bytes.insert(part.bytes.end(), mp3->begin(), mp3->end());
         part.read += n;
-        done += n;
+        shared.done += n;
         if (first && r.frames > 0)
-            r.progress(int(std::min<int64_t>(done * 100 / r.frames, 99)));
+            r.progress(int(std::min<int64_t>(shared.done * 100 / r.frames, 99)));
     }
     const auto last = encoder->Finish();
-    if (!last) {
-        part.failure = Failure::Encode;
-        part.reason = last.Reason();
-        return;
-    }
+    if (!last)
+        return Failed(part, shared, Failure::Encode, last.Reason());
     part.bytes.insert(part.bytes.end(), last->begin(), last->end());
     if (first)
         part.infoFrame = [&] {
@@ -88,17 +92,16 @@ void EncodePart(Part& part, bool first, const Request& r, std::atomic<int64_t>& 
         }();
 }
 
-void Run(Part& part, bool first, const Request& r, std::atomic<int64_t>& done)
+void Run(Part& part, bool first, const Request& r, Shared& shared)
 {
     try {
         switch (r.precision) {
-        case platform::SamplePrecision::Int16: EncodePart<int16_t>(part, first, r, done); break;
-        case platform::SamplePrecision::Int32: EncodePart<int32_t>(part, first, r, done); break;
-        case platform::SamplePrecision::Float: EncodePart<float>(part, first, r, done); break;
+        case platform::SamplePrecision::Int16: EncodePart<int16_t>(part, first, r, shared); break;
+        case platform::SamplePrecision::Int32: EncodePart<int32_t>(part, first, r, shared); break;
+        case platform::SamplePrecision::Float: EncodePart<float>(part, first, r, shared); break;
         }
     } catch (const std::bad_alloc&) {
-        part.failure = Failure::Encode;
-        part.reason = QStringLiteral("there is not enough memory");
+        Failed(part, shared, Failure::Encode, QStringLiteral("there is not enough memory"));
     }
 }
 
@@ -156,17 +159,18 @@ Outcome Encode(const Request& r)
         parts[size_t(k)].firstFrame = firstFrames[size_t(k)];
         parts[size_t(k - 1)].to = (seams[size_t(k)] + kSeamFrames + kTailFrames) * kFrameSamples;
     }
-    std::atomic<int64_t> done{0};
+    Shared shared;
     {
         std::vector<std::jthread> threads;
         threads.reserve(size_t(n));
         for (int k = 1; k < n; ++k)
-            threads.emplace_back([&, k] { Run(parts[size_t(k)], false, r, done); });
-        Run(parts[0], true, r, done);
+            threads.emplace_back([&, k] { Run(parts[size_t(k)], false, r, shared); });
+        Run(parts[0], true, r, shared);
     }  // every part has ended
     Outcome outcome;
+    // The failure is that of a part that failed on its own, not of one stopped because of it.
     for (const Part& part : parts)
-        if (part.failure != Failure::None) {
+        if (part.failure != Failure::None && !part.abandoned) {
             outcome.failure = part.failure;
             outcome.reason = part.reason;
             return outcome;

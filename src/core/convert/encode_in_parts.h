@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-/// One long uncompressed source encoded in parts on several cores at once, joined into one
+/// One long source encoded in parts on several cores at once, joined into one
 /// stream that plays as if one encoder had made it. Each part after the first starts some frames
 /// early, so that its encoder is primed by the time its frames are kept, and the part before it
 /// runs some frames late; the seam is put at a frame of that overlap where the frames before it
@@ -24,7 +24,11 @@ inline constexpr int64_t kSeamFrames = 16;
 inline constexpr int64_t kLeastPartFrames = 4 * (kPrimingFrames + kSeamFrames);
 
 struct Request {
-    QString source;  // a file the reader can seek in at its own rate
+    QString source;  // a file the reader seeks in sample-exact, at its own rate
+    // The file's frames the source is, as AudioSourceReader::Limit takes them (a track of an
+    // album image); 0 and -1: all of it.
+    int64_t first = 0;
+    int64_t end = -1;
     platform::Mp3EncoderSetup setup;
     platform::SamplePrecision precision = platform::SamplePrecision::Int16;
     int64_t frames = 0;  // as the source states them
@@ -42,7 +46,8 @@ struct Joined {
     std::vector<int64_t> seams;  // the stream frame each part after the first starts at
 };
 
-enum class Failure { None, Read, Encode, Stopped, NoSeam };
+/// NoSeek: some part could not be sought to; the caller then encodes the source whole.
+enum class Failure { None, Read, Encode, Stopped, NoSeam, NoSeek };
 
 struct Outcome {
     std::optional<Joined> joined;

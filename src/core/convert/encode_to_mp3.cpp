@@ -91,13 +91,13 @@ RunResult Transcoder::Encode(const QString& source, const QString& target, const
     // The Info/LAME header tells decoders the encoder's delay and padding, so that the MP3 plays
     // back exactly the source's samples; a pipe cannot be given it afterwards.
     setup.infoTag = out.Seekable();
-    // A long uncompressed source read at its own rate goes on every core it is given, in parts
-    // (a whole file: each part opens it afresh).
+    // A long source read at its own rate goes on every core it is given, in parts: each part
+    // opens it afresh and seeks to its start, sample-exact in every format read.
     m_encodedParts = 1;
     const bool mpeg1 = encoderRate >= 32000 && setup.outputRate == 0;
     const bool uncompressed = wav.Kind() == QLatin1String("WAV") || wav.Kind() == QLatin1String("AIFF");
-    const bool seekable = uncompressed && !m_track;
-    const int parts = m_encodeCores > 1 && mpeg1 && seekable && setup.infoTag && !setup.crc && encoderRate == sampleRate
+    const int parts = m_encodeCores > 1 && mpeg1 && wav.FramesStated() && setup.infoTag && !setup.crc
+                              && encoderRate == sampleRate
                               && double(wav.Frames()) >= m_leastSecondsInParts * encoderRate
                           ? encode_in_parts::PartsFor(wav.Frames(), int(encoderRate),
                                                      setup.vbr && setup.maxBitRate > 0 ? setup.maxBitRate
@@ -108,7 +108,10 @@ RunResult Transcoder::Encode(const QString& source, const QString& target, const
     int64_t framesRead = 0;
     std::optional<encode_in_parts::Joined> joined;
     if (parts > 1) {
+        const auto [first, end] = TrackFrames(wav.FileSampleRate());
         encode_in_parts::Request request{source,
+                                         first,
+                                         end,
                                          setup,
                                          wav.SourcePrecision(),
                                          wav.Frames(),
@@ -124,6 +127,9 @@ RunResult Transcoder::Encode(const QString& source, const QString& target, const
         case encode_in_parts::Failure::Stopped: return Fail(QStringLiteral("Conversion of %1 stopped").arg(source));
         case encode_in_parts::Failure::NoSeam:
             WriteLogStrings("%s is encoded whole: its parts found no frame to be joined at%s", source, {});
+            break;
+        case encode_in_parts::Failure::NoSeek:
+            WriteLogStrings("%s is encoded whole: it cannot be read from the middle%s", source, {});
             break;
         }
     }

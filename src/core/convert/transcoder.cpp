@@ -111,10 +111,7 @@ RunResult Transcoder::OpenSource(platform::AudioSourceReader& wav, const QString
                                              .arg(platform::ChainText(*links))));
     }
     if (m_track) {
-        // INDEX times count CD frames: 588 samples each at 44.1 kHz, exact at every CD rate.
-        const int64_t rate = wav.FileSampleRate();
-        const int64_t first = m_track->start * rate / kCueFramesPerSecond;
-        const int64_t end = m_track->end < 0 ? -1 : m_track->end * rate / kCueFramesPerSecond;
+        const auto [first, end] = TrackFrames(wav.FileSampleRate());
         if (!wav.Limit(first, end))
             return Fail(CannotRead(QStringLiteral("track %1 of %2").arg(m_track->number).arg(named), wav.ErrorText()));
     }
@@ -129,6 +126,15 @@ RunResult Transcoder::OpenSource(platform::AudioSourceReader& wav, const QString
                             source, QString::number(wav.FileChannels()));
     }
     return RunResult::Done();
+}
+
+std::pair<int64_t, int64_t> Transcoder::TrackFrames(int64_t rate) const
+{
+    if (!m_track)
+        return {0, -1};
+    // INDEX times count CD frames: 588 samples each at 44.1 kHz, exact at every CD rate.
+    return {m_track->start * rate / kCueFramesPerSecond,
+            m_track->end < 0 ? -1 : m_track->end * rate / kCueFramesPerSecond};
 }
 
 CarriedTags Transcoder::SourceTags(const QString& source)

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class TrackLoudness;
 namespace platform {
@@ -58,7 +59,7 @@ public:
     /// Whether a decoding run may decode a long MP3's second half on another core at the same
     /// time (for a run that has the machine to itself; off unless told).
     void SetSplitDecode(bool split) { m_splitDecode = split; }
-    /// On how many cores an encoding run may encode a long WAV or AIFF in parts at once (for a run
+    /// On how many cores an encoding run may encode a long source in parts at once (for a run
     /// with cores to spare; 1, the default, encodes every file whole), and from how many
     /// seconds a source counts as long.
     void SetEncodeParts(int cores, double leastSeconds = kLeastSecondsInParts)
@@ -66,7 +67,7 @@ public:
         m_encodeCores = cores;
         m_leastSecondsInParts = leastSeconds;
     }
-    static constexpr double kLeastSecondsInParts = 180;
+    static constexpr double kLeastSecondsInParts = 10;
     /// Whether an encoding run decodes a compressed source (FLAC, Ogg, Opus) on a thread of its
     /// own while it encodes, for a run with a core to spare (off unless told).
     void SetReadAhead(bool ahead) { m_readAhead = ahead; }
@@ -144,6 +145,9 @@ private:
     /// Logs a line (format with two %s) and keeps text as a note of the run.
     void Note(const char* format, const QString& first, const QString& second, QString text);
     bool Cancelled() const { return m_cancel && m_cancel->load(std::memory_order_relaxed); }
+    /// The file's frames at rate the track runs over, as AudioSourceReader::Limit takes them;
+    /// 0 and -1 (the whole file) without a track.
+    std::pair<int64_t, int64_t> TrackFrames(int64_t rate) const;
     /// The source's tags, the track's from its sheet over them when a track is cut.
     CarriedTags SourceTags(const QString& source);
     /// A fresh output file for the run, owned here, so that a held one outlives the run.
