@@ -10,9 +10,11 @@
 #include "support/test_main.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <atomic>
 #include <cmath>
 
 using namespace test;
@@ -269,6 +271,34 @@ private Q_SLOTS:
         }
         QVERIFY(reason[0].contains(QLatin1String("damaged")));
         QCOMPARE(reason[1], reason[0]);
+    }
+
+    // A cancel stops every part: the run says it stopped, as a whole encode does, and leaves
+    // neither its target nor a temporary output.
+    void cancelStopsEveryPart_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("WAV") << -1;
+        QTest::newRow("FLAC") << int(SoundFileKind::Flac16);
+    }
+    void cancelStopsEveryPart()
+    {
+        QFETCH(int, kind);
+        const QString name = QStringLiteral("cancel-") + QTest::currentDataTag();
+        const QString path = Written(name, Steady(2, 44100 * 9), kind);
+        QVERIFY(!path.isEmpty());
+        std::atomic_bool cancel{false};
+        // Asked as soon as the first part has encoded a chunk, while the others run.
+        Transcoder transcoder{[&cancel](int) { cancel = true; }};
+        transcoder.SetCancelFlag(&cancel);
+        transcoder.SetEncodeParts(3, 1.0);
+        transcoder.SetDiagnostics(nullptr);
+        const QString target = Path(name + ".mp3");
+        const RunResult run = transcoder.EncodeToMp3(path, target, Settings(false));
+        QVERIFY(!run.Ok());
+        QCOMPARE(run.Reason(), QStringLiteral("Conversion of %1 stopped").arg(path));
+        QVERIFY(!QFileInfo::exists(target));
+        QVERIFY(TakeTemporaryOutputsIn(QFileInfo(target).absolutePath()).isEmpty());
     }
 
     // Parts of at least 96 frames, no more than the cores, and none for a stream too large to be
