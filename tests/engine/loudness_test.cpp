@@ -824,8 +824,9 @@ private Q_SLOTS:
     }
 
     // More albums waiting at once than outputs can be held open (their first tracks all listed
-    // before any second one): every file still converts, the albums first met get their album
-    // gain, and those past the room keep their track gain.
+    // before any second one): every file still converts, the albums first met in the list get
+    // their album gain, whichever worker reaches its files first, and those past the room keep
+    // their track gain.
     void manyAlbumsWaitingAtOnceAllConvert()
     {
         const QString folder = Folder("interleaved");
@@ -841,13 +842,14 @@ private Q_SLOTS:
         QVERIFY(RunBatch(model, out));
         QCOMPARE(model.Counts().failed, 0);
         QCOMPARE(model.Counts().converted, 2 * albums);
-        for (const QString name : {"1-000", "2-000"})
-            QCOMPARE(ReplayGainFrames(out + "/" + name + ".mp3").count("REPLAYGAIN_ALBUM_GAIN"), size_t(1));
-        for (const QString name : {"1-139", "2-139"}) {
-            const auto frames = ReplayGainFrames(out + "/" + name + ".mp3");
-            QCOMPARE(frames.count("REPLAYGAIN_TRACK_GAIN"), size_t(1));
-            QCOMPARE(frames.count("REPLAYGAIN_ALBUM_GAIN"), size_t(0));
-        }
+        const int roomFor = int(AlbumGains::kMostWaiting / 2);
+        for (const int track : {1, 2})
+            for (int album = 0; album < albums; ++album) {
+                const QString name = QStringLiteral("%1-%2").arg(track).arg(album, 3, 10, QLatin1Char('0'));
+                const auto frames = ReplayGainFrames(out + "/" + name + ".mp3");
+                QVERIFY2(frames.count("REPLAYGAIN_TRACK_GAIN") == 1, qPrintable(name));
+                QVERIFY2(frames.count("REPLAYGAIN_ALBUM_GAIN") == (album < roomFor ? 1 : 0), qPrintable(name));
+            }
         QVERIFY(TakeTemporaryOutputsIn(out).isEmpty());
     }
 

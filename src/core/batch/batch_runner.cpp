@@ -243,7 +243,10 @@ std::optional<BatchRunner::Planned> BatchRunner::NextFile()
         if (item.conversion == Conversion::ToWav)
             WriteLogStrings("Convert %s to %s", source, target);
         const bool ownFolder = (keptTree && !byTags) || !platform::IsSameFile(QFileInfo(target).absolutePath(), folder);
-        return Planned{&item, target, ownFolder, std::move(notes), m_plan.items.size() - m_next};
+        // An album takes its room when its first file leaves the plan, under the plan's lock: which
+        // albums get their gain then follows the list, not which worker got to its file first.
+        const bool waits = m_albumGains && Measured(item.conversion) && m_albumGains->Waits(IndexOf(item));
+        return Planned{&item, target, ownFolder, std::move(notes), m_plan.items.size() - m_next, waits};
     }
     return std::nullopt;
 }
@@ -318,7 +321,7 @@ void BatchRunner::Work()
         // A small file is measured sooner than a thread is started for it.
         transcoder.SetMeasureAlongside(atOnce < cores && sourceRead && sourceRead->size >= kLeastBytesAlongside);
         // An album's files wait under their temporary names for the album gain.
-        const bool hold = m_albumGains && Measured(item.conversion) && m_albumGains->Waits(IndexOf(item));
+        const bool hold = planned->waits;
         const bool together = !hold && m_together && Measured(item.conversion);
         transcoder.SetHoldOutput(hold || together, hold);
         // A source replaced by a FIFO since it was listed fails without being opened (the runs

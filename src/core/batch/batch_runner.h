@@ -158,6 +158,7 @@ private:
         bool ownFolder;  // the target's folder is the source's alone (a kept tree, a pattern's folders)
         RunNotes notes;  // from naming the target
         size_t left = 0;  // files of the plan after this one
+        bool waits = false;  // held for its album's gain: decided in plan order, not by timing
     };
     size_t IndexOf(const BatchPlan::Item& item) const { return size_t(&item - m_plan.items.data()); }
     /// The item will not be converted: the outputs its album held are put in place as they are.
