@@ -357,10 +357,21 @@ void BatchRunner::Work()
         std::unique_ptr<platform::OutputFile> held = hold || together ? transcoder.TakeHeldOutput() : nullptr;
         std::shared_ptr<const TrackLoudness> loudness = hold ? transcoder.TakeLoudness() : nullptr;
         // A source copied as it is (already in the target's format) was put in place unmeasured:
-        // its album can get no album gain.
-        if (result && hold && (!held || !loudness))
+        // its album can get no album gain. An output written but not measured goes in place as it
+        // is, never dropped.
+        if (result && hold && (!held || !loudness)) {
             Left(item);
-        else if (result && hold) {
+            if (held) {
+                {
+                    std::lock_guard lock(m_heldMutex);
+                    m_held[IndexOf(item)] = {std::move(outcome), decodedTime};
+                }
+                std::vector<HeldOutput> alone;
+                alone.push_back({IndexOf(item), target, std::move(held), nullptr, {}});
+                PutInPlace(std::move(alone));
+                continue;
+            }
+        } else if (result && hold) {
             {
                 std::lock_guard lock(m_heldMutex);
                 m_held[IndexOf(item)] = {std::move(outcome), decodedTime};
