@@ -8,6 +8,7 @@
 #include "core/batch/batch_model.h"
 #include "core/batch/batch_planning.h"
 #include "core/batch/batch_progress.h"
+#include "core/batch/folder_sources.h"
 #include "core/tags/cue_sheet.h"
 #include "core/batch/listed_sources.h"
 #include "core/batch/listed_tracks.h"
@@ -340,15 +341,30 @@ int RunConvert(const QStringList& args)
     for (const QString& path : paths) {
         const QFileInfo info(path);
         if (info.isDir()) {
-            // Taken as they come: a folder of a million files is never held twice.
-            WalkSources({path, direction, out.isEmpty() ? storedOutput : out, !out.isEmpty()},
-                        [&add, &out](FoundSource found) {
-                            add({std::move(found.path), std::move(found.targetFolder), out});
-                        },
-                        [&counts](const SearchProblem& problem) {
-                            ++counts.failed;
-                            PrintError(QStringLiteral("%1: %2").arg(problem.shownPath, problem.reason));
-                        });
+            // Taken as they come: a folder of a million files is never held twice. Its sheets
+            // split their images into tracks, as the window lists them; a sheet that cannot be
+            // split loses nothing: it is warned of, and the files it names go whole.
+            WalkFolderSources(
+                {path, direction, out.isEmpty() ? storedOutput : out, !out.isEmpty()},
+                {[&add, &out](FolderSource source) {
+                     if (source.tracks.empty()) {
+                         add({std::move(source.found.path), std::move(source.found.targetFolder), out});
+                         return;
+                     }
+                     for (const ListedTrack& listed : source.tracks)
+                         add({listed.track->file, source.found.targetFolder, out, listed.track, listed.listedAs});
+                 },
+                 [&counts](const SearchProblem& problem) {
+                     ++counts.failed;
+                     PrintError(QStringLiteral("%1: %2").arg(problem.shownPath, problem.reason));
+                 },
+                 [](const SearchProblem& sheet) {
+                     PrintError(QStringLiteral("warning: %1: it cannot be split into its tracks: %2; %3")
+                                    .arg(sheet.shownPath, sheet.reason,
+                                         IsCueSheetName(sheet.shownPath)
+                                             ? QStringLiteral("the files it names are converted whole")
+                                             : QStringLiteral("it is converted whole")));
+                 }});
         } else if (!info.exists()) {
             ++counts.failed;
             PrintError(QStringLiteral("%1: No such file or directory").arg(path));

@@ -144,6 +144,51 @@ private Q_SLOTS:
         QVERIFY(!two.Text("REPLAYGAIN_TRACK_GAIN").isEmpty());
     }
 
+    // A folder converts as the window lists it: each sheet's image split into its tracks and
+    // not converted whole besides, a FLAC carrying its own sheet split too, and a sheet that
+    // cannot be split warned of while the file it names is converted whole.
+    void aFolderSplitsTheImagesOfItsSheets()
+    {
+        const QString library = Root() + "/library";
+        QVERIFY(QDir().mkpath(library + "/album") && QDir().mkpath(library + "/broken"));
+        QVERIFY(WriteBytes(library + "/album/image.wav", MakeWav(Tone(440, 8000, 1, 9))));
+        QVERIFY(WriteBytes(library + "/album/album.cue",
+                           "TITLE \"Split\"\nFILE \"image.wav\" WAVE\n"
+                           " TRACK 01 AUDIO\n  TITLE \"One\"\n  INDEX 01 00:00:00\n"
+                           " TRACK 02 AUDIO\n  TITLE \"Two\"\n  INDEX 00 00:02:00\n  INDEX 01 00:02:40\n"
+                           " TRACK 03 AUDIO\n  INDEX 01 00:05:74\n"));
+        FlacFormat live;
+        live.rate = 8000;
+        live.channels = 1;
+        live.comments = {{"CUESHEET", "FILE \"live.flac\" WAVE\n TRACK 01 AUDIO\n  TITLE \"Intro\"\n"
+                                      "  INDEX 01 00:00:00\n TRACK 02 AUDIO\n  TITLE \"Encore\"\n"
+                                      "  INDEX 01 00:01:00\n"}};
+        QVERIFY(WriteFlac(library + "/live.flac", FlacTone(440, live, 2 * 8000, 0.3), live));
+        QVERIFY(WriteBytes(library + "/single.wav", MakeWav(Tone(440, 8000, 1, 0.2))));
+        // Its second cut lies past the end of its one-second image.
+        QVERIFY(WriteBytes(library + "/broken/stray.wav", MakeWav(Tone(440, 8000, 1, 1))));
+        QVERIFY(WriteBytes(library + "/broken/past.cue", "FILE \"stray.wav\" WAVE\n TRACK 01 AUDIO\n"
+                                                         "  INDEX 01 00:00:00\n TRACK 02 AUDIO\n"
+                                                         "  INDEX 01 00:30:00\n"));
+        const CliResult r = Cli({"convert", "--to", "flac", "--output-dir", Root() + "/out", library});
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        QCOMPARE(r.out, QByteArray("7 converted, 0 failed, 0 skipped\n"));
+        QCOMPARE(FilesBelow(Root() + "/out"),
+                 (QStringList{"01 - Intro.flac", "02 - Encore.flac", "album/01 - One.flac", "album/02 - Two.flac",
+                              "album/03 - Track.flac", "broken/stray.flac", "single.flac"}));
+        int64_t album = 0;
+        for (const char* name : {"album/01 - One.flac", "album/02 - Two.flac", "album/03 - Track.flac"})
+            album += FlacSamples(Root() + "/out/" + name);
+        QCOMPARE(album, int64_t(9 * 8000));
+        QCOMPARE(FlacSamples(Root() + "/out/01 - Intro.flac") + FlacSamples(Root() + "/out/02 - Encore.flac"),
+                 int64_t(2 * 8000));
+        QCOMPARE(FlacSamples(Root() + "/out/broken/stray.flac"), int64_t(8000));
+        QVERIFY2(r.err.contains("wendrake-cli: warning: " + library.toUtf8()
+                                + "/broken/past.cue: it cannot be split into its tracks: "),
+                 r.err.constData());
+        QVERIFY2(r.err.contains("; the files it names are converted whole\n"), r.err.constData());
+    }
+
     // A track left out (its target is there, and nothing is replaced) keeps the image.
     void anImageStaysUnlessEveryTrackConverted()
     {

@@ -2,6 +2,7 @@
 // beside them cuts known as such, and an image removed as an original only once every track of
 // it converted and checks out.
 #include "core/batch/folder_sheets.h"
+#include "core/batch/folder_sources.h"
 #include "core/batch/listed_tracks.h"
 #include "core/convert/original_removal.h"
 #include "core/io/output_file.h"
@@ -186,6 +187,39 @@ private Q_SLOTS:
         // Back in the folder it left: its sheet is read again, and still cuts the same images.
         QVERIFY(sheets.IsImageOfSheet(Path("b.wav")));
         QCOMPARE(sheets.TracksOf(Path("pair.cue"))->size(), size_t(3));
+    }
+
+    // A folder lists a sheet as its tracks in the sheet's place and never its images whole; a
+    // direction that does not take the images leaves the tracks out as it would leave them.
+    void aFolderListsItsSheetInPlaceOfItsImages_data()
+    {
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("to FLAC") << int(ConvertTo::Flac)
+                                 << QStringList{Path("other.wav"), Path("pair.cue") + " 3 tracks"};
+        QTest::newRow("to WAV, which takes no WAV") << int(ConvertTo::Wav) << QStringList{};
+    }
+    void aFolderListsItsSheetInPlaceOfItsImages()
+    {
+        QFETCH(int, to);
+        QFETCH(QStringList, listed);
+        QVERIFY(WriteTone(Path("a.wav"), 6));
+        QVERIFY(WriteTone(Path("b.wav"), 3));
+        QVERIFY(WriteTone(Path("other.wav"), 1));
+        QVERIFY(WriteBytes(Path("pair.cue"), kTwoImages));
+        QStringList seen;
+        QStringList unsplit;
+        QVERIFY(WalkFolderSources(
+            {Path({}), ConvertTo(to), {}, false, nullptr, nullptr},
+            {[&](FolderSource source) {
+                 seen << (source.tracks.empty()
+                              ? source.found.path
+                              : QStringLiteral("%1 %2 tracks").arg(source.found.path).arg(source.tracks.size()));
+             },
+             [&](SearchProblem problem) { unsplit << problem.shownPath; },
+             [&](SearchProblem sheet) { unsplit << sheet.shownPath; }}));
+        QCOMPARE(seen, listed);
+        QCOMPARE(unsplit, QStringList{});
     }
 
     // The image goes with its last track, and only when every track of it came out whole.

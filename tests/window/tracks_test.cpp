@@ -144,6 +144,34 @@ private Q_SLOTS:
         QVERIFY(f.messages->Texts().isEmpty());
     }
 
+    // A sheet found in a folder that cannot be split loses nothing: the file it names is listed
+    // whole, and so is a FLAC whose own sheet cannot be used; one box tells them both.
+    void aFolderListsWholeWhatItsSheetsCannotSplit()
+    {
+        WindowFixture f;
+        const QString root = f.Folder() + "/music";
+        QVERIFY(QDir().mkpath(root));
+        QVERIFY(WriteBytes(root + "/stray.wav", MakeWav(Tone(440, kRate, 1, 1))));
+        QVERIFY(WriteBytes(root + "/past.cue", "FILE \"stray.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n"
+                                               " TRACK 02 AUDIO\n  INDEX 01 00:30:00\n"));
+        FlacFormat format;
+        format.rate = kRate;
+        format.channels = 1;
+        format.comments = {{"CUESHEET", "FILE \"a.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n"
+                                        "FILE \"b.wav\" WAVE\n TRACK 02 AUDIO\n  INDEX 01 00:00:00\n"}};
+        QVERIFY(WriteFlac(root + "/two.flac", FlacTone(440, format, kRate, 0.3), format));
+        f.lists.OpenFiles({root});
+        QTRY_VERIFY(!f.lists.ListingFolders());
+        QCOMPARE(Names(f.lists.InputModel()), (QStringList{"stray.wav", "two.flac"}));
+        const QStringList texts = f.messages->Texts();
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts.front().startsWith("Not split into tracks, so the files they name are listed whole:\n"),
+                 qPrintable(texts.front()));
+        QVERIFY2(texts.front().contains(root + "/past.cue: track 2 is cut at 00:30:00"), qPrintable(texts.front()));
+        QVERIFY2(texts.front().contains(root + "/two.flac: its CUESHEET tag names more than one file"),
+                 qPrintable(texts.front()));
+    }
+
     // Each track becomes a file of the chosen format, and their lengths add up to the image's.
     void eachTrackConvertsToAFileOfItsOwn()
     {

@@ -202,9 +202,11 @@ std::optional<BatchRunner::Planned> BatchRunner::NextFile()
             item.track ? TrackTargetName(*item.track, item.conversion, m_plan.options.NamePattern(), notes)
                        : PatternTargetName(source, item.conversion, m_plan.options.NamePattern(), notes);
         const bool keptTree = !item.targetFolder.isEmpty();
-        const QString folder = byTags && !item.outputFolder.isEmpty() ? item.outputFolder
-                               : byTags || !keptTree                  ? TargetFolder(source, m_plan.options)
-                                                                      : item.targetFolder;
+        // A track named by its sheet alone keeps its place in a kept tree, as a file does.
+        const bool byPattern = byTags && !(item.track && m_plan.options.NamePattern().isEmpty());
+        const QString folder = byPattern && !item.outputFolder.isEmpty() ? item.outputFolder
+                               : byPattern || !keptTree                  ? TargetFolder(source, m_plan.options)
+                                                                         : item.targetFolder;
         if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
             errno = 0;
             // The options' folder is created one level deep, a kept tree with its parents.

@@ -1,6 +1,5 @@
 #include "ui/main/folder_listing.h"
 
-#include "core/batch/folder_sheets.h"
 #include "ui/main/file_entry.h"
 
 #include <QMetaObject>
@@ -67,41 +66,25 @@ void FolderListing::Run()
 {
     ListedChunk chunk;
     const auto handIfFull = [&] {
-        if (chunk.files.size() + chunk.problems.size() >= kFilesPerChunk)
+        if (chunk.files.size() + chunk.problems.size() + chunk.unsplit.size() >= kFilesPerChunk)
             Hand(std::exchange(chunk, {}));
     };
-    // An album lists as its sheet's tracks, never also whole: the image a sheet beside it
-    // names is passed over, wherever the walk meets it.
-    FolderSheets sheets;
-    auto listTracks = [&](const QString& path, Result<std::vector<ListedTrack>> tracks) {
-        if (tracks)
-            chunk.files.push_back({path, {}, {}, {}, std::move(*tracks)});
-        else
-            chunk.problems.push_back({path, tracks.Reason()});
+    const auto add = [&](auto& list, auto item) {
+        list.push_back(std::move(item));
         handIfFull();
     };
-    SourceWalk walk{m_root, ConvertTo::Auto, m_outputDir, false, &m_cancel, &m_counts,
-                    [&](const QString& sheet) { listTracks(sheet, sheets.TracksOf(sheet)); }};
-    WalkSources(
-        walk,
-        [&](FoundSource found) {
-            if (sheets.IsImageOfSheet(found.path))
-                return;
-            if (auto own = ListedTracksOf(found.path)) {  // a FLAC that carries its sheet
-                listTracks(found.path, std::move(*own));
-                return;
-            }
-            ListedFile file{std::move(found.path), {}, {}, {}};
-            file.size = SizeText(file.path);
-            file.time = TimeText(file.path, &file.tagErrors);
-            chunk.files.push_back(std::move(file));
-            handIfFull();
-        },
-        [&](SearchProblem problem) {
-            chunk.problems.push_back(std::move(problem));
-            handIfFull();
-        });
-    if (!chunk.files.empty() || !chunk.problems.empty())
+    WalkFolderSources({m_root, ConvertTo::Auto, m_outputDir, false, &m_cancel, &m_counts},
+                      {[&](FolderSource source) {
+                           ListedFile file{std::move(source.found.path), {}, {}, {}, std::move(source.tracks)};
+                           if (file.tracks.empty()) {
+                               file.size = SizeText(file.path);
+                               file.time = TimeText(file.path, &file.tagErrors);
+                           }
+                           add(chunk.files, std::move(file));
+                       },
+                       [&](SearchProblem problem) { add(chunk.problems, std::move(problem)); },
+                       [&](SearchProblem sheet) { add(chunk.unsplit, std::move(sheet)); }});
+    if (!chunk.files.empty() || !chunk.problems.empty() || !chunk.unsplit.empty())
         Hand(std::move(chunk));
     const bool cancelled = m_cancel;
     // Queued after the last ChunkReady, so the chunks are all there when it arrives.

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "core/batch/listed_tracks.h"
-#include "core/batch/source_search.h"
+#include "core/batch/folder_sources.h"
 
 #include <QObject>
 #include <QString>
@@ -30,6 +29,8 @@ struct ListedFile {
 struct ListedChunk {
     std::vector<ListedFile> files;
     std::vector<SearchProblem> problems;
+    /// CUE sheets that cannot be split, and why; the files they name are listed as they are.
+    std::vector<SearchProblem> unsplit = {};
 };
 
 /// One folder's audio files, searched on a thread of its own and handed to the thread that made

@@ -117,6 +117,8 @@ bool PathOpener::TakeChunk()
     int lastRow = -1;
     for (const SearchProblem& problem : chunk->problems)
         m_refused << problem.shownPath + QStringLiteral(": ") + problem.reason;
+    for (const SearchProblem& sheet : chunk->unsplit)
+        m_unsplit << sheet.shownPath + QStringLiteral(": ") + sheet.reason;
     for (const ListedFile& file : chunk->files) {
         if (!file.tracks.empty()) {
             // An album image's tracks, each a row; it counts as listed when every one was.
@@ -173,6 +175,7 @@ void PathOpener::Finish()
     // The boxes run an event loop, in which more paths may come: they make a command of their own.
     m_finishing = true;
     const QStringList refused = std::exchange(m_refused, {});
+    const QStringList unsplit = std::exchange(m_unsplit, {});
     const QStringList tagErrors = std::exchange(m_tagErrors, {});
     const QStringList notes = std::exchange(m_notes, {});
     const EntryId lastAdded = std::exchange(m_lastAdded, 0);
@@ -182,6 +185,10 @@ void PathOpener::Finish()
         platform::ShowMessage(note, m_title);
     if (!refused.isEmpty())
         platform::ShowMessage(QStringLiteral("Not added:\n%1").arg(platform::ListForMessage(refused)),
+                              m_title);
+    if (!unsplit.isEmpty())
+        platform::ShowMessage(QStringLiteral("Not split into tracks, so the files they name are listed whole:\n%1")
+                                  .arg(platform::ListForMessage(unsplit)),
                               m_title);
     ShowTagErrors(tagErrors);
     m_finishing = false;

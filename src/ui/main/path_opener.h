@@ -56,6 +56,7 @@ private:
     bool m_finishing = false;
     // What the command did so far.
     QStringList m_refused;  // "path: reason"
+    QStringList m_unsplit;  // "sheet: reason": CUE sheets found in a folder that cannot be split
     QStringList m_tagErrors;
     QStringList m_notes;  // "N file(s) of FOLDER were already in the list."
     int m_already = 0;    // of the folder being listed
