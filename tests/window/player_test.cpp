@@ -7,6 +7,7 @@
 #include "ui/main/list_selection.h"
 #include "window_fixture.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include <map>
@@ -21,15 +22,17 @@ struct PlaybackState {
     int64_t lengthMs = 3000;
     int64_t positionMs = 0;
     bool finished = false;
+    platform::PlayedPart part = {};  // the part last opened
 };
 using PlaybackStates = std::map<QString, PlaybackState>;
 
 class SteeredPlayback : public Playback {
 public:
     explicit SteeredPlayback(std::shared_ptr<PlaybackStates> states) : m_states(std::move(states)) {}
-    Result<void> Open(const QString& path, int64_t) override
+    Result<void> Open(const QString& path, int64_t, const platform::PlayedPart& part) override
     {
         m_path = path;
+        State().part = part;
         return Result<void>::Done();
     }
     void SeekToStart() override { State().positionMs = 0; }
@@ -221,6 +224,41 @@ private Q_SLOTS:
         QVERIFY(ShowsPlaying(list, then));
         QVERIFY(!ShowsPlaying(list, first));
         QCOMPARE(list.PlayingMarkShown(), PlayingMark::Playing);
+    }
+
+    // A track of an album image plays its own part of the image, and only its row shows the
+    // mark; Next goes on to the next track's part, and removing another track's row lets it be.
+    void aTrackPlaysOnlyItsPart()
+    {
+        WindowFixture f;
+        const std::shared_ptr<PlaybackStates> playing = SteerPlayer(*f.players.Player());
+        const QString image = f.WriteWav("image.wav", 3, 8000);
+        const QString sheet = f.Folder() + "/album.cue";
+        QVERIFY(WriteBytes(sheet, "FILE \"image.wav\" WAVE\n TRACK 01 AUDIO\n  TITLE \"One\"\n  INDEX 01 00:00:00\n"
+                                  " TRACK 02 AUDIO\n  TITLE \"Two\"\n  INDEX 01 00:01:00\n"
+                                  " TRACK 03 AUDIO\n  TITLE \"Three\"\n  INDEX 01 00:02:00\n"));
+        QCOMPARE(f.lists.AddFileEntry(sheet), 2);
+        const InputListModel& list = f.lists.InputModel();
+        QSignalSpy told(&f.players, &PlayerController::NowPlaying);
+        f.players.PlayEntry(ListSide::Input, 1);
+        QCOMPARE(f.players.Player()->GetFile(), image);
+        QCOMPARE((*playing)[image].part.first, int64_t(75));
+        QCOMPARE((*playing)[image].part.end, int64_t(150));
+        QCOMPARE((*playing)[image].part.perSecond, int64_t(75));
+        QCOMPARE((QList<bool>{ShowsPlaying(list, 0), ShowsPlaying(list, 1), ShowsPlaying(list, 2)}),
+                 (QList<bool>{false, true, false}));
+        QVERIFY(!told.isEmpty());
+        QCOMPARE(told.last().first().toString(), QStringLiteral("Playing: 02 - Two"));
+        f.players.Next();
+        QCOMPARE((*playing)[image].part.first, int64_t(150));
+        QCOMPARE((*playing)[image].part.end, int64_t(-1));
+        QCOMPARE((QList<bool>{ShowsPlaying(list, 0), ShowsPlaying(list, 1), ShowsPlaying(list, 2)}),
+                 (QList<bool>{false, false, true}));
+        // The first track's row goes; the third, of the same image, plays on.
+        SelectOnly(*f.dialog->InputList(), 0);
+        f.lists.DeleteSelected(ListSide::Input);
+        QCOMPARE(f.players.Player()->GetState(), FilePlayer::PlayerPlaying);
+        QVERIFY(ShowsPlaying(list, 1));
     }
 
     void pauseShowsOnTheMark()

@@ -102,12 +102,15 @@ MediaPlayer::MediaPlayer() = default;
 
 MediaPlayer::~MediaPlayer() = default;
 
-Result<void> MediaPlayer::Open(const QString& path, int64_t mp3StreamEnd)
+Result<void> MediaPlayer::Open(const QString& path, int64_t mp3StreamEnd, const PlayedPart& part)
 {
     m_impl.reset();
     const auto fails = [](QString why) { return Result<void>::Failed(std::move(why)); };
     auto impl = std::make_unique<Impl>();
-    Result<std::unique_ptr<PcmSource>> source = OpenPcmSource(path, mp3StreamEnd);
+    Result<std::unique_ptr<PcmSource>> whole = OpenPcmSource(path, mp3StreamEnd);
+    if (!whole)
+        return fails(whole.Reason());
+    Result<std::unique_ptr<PcmSource>> source = PartOf(std::move(*whole), part);
     if (!source)
         return fails(source.Reason());
     impl->source = std::move(*source);

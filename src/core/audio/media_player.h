@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/audio/pcm_part.h"
 #include "core/base/result.h"
 
 #include <QString>
@@ -20,8 +21,9 @@ public:
     MediaPlayer& operator=(const MediaPlayer&) = delete;
 
     /// Opens the file and an audio device for it, or fails saying why. An MP3 plays up to
-    /// mp3StreamEnd (see OpenPcmSource).
-    Result<void> Open(const QString& path, int64_t mp3StreamEnd = -1);
+    /// mp3StreamEnd (see OpenPcmSource). Only the part plays (a track of an album image): its
+    /// start is the start SeekToStart goes to, its end the end of playing.
+    Result<void> Open(const QString& path, int64_t mp3StreamEnd = -1, const PlayedPart& part = {});
 
     void SeekToStart();
     void Play();

@@ -30,6 +30,7 @@ public:
     int64_t Frames() const override { return m_reader.Frames(); }
     int64_t Read(int16_t* buffer, int64_t frames) override { return m_reader.ReadFrames(buffer, frames); }
     bool Rewind() override { return m_reader.SeekFrame(0); }
+    bool Seek(int64_t frame) override { return m_reader.SeekFrame(frame); }
 
 private:
     AudioSourceReader m_reader;
@@ -134,6 +135,8 @@ public:
         return int64_t(done / 2) / m_channels;
     }
     bool Rewind() override { return mpg123_seek(m_handle, 0, SEEK_SET) >= 0; }
+    // Sample-exact: the stream was scanned at opening.
+    bool Seek(int64_t frame) override { return mpg123_seek(m_handle, off_t(frame), SEEK_SET) == off_t(frame); }
 
 private:
     BoundedFile m_file;  // read by the handle, which the destructor deletes first

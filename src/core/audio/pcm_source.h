@@ -21,6 +21,8 @@ public:
     virtual int64_t Frames() const = 0;
     virtual int64_t Read(int16_t* buffer, int64_t frames) = 0;  // 0 at the end, < 0 on error
     virtual bool Rewind() = 0;
+    /// Goes to the frame, so that Read goes on from there; false when it cannot.
+    virtual bool Seek(int64_t frame) { return frame == 0 && Rewind(); }
     /// How many frames Frames() may count beyond the audio itself: an MP3 without an encoder
     /// header gives no delay and padding to take off, so they stay in; 0 where it is exact.
     virtual int64_t SlackFrames() const { return 0; }

@@ -9,7 +9,10 @@ namespace {
 // The sound device's player.
 class DevicePlayback : public Playback {
 public:
-    Result<void> Open(const QString& path, int64_t mp3StreamEnd) override { return m_player.Open(path, mp3StreamEnd); }
+    Result<void> Open(const QString& path, int64_t mp3StreamEnd, const platform::PlayedPart& part) override
+    {
+        return m_player.Open(path, mp3StreamEnd, part);
+    }
     void SeekToStart() override { m_player.SeekToStart(); }
     void Play() override { m_player.Play(); }
     void Pause() override { m_player.Pause(); }
@@ -44,7 +47,7 @@ void FilePlayer::Play()
         m_player = m_makePlayback();
         // What plays is what a conversion decodes: an MP3's stream, without bytes after it.
         const int64_t end = platform::IsMp3Name(m_currentFile) ? stream_end::Mp3StreamEnd(m_currentFile) : -1;
-        if (const Result<void> opened = m_player->Open(m_currentFile, end); !opened) {
+        if (const Result<void> opened = m_player->Open(m_currentFile, end, m_part); !opened) {
             m_report(QStringLiteral("Cannot play %1: %2").arg(m_currentFile, opened.Reason()));
             m_player.reset();
         }
@@ -64,6 +67,7 @@ void FilePlayer::Stop()
     m_state = PlayerStopped;
     m_timer(true);
     m_currentFile.clear();
+    m_part = {};
 }
 
 void FilePlayer::Pause()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/audio/pcm_part.h"
 #include "core/base/result.h"
 
 #include <QString>
@@ -12,8 +13,9 @@
 class Playback {
 public:
     virtual ~Playback() = default;
-    /// Opens the file, or fails saying why. An MP3 plays up to mp3StreamEnd.
-    virtual Result<void> Open(const QString& path, int64_t mp3StreamEnd) = 0;
+    /// Opens the file, or fails saying why. An MP3 plays up to mp3StreamEnd; only the part
+    /// plays (a track of an album image), from its start.
+    virtual Result<void> Open(const QString& path, int64_t mp3StreamEnd, const platform::PlayedPart& part) = 0;
     virtual void SeekToStart() = 0;
     virtual void Play() = 0;
     virtual void Pause() = 0;
@@ -41,7 +43,12 @@ public:
     ~FilePlayer();
 
     State GetState() const { return m_state; }
-    void SetFile(const QString& path) { m_currentFile = path; }
+    /// The file played next, and its part that plays (all of it unless told).
+    void SetFile(const QString& path, const platform::PlayedPart& part = {})
+    {
+        m_currentFile = path;
+        m_part = part;
+    }
     QString GetFile() const { return m_currentFile; }
 
     /// Starts the current file from its beginning. A file that cannot be played is reported;
@@ -63,6 +70,7 @@ public:
 
 private:
     QString m_currentFile;
+    platform::PlayedPart m_part;
     PlaybackMaker m_makePlayback;
     std::unique_ptr<Playback> m_player;
     TimerControl m_timer;

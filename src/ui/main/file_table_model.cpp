@@ -26,7 +26,7 @@ RowMark FileTableModel::MarkAt(int row) const
     const RowMark batch = BatchMark(row);
     if (batch == RowMark::Failed)
         return batch;
-    if (!m_playingPath.isEmpty() && PathAt(row) == m_playingPath)
+    if (!m_playingPath.isEmpty() && PlayedAs(row) == m_playingPath)
         return ToRowMark(m_playingMark);
     return batch;
 }
@@ -68,16 +68,24 @@ int FileTableModel::RowOf(const QString& path) const
     return -1;
 }
 
-void FileTableModel::SetPlaying(const QString& path, PlayingMark mark)
+int FileTableModel::RowPlayedAs(const QString& playedAs) const
 {
-    if (path == m_playingPath && mark == m_playingMark)
+    for (int row = 0; row < rowCount(); ++row)
+        if (PlayedAs(row) == playedAs)
+            return row;
+    return -1;
+}
+
+void FileTableModel::SetPlaying(const QString& playedAs, PlayingMark mark)
+{
+    if (playedAs == m_playingPath && mark == m_playingMark)
         return;
-    const int before = m_playingPath.isEmpty() ? -1 : RowOf(m_playingPath);
-    m_playingPath = path;
+    const int before = m_playingPath.isEmpty() ? -1 : RowPlayedAs(m_playingPath);
+    m_playingPath = playedAs;
     m_playingMark = mark;
     if (before >= 0)
         RowsChanged(before, before);
-    if (const int now = path.isEmpty() ? -1 : RowOf(path); now >= 0 && now != before)
+    if (const int now = playedAs.isEmpty() ? -1 : RowPlayedAs(playedAs); now >= 0 && now != before)
         RowsChanged(now, now);
 }
 

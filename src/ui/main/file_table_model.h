@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/audio/pcm_part.h"
 #include "ui/skin/list_roles.h"
 #include "ui/skin/skin_list_render.h"
 
@@ -22,8 +23,16 @@ public:
     virtual QString PathAt(int row) const = 0;
     /// The first row of path, or -1.
     int RowOf(const QString& path) const;
-    /// Marks the rows of path as the player's, with its state; an empty path clears the mark.
-    void SetPlaying(const QString& path, PlayingMark mark = PlayingMark::Playing);
+    /// How the player knows what a row plays: its file, or for a track of an album image the
+    /// track ("SHEET (track N)"), so that the other tracks of the image are not it.
+    virtual QString PlayedAs(int row) const { return PathAt(row); }
+    /// The part of the row's file it plays: the whole file, or a track's part of its image.
+    virtual platform::PlayedPart PartAt(int) const { return {}; }
+    /// The first row played as playedAs, or -1.
+    int RowPlayedAs(const QString& playedAs) const;
+    /// Marks the rows played as playedAs (PlayedAs) as the player's, with its state; an empty
+    /// one clears the mark.
+    void SetPlaying(const QString& playedAs, PlayingMark mark = PlayingMark::Playing);
     const QString& PlayingPath() const { return m_playingPath; }
     PlayingMark PlayingMarkShown() const { return m_playingMark; }
     /// The row's mark as drawn: a failure first, then the player's, then the batch's.

@@ -34,6 +34,20 @@ QString InputListModel::PathAt(int row) const
     return !entry ? QString() : entry->track ? entry->track->file : entry->source;
 }
 
+QString InputListModel::PlayedAs(int row) const
+{
+    const BatchEntry* entry = m_batch.Entry(m_batch.IdAt(row));
+    return entry ? entry->source : QString();
+}
+
+platform::PlayedPart InputListModel::PartAt(int row) const
+{
+    const BatchEntry* entry = m_batch.Entry(m_batch.IdAt(row));
+    if (!entry || !entry->track)
+        return {};
+    return {entry->track->start, entry->track->end, kCueFramesPerSecond};
+}
+
 EntryId InputListModel::IdAt(int row) const
 {
     return m_batch.IdAt(row);

@@ -21,6 +21,9 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     /// The file a row reads: for a track, its album image.
     QString PathAt(int row) const override;
+    /// A track plays as itself, not as its image.
+    QString PlayedAs(int row) const override;
+    platform::PlayedPart PartAt(int row) const override;
 
     /// Lists a file (found in root when a folder was added); its row, or -1 when it is listed
     /// already. The analysis' reports of MP3 tags it could not read go to tagErrors.

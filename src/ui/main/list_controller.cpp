@@ -189,7 +189,7 @@ void ListController::DeleteSelected(ListSide side)
     const std::vector<int> rows = SelectedRows(Selection(side));
     QStringList paths;
     for (const int row : rows)
-        paths << Model(side).PathAt(row);
+        paths << Model(side).PlayedAs(row);
     if (side == ListSide::Input) {
         std::vector<EntryId> ids;
         for (const int row : rows)

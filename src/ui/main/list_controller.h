@@ -75,7 +75,8 @@ public:
 Q_SIGNALS:
     /// A row of a list is to be seen: just added, or selected.
     void RowShown(ListSide side, int row);
-    /// Entries went from a list (their files stay): what plays one of them lets it go.
+    /// Entries went from a list (their files stay), as they play (PlayedAs): what plays one of
+    /// them lets it go.
     void EntriesRemoved(const QStringList& paths);
 
 private:

@@ -32,7 +32,7 @@ PlayerController::PlayerController(ListController& lists, QString title, QObject
         [this](const QString& text) { platform::ShowMessage(text, m_title); });
     // A removed entry can no longer be stopped, paused or stepped from: the player lets it go.
     connect(&lists, &ListController::EntriesRemoved, this, [this](const QStringList& paths) {
-        if (m_player->GetState() != FilePlayer::PlayerStopped && paths.contains(m_player->GetFile()))
+        if (m_player->GetState() != FilePlayer::PlayerStopped && paths.contains(m_playedAs))
             Stop();
     });
 }
@@ -87,22 +87,32 @@ void PlayerController::PlayEntry(ListSide side, int row)
         m_player->Stop();
         Q_EMIT PositionChanged(0);
     }
-    m_player->SetFile(m_lists.Model(side).PathAt(row));
-    m_player->Play();
+    PlayRow(m_lists.Model(side), row);
     ShowNowPlaying();
+}
+
+void PlayerController::PlayRow(const FileTableModel& list, int row)
+{
+    // A track of an album image plays only its part, and only its row shows it.
+    m_playedAs = list.PlayedAs(row);
+    // A track is told by its own name ("02 - Title"), not by its image's.
+    m_playedName = m_playedAs == list.PathAt(row) ? QString() : list.data(list.index(row, 0)).toString();
+    m_player->SetFile(list.PathAt(row), list.PartAt(row));
+    m_player->Play();
 }
 
 void PlayerController::ShowNowPlaying()
 {
     const FilePlayer::State state = m_player->GetState();
     const QString file = state == FilePlayer::PlayerStopped ? QString() : m_player->GetFile();
+    const QString playedAs = file.isEmpty() ? QString() : m_playedAs;
     const PlayingMark mark = state == FilePlayer::PlayerPaused ? PlayingMark::Paused
                              : m_player->Finished()            ? PlayingMark::Ended
                                                                : PlayingMark::Playing;
-    m_lists.InputModel().SetPlaying(file, mark);
-    m_lists.OutputModel().SetPlaying(file, mark);
+    m_lists.InputModel().SetPlaying(playedAs, mark);
+    m_lists.OutputModel().SetPlaying(playedAs, mark);
     // What plays is told with the position bar, the player's face to assistive technology.
-    const QString name = ShownText(QFileInfo(file).fileName());
+    const QString name = ShownText(m_playedName.isEmpty() ? QFileInfo(file).fileName() : m_playedName);
     const QString told = file.isEmpty()                    ? QStringLiteral("Stopped")
                          : mark == PlayingMark::Paused     ? QStringLiteral("Paused: %1").arg(name)
                          : mark == PlayingMark::Ended      ? QStringLiteral("Played to the end: %1").arg(name)
@@ -151,20 +161,18 @@ void PlayerController::Previous()
 
 void PlayerController::Step(int step)
 {
-    // The neighbour of the current file in the first list that holds it.
-    const QString file = m_player->GetFile();
+    // The neighbour of the current entry in the first list that holds it.
     for (const ListSide side : {ListSide::Input, ListSide::Output}) {
-        if (file.isEmpty())
+        if (m_player->GetFile().isEmpty())
             break;
         const FileTableModel& list = m_lists.Model(side);
-        const int row = list.RowOf(file);
+        const int row = list.RowPlayedAs(m_playedAs);
         if (row < 0)
             continue;
         const int next = row + step;
         if (next >= 0 && next < list.rowCount()) {
             m_player->Stop();
-            m_player->SetFile(list.PathAt(next));
-            m_player->Play();
+            PlayRow(list, next);
         }
         break;
     }

@@ -11,6 +11,7 @@
 #include <memory>
 
 class FilePlayer;
+class FileTableModel;
 class MprisPlayer;
 
 /// The player's commands over the two lists: what Play, Stop, Pause, Next and Previous play,
@@ -60,6 +61,8 @@ private:
     /// desktop.
     void ShowNowPlaying();
     void Step(int step);
+    /// Plays a row of list, as that row plays (a track only its part).
+    void PlayRow(const FileTableModel& list, int row);
 
     ListController& m_lists;
     QString m_title;
@@ -67,4 +70,6 @@ private:
     std::unique_ptr<FilePlayer> m_player;
     std::unique_ptr<MprisPlayer> m_mpris;  // after the player, whose commands it calls
     QString m_told;
+    QString m_playedAs;    // the row that plays, as the lists know it (PlayedAs)
+    QString m_playedName;  // a track's name in the list; empty for a whole file
 };
