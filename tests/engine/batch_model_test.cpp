@@ -599,17 +599,26 @@ private Q_SLOTS:
         Recorder recorder(model);
         QSignalSpy finished(&model, &BatchModel::BatchFinished);
         QVERIFY(model.Start(std::move(plan)));
+        // Whichever of the two workers with a target gets to ask first; song0 is replaced and
+        // song2 kept, whatever the order.
+        const auto answerFor = [&](const QString& target) {
+            return target == out + "/song0.mp3" ? OverwriteAnswer::Yes : OverwriteAnswer::No;
+        };
         QTRY_COMPARE_WITH_TIMEOUT(questions.asked.size(), size_t(1), kBatchDeadline);
-        QCOMPARE(questions.asked[0].entry, ids[0]);
-        QCOMPARE(questions.asked[0].target, out + "/song0.mp3");
+        const auto first = questions.asked[0];
+        QVERIFY2((first.entry == ids[0] && first.target == out + "/song0.mp3")
+                     || (first.entry == ids[2] && first.target == out + "/song2.mp3"),
+                 qPrintable(first.target));
         // The files without a target go on while the question is open; the next question waits.
         QTRY_COMPARE_WITH_TIMEOUT(model.Counts().converted, 2, kBatchDeadline);
         QCOMPARE(questions.asked.size(), size_t(1));
         QCOMPARE(ReadBytes(out + "/song0.mp3"), QByteArray("old"));
-        questions.Answer(OverwriteAnswer::Yes);  // replace the first
+        QCOMPARE(ReadBytes(out + "/song2.mp3"), QByteArray("old"));
+        questions.Answer(answerFor(first.target));
         QTRY_COMPARE_WITH_TIMEOUT(questions.asked.size(), size_t(2), kBatchDeadline);
-        QCOMPARE(questions.asked[1].entry, ids[2]);
-        questions.Answer(OverwriteAnswer::No);  // keep the second
+        const auto second = questions.asked[1];
+        QCOMPARE(second.entry, first.entry == ids[0] ? ids[2] : ids[0]);
+        questions.Answer(answerFor(second.target));
         QVERIFY(finished.wait(kBatchDeadline));
         QCOMPARE(questions.mostOpen, 1);
         QCOMPARE(questions.withdrawn, 0);
