@@ -95,6 +95,19 @@ void PrintError(const QString& text)
     std::fprintf(stderr, "wendrake-cli: %s\n", Printable(text).constData());
 }
 
+QString CannotOpen(const QString& path)
+{
+    const QFileInfo info(path);
+    QString reason;
+    if (!info.exists())
+        reason = QStringLiteral("No such file or directory");
+    else if (info.isDir())
+        reason = QStringLiteral("it is a folder");
+    else if (!info.isReadable())
+        reason = QStringLiteral("Permission denied");
+    return reason.isEmpty() ? QString() : QStringLiteral("Cannot open %1: %2").arg(path, reason);
+}
+
 platform::SourceType KindSaid(const QString& path)
 {
     const platform::SourceType kind = platform::KindOf(path);

@@ -139,11 +139,22 @@ void Merge(QJsonObject& into, const QJsonObject& from)
         into.insert(it.key(), it.value());
 }
 
+// A file that does not read: no kind, no time, and why.
+QJsonObject Unread(QJsonObject result, const QString& reason)
+{
+    result.insert(QStringLiteral("kind"), QJsonValue::Null);
+    result.insert(QStringLiteral("duration_s"), QJsonValue::Null);
+    result.insert(QStringLiteral("error"), reason);
+    return result;
+}
+
 // A WAV (FLAC, AIFF, Ogg) by its content, else an MP3; when neither reads, the reason fits what
 // the file is.
 QJsonObject Describe(const QString& path, bool printText)
 {
     QJsonObject result{{QStringLiteral("path"), path}};
+    if (const QString reason = CannotOpen(path); !reason.isEmpty())
+        return Unread(result, reason);
     const platform::SourceType kind = KindSaid(path);
     platform::AudioSourceReader wav;
     if (wav.Open(path)) {
@@ -172,10 +183,7 @@ QJsonObject Describe(const QString& path, bool printText)
     if (platform::IsPcmSourceType(kind))
         reason = QStringLiteral("Cannot read the %1 file %2: %3")
                      .arg(platform::SourceTypeName(kind, path), path, wav.ErrorText());
-    result.insert(QStringLiteral("kind"), QJsonValue::Null);
-    result.insert(QStringLiteral("duration_s"), QJsonValue::Null);
-    result.insert(QStringLiteral("error"), reason);
-    return result;
+    return Unread(result, reason);
 }
 
 }  // namespace

@@ -54,7 +54,10 @@ int RunLength(const QStringList& args)
     QJsonArray results;
     for (const QString& path : files) {
         QJsonObject result{{QStringLiteral("path"), path}};
-        LengthEstimate estimate = Length(path, KindSaid(path));
+        LengthEstimate estimate;
+        estimate.error = CannotOpen(path);
+        if (estimate.error.isEmpty())
+            estimate = Length(path, KindSaid(path));
         PrintTagErrors(estimate.tagErrors);
         if (estimate.seconds) {
             result.insert(QStringLiteral("duration_s"), qint64(*estimate.seconds));

@@ -353,6 +353,42 @@ private Q_SLOTS:
         QCOMPARE(Cli({"length", Path("len.mp3")}).exitCode, 0);
     }
 
+    // A file that is not there, or a folder, is said so in the tool's own words, whatever its name
+    // claims, by the commands that describe files.
+    void anUnopenableFileIsSaidSo_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("reason");
+        const QString gone = Path("gone.mp3");
+        const QString goneWav = Path("gone.wav");
+        const QString folder = QDir::tempPath();
+        const QString absent = QStringLiteral("No such file or directory");
+        QTest::newRow("length") << QStringList{"length", gone} << gone << absent;
+        QTest::newRow("length, a WAV's name") << QStringList{"length", goneWav} << goneWav << absent;
+        QTest::newRow("length, a folder") << QStringList{"length", folder} << folder << "it is a folder";
+        QTest::newRow("info") << QStringList{"info", gone} << gone << absent;
+        QTest::newRow("info, a WAV's name") << QStringList{"info", goneWav} << goneWav << absent;
+        QTest::newRow("info, a folder") << QStringList{"info", folder} << folder << "it is a folder";
+        QTest::newRow("info --json") << QStringList{"info", "--json", gone} << gone << absent;
+    }
+    void anUnopenableFileIsSaidSo()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, path);
+        QFETCH(QString, reason);
+        const QString said = QStringLiteral("Cannot open %1: %2").arg(path, reason);
+        const CliResult r = Cli(args);
+        QCOMPARE(r.exitCode, 1);
+        if (args.contains("--json")) {
+            const QJsonArray results = QJsonDocument::fromJson(r.out).array();
+            QCOMPARE(results.size(), 1);
+            QCOMPARE(results.first().toObject().value("error").toString(), said);
+        } else {
+            QCOMPARE(r.err, "wendrake-cli: " + said.toUtf8() + "\n");
+        }
+    }
+
     // A WAV named .mp3 is a WAV to every command, which says what its name hides: info and
     // length read it as the WAV it is; decode refuses it by what it is.
     void aWavNamedMp3IsAWav_data()
