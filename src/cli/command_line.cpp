@@ -47,13 +47,13 @@ QString OverviewText()
 {
     return QStringLiteral(
         "Usage: wendrake-cli COMMAND [options] ARGUMENTS...\n"
-        "Converts WAV files to MP3 and MP3 files to WAV with the settings the Wendrake window saved,\n"
-        "and tells what it knows of audio files.\n"
+        "Converts audio files to MP3, FLAC, Opus, Ogg Vorbis and WAV with the settings the Wendrake\n"
+        "window saved, and tells what it knows of audio files.\n"
         "\n"
         "Commands:\n"
         "  encode IN.wav OUT.mp3   Encode one WAV (or FLAC, AIFF, Ogg, Opus) file to MP3.\n"
         "  decode IN.mp3 OUT.wav   Decode one MP3 file to WAV.\n"
-        "  length FILE...          The estimated playing time of each MP3 file.\n"
+        "  length FILE...          The playing time of each file.\n"
         "  info FILE...            What the program knows of each file: stream, headers, tags.\n"
         "  tag FILE                Show or change an MP3 file's ID3v1 tag.\n"
         "  convert PATH...         Convert files and folders, several at once.\n"

@@ -200,7 +200,7 @@ int RunInfo(const QStringList& args)
     const QCommandLineOption json(
         QStringLiteral("json"), QStringLiteral("Print one JSON array with an object per file, for scripts."));
     parser.addOption(json);
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("WAV or MP3 files."),
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("MP3, WAV, FLAC, AIFF or Ogg files."),
                                  QStringLiteral("FILE..."));
     if (const auto done = command.Parse(args))
         return *done;

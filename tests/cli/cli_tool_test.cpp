@@ -108,6 +108,13 @@ private Q_SLOTS:
         QTest::newRow("help before a bad flag")
             << QStringList{"tag", "--help", "x.mp3"} << QByteArray("Usage: wendrake-cli tag");
         QTest::newRow("info --help") << QStringList{"info", "--help"} << QByteArray("--json");
+        // What the tool makes and reads, as the manual page says it.
+        QTest::newRow("--help, the formats made")
+            << QStringList{"--help"} << QByteArray("Converts audio files to MP3, FLAC, Opus, Ogg Vorbis and WAV");
+        QTest::newRow("--help, length of every kind")
+            << QStringList{"--help"} << QByteArray("  length FILE...          The playing time of each file.\n");
+        QTest::newRow("info --help, the files read")
+            << QStringList{"info", "--help"} << QByteArray("MP3, WAV, FLAC, AIFF or Ogg files.");
         QTest::newRow("--version") << QStringList{"--version"}
                                    << QByteArray("wendrake-cli " WENDRAKE_VERSION "\n");
     }
