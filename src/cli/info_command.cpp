@@ -111,9 +111,13 @@ void PrintMp3(const QString& path, const Mp3Facts& f)
 void PrintWav(const QString& path, const platform::AudioSourceReader& wav)
 {
     std::printf("%s\n", Printable(path).constData());
-    std::printf("  Kind: %s, %s, %d Hz, %d channel%s, %d bits\n", Printable(wav.Kind()).constData(),
+    // A lossy stream (Opus, Vorbis) has no bits a sample to give.
+    const QByteArray bits = wav.BitsPerSample() > 0
+                                ? QByteArray(", ") + QByteArray::number(wav.BitsPerSample()) + " bits"
+                                : QByteArray();
+    std::printf("  Kind: %s, %s, %d Hz, %d channel%s%s\n", Printable(wav.Kind()).constData(),
                 Printable(wav.FormatName()).constData(), wav.SampleRate(), wav.FileChannels(),
-                wav.FileChannels() == 1 ? "" : "s", wav.BitsPerSample());
+                wav.FileChannels() == 1 ? "" : "s", bits.constData());
     std::printf("  Frames: %lld\n", static_cast<long long>(wav.Frames()));
     std::printf("  Playing time: %s (%.3f s)\n", Printable(Clock(Seconds(wav))).constData(), Seconds(wav));
 }

@@ -107,6 +107,30 @@ private Q_SLOTS:
                 QCOMPARE(*verdict, 0);
     }
 
+    // info gives a lossless file's depth, and none for a lossy one, which has no bits a sample.
+    void infoSaysEachKind_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QByteArray>("kind");
+        QTest::newRow("flac") << "flac"
+                              << QByteArray("  Kind: FLAC, 16 bit FLAC, 44100 Hz, 2 channels, 16 bits\n");
+        QTest::newRow("opus") << "opus" << QByteArray("  Kind: Ogg, Opus, 48000 Hz, 2 channels\n");
+        QTest::newRow("ogg") << "ogg" << QByteArray("  Kind: Ogg, Vorbis, 44100 Hz, 2 channels\n");
+    }
+    void infoSaysEachKind()
+    {
+        QFETCH(QString, format);
+        QFETCH(QByteArray, kind);
+        QString target = Root() + "/song.flac";
+        if (format != QLatin1String("flac")) {
+            QCOMPARE(Cli({"convert", "--to", format, "--output-dir", Root() + "/out", target}).exitCode, 0);
+            target = Root() + "/out/song." + format;
+        }
+        const CliResult r = Cli({"info", target});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.out.contains("\n" + kind), r.out.constData());
+    }
+
     void aFlacAskedForFlacIsCopied()
     {
         const CliResult r = Cli({"convert", "--to", "flac", "--output-dir", Root() + "/out", Root() + "/song.flac"});
