@@ -103,6 +103,8 @@ QString CannotOpen(const QString& path)
         reason = QStringLiteral("No such file or directory");
     else if (info.isDir())
         reason = QStringLiteral("it is a folder");
+    else if (const QString special = platform::SpecialFileKind(path); !special.isEmpty())
+        reason = QStringLiteral("it is not a regular file but %1").arg(special);
     else if (!info.isReadable())
         reason = QStringLiteral("Permission denied");
     return reason.isEmpty() ? QString() : QStringLiteral("Cannot open %1: %2").arg(path, reason);

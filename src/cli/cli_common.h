@@ -52,8 +52,8 @@ QCommandLineOption QuietOption();
 /// Prints "wendrake-cli: <text>" on standard error.
 void PrintError(const QString& text);
 /// Why PATH cannot be read at all, in the tool's own words ("Cannot open x.mp3: No such file or
-/// directory", "…: it is a folder"); empty when it is there to read. Only asks the file system, so
-/// a FIFO is never opened.
+/// directory", "…: it is a folder", "…: it is not a regular file but a FIFO"); empty when it is
+/// there to read. Only asks the file system, so a FIFO is never opened.
 QString CannotOpen(const QString& path);
 /// What the file is by its content (platform::KindOf); a name that claims another kind is said
 /// first: "wendrake-cli: note: x.mp3 is a WAV file".

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <set>
 
+#include <sys/stat.h>
+
 using namespace test;
 
 namespace {
@@ -371,6 +373,11 @@ private Q_SLOTS:
         QTest::newRow("info, a WAV's name") << QStringList{"info", goneWav} << goneWav << absent;
         QTest::newRow("info, a folder") << QStringList{"info", folder} << folder << "it is a folder";
         QTest::newRow("info --json") << QStringList{"info", "--json", gone} << gone << absent;
+        // Opening a FIFO would wait for a writer that never comes.
+        const QString fifo = Path("fifo.mp3");
+        const QString notRegular = QStringLiteral("it is not a regular file but a FIFO");
+        QTest::newRow("length, a FIFO") << QStringList{"length", fifo} << fifo << notRegular;
+        QTest::newRow("info, a FIFO") << QStringList{"info", fifo} << fifo << notRegular;
     }
     void anUnopenableFileIsSaidSo()
     {
@@ -378,6 +385,8 @@ private Q_SLOTS:
         QFETCH(QString, path);
         QFETCH(QString, reason);
         const QString said = QStringLiteral("Cannot open %1: %2").arg(path, reason);
+        if (path.endsWith("fifo.mp3") && !QFileInfo::exists(path))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         const CliResult r = Cli(args);
         QCOMPARE(r.exitCode, 1);
         if (args.contains("--json")) {
