@@ -61,7 +61,9 @@ public:
         m_clock.start();
         QObject::connect(&model, &BatchModel::BatchProgressed, &m_loop, [this] { ShowProgress(); });
         QObject::connect(&model, &BatchModel::EntryFailed, &m_loop, [this](EntryId id, const QString& reason) {
-            PrintError(QStringLiteral("%1: %2").arg(m_model.Entry(id)->source, reason));
+            // Most reasons name their file already ("Cannot read the WAV file x.wav: …").
+            const QString& source = m_model.Entry(id)->source;
+            PrintError(reason.contains(source) ? reason : QStringLiteral("%1: %2").arg(source, reason));
         });
         QObject::connect(&model, &BatchModel::EntrySkipped, &m_loop,
                          [](EntryId, const QString& target, SkipReason why) {

@@ -428,6 +428,18 @@ private Q_SLOTS:
 
     // A source that ends before it says it does converts as far as it goes, with a warning, and
     // is never deleted; a whole one beside it goes as asked.
+    // A file that fails gets one line, which names it once.
+    void aFailedFileIsNamedOnce()
+    {
+        const QString text = Root() + "/notes.wav";
+        QVERIFY(WriteBytes(text, QByteArray("plain text, not audio\n").repeated(40)));
+        const CliResult r = Cli({"convert", "--output-dir", Root() + "/out", text});
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.out, QByteArray("0 converted, 1 failed, 0 skipped\n"));
+        QVERIFY2(r.err.startsWith("wendrake-cli: ") && r.err.count('\n') == 1, r.err.constData());
+        QVERIFY2(r.err.count(QFile::encodeName(text)) == 1, r.err.constData());
+    }
+
     void aCutSourceIsKeptAndWarned_data()
     {
         QTest::addColumn<QString>("name");
