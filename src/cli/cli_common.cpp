@@ -214,6 +214,12 @@ bool CopyTagsWanted(const QCommandLineParser& parser)
 int RunConversion(const QString& verb, const QString& source, const std::function<RunResult(Transcoder&)>& run,
                   bool quiet)
 {
+    // A source that is not there is said as decode and info say it; anything else that is no
+    // regular file is the run's to refuse.
+    if (!QFileInfo::exists(source)) {
+        PrintError(CannotOpen(source));
+        return kExitFailed;
+    }
     ProgressLine progress(QStringLiteral("%1 %2").arg(verb, QFileInfo(source).fileName()));
     Transcoder transcoder([&progress](int percent) { progress.Update(percent); });
     const RunResult result = run(transcoder);

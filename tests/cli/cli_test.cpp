@@ -356,7 +356,7 @@ private Q_SLOTS:
     }
 
     // A file that is not there, or a folder, is said so in the tool's own words, whatever its name
-    // claims, by the commands that describe files.
+    // claims, by the commands that read one file or describe files.
     void anUnopenableFileIsSaidSo_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -373,6 +373,8 @@ private Q_SLOTS:
         QTest::newRow("info, a WAV's name") << QStringList{"info", goneWav} << goneWav << absent;
         QTest::newRow("info, a folder") << QStringList{"info", folder} << folder << "it is a folder";
         QTest::newRow("info --json") << QStringList{"info", "--json", gone} << gone << absent;
+        QTest::newRow("encode") << QStringList{"encode", goneWav, Path("gone-out.mp3")} << goneWav << absent;
+        QTest::newRow("decode") << QStringList{"decode", gone, Path("gone-out.wav")} << gone << absent;
         // Opening a FIFO would wait for a writer that never comes.
         const QString fifo = Path("fifo.mp3");
         const QString notRegular = QStringLiteral("it is not a regular file but a FIFO");
