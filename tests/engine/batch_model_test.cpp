@@ -145,7 +145,19 @@ struct GateOpener {
     ~GateOpener() { gate->Open(); }
 };
 
-// Every listed entry, in row order, into the output folder.
+// A batch's run that converts the first source and holds every other at the gate, failing it as
+// stopped once the gate opens.
+BatchPlan::FileRun FirstConvertsTheRestWait(std::shared_ptr<RunGate> gate, QString first)
+{
+    return [gate = std::move(gate), first = std::move(first)](Transcoder& transcoder, const BatchPlan::Item& item,
+                                                             const QString& target) {
+        if (item.source == first)
+            return transcoder.Convert(item.source, target, item.conversion, PlainEncoderSettings());
+        gate->Wait();
+        return RunResult::Failed(QStringLiteral("Conversion of %1 stopped").arg(item.source));
+    };
+}
+
 // Answers the model's overwrite questions as the test steers: at once by a rule, or held open
 // until the test answers. All on the test's thread, which is the model's.
 class Questions : private BatchQuestions {
@@ -459,13 +471,7 @@ private Q_SLOTS:
         const auto gate = std::make_shared<RunGate>();
         const GateOpener opener{gate};  // before the model goes: its workers then end
         BatchPlan plan = Plan(model, Conversion::ToMp3, out, 2);
-        plan.run = [gate, first = sources[0]](Transcoder& transcoder, const BatchPlan::Item& item,
-                                              const QString& target) {
-            if (item.source == first)
-                return transcoder.Convert(item.source, target, item.conversion, PlainEncoderSettings());
-            gate->Wait();
-            return RunResult::Failed(QStringLiteral("Conversion of %1 stopped").arg(item.source));
-        };
+        plan.run = FirstConvertsTheRestWait(gate, sources[0]);
         QVERIFY(model.Start(std::move(plan)));
         QTRY_VERIFY_WITH_TIMEOUT(model.Counts().converted == 1 && gate->Waiting() == 2, kBatchDeadline);
         model.Cancel();
@@ -563,13 +569,7 @@ private Q_SLOTS:
         const auto gate = std::make_shared<RunGate>();
         const GateOpener opener{gate};
         BatchPlan plan = Plan(model, Conversion::ToMp3, Folder("clock-out"), 1);
-        plan.run = [gate, first = sources[0]](Transcoder& transcoder, const BatchPlan::Item& item,
-                                              const QString& target) {
-            if (item.source == first)
-                return transcoder.Convert(item.source, target, item.conversion, PlainEncoderSettings());
-            gate->Wait();
-            return RunResult::Failed(QStringLiteral("Conversion of %1 stopped").arg(item.source));
-        };
+        plan.run = FirstConvertsTheRestWait(gate, sources[0]);
         QVERIFY(model.Start(std::move(plan)));
         QTRY_VERIFY_WITH_TIMEOUT(model.Counts().converted == 1 && gate->Waiting() == 1, kBatchDeadline);
         QCOMPARE(model.Progress()->Percent(), 50);

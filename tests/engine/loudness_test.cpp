@@ -237,6 +237,19 @@ private:
 };
 
 // Runs a batch of every listed file into out and waits for its end.
+// A plan of the given items into out, asking before it replaces a file, on one worker.
+BatchPlan AskingPlanInto(const QString& out)
+{
+    BatchPlan plan;
+    plan.options.SetOutputOpt(kOutputToFolder);
+    plan.options.SetOutputPath(out);
+    plan.options.SetPromptForOverwrite(1);
+    plan.encoder = NewUserConfig(false);
+    plan.workers = 1;
+    plan.diagnostics = nullptr;
+    return plan;
+}
+
 bool RunBatch(BatchModel& model, const QString& out)
 {
     BatchPlan plan;
@@ -635,19 +648,13 @@ private Q_SLOTS:
         QFETCH(bool, replace);
         const QString folder = Folder(QStringLiteral("waiting/%1").arg(QTest::currentDataTag()));
         const QString out = Folder(QStringLiteral("waiting-out/%1").arg(QTest::currentDataTag()));
-        BatchPlan plan;
+        BatchPlan plan = AskingPlanInto(out);
         for (const QString name : {"one", "two"}) {
             QVERIFY(WriteBytes(folder + "/" + name + ".wav", MakeWav(Tone(440, 44100, 2, 1.0), InfoChunk("Album"))));
             QVERIFY(WriteBytes(out + "/" + name + ".mp3", "old " + name.toUtf8()));
             plan.items.push_back({EntryId(plan.items.size() + 1), folder + "/" + name + ".wav", Conversion::ToMp3, QString()});
         }
-        plan.options.SetOutputOpt(kOutputToFolder);
-        plan.options.SetOutputPath(out);
-        plan.options.SetPromptForOverwrite(1);
         plan.options.SetDeleteOriginal(1);  // each output is checked once it is in place
-        plan.encoder = NewUserConfig(false);
-        plan.workers = 1;
-        plan.diagnostics = nullptr;
         Reports reports;
         QStringList withoutAlbumGain;
         reports.onEnded = [&](const RunOutcome& outcome) {
@@ -695,19 +702,13 @@ private Q_SLOTS:
     {
         const QString folder = Folder("unmeasured");
         const QString out = Folder("unmeasured-out");
-        BatchPlan plan;
+        BatchPlan plan = AskingPlanInto(out);
         for (const QString name : {"one", "two", "three"}) {
             QVERIFY(WriteBytes(folder + "/" + name + ".wav", MakeWav(Tone(440, 44100, 2, 1.0), InfoChunk("Album"))));
             plan.items.push_back({EntryId(plan.items.size() + 1), folder + "/" + name + ".wav", Conversion::ToMp3, QString()});
         }
         QVERIFY(QFile::link("/dev/null", out + "/two.mp3"));
         QVERIFY(WriteBytes(out + "/three.mp3", "old three"));
-        plan.options.SetOutputOpt(kOutputToFolder);
-        plan.options.SetOutputPath(out);
-        plan.options.SetPromptForOverwrite(1);
-        plan.encoder = NewUserConfig(false);
-        plan.workers = 1;
-        plan.diagnostics = nullptr;
         Reports reports;
         std::optional<bool> firstInPlaceWhenAsked;
         reports.answer = [&](const QString& target) {
@@ -738,19 +739,13 @@ private Q_SLOTS:
     {
         const QString folder = Folder("lost-held");
         const QString out = Folder("lost-held-out");
-        BatchPlan plan;
+        BatchPlan plan = AskingPlanInto(out);
         for (const QString name : {"one", "two"}) {
             QVERIFY(WriteBytes(folder + "/" + name + ".wav", MakeWav(Tone(440, 44100, 2, 1.0), InfoChunk("Album"))));
             plan.items.push_back({EntryId(plan.items.size() + 1), folder + "/" + name + ".wav", Conversion::ToMp3, QString()});
         }
         QVERIFY(WriteBytes(out + "/one.mp3", "old one"));
         QVERIFY(WriteBytes(out + "/two.mp3", "old two"));
-        plan.options.SetOutputOpt(kOutputToFolder);
-        plan.options.SetOutputPath(out);
-        plan.options.SetPromptForOverwrite(1);
-        plan.encoder = NewUserConfig(false);
-        plan.workers = 1;
-        plan.diagnostics = nullptr;
         Reports reports;
         QStringList removed;
         reports.answer = [&](const QString& target) {
