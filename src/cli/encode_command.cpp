@@ -34,7 +34,7 @@ int RunEncode(const QStringList& args)
         return command.UsageError(applied.Reason());
     const QStringList files = parser.positionalArguments();
     if (files.size() != 2)
-        return command.UsageError(QStringLiteral("encode takes one WAV file and one MP3 file"));
+        return command.UsageError(QStringLiteral("encode takes one source file (WAV, FLAC, AIFF, Ogg Vorbis or Opus) and one MP3 file"));
 
     const bool copyTags = CopyTagsWanted(parser);
     const bool replayGain = encoderOptions.ReplayGainWanted();

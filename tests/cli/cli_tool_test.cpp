@@ -139,6 +139,10 @@ private Q_SLOTS:
         QTest::newRow("help of nothing")
             << QStringList{"help", "transmogrify"} << QByteArray("unknown command");
         QTest::newRow("info of nothing") << QStringList{"info"} << QByteArray("one or more files");
+        // encode takes every source format, and says so when it is given the wrong number of files.
+        QTest::newRow("encode of one file")
+            << QStringList{"encode", "a.flac"}
+            << QByteArray("encode takes one source file (WAV, FLAC, AIFF, Ogg Vorbis or Opus) and one MP3 file");
         QTest::newRow("json takes no value")
             << QStringList{"length", "--json=yes", "a"} << QByteArray("json");
     }
