@@ -185,8 +185,7 @@ QJsonObject Describe(const QString& path, bool printText)
         reason = e.GetErrorLine();
     }
     if (platform::IsPcmSourceType(kind))
-        reason = QStringLiteral("Cannot read the %1 file %2: %3")
-                     .arg(platform::SourceTypeName(kind, path), path, wav.ErrorText());
+        reason = CannotRead(platform::SourceNamed(wav.Type(), path), wav.ErrorText());
     return Unread(result, reason);
 }
 

@@ -24,8 +24,7 @@ LengthEstimate Length(const QString& path, platform::SourceType kind)
     if (reader.Open(path))
         estimate.seconds = uint32_t(reader.LengthMs() / 1000);
     else
-        estimate.error = QStringLiteral("Cannot read the %1 file %2: %3")
-                             .arg(platform::SourceTypeName(kind, path), path, reader.ErrorText());
+        estimate.error = CannotRead(platform::SourceNamed(reader.Type(), path), reader.ErrorText());
     return estimate;
 }
 

@@ -544,8 +544,17 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("reason");
         QTest::newRow("missing wav") << QStringList{"encode", Path("none.wav"), Path("x.mp3")}
                                      << QByteArray("No such file");
+        // A file that is none of the kinds read is not called a WAV, whatever its name says.
         QTest::newRow("not a wav") << QStringList{"encode", Path("cli_test_self.txt"), Path("x.mp3")}
-                                   << QByteArray("Cannot read the WAV file");
+                                   << ("Cannot read " + Path("cli_test_self.txt")
+                                       + ": it is not a WAV, FLAC, AIFF, Ogg Vorbis or Opus file").toUtf8();
+        QTest::newRow("text named .wav") << QStringList{"encode", Path("text.wav"), Path("x.mp3")}
+                                         << ("Cannot read " + Path("text.wav")
+                                             + ": it is not a WAV, FLAC, AIFF, Ogg Vorbis or Opus file").toUtf8();
+        QTest::newRow("text named .wav, its length") << QStringList{"length", Path("text.wav")}
+                                                     << ("Cannot read " + Path("text.wav") + ": it is not a WAV").toUtf8();
+        QTest::newRow("a wav cut short") << QStringList{"encode", Path("cut.wav"), Path("x.mp3")}
+                                         << ("Cannot read the WAV file " + Path("cut.wav") + ": ").toUtf8();
         QTest::newRow("not an mp3") << QStringList{"decode", Path("cli_test_self.txt"), Path("x.wav")}
                                     << QByteArray("not an MP3 file");
         QTest::newRow("an mp3 to encode") << QStringList{"encode", Path("self.mp3"), Path("x.mp3")}
@@ -557,6 +566,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, reason);
         QVERIFY(WriteBytes(Path("cli_test_self.txt"), QByteArray("plain text\n").repeated(100)));
         QVERIFY(WriteBytes(Path("self.mp3"), QByteArray("\xff\xfb\x90\x00", 4).repeated(300)));
+        QVERIFY(WriteBytes(Path("text.wav"), QByteArray("plain text\n").repeated(100)));
+        QVERIFY(WriteBytes(Path("cut.wav"), MakeWav(Tone(440, 8000, 1, 0.1)).left(20)));
         const CliResult r = Cli(args);
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains(reason), r.err.constData());

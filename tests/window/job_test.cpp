@@ -223,7 +223,9 @@ private Q_SLOTS:
         // The failure is shown on its source, not listed as an output that does not exist.
         QCOMPARE(f.lists.OutputModel().rowCount(), 2);
         QCOMPARE(MarkOf(f.lists.InputModel(), 0), RowMark::Failed);
-        QVERIFY(StatusOf(f.lists.InputModel(), 0).contains("Cannot read the WAV file"));
+        // Not a WAV inside, so not called one: the reason names the file and what it is not.
+        QCOMPARE(StatusOf(f.lists.InputModel(), 0),
+                 "Could not be converted: Cannot read " + bad + ": it is not a WAV, FLAC, AIFF, Ogg Vorbis or Opus file");
         QCOMPARE(f.messages->Texts().size(), 1);
         QVERIFY(f.messages->Texts()[0].startsWith("1 file could not be converted:\nbad.wav: "));
         QVERIFY(f.messages->Texts()[0].endsWith(LogPath()));

@@ -43,6 +43,7 @@ bool AudioSourceReader::Open(const QString& path)
     m_mix.reset();
     m_upsampler.reset();
     const SourceType type = SniffSourceType(path);
+    m_type = type;
     m_kindName = SourceTypeName(type, path);
     Result<std::unique_ptr<SourceDecoder>> decoder = OpenDecoder(type, path);
     if (!decoder) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/audio/source_decoder.h"
+#include "core/io/source_type.h"
 
 #include <QString>
 
@@ -36,6 +37,8 @@ public:
     QString Kind() const;
     /// What the file holds, as messages name it: "FLAC", "Ogg Vorbis", "Opus", "Speex", "WAV", …
     const QString& KindName() const { return m_kindName; }
+    /// What its content was found to be by the last Open, even a failed one.
+    SourceType Type() const { return m_type; }
     /// The channels delivered: the file's, or 2 when it has more (mixed down).
     int Channels() const { return m_channels; }
     /// Delivers every channel of the file in its own order (see Layout) instead of a stereo mix;
@@ -95,6 +98,7 @@ private:
     std::unique_ptr<Upsampler> m_upsampler;
     QString m_error;
     QString m_kindName;
+    SourceType m_type = SourceType::Unknown;
     int m_channels = 0;
     int m_rate = 0;
     std::vector<int32_t> m_intScratch;  // 16-bit reads of integer sources

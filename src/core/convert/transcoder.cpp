@@ -91,7 +91,7 @@ RunResult Transcoder::Convert(const QString& source, const QString& target, Conv
 
 QString Transcoder::SourceName(const platform::AudioSourceReader& wav, const QString& source)
 {
-    return QStringLiteral("the %1 file %2").arg(wav.KindName(), source);
+    return platform::SourceNamed(wav.Type(), source);
 }
 
 RunResult Transcoder::OpenSource(platform::AudioSourceReader& wav, const QString& source, int keepChannels)

@@ -176,4 +176,11 @@ QString SourceTypeName(SourceType type, const QString& path)
     return QStringLiteral("WAV");
 }
 
+QString SourceNamed(SourceType type, const QString& path)
+{
+    if (type == SourceType::Unknown)
+        return path;
+    return QStringLiteral("the %1 file %2").arg(SourceTypeName(type, path), path);
+}
+
 }  // namespace platform

@@ -43,4 +43,8 @@ QString NameLie(const QString& path, SourceType kind);
 /// an unknown file is named by its extension ("MP3" for .mp3, "WAV" when that says nothing).
 QString SourceTypeName(SourceType type, const QString& path);
 
+/// A source as a message names it: "the FLAC file x.flac"; a file whose content is none of the
+/// kinds known is named by its path alone, never by the kind its extension claims.
+QString SourceNamed(SourceType type, const QString& path);
+
 }  // namespace platform
