@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QTest>
 
+#include <system_error>
+#include <thread>
+
 using namespace test;
 
 Q_DECLARE_METATYPE(test::SoundFileKind)
@@ -18,6 +21,12 @@ QString Path(const QString& name)
 {
     QDir().mkpath(TestHome() + "/ahead");
     return TestHome() + "/ahead/" + name;
+}
+
+// Fails as std::thread does when the system has no thread left to give.
+std::thread NoThread(std::function<void()>)
+{
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
 }
 
 RunResult Encode(const QString& source, const QString& target, bool ahead)
@@ -59,22 +68,28 @@ private Q_SLOTS:
     }
 
     // The chunks, one after another, are the source's samples; the end is told again and again.
+    // When no thread can be started (EAGAIN at the system's limit), the chunks are read on the
+    // taker's thread, the same ones in the same order: never an exception out of the run.
     void handsOverEveryChunkInOrder_data()
     {
         QTest::addColumn<int>("depth");
-        QTest::newRow("one waiting") << 1;
-        QTest::newRow("three waiting") << 3;
+        QTest::addColumn<bool>("threadFails");
+        QTest::newRow("one waiting") << 1 << false;
+        QTest::newRow("three waiting") << 3 << false;
+        QTest::newRow("no thread to be had") << 3 << true;
     }
     void handsOverEveryChunkInOrder()
     {
         QFETCH(int, depth);
+        QFETCH(bool, threadFails);
         const Pcm source = Tone(440, 44100, 2, 1.1);
         QVERIFY(WriteSoundFile(Path("chunks.flac"), source, SoundFileKind::Flac16));
         platform::AudioSourceReader reader;
         QVERIFY(reader.Open(Path("chunks.flac")));
         std::vector<int16_t> taken;
         {
-            ReadAhead<int16_t> ahead(reader, 1000, size_t(depth));
+            ReadAhead<int16_t> ahead(reader, 1000, size_t(depth), threadFails ? NoThread : StartThread);
+            QCOMPARE(ahead.Ahead(), !threadFails);
             for (;;) {
                 const auto chunk = ahead.Next();
                 QVERIFY(chunk.frames >= 0);
@@ -101,6 +116,19 @@ private Q_SLOTS:
         QVERIFY(!two);
         QCOMPARE(two.Reason(), one.Reason());
         QVERIFY(!QFile::exists(Path("damaged-two.mp3")));
+
+        // Read on the taker's thread, the same reason again.
+        platform::AudioSourceReader reader;
+        QVERIFY(reader.Open(Path("damaged.flac")));
+        ReadAhead<int16_t> here(reader, 4096, 8, NoThread);
+        QVERIFY(!here.Ahead());
+        ReadAhead<int16_t>::Chunk chunk;
+        do
+            chunk = here.Next();
+        while (chunk.frames > 0);
+        QCOMPARE(chunk.frames, -1);
+        QVERIFY2(one.Reason().endsWith(": " + here.ErrorText()), qPrintable(one.Reason() + " / " + here.ErrorText()));
+        QCOMPARE(here.Next().frames, -1);  // the error stays, as the end does
     }
 };
 
