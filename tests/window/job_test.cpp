@@ -97,6 +97,36 @@ private Q_SLOTS:
         QCOMPARE(DecodeMp3(out + "/First.mp3").rate, 22050);
     }
 
+    // Without a file manager, the output folder opened after a batch or by Show is not silently
+    // left unshown: the user is told in a box, and the log has it.
+    void outputFolderWithoutAFileManagerIsSaid_data()
+    {
+        QTest::addColumn<bool>("openAfterBatch");
+        QTest::newRow("opened when the batch ends") << true;
+        QTest::newRow("Show on the status line") << false;
+    }
+    void outputFolderWithoutAFileManagerIsSaid()
+    {
+        QFETCH(bool, openAfterBatch);
+        WindowFixture f;
+        f.lists.AddFileEntry(f.WriteWav("shown.wav", 0.3));
+        f.dialog->InputList()->selectAll();
+        const QString out = f.Folder() + "/shown";
+        UseOutputFolder(*f.dialog, out);
+        f.conversions.OutputOptions().SetOutputOpen(openAfterBatch ? 1 : 0);
+        f.shell->SetOpens(false);
+        const qsizetype log = f.LogSize();
+        f.conversions.WavToMp3();
+        QVERIFY(WaitForJob(*f.dialog));
+        if (!openAfterBatch) {
+            QCOMPARE(f.messages->Texts(), QStringList{});
+            f.dialog->StatusLine()->Action()->click();
+        }
+        const QString said = "No file manager could be started to show the folder " + out + ".";
+        QCOMPARE(f.messages->Texts(), QStringList{said});
+        QVERIFY2(f.LogTail(log).contains(said.toUtf8()), f.LogTail(log).constData());
+    }
+
     void mp3FilesBesideTheirSources()
     {
         WindowFixture f;

@@ -219,9 +219,7 @@ void ConversionController::ShowResult()
     }
     if (m_resultFolder.isEmpty())
         return;
-    if (!platform::ExploreFolder(m_resultFolder))
-        platform::ShowMessage(QStringLiteral("No file manager could be started to show %1.").arg(m_resultFolder),
-                              m_title);
+    ShowFolderOnDesktop(m_resultFolder, m_title);
 }
 
 void ConversionController::OnFinished()
@@ -267,7 +265,7 @@ void ConversionController::OnFinished()
     if (m_options.PlaySound() != 0)
         platform::Beep();
     if (m_options.OutputOpt() != kOutputBesideSource && m_options.OutputOpen() != 0)
-        platform::ExploreFolder(m_options.OutputPath());
+        ShowFolderOnDesktop(m_options.OutputPath(), m_title);  // never silent: no file manager is said
 }
 
 void ConversionController::EditOptions()

@@ -11,3 +11,9 @@ void OpenOnDesktop(const QUrl& url, const QString& failure, const QString& title
         platform::ShowMessage(failure, title);
     }
 }
+
+void ShowFolderOnDesktop(const QString& folder, const QString& title)
+{
+    OpenOnDesktop(QUrl::fromLocalFile(folder),
+                  QStringLiteral("No file manager could be started to show the folder %1.").arg(folder), title);
+}

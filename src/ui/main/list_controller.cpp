@@ -7,7 +7,6 @@
 #include "core/io/file.h"
 #include "core/io/log.h"
 #include "core/io/messagebox.h"
-#include "core/io/shell.h"
 #include "core/mpeg/mpa_exception.h"
 #include "core/settings/settings.h"
 #include "ui/main/desktop_open.h"
@@ -218,6 +217,5 @@ void ListController::OpenOutputFolder()
     }
     file.close();
     const QString folder = QFileInfo(path).absolutePath();
-    OpenOnDesktop(QUrl::fromLocalFile(folder),
-                  QStringLiteral("No file manager could be started to show the folder %1.").arg(folder), m_title);
+    ShowFolderOnDesktop(folder, m_title);
 }

@@ -2,8 +2,7 @@
 // add the audio files below them, and remember where they came from so that a batch into an
 // output folder keeps their tree.
 #include "core/io/dialogs.h"
-#include "core/io/messagebox.h"
-#include "core/io/shell.h"
+#include "ui/main/desktop_open.h"
 #include "ui/main/list_controller.h"
 #include "ui/main/list_selection.h"
 #include "ui/main/path_opener.h"
@@ -35,9 +34,7 @@ void ListController::ShowContainingFolder(ListSide side)
     if (row < 0)
         return;
     const QString folder = QFileInfo(Model(side).PathAt(row)).absolutePath();
-    if (!platform::ExploreFolder(folder))
-        platform::ShowMessage(QStringLiteral("No file manager could be started to show %1.").arg(folder),
-                              m_title);
+    ShowFolderOnDesktop(folder, m_title);
 }
 
 void ListController::SelectOnly(int row)
