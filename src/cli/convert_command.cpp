@@ -10,6 +10,7 @@
 #include "core/batch/batch_progress.h"
 #include "core/batch/folder_sources.h"
 #include "core/tags/cue_sheet.h"
+#include "core/batch/listed_items.h"
 #include "core/batch/listed_sources.h"
 #include "core/batch/listed_tracks.h"
 #include "core/batch/name_pattern.h"
@@ -56,13 +57,13 @@ public:
         model.SetQuestions(this);
         QObject::connect(&model, &BatchModel::EntryNoted, &m_loop, [this, quiet](EntryId id, const RunNote& note) {
             if (!quiet || note.kind == RunNote::Kind::Warning)
-                PrintNote(m_model.Entry(id)->source, note);
+                PrintNote(m_model.SourceOf(id), note);
         });
         m_clock.start();
         QObject::connect(&model, &BatchModel::BatchProgressed, &m_loop, [this] { ShowProgress(); });
         QObject::connect(&model, &BatchModel::EntryFailed, &m_loop, [this](EntryId id, const QString& reason) {
             // Most reasons name their file already ("Cannot read the WAV file x.wav: …").
-            const QString& source = m_model.Entry(id)->source;
+            const QString source = m_model.SourceOf(id);
             PrintError(reason.contains(source) ? reason : QStringLiteral("%1: %2").arg(source, reason));
         });
         QObject::connect(&model, &BatchModel::EntrySkipped, &m_loop,
@@ -312,16 +313,16 @@ int RunConvert(const QStringList& args)
     BatchModel model;
     // A batch of many files keeps one record a file only where originals are to be removed.
     model.SetKeepConverted(removeOriginals);
-    // Each file is listed as it is found: a list of them all besides the model's and the plan's
-    // would take as much again for every file of a large batch.
-    std::vector<PlanSource> listedSources;
+    // Each file is listed as it is found, compactly, and made a plan item (and told by the model)
+    // only as its run takes it: nothing of a large batch is held a file beyond a few bytes.
+    auto items = std::make_shared<ListedItems>();
     auto listing = std::make_unique<ListedSources>();
     const auto add = [&](const Source& source) {
         const QString& listedAs = source.track ? source.shown : source.path;
-        if (!listing->Add(listedAs))
-            return;
-        if (const EntryId id = source.track ? model.AddTrack(listedAs, source.track) : model.Add(listedAs))
-            listedSources.push_back({id, source.path, source.targetFolder, source.outputFolder, source.track});
+        const std::optional<Conversion> conversion = ConversionFor(source.path, direction);
+        if (conversion && listing->Add(listedAs))
+            items->Add(source.path, *conversion, source.targetFolder, source.outputFolder, source.track,
+                       source.shown);
     };
     // A sheet lists as its tracks, each cut from its image.
     auto addTracks = [&](const QString& path, const Result<std::vector<ListedTrack>>& tracks) {
@@ -389,8 +390,7 @@ int RunConvert(const QStringList& args)
     settings.options = options;
     settings.encoder = config;
     settings.workers = workers;
-    BatchPlan plan = PlanBatch(listedSources, std::move(settings)).plan;
-    std::vector<PlanSource>().swap(listedSources);  // the plan has them
+    BatchPlan plan = PlanListedBatch(std::move(items), std::move(settings));
     plan.options.SetPromptForOverwrite(parser.isSet(overwrite) ? 0 : 1);
     plan.options.SetCopyTags(CopyTagsWanted(parser) ? 1 : 0);
     plan.options.SetReplayGain(encoderOptions.ReplayGainWanted() ? 1 : 0);

@@ -80,6 +80,21 @@ const BatchEntry* BatchModel::Entry(EntryId id) const
     return row < 0 || row >= Count() || m_entries[size_t(row)].id != id ? nullptr : &m_entries[size_t(row)];
 }
 
+QString BatchModel::SourceOf(EntryId id) const
+{
+    if (const BatchEntry* entry = Entry(id))
+        return entry->source;
+    const int index = m_listed ? BatchIndex(id) : -1;
+    return index < 0 ? QString() : m_listed->ListedAs(size_t(index));
+}
+
+int BatchModel::BatchIndex(EntryId id) const
+{
+    if (!m_listed)
+        return m_batchIndex.value(id, -1);
+    return id >= 1 && id <= m_listed->Count() ? int(id - 1) : -1;
+}
+
 BatchEntry* BatchModel::Find(EntryId id)
 {
     return const_cast<BatchEntry*>(std::as_const(*this).Entry(id));
@@ -118,8 +133,9 @@ bool BatchModel::Start(BatchPlan plan)
     if (Running())
         return false;
     std::erase_if(plan.items, [this](const BatchPlan::Item& item) { return Row(item.id) < 0; });
-    if (plan.items.empty())
+    if (plan.listed ? plan.listed->Count() == 0 : plan.items.empty())
         return false;
+    m_listed = plan.listed;
     m_batchIndex.clear();
     m_converted.clear();
     m_failures.clear();
@@ -145,6 +161,11 @@ bool BatchModel::Start(BatchPlan plan)
         Changed(item.id);
         m_batchIndex.insert(item.id, int(sizes.size()));
         sizes.push_back(QFileInfo(item.source).size());
+    }
+    if (m_listed) {
+        sizes.reserve(m_listed->Count());
+        for (size_t i = 0; i < m_listed->Count(); ++i)
+            sizes.push_back(QFileInfo(m_listed->At(i).source).size());
     }
     m_progress = std::make_unique<BatchProgress>(std::move(sizes));
     m_startedAt = m_clock();
@@ -291,26 +312,32 @@ void BatchModel::OnProgressed(EntryId id, int percent)
     if (percent < 0 || percent > 100)
         return;
     BatchEntry* entry = Find(id);
-    if (!entry || entry->status != EntryStatus::Converting)
-        return;  // a late report of a file already done
-    entry->percent = percent;
-    Changed(id);
+    if (entry && entry->status == EntryStatus::Converting) {
+        entry->percent = percent;
+        Changed(id);
+    } else if (!m_listed) {
+        return;  // a late report of a file already done (the progress keeps none of a listed batch's)
+    }
     if (m_progress)
-        m_progress->SetPercent(m_batchIndex.value(id, -1), percent);
+        m_progress->SetPercent(BatchIndex(id), percent);
     Q_EMIT BatchProgressed();
 }
 
 void BatchModel::Done(EntryId id)
 {
     if (m_progress)
-        m_progress->SetDone(m_batchIndex.value(id, -1));
+        m_progress->SetDone(BatchIndex(id));
     Q_EMIT BatchProgressed();
 }
 
 void BatchModel::OnEnded(const RunOutcome& outcome)
 {
     BatchEntry* entry = Find(outcome.id);
-    const QString source = entry ? entry->source : QString();
+    const QString source = SourceOf(outcome.id);
+    // A listed batch's file has no entry: its item says what it read.
+    const int listedIndex = entry || !m_listed ? -1 : BatchIndex(outcome.id);
+    const std::shared_ptr<const CueTrack> track =
+        entry ? entry->track : listedIndex >= 0 ? m_listed->At(size_t(listedIndex)).track : nullptr;
     if (entry) {
         entry->percent = -1;
         entry->status = outcome.result ? EntryStatus::Converted : EntryStatus::Failed;
@@ -326,9 +353,11 @@ void BatchModel::OnEnded(const RunOutcome& outcome)
     if (outcome.result) {
         ++m_counts.converted;
         if (m_keepConverted)
-            m_converted.push_back({entry && entry->track ? entry->track->file : source, outcome.target,
-                                   outcome.written, outcome.targetCheck, outcome.sourceRead, outcome.cutShort,
-                                   entry ? entry->track : nullptr, outcome.id});
+            m_converted.push_back({track                ? track->file
+                                   : listedIndex >= 0 ? m_listed->At(size_t(listedIndex)).source
+                                                      : source,
+                                   outcome.target, outcome.written, outcome.targetCheck, outcome.sourceRead,
+                                   outcome.cutShort, track, outcome.id});
     } else {
         ++m_counts.failed;
         m_failures.push_back({source, outcome.result.Reason()});

@@ -66,6 +66,9 @@ public:
     EntryId Find(const QString& source) const;
     /// Null when no entry has the id.
     const BatchEntry* Entry(EntryId id) const;
+    /// How the entry, or the file of a listed batch (BatchPlan::listed), is named in messages;
+    /// empty when neither has the id.
+    QString SourceOf(EntryId id) const;
     /// -1 when no entry has the id.
     int Row(EntryId id) const;
     /// 0 when out of range.
@@ -87,7 +90,9 @@ public:
     using Clock = std::function<double()>;
     void SetClock(Clock clock);
     /// Starts converting the plan's items (their sources are taken from the entries; an id not
-    /// listed is left out); false when a batch runs already or nothing is left to convert.
+    /// listed is left out); false when a batch runs already or nothing is left to convert. A plan
+    /// of listed items (BatchPlan::listed) has no entries here: its files are told by id in the
+    /// signals, the item at index i having the id i + 1, and none of it is held once told.
     bool Start(BatchPlan plan);
     /// Stops the batch at its next chunk; BatchFinished follows, and the entries it did not
     /// convert show Stopped.
@@ -160,6 +165,8 @@ private:
 
     BatchEntry* Find(EntryId id);
     void Changed(EntryId id);
+    /// The file's index in the running (or last) batch; -1 when none.
+    int BatchIndex(EntryId id) const;
     /// A file of the batch counts whole in its progress.
     void Done(EntryId id);
 
@@ -178,6 +185,7 @@ private:
     std::unique_ptr<BatchRunner> m_runner;
     std::unique_ptr<BatchProgress> m_progress;
     QHash<EntryId, int> m_batchIndex;  // id → index in m_progress
+    std::shared_ptr<const PlanItems> m_listed;  // the last batch's items when listed apart
     Clock m_clock;
     double m_startedAt = 0;  // by m_clock, when the running batch started
     BatchCounts m_counts;

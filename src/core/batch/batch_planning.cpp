@@ -1,5 +1,7 @@
 #include "batch_planning.h"
 
+#include "core/batch/listed_items.h"
+
 #include <utility>
 
 PlannedBatch PlanBatch(const std::vector<PlanSource>& sources, BatchSettings settings)
@@ -27,6 +29,19 @@ PlannedBatch PlanBatch(const std::vector<PlanSource>& sources, BatchSettings set
     plan.workers = settings.workers;
     plan.playerFile = std::move(settings.playerFile);
     return planned;
+}
+
+BatchPlan PlanListedBatch(std::shared_ptr<ListedItems> items, BatchSettings settings)
+{
+    BatchPlan plan;
+    items->Order();
+    items->ClaimSources(plan.reserved);
+    plan.listed = std::move(items);
+    plan.options = std::move(settings.options);
+    plan.encoder = std::move(settings.encoder);
+    plan.workers = settings.workers;
+    plan.playerFile = std::move(settings.playerFile);
+    return plan;
 }
 
 ConvertTo DirectionOf(Conversion conversion)

@@ -39,5 +39,12 @@ struct PlannedBatch {
 /// batch replaces another of its sources.
 PlannedBatch PlanBatch(const std::vector<PlanSource>& sources, BatchSettings settings);
 
+class ListedItems;
+/// The plan of a batch of many files (`convert`), made as PlanBatch makes one from items listed
+/// compactly (each source with its conversion already), which it puts in that order: a batch of
+/// 10,000 files holds about what one of 1,000 does. Only sources a target could be named as are
+/// claimed.
+BatchPlan PlanListedBatch(std::shared_ptr<ListedItems> items, BatchSettings settings);
+
 /// The direction that makes what a conversion makes.
 ConvertTo DirectionOf(Conversion conversion);

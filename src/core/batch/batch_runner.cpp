@@ -44,6 +44,17 @@ constexpr int64_t kLeastBytesAlongside = 1 << 20;
 // Twenty reports a second are as smooth as a progress bar needs.
 constexpr std::chrono::milliseconds kProgressInterval{50};
 
+// A plan that lists its items whole.
+class ItemList : public PlanItems {
+public:
+    explicit ItemList(std::vector<BatchPlan::Item> items) : m_items(std::move(items)) {}
+    size_t Count() const override { return m_items.size(); }
+    BatchPlan::Item At(size_t index) const override { return m_items[index]; }
+
+private:
+    std::vector<BatchPlan::Item> m_items;
+};
+
 }  // namespace
 
 struct OverwriteReply::Question {
@@ -82,8 +93,12 @@ void OverwriteReply::Answer(OverwriteAnswer answer) const
     m_question->changed.notify_all();
 }
 
-BatchRunner::BatchRunner(BatchReports& reports, BatchPlan plan) : m_reports(reports), m_plan(std::move(plan))
+BatchRunner::BatchRunner(BatchReports& reports, BatchPlan plan)
+    : m_reports(reports),
+      m_plan(std::move(plan)),
+      m_items(m_plan.listed ? m_plan.listed : std::make_shared<ItemList>(std::move(m_plan.items)))
 {
+    m_plan.items.clear();
     m_worker = std::thread([this] { Run(); });
 }
 
@@ -132,18 +147,19 @@ void BatchRunner::Join()
 
 void BatchRunner::Run()
 {
-    const size_t count = std::clamp<size_t>(size_t(std::max(m_plan.workers, 1)), 1,
-                                            std::max<size_t>(m_plan.items.size(), 1));
+    const size_t total = m_items->Count();
+    const size_t count = std::clamp<size_t>(size_t(std::max(m_plan.workers, 1)), 1, std::max<size_t>(total, 1));
     if (m_plan.options.ReplayGain() != 0) {
         // Which files make an album is known before the first one is converted, so that the
         // album's last file can tell.
         std::vector<QString> albums;
-        albums.reserve(m_plan.items.size());
+        albums.reserve(total);
         // One copy of each album's name, shared by its files: a batch of many files in few
         // folders would otherwise hold a name a file.
         std::set<QString> names;
         // The tracks of one album image are one album, whatever the image's own tags say.
-        for (const BatchPlan::Item& item : m_plan.items) {
+        for (size_t i = 0; i < total; ++i) {
+            const BatchPlan::Item item = m_items->At(i);
             QString album = !Measured(item.conversion) || m_cancel ? QString()
                             : item.track ? QStringLiteral("image\n") + item.track->file
                                          : AlbumGains::AlbumOf(item.source);
@@ -183,12 +199,13 @@ void BatchRunner::Run()
 std::optional<BatchRunner::Planned> BatchRunner::NextFile()
 {
     std::lock_guard lock(m_planMutex);
-    while (!m_cancel && m_next < m_plan.items.size()) {
-        const BatchPlan::Item& item = m_plan.items[m_next++];
+    while (!m_cancel && m_next < m_items->Count()) {
+        const size_t index = m_next++;
+        BatchPlan::Item item = m_items->At(index);
         const QString& source = item.source;
         if (!m_plan.playerFile.isEmpty() && source == m_plan.playerFile) {
             m_reports.Skipped(item.id, QString(), SkipReason::BeingPlayed);
-            Left(item);
+            Left(index);
             continue;
         }
         if (item.conversion == Conversion::ToWav) {
@@ -218,7 +235,7 @@ std::optional<BatchRunner::Planned> BatchRunner::NextFile()
                 m_reports.Ended({item.id, QString(),
                                  RunResult::Failed(QStringLiteral("the folder %1 cannot be created").arg(folder)),
                                  std::nullopt, std::nullopt, notes});
-                Left(item);
+                Left(index);
                 continue;
             }
         }
@@ -230,14 +247,14 @@ std::optional<BatchRunner::Planned> BatchRunner::NextFile()
             m_reports.Ended({item.id, QString(),
                              RunResult::Failed(QStringLiteral("the folder %1 cannot be created").arg(within)),
                              std::nullopt, std::nullopt, notes});
-            Left(item);
+            Left(index);
             continue;
         }
         if (m_plan.options.PromptForOverwrite() != 0 && m_plan.reserved.Holds(wanted) && QFileInfo::exists(wanted)) {
             // Never replaced, and no question asked: a second run over the same files skips
             // what the first one made instead of adding "(2)" copies.
             m_reports.Skipped(item.id, wanted, SkipReason::TargetIsSource);
-            Left(item);
+            Left(index);
             continue;
         }
         const QString target = FreeTarget(wanted, m_claimed, &m_plan.reserved);
@@ -247,8 +264,8 @@ std::optional<BatchRunner::Planned> BatchRunner::NextFile()
         const bool ownFolder = (keptTree && !byTags) || !platform::IsSameFile(QFileInfo(target).absolutePath(), folder);
         // An album takes its room when its first file leaves the plan, under the plan's lock: which
         // albums get their gain then follows the list, not which worker got to its file first.
-        const bool waits = m_albumGains && Measured(item.conversion) && m_albumGains->Waits(IndexOf(item));
-        return Planned{&item, target, ownFolder, std::move(notes), m_plan.items.size() - m_next, waits};
+        const bool waits = m_albumGains && Measured(item.conversion) && m_albumGains->Waits(index);
+        return Planned{index, std::move(item), target, ownFolder, std::move(notes), m_items->Count() - m_next, waits};
     }
     return std::nullopt;
 }
@@ -279,10 +296,11 @@ void BatchRunner::Work()
     transcoder.SetReplayGain(m_plan.options.ReplayGain() != 0);
     transcoder.SetId3v2Version(Id3v2VersionFrom(m_plan.options.Id3v2Version()).value_or(Id3v2Version::V23));
     // A batch of one file leaves the other cores idle: a long MP3 is decoded in two halves.
-    transcoder.SetSplitDecode(m_plan.items.size() == 1 && QThread::idealThreadCount() > 1);
+    transcoder.SetSplitDecode(m_items->Count() == 1 && QThread::idealThreadCount() > 1);
     const auto cores = size_t(std::max(QThread::idealThreadCount(), 1));  // asked once, not per file
     while (const std::optional<Planned> planned = NextFile()) {
-        const BatchPlan::Item& item = *planned->item;
+        const BatchPlan::Item& item = planned->item;
+        const size_t index = planned->index;
         const QString& source = item.source;
         const QString& target = planned->target;
         id = item.id;
@@ -306,13 +324,13 @@ void BatchRunner::Work()
                 case OverwriteAnswer::Yes: break;
                 case OverwriteAnswer::No:
                     m_reports.Skipped(id, target, SkipReason::TargetExists);
-                    Left(item);
+                    Left(index);
                     continue;
                 }
             }
             if (m_cancel || m_replaceAll == false) {
                 m_reports.Skipped(id, target, SkipReason::TargetExists);
-                Left(item);
+                Left(index);
                 continue;
             }
         }
@@ -331,7 +349,7 @@ void BatchRunner::Work()
         const RunResult result = m_plan.run ? m_plan.run(transcoder, item, target)
                                             : transcoder.Convert(source, target, item.conversion, m_plan.encoder);
         if (!result)
-            Left(item);
+            Left(index);
         if (m_cancel && !result)
             break;  // stopped, not failed
         RunOutcome outcome{id, target, result, std::nullopt, std::nullopt, planned->notes};
@@ -362,35 +380,35 @@ void BatchRunner::Work()
         // its album can get no album gain. An output written but not measured goes in place as it
         // is, never dropped.
         if (result && hold && (!held || !loudness)) {
-            Left(item);
+            Left(index);
             if (held) {
                 {
                     std::lock_guard lock(m_heldMutex);
-                    m_held[IndexOf(item)] = {std::move(outcome), decodedTime};
+                    m_held[index] = {std::move(outcome), decodedTime};
                 }
                 std::vector<HeldOutput> alone;
-                alone.push_back({IndexOf(item), target, std::move(held), nullptr, {}});
+                alone.push_back({index, target, std::move(held), nullptr, {}});
                 PutInPlace(std::move(alone));
                 continue;
             }
         } else if (result && hold) {
             {
                 std::lock_guard lock(m_heldMutex);
-                m_held[IndexOf(item)] = {std::move(outcome), decodedTime};
+                m_held[index] = {std::move(outcome), decodedTime};
             }
-            PutInPlace(m_albumGains->Converted({IndexOf(item), target, std::move(held), std::move(loudness), {}}));
+            PutInPlace(m_albumGains->Converted({index, target, std::move(held), std::move(loudness), {}}));
             continue;
         }
         if (result && together && held) {
             held->StartWritebackNow();  // the disk starts on it while it waits
             {
                 std::lock_guard lock(m_heldMutex);
-                m_held[IndexOf(item)] = {std::move(outcome), decodedTime};
+                m_held[index] = {std::move(outcome), decodedTime};
             }
-            HandOver({IndexOf(item), target, std::move(held), nullptr, {}});
+            HandOver({index, target, std::move(held), nullptr, {}});
             continue;
         }
-        Ended(IndexOf(item), std::move(outcome), decodedTime);
+        Ended(index, std::move(outcome), decodedTime);
     }
 }
 
@@ -423,10 +441,10 @@ void BatchRunner::SyncOutputs()
     }
 }
 
-void BatchRunner::Left(const BatchPlan::Item& item)
+void BatchRunner::Left(size_t index)
 {
     if (m_albumGains)
-        PutInPlace(m_albumGains->Left(IndexOf(item)));
+        PutInPlace(m_albumGains->Left(index));
 }
 
 void BatchRunner::PutInPlace(std::vector<HeldOutput> held)
@@ -461,11 +479,11 @@ void BatchRunner::Ended(size_t index, RunOutcome outcome, const std::optional<pl
         // A source to be removed after the batch has its target checked here, on the worker; the
         // run's own decode of it, when it made one, stands for reading it again.
         // A track of an album image is checked against its part of the image.
-        if (m_plan.options.DeleteOriginal() != 0)
-            outcome.targetCheck =
-                m_plan.items[index].track
-                    ? CheckTrack(*m_plan.items[index].track, outcome.target, decodedTime)
-                    : CheckTarget(m_plan.items[index].source, outcome.target, decodedTime);
+        if (m_plan.options.DeleteOriginal() != 0) {
+            const BatchPlan::Item item = m_items->At(index);
+            outcome.targetCheck = item.track ? CheckTrack(*item.track, outcome.target, decodedTime)
+                                             : CheckTarget(item.source, outcome.target, decodedTime);
+        }
     }
     m_reports.Ended(std::move(outcome));
 }

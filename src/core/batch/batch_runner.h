@@ -24,6 +24,7 @@
 #include <vector>
 
 class Transcoder;
+class PlanItems;
 
 /// Everything a batch's workers read, copied before they start, so that drops, selection changes
 /// and the options sheet can never disturb a running batch.
@@ -43,6 +44,9 @@ struct BatchPlan {
         std::shared_ptr<const CueTrack> track = {};
     };
     std::vector<Item> items;  // started in this order
+    /// The items made as their runs take them, instead of items: a batch of many files holds
+    /// its list compactly rather than an Item (and a list entry) for every file at once.
+    std::shared_ptr<const PlanItems> listed = {};
     QString playerFile;       // skipped: it is being played
     OutputSettings options;
     EncoderSettings encoder;
@@ -58,6 +62,17 @@ struct BatchPlan {
     /// tests do: a run that waits for their word instead of a file long enough to be waited for.
     using FileRun = std::function<RunResult(Transcoder& transcoder, const Item& item, const QString& target)>;
     FileRun run = {};
+};
+
+/// The items of a plan by their place in it, read by the batch's workers at once (const, and
+/// never changed once the batch starts).
+class PlanItems {
+public:
+    virtual ~PlanItems() = default;
+    virtual size_t Count() const = 0;
+    virtual BatchPlan::Item At(size_t index) const = 0;
+    /// How the item is named in messages: its source, or a track's "SHEET (track N)".
+    virtual QString ListedAs(size_t index) const { return At(index).source; }
 };
 
 /// The answer to whether an existing target is replaced; the "all" answers hold for the rest of
@@ -153,16 +168,16 @@ public:
 
 private:
     struct Planned {
-        const BatchPlan::Item* item;
+        size_t index;  // in the plan
+        BatchPlan::Item item;
         QString target;
         bool ownFolder;  // the target's folder is the source's alone (a kept tree, a pattern's folders)
         RunNotes notes;  // from naming the target
         size_t left = 0;  // files of the plan after this one
         bool waits = false;  // held for its album's gain: decided in plan order, not by timing
     };
-    size_t IndexOf(const BatchPlan::Item& item) const { return size_t(&item - m_plan.items.data()); }
-    /// The item will not be converted: the outputs its album held are put in place as they are.
-    void Left(const BatchPlan::Item& item);
+    /// The item at index will not be converted: the outputs its album held are put in place as they are.
+    void Left(size_t index);
     /// Puts held outputs in place (a failure to is that file's failure) and tells their end.
     void PutInPlace(std::vector<HeldOutput> held);
     /// Hands a complete output to the thread that puts outputs in place (SyncOutputs), waiting
@@ -192,6 +207,7 @@ private:
 
     BatchReports& m_reports;
     BatchPlan m_plan;
+    std::shared_ptr<const PlanItems> m_items;  // the plan's items, whichever way it holds them
     std::atomic_bool m_cancel{false};
     std::atomic_bool m_finished{false};
     std::mutex m_planMutex;
