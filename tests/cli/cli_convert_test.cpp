@@ -178,6 +178,28 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(Root() + "/in/c/three (2).mp3"));
     }
 
+    // Sources of three folders that want one target get it in the order they were given, the
+    // later ones the next free names, however the batch's other kinds fall around them.
+    void sourcesWantingOneTargetTakeItInTheirOrder()
+    {
+        QVERIFY(QDir().mkpath(Root() + "/in/d"));
+        const QStringList sources{Root() + "/in/c/x.wav", Root() + "/in/a/x.wav", Root() + "/in/d/x.wav"};
+        const double seconds[] = {0.3, 1.2, 2.4};
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(WriteBytes(sources[i], MakeWav(Tone(440, 44100, 1, seconds[i]))));
+        const CliResult r = Cli(QStringList{"convert", "--jobs", "2", "--output-dir", Root() + "/one"} + sources
+                                + QStringList{Root() + "/in/c/tune.mp3"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QByteArray("4 converted, 0 failed, 0 skipped\n"));
+        QCOMPARE(FilesBelow(Root() + "/one"), (QStringList{"tune.wav", "x (2).mp3", "x (3).mp3", "x.mp3"}));
+        const QStringList targets{"x.mp3", "x (2).mp3", "x (3).mp3"};
+        for (int i = 0; i < 3; ++i) {
+            const Pcm decoded = DecodeMp3(Root() + "/one/" + targets[i]);
+            const double length = double(decoded.Frames()) / decoded.rate;
+            QVERIFY2(std::abs(length - seconds[i]) < 0.1, qPrintable(targets[i]));
+        }
+    }
+
     // Without --overwrite, a target that is another source of the batch is skipped, and the line
     // says what --overwrite would do (a free name), not that it would replace it.
     void aTargetThatIsASourceIsSkippedSayingWhy()

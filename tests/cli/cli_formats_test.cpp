@@ -292,6 +292,36 @@ private Q_SLOTS:
             QVERIFY(loudTags.Text(key).isEmpty());
     }
 
+    // An album is its tracks wherever they lie: two folders apart, with a single between them in
+    // the batch, its tracks share one album gain and the single gets none.
+    void anAlbumAcrossFoldersSharesOneGain()
+    {
+        std::vector<int32_t> loud(size_t(44100)), quiet(size_t(44100));
+        for (size_t i = 0; i < loud.size(); ++i) {
+            loud[i] = int32_t(std::lround(20000 * std::sin(double(i) * 0.03)));
+            quiet[i] = loud[i] / 8;
+        }
+        FlacFormat album;
+        album.comments = {{"ALBUM", "Apart"}, {"ARTIST", "Band"}};
+        for (const char* folder : {"/far/a", "/far/b", "/far/c"})
+            QVERIFY(QDir().mkpath(Root() + folder));
+        QVERIFY(WriteFlac(Root() + "/far/a/loud.flac", loud, album));
+        QVERIFY(WriteFlac(Root() + "/far/b/single.flac", loud, FlacFormat()));
+        QVERIFY(WriteFlac(Root() + "/far/c/quiet.flac", quiet, album));
+        const CliResult r =
+            Cli({"convert", "--to", "opus", "--jobs", "2", "--output-dir", Root() + "/far-out", Root() + "/far"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QByteArray("3 converted, 0 failed, 0 skipped\n"));
+        const CarriedTags loudTags = ReadCarriedTags(Root() + "/far-out/a/loud.opus");
+        const CarriedTags quietTags = ReadCarriedTags(Root() + "/far-out/c/quiet.opus");
+        QVERIFY(!loudTags.Text("R128_ALBUM_GAIN").isEmpty());
+        QCOMPARE(loudTags.Text("R128_ALBUM_GAIN"), quietTags.Text("R128_ALBUM_GAIN"));
+        QVERIFY(loudTags.Text("R128_TRACK_GAIN") != quietTags.Text("R128_TRACK_GAIN"));
+        const CarriedTags single = ReadCarriedTags(Root() + "/far-out/b/single.opus");
+        QVERIFY(!single.Text("R128_TRACK_GAIN").isEmpty());
+        QVERIFY(single.Text("R128_ALBUM_GAIN").isEmpty());
+    }
+
     void badFormatFlagsAreUsageErrors_data()
     {
         QTest::addColumn<QStringList>("flags");

@@ -1,4 +1,5 @@
 #include "core/batch/batch_planning.h"
+#include "core/batch/listed_items.h"
 #include "support/test_main.h"
 
 #include <QTemporaryDir>
@@ -21,7 +22,21 @@ QStringList ItemsOf(const BatchPlan& plan)
     QStringList items;
     for (const BatchPlan::Item& item : plan.items)
         items << item.source + ">" + FormatName(item.conversion);
+    for (size_t i = 0; plan.listed && i < plan.listed->Count(); ++i) {
+        const BatchPlan::Item item = plan.listed->At(i);
+        items << item.source + ">" + FormatName(item.conversion);
+    }
     return items;
+}
+
+// The plan convert makes of paths, each listed as convert lists it: with its direction's conversion.
+BatchPlan ListedPlan(const QStringList& paths, BatchSettings settings)
+{
+    auto items = std::make_shared<ListedItems>();
+    for (const QString& path : paths)
+        if (const std::optional<Conversion> conversion = ConversionFor(path, settings.direction))
+            items->Add(path, *conversion, {}, {});
+    return PlanListedBatch(std::move(items), std::move(settings));
 }
 
 }  // namespace
@@ -62,6 +77,95 @@ private Q_SLOTS:
         const PlannedBatch planned = PlanBatch(SourcesNamed(sources), settings);
         QCOMPARE(ItemsOf(planned.plan), items);
         QCOMPARE(QList<EntryId>(planned.leftOut.begin(), planned.leftOut.end()), leftOut);
+    }
+
+    // convert's compact list plans as the window's does: the same items in the same order, from
+    // folders listed in turn and back again, with paths spelled exactly as given.
+    void aListedPlanStartsItsItemsInTheSameOrder_data()
+    {
+        QTest::addColumn<int>("direction");
+        QTest::addColumn<QStringList>("sources");
+        const QStringList mixed{"a.wav", "lib/b.mp3", "lib/x/c.flac", "d.txt", "/abs/e.WAV", "lib/f.mp3",
+                                "lib/x/g.ogg", "lib/h.wav", "../up/i.opus", "lib//j.mp3"};
+        for (const ConvertTo direction : {ConvertTo::Auto, ConvertTo::Mp3, ConvertTo::Wav, ConvertTo::Flac,
+                                          ConvertTo::Opus, ConvertTo::Ogg})
+            QTest::addRow("direction %d", int(direction)) << int(direction) << mixed;
+    }
+    void aListedPlanStartsItsItemsInTheSameOrder()
+    {
+        QFETCH(int, direction);
+        QFETCH(QStringList, sources);
+        BatchSettings settings;
+        settings.direction = ConvertTo(direction);
+        const BatchPlan whole = PlanBatch(SourcesNamed(sources), settings).plan;
+        const BatchPlan listed = ListedPlan(sources, settings);
+        QVERIFY(listed.items.empty());
+        QVERIFY(listed.listed);
+        QCOMPARE(ItemsOf(listed), ItemsOf(whole));
+        QVERIFY(listed.listed->Count() > 0);
+        // The item at index i has the id i + 1, and is named in messages by its path.
+        for (size_t i = 0; i < listed.listed->Count(); ++i) {
+            QCOMPARE(listed.listed->At(i).id, EntryId(i + 1));
+            QCOMPARE(listed.listed->ListedAs(i), listed.listed->At(i).source);
+        }
+    }
+
+    void listedItemsKeepTheirTargetsAndTracks()
+    {
+        auto track = std::make_shared<CueTrack>();
+        track->file = QStringLiteral("/m/album.flac");
+        auto items = std::make_shared<ListedItems>();
+        items->Add("/m/a/one.wav", Conversion::ToMp3, "/out/a", "/out");
+        items->Add("/m/b/one.wav", Conversion::ToMp3, "/out/b", "/out");
+        items->Add("/m/a/two.wav", Conversion::ToMp3, "/out/a", "/out");
+        items->Add("/m/album.flac", Conversion::ToMp3, "/out", "/out", track, "/m/album.cue (track 1)");
+        items->Add("/m/b/three.mp3", Conversion::ToWav, {}, {});
+        const BatchPlan plan = PlanListedBatch(items, {});
+        const PlanItems& listed = *plan.listed;
+        QCOMPARE(listed.Count(), size_t(5));
+        const QStringList folders{"", "/out/a", "/out/b", "/out/a", "/out"};
+        const QStringList sources{"/m/b/three.mp3", "/m/a/one.wav", "/m/b/one.wav", "/m/a/two.wav", "/m/album.flac"};
+        for (size_t i = 0; i < listed.Count(); ++i) {
+            const BatchPlan::Item item = listed.At(i);
+            QCOMPARE(item.source, sources[qsizetype(i)]);
+            QCOMPARE(item.targetFolder, folders[qsizetype(i)]);
+            QCOMPARE(item.outputFolder, i == 0 ? QString() : QStringLiteral("/out"));
+            QCOMPARE(bool(item.track), i == 4);
+        }
+        QCOMPARE(listed.At(4).track, std::shared_ptr<const CueTrack>(track));
+        QCOMPARE(listed.ListedAs(4), QStringLiteral("/m/album.cue (track 1)"));
+        QCOMPARE(listed.At(0).conversion, Conversion::ToWav);
+    }
+
+    // A listed plan claims the sources a target of the batch could be named as, in any case: the
+    // MP3 source of a batch that also decodes, or copies, to MP3; never a WAV a batch to MP3 reads.
+    void aListedPlanClaimsTheSourcesATargetCouldBe_data()
+    {
+        QTest::addColumn<int>("direction");
+        QTest::addColumn<QStringList>("claimed");
+        QTest::addColumn<QStringList>("unclaimed");
+        QTest::newRow("either way") << int(ConvertTo::Auto) << QStringList{"Song.wav", "Song.mp3", "Loud.WAV"}
+                                    << QStringList{"Song.flac", "Other.wav"};
+        QTest::newRow("to MP3") << int(ConvertTo::Mp3) << QStringList{} << QStringList{"Song.wav", "Song.flac", "Loud.WAV"};
+        QTest::newRow("to FLAC") << int(ConvertTo::Flac) << QStringList{"Song.flac"} << QStringList{"Song.wav", "Loud.WAV"};
+    }
+    void aListedPlanClaimsTheSourcesATargetCouldBe()
+    {
+        QFETCH(int, direction);
+        QFETCH(QStringList, claimed);
+        QFETCH(QStringList, unclaimed);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QStringList sources;
+        for (const char* name : {"Song.wav", "Song.mp3", "Song.flac", "Loud.WAV"})
+            sources << folder.filePath(name);
+        BatchSettings settings;
+        settings.direction = ConvertTo(direction);
+        const BatchPlan plan = ListedPlan(sources, settings);
+        for (const QString& name : claimed)
+            QVERIFY2(plan.reserved.Holds(folder.filePath(name)), qPrintable(name));
+        for (const QString& name : unclaimed)
+            QVERIFY2(!plan.reserved.Holds(folder.filePath(name)), qPrintable(name));
     }
 
     void itemsKeepTheirIdsTargetsAndTracks()
