@@ -20,6 +20,24 @@
 
 using namespace test;
 
+namespace {
+
+// Picks an output format on the options sheet's Formats page and presses OK.
+void ChooseFormat(WindowFixture& f, int choice)
+{
+    QTimer::singleShot(0, [choice] {
+        auto* sheet = qobject_cast<OptionsSheet*>(QApplication::activeModalWidget());
+        if (!sheet)
+            return;
+        sheet->Tabs()->setCurrentWidget(sheet->FormatsPage());
+        sheet->FormatsPage()->FormatCombo()->setCurrentIndex(choice);
+        sheet->accept();
+    });
+    f.conversions.EditOptions();
+}
+
+}  // namespace
+
 class FormatsTest : public QObject {
     Q_OBJECT
 
@@ -103,6 +121,42 @@ private Q_SLOTS:
             QCOMPARE(reader.KindName(), kind);
         }
         QCOMPARE(button->accessibleName(), name);  // again after the batch's Cancel
+    }
+
+    // A batch's result names the format it made; once another is chosen it would read as what
+    // the button makes now, so the new format's hint takes its place. OK with the same format
+    // keeps the result and its Show.
+    void aFormatChangeReplacesTheLastResult_data()
+    {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("hint");
+        QTest::newRow("to FLAC") << 1 << "Select files: WAV \u2192 MP3 makes FLAC" << true;
+        QTest::newRow("MP3 again") << 0 << "1 converted to MP3" << false;
+    }
+    void aFormatChangeReplacesTheLastResult()
+    {
+        QFETCH(int, choice);
+        QFETCH(QString, text);
+        QFETCH(bool, hint);
+        WindowFixture f;
+        f.conversions.EncoderConfig().outputFormat = 0;  // MP3, whatever an earlier row saved
+        f.lists.AddFileEntry(f.WriteWav("Song.wav", 0.3));
+        f.dialog->InputList()->selectAll();
+        f.conversions.OutputOptions().SetOutputOpt(kOutputToFolder);
+        f.conversions.OutputOptions().SetOutputPath(f.Folder() + "/out");
+        f.conversions.OutputOptions().SetOutputOpen(0);
+        f.conversions.WavToMp3();
+        QVERIFY(WaitForJob(*f.dialog));
+        const SkinStatusLine* line = f.dialog->StatusLine();
+        QCOMPARE(line->State().text, QStringLiteral("1 converted to MP3"));
+        QVERIFY(!line->State().hint);
+
+        ChooseFormat(f, choice);
+        QCOMPARE(f.conversions.EncoderConfig().outputFormat, choice);
+        QCOMPARE(line->State().text, text);
+        QCOMPARE(line->State().hint, hint);
+        QCOMPARE(line->State().action, hint ? QString() : QStringLiteral("Show"));
     }
 
     void mp3ToWavDecodesAnyListedSourceButAWav()

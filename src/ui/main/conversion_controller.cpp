@@ -275,11 +275,12 @@ void ConversionController::EditOptions()
     sheet.SetOutputOptions(&m_options);
     if (sheet.exec() != QDialog::Accepted)
         return;
+    const Conversion before = ChosenConversion(m_encoder);
     sheet.GetEncoderSettings(m_encoder);
     // Settings the store cannot take stay in force for this run; the log says so.
     static_cast<void>(SaveOutputOptions(m_options));
     static_cast<void>(SaveEncoderSettings(m_encoder));
-    Q_EMIT EncoderChanged();
+    Q_EMIT EncoderChanged(ChosenConversion(m_encoder) != before);
 }
 
 bool ConversionController::ConfirmClose() const

@@ -86,8 +86,9 @@ Q_SIGNALS:
     void ResultReady(const QString& text, const QString& action);
     /// Something a screen reader is told at once: a failure.
     void Announced(const QString& text);
-    /// The encoder settings changed (the encode button names the format).
-    void EncoderChanged();
+    /// The encoder settings changed (the encode button names the format); formatChanged: the
+    /// encode button now makes another format than before.
+    void EncoderChanged(bool formatChanged);
     /// A termination signal came during the batch that has now ended: the window closes.
     void CloseWanted();
 

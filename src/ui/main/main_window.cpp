@@ -243,12 +243,15 @@ void MainWindow::ConnectControllers()
                 m_announcer->Announce(m_statusLine->State().text);
             });
     connect(m_conversions.get(), &ConversionController::Announced, m_announcer, &SpeechAnnouncer::Announce);
-    connect(m_conversions.get(), &ConversionController::EncoderChanged, this, [this] {
+    connect(m_conversions.get(), &ConversionController::EncoderChanged, this, [this](bool formatChanged) {
         // The encode button names the format chosen (a running batch's shows Cancel), and so
-        // does the status line's hint while it shows one.
-        if (!m_conversions->Running())
-            ShowButtonFaces(skin_layout::kIdWavToMp3, false);
-        if (m_statusLine->State().hint)
+        // does the status line's hint while it shows one. A batch's result made in another
+        // format than the one now chosen would read as what the button makes: the hint for the
+        // new format takes its place, as at start (a running batch's progress stays).
+        if (m_conversions->Running())
+            return;
+        ShowButtonFaces(skin_layout::kIdWavToMp3, false);
+        if (m_statusLine->State().hint || formatChanged)
             m_statusLine->SetHint(m_conversions->Hint());
     });
     connect(m_conversions.get(), &ConversionController::CloseWanted, this, &QWidget::close);
