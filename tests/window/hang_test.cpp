@@ -80,6 +80,29 @@ private:
     std::thread m_thread;
 };
 
+// Gives the window paths as the route does: "open files" (the command line, a second
+// instance), "drop", or "add dialog".
+// The three routes as a data table's rows.
+void AddRoutes()
+{
+    QTest::addColumn<QString>("route");
+    QTest::newRow("open files") << "open files";
+    QTest::newRow("drop") << "drop";
+    QTest::newRow("add dialog") << "add dialog";
+}
+
+void GiveBy(WindowFixture& f, const QString& route, const QStringList& paths)
+{
+    if (route == "open files") {
+        f.lists.OpenFiles(paths);
+    } else if (route == "drop") {
+        Drop(f.dialog->InputList(), paths);
+    } else {
+        f.AnswerOpenFiles(paths);
+        f.lists.AddFiles();
+    }
+}
+
 QString MakeFifo(const QString& path)
 {
     return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0 ? path : QString();
@@ -132,19 +155,40 @@ private Q_SLOTS:
         QVERIFY(!fifo.isEmpty());
         const QString song = f.WriteWav("song.wav");
         FifoRescuer rescuer(fifo);
-        if (route == "open files") {
-            f.lists.OpenFiles({fifo, song});
-        } else if (route == "drop") {
-            Drop(f.dialog->InputList(), {fifo, song});
-        } else {
-            f.AnswerOpenFiles({fifo, song});
-            f.lists.AddFiles();
-        }
+        GiveBy(f, route, {fifo, song});
+        QTRY_VERIFY(!f.lists.ListingFolders());
         QVERIFY2(!rescuer.Stop(), "the window blocked opening the FIFO");
         QCOMPARE(EntryPaths(f.lists.InputModel()), QStringList{song});
         QCOMPARE(f.messages->Texts().size(), 1);
         const QString text = f.messages->Texts()[0];
         QVERIFY2(text.contains(name + ": not a regular file but a FIFO"), qPrintable(text));
+    }
+
+    // A CUE sheet is a regular file, but the image it names may be a FIFO: that is refused by
+    // stat too, on whichever thread reads the sheet, with the sheet's reason.
+    void sheetNamingAFifoIsRefusedUnopened_data()
+    {
+        AddRoutes();
+    }
+    void sheetNamingAFifoIsRefusedUnopened()
+    {
+        QFETCH(QString, route);
+        WindowFixture f;
+        const QString fifo = MakeFifo(f.Folder() + "/image.wav");
+        QVERIFY(!fifo.isEmpty());
+        const QString sheet = f.Folder() + "/album.cue";
+        QVERIFY(WriteBytes(sheet, "FILE \"image.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                  "  TRACK 02 AUDIO\n    INDEX 01 00:10:00\n"));
+        const QString song = f.WriteWav("song.wav");
+        FifoRescuer rescuer(fifo);
+        GiveBy(f, route, {sheet, song});
+        QTRY_VERIFY(!f.lists.ListingFolders());
+        QVERIFY2(!rescuer.Stop(), "the sheet's image was opened");
+        QCOMPARE(EntryPaths(f.lists.InputModel()), QStringList{song});
+        QCOMPARE(f.messages->Texts().size(), 1);
+        const QString text = f.messages->Texts()[0];
+        QVERIFY2(text.contains(sheet) && text.contains("the file it names, " + fifo + ", is not a regular file but a FIFO"),
+                 qPrintable(text));
     }
 
     // A FIFO that took a listed file's place is not opened for its tooltip or time either.
@@ -203,10 +247,7 @@ private Q_SLOTS:
 
     void manyRefusedPathsMakeOneShortBox_data()
     {
-        QTest::addColumn<QString>("route");
-        QTest::newRow("open files") << "open files";
-        QTest::newRow("drop") << "drop";
-        QTest::newRow("add dialog") << "add dialog";
+        AddRoutes();
     }
     void manyRefusedPathsMakeOneShortBox()
     {
@@ -216,14 +257,7 @@ private Q_SLOTS:
         const QString pattern = route == "add dialog" ? "/notes %1.txt" : "/missing %1.wav";
         for (int i = 0; i < 20000; ++i)
             paths << f.Folder() + pattern.arg(i, 5, 10, QLatin1Char('0'));
-        if (route == "open files") {
-            f.lists.OpenFiles(paths);
-        } else if (route == "drop") {
-            Drop(f.dialog->InputList(), paths);
-        } else {
-            f.AnswerOpenFiles(paths);
-            f.lists.AddFiles();
-        }
+        GiveBy(f, route, paths);
         QCOMPARE(f.lists.InputModel().rowCount(), 0);
         QCOMPARE(f.messages->Texts().size(), 1);
         const QStringList lines = f.messages->Texts()[0].split('\n');

@@ -1,6 +1,7 @@
 // A folder is listed on a thread of its own: the window goes on meanwhile, the files come in
 // path order, Cancel stops the listing, and what it did not get to is said.
 #include "support/test_main.h"
+#include "ui/main/folder_listing.h"
 #include "ui/main/input_list_model.h"
 #include "window_fixture.h"
 
@@ -89,11 +90,64 @@ private Q_SLOTS:
         const QString track = f.WriteWav("album/track.wav");
         const QString last = f.WriteWav("last.wav");
         f.lists.OpenFiles({first, f.Folder() + "/album", last});
-        QCOMPARE(EntryPaths(f.lists.InputModel()), QStringList{first});  // the file at once
+        // Even a file given by itself is read on the listing's thread, never on the window's.
+        QVERIFY(f.lists.ListingFolders());
+        QCOMPARE(f.lists.InputModel().rowCount(), 0);
         QTRY_VERIFY(!f.lists.ListingFolders());
         QCOMPARE(EntryPaths(f.lists.InputModel()), (QStringList{first, track, last}));
         QCOMPARE(SelectedRowList(f.dialog->InputList()), QList<int>{2});
         QCOMPARE(f.messages->Texts(), QStringList());
+    }
+
+    // Files given one by one are read on the listing's thread in their order, a sheet that
+    // cannot be used coming as a problem; after a Cancel the files not read are named.
+    void givenFilesAreReadOnTheListingsThread_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("read through") << false;
+        QTest::newRow("cancelled first") << true;
+    }
+    void givenFilesAreReadOnTheListingsThread()
+    {
+        QFETCH(bool, cancel);
+        WindowFixture f;
+        const QString a = f.WriteWav("a.wav", 0.2);
+        const QString sheet = f.Folder() + "/broken.cue";
+        QVERIFY(WriteBytes(sheet, "FILE \"gone.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"));
+        const QString b = f.WriteWav("b.wav", 0.2);
+        FolderListing listing(std::vector<QString>{a, sheet, b});
+        QVERIFY(listing.OfGivenFiles());
+        bool finished = false;
+        bool cancelled = false;
+        connect(&listing, &FolderListing::Finished, this, [&](bool stopped) {
+            finished = true;
+            cancelled = stopped;
+        });
+        if (cancel)
+            listing.Cancel();
+        listing.Start();
+        QTRY_VERIFY(finished);
+        QCOMPARE(cancelled, cancel);
+        QStringList files;
+        QStringList problems;
+        while (std::optional<ListedChunk> chunk = listing.TakeChunk()) {
+            for (const ListedFile& file : chunk->files) {
+                files << file.path;
+                QCOMPARE(file.time, QStringLiteral("00:00"));
+            }
+            for (const SearchProblem& problem : chunk->problems)
+                problems << problem.shownPath + ": " + problem.reason;
+        }
+        if (cancel) {
+            QCOMPARE(files, QStringList());
+            QCOMPARE(problems, (QStringList{a + ": not listed, the listing was cancelled",
+                                            sheet + ": not listed, the listing was cancelled",
+                                            b + ": not listed, the listing was cancelled"}));
+        } else {
+            QCOMPARE(files, (QStringList{a, b}));
+            QCOMPARE(problems.size(), 1);
+            QVERIFY2(problems[0].startsWith(sheet + ": the file it names, "), qPrintable(problems[0]));
+        }
     }
 };
 

@@ -149,6 +149,7 @@ private Q_SLOTS:
         const QString two = f.WriteMp3("two.mp3");
         Select(f.dialog->InputList(), {0});
         Drop(f.dialog->InputList(), {one, known, f.Folder() + "/notes.txt", two});
+        QTRY_VERIFY(!f.lists.ListingFolders());  // read on the listing's thread
         QCOMPARE(Names(f.lists.InputModel()), (QStringList{"known.wav", "One.WAV", "two.mp3"}));
         QCOMPARE(f.messages->Texts().size(), 1);
         QVERIFY2(f.messages->Texts()[0].contains(known), qPrintable(f.messages->Texts()[0]));

@@ -207,9 +207,14 @@ Result<std::vector<CueTrack>> ReadCueSheet(const QString& path)
     Tracks tracks = ParseCueSheet(file.read(kLargestSheet), QFileInfo(path).absolutePath());
     if (!tracks)
         return tracks;
-    for (const CueTrack& track : *tracks)
+    for (const CueTrack& track : *tracks) {
+        // Only a regular file is cut: opening a FIFO would wait for a writer.
+        if (const QString kind = platform::SpecialFileKind(track.file); !kind.isEmpty())
+            return Tracks::Failed(
+                QStringLiteral("the file it names, %1, is not a regular file but %2").arg(track.file, kind));
         if (!QFileInfo(track.file).isFile())
             return Tracks::Failed(QStringLiteral("the file it names, %1, is missing").arg(track.file));
+    }
     if (const QString problem = CutPastEnd(*tracks); !problem.isEmpty())
         return Tracks::Failed(problem);
     return tracks;

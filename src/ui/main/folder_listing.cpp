@@ -1,5 +1,6 @@
 #include "ui/main/folder_listing.h"
 
+#include "core/batch/listed_tracks.h"
 #include "ui/main/file_entry.h"
 
 #include <QMetaObject>
@@ -13,6 +14,11 @@ constexpr size_t kChunksWaiting = 4;  // at most this many not yet taken: memory
 
 FolderListing::FolderListing(const QString& root, const QString& outputDir, QObject* parent)
     : QObject(parent), m_root(root), m_outputDir(outputDir)
+{
+}
+
+FolderListing::FolderListing(std::vector<QString> files, QObject* parent)
+    : QObject(parent), m_files(std::move(files))
 {
 }
 
@@ -73,21 +79,50 @@ void FolderListing::Run()
         list.push_back(std::move(item));
         handIfFull();
     };
-    WalkFolderSources({m_root, ConvertTo::Auto, m_outputDir, false, &m_cancel, &m_counts},
-                      {[&](FolderSource source) {
-                           ListedFile file{std::move(source.found.path), {}, {}, {}, std::move(source.tracks)};
-                           if (file.tracks.empty()) {
-                               file.size = SizeText(file.path);
-                               file.time = TimeText(file.path, &file.tagErrors);
-                           }
-                           add(chunk.files, std::move(file));
-                       },
-                       [&](SearchProblem problem) { add(chunk.problems, std::move(problem)); },
-                       [&](SearchProblem sheet) { add(chunk.unsplit, std::move(sheet)); }});
+    if (OfGivenFiles())
+        ReadGivenFiles(chunk, handIfFull);
+    else
+        WalkFolderSources({m_root, ConvertTo::Auto, m_outputDir, false, &m_cancel, &m_counts},
+                          {[&](FolderSource source) {
+                               ListedFile file{std::move(source.found.path), {}, {}, {}, std::move(source.tracks)};
+                               if (file.tracks.empty()) {
+                                   file.size = SizeText(file.path);
+                                   file.time = TimeText(file.path, &file.tagErrors);
+                               }
+                               add(chunk.files, std::move(file));
+                           },
+                           [&](SearchProblem problem) { add(chunk.problems, std::move(problem)); },
+                           [&](SearchProblem sheet) { add(chunk.unsplit, std::move(sheet)); }});
     if (!chunk.files.empty() || !chunk.problems.empty() || !chunk.unsplit.empty())
         Hand(std::move(chunk));
     const bool cancelled = m_cancel;
     // Queued after the last ChunkReady, so the chunks are all there when it arrives.
     QMetaObject::invokeMethod(
         this, [this, cancelled] { Q_EMIT Finished(cancelled); }, Qt::QueuedConnection);
+}
+
+void FolderListing::ReadGivenFiles(ListedChunk& chunk, const std::function<void()>& handIfFull)
+{
+    for (const QString& path : m_files) {
+        if (m_cancel) {
+            chunk.problems.push_back({path, QStringLiteral("not listed, the listing was cancelled")});
+            handIfFull();
+            continue;
+        }
+        ListedFile file{path, {}, {}, {}};
+        if (auto tracks = ListedTracksOf(path)) {
+            if (!*tracks) {
+                chunk.problems.push_back({path, tracks->Reason()});  // a sheet that cannot be used
+                handIfFull();
+                continue;
+            }
+            file.tracks = std::move(**tracks);
+        } else {
+            file.size = SizeText(path);
+            file.time = TimeText(path, &file.tagErrors);
+        }
+        ++m_counts.files;
+        chunk.files.push_back(std::move(file));
+        handIfFull();
+    }
 }

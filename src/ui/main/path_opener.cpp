@@ -53,13 +53,20 @@ void PathOpener::Continue()
             StartListing(path);
         } else if (given.kind == GivenPath::kRefused) {
             m_refused << path + QStringLiteral(": ") + given.reason;
-        } else if (const Result<int> row = m_lists.InputModel().AddFile(path, {}, &m_tagErrors); !row) {
-            m_refused << path + QStringLiteral(": ") + row.Reason();  // a sheet that cannot be used
-        } else if (*row < 0) {
-            m_refused << path + QStringLiteral(": already in the list");  // one box for them all
         } else {
-            m_lastAdded = m_lists.InputModel().IdAt(*row);
-            Q_EMIT m_lists.RowShown(ListSide::Input, *row);
+            // The files up to the next folder are read together, on the listing's thread.
+            std::vector<QString> files{path};
+            while (!m_waiting.empty()) {
+                const GivenPath next = ExamineGivenPath(m_waiting.front());
+                if (next.kind == GivenPath::kFolder)
+                    break;
+                if (next.kind == GivenPath::kRefused)
+                    m_refused << m_waiting.front() + QStringLiteral(": ") + next.reason;
+                else
+                    files.push_back(m_waiting.front());
+                m_waiting.pop_front();
+            }
+            StartReading(std::move(files));
         }
     }
     if (!m_listing)
@@ -72,14 +79,24 @@ void PathOpener::StartListing(const QString& folder)
     // The output folder is never searched: its files are an earlier batch's outputs.
     const OutputSettings& options = m_options;
     const QString outputDir = options.OutputOpt() == kOutputToFolder ? options.OutputPath() : QString();
+    Start(std::make_unique<FolderListing>(root, outputDir), QStringLiteral("Listing a folder"));
+}
+
+void PathOpener::StartReading(std::vector<QString> files)
+{
+    Start(std::make_unique<FolderListing>(std::move(files)), QStringLiteral("Reading the files given"));
+}
+
+void PathOpener::Start(std::unique_ptr<FolderListing> listing, const QString& boxName)
+{
     m_already = 0;
-    m_listing = std::make_unique<FolderListing>(root, outputDir);
+    m_listing = std::move(listing);
     connect(m_listing.get(), &FolderListing::ChunkReady, this, &PathOpener::TakeChunk);
     connect(m_listing.get(), &FolderListing::Finished, this, &PathOpener::ListingFinished);
 
     m_progress = std::make_unique<QProgressDialog>(m_window);
     m_progress->setWindowTitle(m_title);
-    m_progress->setAccessibleName(QStringLiteral("Listing a folder"));
+    m_progress->setAccessibleName(boxName);
     auto progressText = std::make_unique<QLabel>();
     progressText->setTextFormat(Qt::PlainText);  // a folder's name is never markup
     m_progressText = progressText.get();
@@ -101,7 +118,12 @@ void PathOpener::ShowProgress()
     if (!m_listing || !m_progress)
         return;
     const QLocale locale = QLocale::system();
-    m_progressText->setText(QStringLiteral("Listing the audio files of %1\n%2 found in %3 folder(s)")
+    if (m_listing->OfGivenFiles())
+        m_progressText->setText(QStringLiteral("Reading the files given\n%1 of %2 read")
+                                    .arg(locale.toString(qlonglong(m_listing->FilesFound())),
+                                         locale.toString(qlonglong(m_listing->FilesGiven()))));
+    else
+        m_progressText->setText(QStringLiteral("Listing the audio files of %1\n%2 found in %3 folder(s)")
                                 .arg(m_listing->Root(), locale.toString(qlonglong(m_listing->FilesFound())),
                                      locale.toString(qlonglong(m_listing->FoldersSeen()))));
     if (++m_progressTicks > kTicksBeforeShown && !m_progress->isVisible())
@@ -114,6 +136,14 @@ bool PathOpener::TakeChunk()
     if (!chunk)
         return false;
     const QString& root = m_listing->Root();
+    const bool given = m_listing->OfGivenFiles();
+    // A file given by itself is named in the box when it was listed already; a folder's are counted.
+    const auto already = [&](const QString& path) {
+        if (given)
+            m_refused << path + QStringLiteral(": already in the list");
+        else
+            ++m_already;  // one box for them all, not one each
+    };
     int lastRow = -1;
     for (const SearchProblem& problem : chunk->problems)
         m_refused << problem.shownPath + QStringLiteral(": ") + problem.reason;
@@ -125,12 +155,12 @@ bool PathOpener::TakeChunk()
             if (const int row = m_lists.InputModel().AddTracks(file.tracks, root); row >= 0)
                 lastRow = row;
             else
-                ++m_already;
+                already(file.path);
             continue;
         }
         const int row = m_lists.InputModel().AddListed(file.path, root, file.size, file.time);
         if (row < 0) {
-            ++m_already;  // one box for them all, not one each
+            already(file.path);
             continue;
         }
         m_tagErrors << file.tagErrors;
@@ -153,9 +183,11 @@ void PathOpener::ListingFinished(bool cancelled)
     if (m_already > 0)
         m_notes << QStringLiteral("%1 file(s) of %2 were already in the list.").arg(m_already).arg(root);
     if (cancelled) {
-        m_refused << root
-                         + QStringLiteral(
-                             ": the listing was cancelled; the files found until then are listed");
+        // Files given one by one that were not read have each been named by the listing.
+        if (!m_listing->OfGivenFiles())
+            m_refused << root
+                             + QStringLiteral(
+                                 ": the listing was cancelled; the files found until then are listed");
         for (const QString& path : m_waiting)
             m_refused << path + QStringLiteral(": not listed, the listing was cancelled");
         m_waiting.clear();

@@ -9,6 +9,7 @@
 
 #include <deque>
 #include <memory>
+#include <vector>
 
 class ListController;
 class OutputSettings;
@@ -17,9 +18,10 @@ class FolderListing;
 class QLabel;
 class QProgressDialog;
 
-/// Takes the files and folders given to the window, in their order: a file is listed at once, a
-/// folder through a FolderListing while the window goes on, with a progress box (after a moment)
-/// whose Cancel stops it. When the last is through, the last entry added is selected and one box
+/// Takes the files and folders given to the window, in their order: a folder, and the files given
+/// before the next folder, through a FolderListing while the window goes on (the UI thread
+/// never opens a file: only stat looks at a given path here), with a progress box (after a
+/// moment) whose Cancel stops it. When the last is through, the last entry added is selected and one box
 /// says what was not added and why. Paths given meanwhile wait their turn. UI thread only.
 class PathOpener : public QObject {
     Q_OBJECT
@@ -29,13 +31,16 @@ public:
     ~PathOpener() override;
 
     void Open(const QStringList& paths);
-    /// Whether a folder is being listed (or paths wait for one).
+    /// Whether a folder or given files are being listed (or paths wait for them).
     bool Busy() const;
 
 private:
     /// Takes waiting paths until a folder starts listing or none is left; then ends the command.
     void Continue();
     void StartListing(const QString& folder);
+    void StartReading(std::vector<QString> files);
+    /// Takes the listing's chunks as they come; boxName: the progress box's accessible name.
+    void Start(std::unique_ptr<FolderListing> listing, const QString& boxName);
     /// Lists one chunk of the listing's files: a few hundred rows per turn of the event loop.
     /// False when none was waiting.
     bool TakeChunk();
