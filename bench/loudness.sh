@@ -2,17 +2,19 @@
 # ReplayGain as written against loudgain run on the same MP3s: two signals (pink noise with a
 # tone; 12 ms noise bursts every 250 ms over a 110 Hz tone) and a quiet tone, each converted as a
 # new user converts it, then the three again as one album. Prints our tags beside loudgain's
-# figures and the largest difference (goal: track gain within 0.1 dB). Not a timing.
+# figures and the largest difference (goal: track gain within 0.1 dB). Not a timing. LENGTH sets
+# each signal's seconds (30; some minutes, and a long file is encoded and measured in parts).
 source "$(dirname "$0")/common.sh"
 ensure_packages loudgain sox time
 ensure_built
+LENGTH=${LENGTH:-30}
 mkdir -p "$WORK/src" "$WORK/album"
-sox -n -r 44100 -c 2 -b 16 "$WORK/pink.wav" synth 30 pinknoise gain -9
-sox -n -r 44100 -c 2 -b 16 "$WORK/tone.wav" synth 30 sine 1000 gain -14
+sox -n -r 44100 -c 2 -b 16 "$WORK/pink.wav" synth "$LENGTH" pinknoise gain -9
+sox -n -r 44100 -c 2 -b 16 "$WORK/tone.wav" synth "$LENGTH" sine 1000 gain -14
 sox -m "$WORK/pink.wav" "$WORK/tone.wav" "$WORK/src/pink-tone.wav"
-python3 - "$WORK/src/bursts.wav" <<'PY'
+python3 - "$WORK/src/bursts.wav" "$LENGTH" <<'PY'
 import math, random, struct, sys, wave
-rate, seconds = 44100, 30
+rate, seconds = 44100, int(sys.argv[2])
 random.seed(1)
 frames = bytearray()
 for i in range(rate * seconds):
@@ -23,7 +25,7 @@ for i in range(rate * seconds):
 with wave.open(sys.argv[1], "wb") as w:
     w.setnchannels(2); w.setsampwidth(2); w.setframerate(rate); w.writeframes(bytes(frames))
 PY
-sox -n -r 48000 -c 1 -b 16 "$WORK/src/quiet.wav" synth 30 sine 440 gain -35
+sox -n -r 48000 -c 1 -b 16 "$WORK/src/quiet.wav" synth "$LENGTH" sine 440 gain -35
 "$CLI" convert --replaygain --output-dir "$WORK/out" "$WORK/src" >/dev/null
 # The same three as one album: a LIST/INFO album and artist each.
 for f in "$WORK"/src/*.wav; do
