@@ -1,6 +1,7 @@
 // The loudness and true peak written to the ReplayGain tags are our own meters': they must agree
 // with libebur128 (its integrated loudness and true-peak modes, the reference loudgain and players
 // use) on every kind of signal and however the samples are handed over.
+#include "core/audio/gating_blocks.h"
 #include "core/audio/loudness.h"
 #include "core/audio/true_peak.h"
 #include "support/test_main.h"
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <random>
@@ -166,6 +168,29 @@ std::unique_ptr<TrackLoudness> Measured(const Signal& signal, int64_t piece, boo
     for (int64_t at = 0; at < frames; at += piece)
         track->Add(signal.samples.data() + at * signal.channels, std::min(piece, frames - at));
     return track;
+}
+
+// A stream measured in pieces, cut at the given frames: each piece after the first warmed on the
+// second before its cut, then each appended to the one before.
+template <typename Meter>
+std::unique_ptr<Meter> InPieces(const Signal& signal, const std::vector<int64_t>& cuts,
+                                const std::function<std::unique_ptr<Meter>()>& make)
+{
+    std::unique_ptr<Meter> joined;
+    const int64_t frames = int64_t(signal.samples.size()) / signal.channels;
+    for (size_t k = 0; k <= cuts.size(); ++k) {
+        const int64_t from = k == 0 ? 0 : cuts[k - 1];
+        const int64_t to = k == cuts.size() ? frames : cuts[k];
+        std::unique_ptr<Meter> piece = make();
+        const int64_t warmFrom = std::max<int64_t>(from - signal.rate, 0);
+        piece->Warm(signal.samples.data() + warmFrom * signal.channels, from - warmFrom);
+        piece->Add(signal.samples.data() + from * signal.channels, to - from);
+        if (!joined)
+            joined = std::move(piece);
+        else if (!joined->Append(*piece))
+            return nullptr;
+    }
+    return joined;
 }
 
 }  // namespace
@@ -371,6 +396,80 @@ private Q_SLOTS:
         const std::unique_ptr<TrackLoudness> single = Measured(loud, 1152, false);
         single->Finish();
         QVERIFY(!TrackLoudness::Album({single.get(), tracks[1].get()}));
+    }
+
+    // A stream measured in pieces at once, each warmed on the second before it, then joined: the
+    // blocks one meter finds, as many and each within rounding (the warmed filter's state is not
+    // the same to the last bit), and the same true peak exactly.
+    void piecesMeasureAsOne_data()
+    {
+        QTest::addColumn<Fixture>("fixture");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<std::vector<int64_t>>("cuts");  // in 100 ms hops
+        const std::vector<int64_t> blocks{12, 24};
+        QTest::newRow("noise, two cuts") << Fixture::Noise << 2 << 44100 << blocks;
+        QTest::newRow("loud then quiet, mono, 48 kHz") << Fixture::LoudThenQuiet << 1 << 48000 << blocks;
+        QTest::newRow("clipped square (above full scale)") << Fixture::ClippedSquare << 2 << 44100 << blocks;
+        QTest::newRow("high tone, peaks at the cuts") << Fixture::HighTone << 2 << 44100 << blocks;
+        QTest::newRow("bass, 5.1") << Fixture::Bass << 6 << 48000 << blocks;
+        QTest::newRow("near the gate") << Fixture::NearTheGate << 2 << 44100 << std::vector<int64_t>{20};
+        QTest::newRow("cuts within blocks") << Fixture::Noise << 2 << 44100 << std::vector<int64_t>{11, 26, 27};
+        QTest::newRow("a piece shorter than a block") << Fixture::Noise << 2 << 44100 << std::vector<int64_t>{12, 14};
+    }
+    void piecesMeasureAsOne()
+    {
+        QFETCH(Fixture, fixture);
+        QFETCH(int, channels);
+        QFETCH(int, rate);
+        QFETCH(std::vector<int64_t>, cuts);
+        const Signal signal = Make(fixture, channels, rate, 4.0);
+        const int64_t frames = int64_t(signal.samples.size()) / channels;
+        for (int64_t& cut : cuts)
+            cut *= GatingBlocks::HopFrames(rate);
+
+        const std::vector<double> weights(size_t(channels), 1.0);
+        GatingBlocks whole(channels, rate, weights);
+        whole.Add(signal.samples.data(), frames);
+        const std::unique_ptr<GatingBlocks> blocks =
+            InPieces<GatingBlocks>(signal, cuts, [&] { return std::make_unique<GatingBlocks>(channels, rate, weights); });
+        QVERIFY(blocks);
+        QVERIFY(!whole.Energies().empty());
+        QCOMPARE(blocks->Energies().size(), whole.Energies().size());
+        for (size_t k = 0; k < whole.Energies().size(); ++k) {
+            const double ours = blocks->Energies()[k], expected = whole.Energies()[k];
+            QVERIFY2(std::fabs(ours - expected) <= 1e-10 * expected,
+                     qPrintable(QStringLiteral("block %1: %2 against %3").arg(k).arg(ours, 0, 'g', 17).arg(expected, 0, 'g', 17)));
+        }
+
+        if (channels <= 2) {
+            TruePeakMeter peak(channels, rate);
+            peak.Add(signal.samples.data(), frames);
+            const std::unique_ptr<TruePeakMeter> peaks =
+                InPieces<TruePeakMeter>(signal, cuts, [&] { return std::make_unique<TruePeakMeter>(channels, rate); });
+            QCOMPARE(peaks->Peak(), peak.Peak());
+        }
+        TrackLoudness track(channels, rate);
+        track.Add(signal.samples.data(), frames);
+        const std::unique_ptr<TrackLoudness> pieces =
+            InPieces<TrackLoudness>(signal, cuts, [&] { return std::make_unique<TrackLoudness>(channels, rate); });
+        QVERIFY(pieces);
+        QCOMPARE(pieces->Track()->peak, track.Track()->peak);
+        QVERIFY(std::fabs(pieces->Track()->gain - track.Track()->gain) < 1e-9);
+    }
+
+    // A piece joins only at the end of a hop, and only a meter of its kind.
+    void piecesJoinOnlyAtAHop()
+    {
+        const Signal signal = Make(Fixture::Noise, 2, 44100, 1.0);
+        TrackLoudness first(2, 44100), next(2, 44100), mono(1, 44100);
+        first.Add(signal.samples.data(), GatingBlocks::HopFrames(44100) * 3 + 1);
+        QVERIFY(!first.Append(next));
+        first.Add(signal.samples.data(), GatingBlocks::HopFrames(44100) - 1);
+        QVERIFY(!first.Append(mono));
+        QVERIFY(first.Append(next));
+        next.Finish();
+        QVERIFY(!first.Append(next));
     }
 
     // The track's peak in the ReplayGain tags is the true peak.

@@ -8,7 +8,6 @@ namespace {
 
 // Blocks below -70 LUFS count for nothing: loudness = 10·log10(energy) - 0.691.
 const double kAbsoluteGateEnergy = std::pow(10.0, (-70.0 + 0.691) / 10.0);
-constexpr int64_t kHopsPerBlock = 4;
 // A state this small is flushed to zero, so that a long silence never reaches denormal numbers
 // (which cost a hundred times more to compute with). In a hop the filter's slowest decay is
 // about 1e-10, far from them; what is dropped weighs less than 1e-60 in a block's energy.
@@ -70,7 +69,7 @@ void Multiply(const double (&p)[3], const double (&r)[3], double (&out)[5])
 }  // namespace
 
 GatingBlocks::GatingBlocks(int channels, int rate, const std::vector<double>& weights)
-    : m_channels(std::max(channels, 1)), m_hopFrames((int64_t(std::max(rate, 1)) + 5) / 10)
+    : m_channels(std::max(channels, 1)), m_hopFrames(HopFrames(rate))
 {
     m_lanes.resize(size_t(m_channels + 1) / 2);
     if (m_channels > 2)  // one or two weigh 1 each
@@ -115,21 +114,27 @@ void GatingBlocks::Filter(const Sample* samples, int64_t frames, int stride, Lan
 }
 
 template <typename Sample>
+void GatingBlocks::FilterAll(const Sample* samples, int64_t frames)
+{
+    if (m_channels == 2)
+        Filter<2>(samples, frames, 2, m_lanes[0]);
+    else if (m_channels == 1)
+        Filter<1>(samples, frames, 1, m_lanes[0]);
+    else
+        for (int c = 0; c < m_channels; c += 2) {
+            if (c + 1 < m_channels)
+                Filter<2>(samples + c, frames, m_channels, m_lanes[size_t(c / 2)]);
+            else
+                Filter<1>(samples + c, frames, m_channels, m_lanes[size_t(c / 2)]);
+        }
+}
+
+template <typename Sample>
 void GatingBlocks::AddFrames(const Sample* samples, int64_t frames)
 {
     while (frames > 0) {
         const int64_t n = std::min(frames, m_untilHop);
-        if (m_channels == 2)
-            Filter<2>(samples, n, 2, m_lanes[0]);
-        else if (m_channels == 1)
-            Filter<1>(samples, n, 1, m_lanes[0]);
-        else
-            for (int c = 0; c < m_channels; c += 2) {
-                if (c + 1 < m_channels)
-                    Filter<2>(samples + c, n, m_channels, m_lanes[size_t(c / 2)]);
-                else
-                    Filter<1>(samples + c, n, m_channels, m_lanes[size_t(c / 2)]);
-            }
+        FilterAll(samples, n);
         samples += n * m_channels;
         frames -= n;
         m_untilHop -= n;
@@ -146,14 +151,55 @@ void GatingBlocks::EndHop()
         hop += weighted[0] + weighted[1];
         lanes.hopSum = Doubles{};
     }
-    m_lastHops[m_hops % kHopsPerBlock] = hop;
     m_untilHop = m_hopFrames;
+    PushHop(hop);
+}
+
+void GatingBlocks::PushHop(double hop)
+{
+    if (m_hops < 3)
+        m_firstHops[m_hops] = hop;
+    m_lastHops[m_hops % kHopsPerBlock] = hop;
     if (++m_hops < kHopsPerBlock)
         return;
     const double energy = (m_lastHops[0] + m_lastHops[1] + m_lastHops[2] + m_lastHops[3])
                           / double(kHopsPerBlock * m_hopFrames);
     if (energy >= kAbsoluteGateEnergy)
         m_energies.push_back(energy);
+}
+
+void GatingBlocks::Warm(const float* samples, int64_t frames)
+{
+    if (frames <= 0)
+        return;
+    std::vector<Doubles> sums;
+    for (const Lanes& lanes : m_lanes)
+        sums.push_back(lanes.hopSum);
+    FilterAll(samples, frames);
+    for (size_t k = 0; k < m_lanes.size(); ++k)
+        m_lanes[k].hopSum = sums[k];
+}
+
+bool GatingBlocks::Append(const GatingBlocks& next)
+{
+    if (m_untilHop != m_hopFrames || next.m_channels != m_channels || next.m_hopFrames != m_hopFrames)
+        return false;
+    const int64_t base = m_hops;
+    // The blocks that end in the next piece's first three hops begin in this one.
+    const int64_t across = std::min<int64_t>(next.m_hops, kHopsPerBlock - 1);
+    for (int64_t k = 0; k < across; ++k)
+        PushHop(next.m_firstHops[k]);
+    if (next.m_hops > across) {
+        m_energies.insert(m_energies.end(), next.m_energies.begin(), next.m_energies.end());
+        // Its last hops, at the places of this meter's count.
+        for (int64_t k = 0; k < kHopsPerBlock; ++k)
+            m_lastHops[(base + k) % kHopsPerBlock] = next.m_lastHops[k];
+        m_hops = base + next.m_hops;
+    }
+    // And where it stands: its filter, and the hop it is in.
+    m_lanes = next.m_lanes;
+    m_untilHop = next.m_untilHop;
+    return true;
 }
 
 void GatingBlocks::Add(const int16_t* samples, int64_t frames)

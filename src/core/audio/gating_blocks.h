@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -13,10 +14,25 @@ public:
     /// front channels, 1.41 for the surround ones, 0 for the LFE); rate in Hz.
     GatingBlocks(int channels, int rate, const std::vector<double>& weights = {});
 
+    /// A hop's frames at the rate (100 ms, rounded as libebur128 rounds it), and a block's hops.
+    static int64_t HopFrames(int rate) { return (int64_t(std::max(rate, 1)) + 5) / 10; }
+    static constexpr int kHopsPerBlock = 4;
+
     /// Interleaved frames at full scale: 16-bit, 32-bit integer, or float within ±1.
     void Add(const int16_t* samples, int64_t frames);
     void Add(const int32_t* samples, int64_t frames);
     void Add(const float* samples, int64_t frames);
+
+    /// Samples just before the first to be measured, for a stream measured in pieces: they set
+    /// the filter's state as if it had filtered them, and count in no block. A second of them
+    /// leaves the filter within far less than a rounding error of its state in one pass.
+    void Warm(const float* samples, int64_t frames);
+    /// The next piece of the stream, measured apart (warmed on the samples before it), as if this
+    /// meter had gone on to measure it: the blocks across the cut are made from both pieces'
+    /// hops. This one must end at the end of a hop (false otherwise, and nothing changes). After
+    /// a whole number of blocks' hops (a multiple of four) each block adds up its hops in the
+    /// order one meter does.
+    bool Append(const GatingBlocks& next);
 
     /// The mean square of each block kept so far (summed over the channels), in order.
     const std::vector<double>& Energies() const;
@@ -34,16 +50,20 @@ private:
     template <int Count, typename Sample>
     void Filter(const Sample* samples, int64_t frames, int stride, Lanes& lanes);
     template <typename Sample>
+    void FilterAll(const Sample* samples, int64_t frames);
+    template <typename Sample>
     void AddFrames(const Sample* samples, int64_t frames);
     void EndHop();
+    void PushHop(double hop);
 
     int m_channels = 1;
-    int64_t m_hopFrames = 0;  // 100 ms, rounded as libebur128 rounds it
+    int64_t m_hopFrames = 0;
     int64_t m_untilHop = 0;   // frames still to come before the hop ends
     int64_t m_hops = 0;
     double m_a[5]{};          // the filter: a pre-filter shelf and a high-pass, as one 4th-order IIR
     double m_b[5]{};
     std::vector<Lanes> m_lanes;  // channels 0 and 1, then 2 and 3, …
     double m_lastHops[4]{};   // the energies of the last four hops, the newest at m_hops % 4
+    double m_firstHops[3]{};  // of the first three: the blocks across a cut before them need them
     std::vector<double> m_energies;
 };

@@ -33,19 +33,19 @@ public:
     template <typename Sample>
     void Add(const Sample* samples, int64_t frames)
     {
-        if (m_channels <= 2) {
-            m_meters.front().Add(samples, frames);
-            return;
-        }
-        std::vector<Sample> pair;
-        for (int c = 0; c < m_channels; c += 2) {
-            const int count = std::min(m_channels - c, 2);
-            pair.resize(size_t(frames) * size_t(count));
-            for (int64_t f = 0; f < frames; ++f)
-                for (int k = 0; k < count; ++k)
-                    pair[size_t(f * count + k)] = samples[f * m_channels + c + k];
-            m_meters[size_t(c / 2)].Add(pair.data(), frames);
-        }
+        ForEachPair(samples, frames, [](TruePeakMeter& meter, const Sample* pair, int64_t n) { meter.Add(pair, n); });
+    }
+
+    void Warm(const float* samples, int64_t frames)
+    {
+        ForEachPair(samples, frames, [](TruePeakMeter& meter, const float* pair, int64_t n) { meter.Warm(pair, n); });
+    }
+
+    // Checked by the caller: meters of the same channels and rate.
+    void Append(const PeakMeters& next)
+    {
+        for (size_t k = 0; k < m_meters.size() && k < next.m_meters.size(); ++k)
+            m_meters[k].Append(next.m_meters[k]);
     }
 
     double Peak() const
@@ -57,6 +57,25 @@ public:
     }
 
 private:
+    // Hands each meter its pair of channels (or the last one alone).
+    template <typename Sample, typename Use>
+    void ForEachPair(const Sample* samples, int64_t frames, Use use)
+    {
+        if (m_channels <= 2) {
+            use(m_meters.front(), samples, frames);
+            return;
+        }
+        std::vector<Sample> pair;
+        for (int c = 0; c < m_channels; c += 2) {
+            const int count = std::min(m_channels - c, 2);
+            pair.resize(size_t(frames) * size_t(count));
+            for (int64_t f = 0; f < frames; ++f)
+                for (int k = 0; k < count; ++k)
+                    pair[size_t(f * count + k)] = samples[f * m_channels + c + k];
+            use(m_meters[size_t(c / 2)], pair.data(), frames);
+        }
+    }
+
     int m_channels;
     std::vector<TruePeakMeter> m_meters;
 };
@@ -82,6 +101,8 @@ std::vector<double> ChannelWeights(const platform::ChannelLayout& layout, int ch
 struct TrackLoudness::State {
     bool forAlbum = false;
     bool finished = false;
+    int channels = 0;
+    int rate = 0;
     // The meters, made for a stream they can measure. Our own, not libebur128's: its
     // oversampling and its filter took more time than the decoding of the MP3 measured.
     std::optional<GatingBlocks> blocks;
@@ -140,6 +161,8 @@ TrackLoudness::TrackLoudness(int channels, int rate, bool forAlbum, const platfo
     m_state->blocks.emplace(channels, rate, ChannelWeights(layout, channels));
     m_state->truePeak.emplace(channels, rate);
     m_state->forAlbum = forAlbum;
+    m_state->channels = channels;
+    m_state->rate = rate;
 }
 
 TrackLoudness::~TrackLoudness() = default;
@@ -172,6 +195,26 @@ void TrackLoudness::Add(const int32_t* samples, int64_t frames)
 void TrackLoudness::Add(const float* samples, int64_t frames)
 {
     AddFrames(samples, frames);
+}
+
+void TrackLoudness::Warm(const float* samples, int64_t frames)
+{
+    State& state = *m_state;
+    if (!state.blocks || state.finished || frames <= 0)
+        return;
+    state.blocks->Warm(samples, frames);
+    state.truePeak->Warm(samples, frames);
+}
+
+bool TrackLoudness::Append(const TrackLoudness& next)
+{
+    State& state = *m_state;
+    const State& other = *next.m_state;
+    if (!state.blocks || !other.blocks || state.finished || other.finished || state.channels != other.channels
+        || state.rate != other.rate || !state.blocks->Append(*other.blocks))
+        return false;
+    state.truePeak->Append(*other.truePeak);
+    return true;
 }
 
 void TrackLoudness::Finish()

@@ -41,6 +41,15 @@ public:
     void Add(const int16_t* samples, int64_t frames);
     void Add(const int32_t* samples, int64_t frames);
     void Add(const float* samples, int64_t frames);
+    /// A track measured in pieces at once, each by a meter of its own: before its first samples,
+    /// a later piece is given (float) samples that come before them, a second or more, which set
+    /// its filters as measuring them would have without their counting; then each piece is
+    /// appended to the one before, which makes this meter the one that measured both: the same
+    /// true peak exactly, the same gating blocks within rounding. The piece before must end at
+    /// the end of a 100 ms hop of its blocks (best, of a 400 ms block); the meters must be alike
+    /// and not finished. False when not.
+    void Warm(const float* samples, int64_t frames);
+    bool Append(const TrackLoudness& next);
     /// The track is complete: its values are kept, and the meters let go of (but a track kept for
     /// an album keeps its blocks). Nothing can be added after it.
     void Finish();

@@ -163,6 +163,30 @@ void TruePeakMeter::Measure(int channel, int64_t frames)
     std::copy(x + frames, x + frames + m_taps - 1, x);
 }
 
+void TruePeakMeter::Warm(const float* samples, int64_t frames)
+{
+    // The history is the last m_taps - 1 samples, the oldest first.
+    const int64_t kept = m_taps - 1;
+    const int64_t taken = std::min(frames, kept);
+    for (int ch = 0; ch < m_channels; ++ch) {
+        float* x = m_history[size_t(ch)].data();
+        std::copy(x + taken, x + kept, x);
+        for (int64_t i = 0; i < taken; ++i)
+            x[kept - taken + i] = samples[(frames - taken + i) * m_channels + ch];
+    }
+}
+
+bool TruePeakMeter::Append(const TruePeakMeter& next)
+{
+    if (next.m_channels != m_channels || next.m_taps != m_taps || next.m_coefficients != m_coefficients)
+        return false;
+    for (int ch = 0; ch < m_channels; ++ch) {
+        m_peak[size_t(ch)] = std::max(m_peak[size_t(ch)], next.m_peak[size_t(ch)]);
+        std::copy_n(next.m_history[size_t(ch)].begin(), m_taps - 1, m_history[size_t(ch)].begin());
+    }
+    return true;
+}
+
 void TruePeakMeter::Add(const int16_t* samples, int64_t frames)
 {
     AddFrames(samples, frames);

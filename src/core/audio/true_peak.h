@@ -19,6 +19,14 @@ public:
     void Add(const int32_t* samples, int64_t frames);
     void Add(const float* samples, int64_t frames);
 
+    /// Samples just before the first to be measured, for a stream measured in pieces: the
+    /// interpolator's history, as it would be had it measured them, with none of their values.
+    void Warm(const float* samples, int64_t frames);
+    /// The next piece of the stream, measured apart (warmed on the samples before it), as if this
+    /// meter had gone on to measure it: the higher peak, and that piece's history. False for a
+    /// meter of other channels or rate, and nothing changes.
+    bool Append(const TruePeakMeter& next);
+
     /// The highest magnitude over all channels so far (1.0 is full scale).
     double Peak() const;
 
