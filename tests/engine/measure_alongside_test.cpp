@@ -4,6 +4,7 @@
 // and the file is read back instead.
 #include "core/convert/transcoder.h"
 #include "core/convert/written_audio.h"
+#include "core/convert/measure_in_pieces.h"
 #include "core/audio/mp3_encoder.h"
 #include "support/audio.h"
 #include "support/test_main.h"
@@ -35,6 +36,21 @@ std::span<const uint8_t> Bytes(const QByteArray& bytes)
 QString Exact(double value)
 {
     return QString::number(value, 'g', 17);
+}
+
+// Bursts whose level falls by a third each third, so that the gate leaves out some blocks and a
+// piece measured wrong would show; the loudest burst near the end.
+Pcm FallingBursts(double seconds)
+{
+    Pcm pcm = Bursts(seconds);
+    const int64_t frames = pcm.Frames();
+    for (int64_t i = 0; i < frames; ++i)
+        for (int c = 0; c < pcm.channels; ++c) {
+            int16_t& sample = pcm.samples[size_t(i * pcm.channels + c)];
+            const double level = i > frames * 9 / 10 ? 1.6 : i < frames / 3 ? 1.0 : i < frames * 2 / 3 ? 0.3 : 0.02;
+            sample = int16_t(std::clamp(sample * level, -32768.0, 32767.0));
+        }
+    return pcm;
 }
 
 // An MP3 stream as an encoding run writes it: the pieces the encoder hands out, the first frame
@@ -248,6 +264,72 @@ private Q_SLOTS:
         const QByteArray written = ReadBytes(Path("one.mp3"));
         QVERIFY(written.contains("REPLAYGAIN_TRACK_GAIN"));
         QVERIFY(written == ReadBytes(Path("two.mp3")));
+    }
+
+    // A stream joined in memory, measured in pieces on as many threads: the file's playing time
+    // and true peak exactly, its gain within rounding (a billionth of a dB, where a hundredth is
+    // shown).
+    void piecesFindWhatTheFileDecodesTo_data()
+    {
+        QTest::addColumn<int>("pieces");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<bool>("forAlbum");
+        QTest::newRow("whole") << 1 << 44100 << 2 << false;
+        QTest::newRow("two pieces") << 2 << 44100 << 2 << false;
+        QTest::newRow("three pieces") << 3 << 44100 << 2 << false;
+        QTest::newRow("three pieces of an album's track") << 3 << 44100 << 2 << true;
+        QTest::newRow("two pieces, 48 kHz mono") << 2 << 48000 << 1 << false;
+        QTest::newRow("more pieces than it is long") << 16 << 44100 << 2 << false;
+    }
+    void piecesFindWhatTheFileDecodesTo()
+    {
+        QFETCH(int, pieces);
+        QFETCH(int, rate);
+        QFETCH(int, channels);
+        QFETCH(bool, forAlbum);
+        Pcm pcm = FallingBursts(8.3);
+        if (rate != pcm.rate || channels != pcm.channels)
+            pcm = Tone(997, rate, channels, 8.3, 30000);
+        platform::Mp3EncoderSetup setup;
+        setup.mode = channels == 1 ? platform::ChannelMode::Mono : platform::ChannelMode::JointStereo;
+        const Stream stream = EncodeStream(pcm, setup);
+        QVERIFY(!stream.infoFrame.isEmpty());
+        QVERIFY(WriteBytes(Path("pieces.mp3"), stream.File()));
+        const Result<WrittenAudio> file = MeasureWrittenMp3(Path("pieces.mp3"), forAlbum);
+        QVERIFY2(file, qPrintable(file.Reason()));
+
+        const std::span<const uint8_t> audio = Bytes(stream.bytes).subspan(size_t(stream.infoFrame.size()));
+        const std::optional<WrittenAudio> inPieces =
+            measure_in_pieces::Measure(Bytes(stream.infoFrame), audio, pieces, forAlbum);
+        QVERIFY(inPieces);
+        QCOMPARE(Exact(inPieces->time.seconds), Exact(file->time.seconds));
+        QCOMPARE(inPieces->time.slack, 0.0);
+        const std::optional<ReplayGainValue> track = inPieces->loudness->Track();
+        const std::optional<ReplayGainValue> whole = file->loudness->Track();
+        QVERIFY(track && whole);
+        QCOMPARE(Exact(track->peak), Exact(whole->peak));
+        QVERIFY2(std::fabs(track->gain - whole->gain) < 1e-9,
+                 qPrintable(QStringLiteral("%1 dB in pieces, %2 whole").arg(Exact(track->gain), Exact(whole->gain))));
+        if (forAlbum) {
+            const std::optional<ReplayGainValue> album = TrackLoudness::Album({inPieces->loudness.get()});
+            QVERIFY(album);
+            QCOMPARE(Exact(album->peak), Exact(whole->peak));
+            QVERIFY(std::fabs(album->gain - whole->gain) < 1e-9);
+        }
+    }
+
+    // What it cannot vouch for, it leaves to the file.
+    void piecesFindNothingTheyCannotVouchFor()
+    {
+        const Stream stream = EncodeStream(FallingBursts(5.0), {});
+        const std::span<const uint8_t> info = Bytes(stream.infoFrame);
+        const std::span<const uint8_t> audio = Bytes(stream.bytes).subspan(size_t(stream.infoFrame.size()));
+        QVERIFY(measure_in_pieces::Measure(info, audio, 2, false));  // the case that works
+        const QByteArray zeros(stream.infoFrame.size(), '\0');
+        QVERIFY(!measure_in_pieces::Measure(Bytes(zeros), audio, 2, false));       // no Info/LAME frame
+        QVERIFY(!measure_in_pieces::Measure(info, audio.first(audio.size() / 2), 2, false));  // frames missing
+        QVERIFY(!measure_in_pieces::Measure(info, audio.first(audio.size() - 1), 2, false));  // one cut short
     }
 
     // A run stopped midway stops its meter too, and leaves no output.

@@ -8,6 +8,7 @@
 #include "core/tags/tag_transfer.h"
 #include "core/convert/transcoder.h"
 #include "core/convert/written_audio.h"
+#include "core/convert/measure_in_pieces.h"
 #include "core/audio/mp3_audio_encoder.h"
 #include "core/convert/encode_chunks.h"
 #include "core/io/output_file.h"
@@ -186,7 +187,6 @@ RunResult Transcoder::Encode(const QString& source, const QString& target, const
             || !out.Write(joined->audio.data(), qint64(joined->audio.size()))
             || !out.Write(id3v1.constData(), id3v1.size()))
             return Fail(CannotWrite(target, out.ErrorText()));
-        joined.reset();
     } else {
         // The last frames, and the Info/LAME tag in the place of the stream's first frame, kept
         // free for it.
@@ -197,11 +197,14 @@ RunResult Transcoder::Encode(const QString& source, const QString& target, const
         infoTag = encoder->InfoTag();
     }
 
-    // Decoded as a player decodes it, with the Info/LAME header in place: measured while it was
-    // written when a core was spare, and read back from the file otherwise.
+    // Decoded as a player decodes it, with the Info/LAME header in place: a stream joined from
+    // parts in memory, in as many pieces on as many cores; measured while it was written when a
+    // core was spare; read back from the file otherwise.
     std::optional<WrittenAudio> decoded;
     if (measure) {
-        if (alongside)
+        if (joined)
+            decoded = measure_in_pieces::Measure(joined->infoFrame, joined->audio, joined->parts, m_forAlbum);
+        else if (alongside)
             decoded = alongside->Finish(
                 std::span(reinterpret_cast<const uint8_t*>(infoTag.constData()), size_t(infoTag.size())));
         if (!decoded) {
@@ -210,6 +213,7 @@ RunResult Transcoder::Encode(const QString& source, const QString& target, const
                 return Fail(QStringLiteral("Cannot measure the loudness of %1: %2").arg(target, written.Reason()));
             decoded = std::move(*written);
         }
+        joined.reset();
         const QByteArray measured = Id3v2WithReplayGain(id3v2, {decoded->loudness->Track(), std::nullopt},
                                                         OtherReplayGain::DropTrack, id3v2.size());
         if (measured.size() != id3v2.size() || !out.WriteAt(0, measured.constData(), measured.size()))

@@ -2,7 +2,6 @@
 
 #include "core/audio/mp3_samples.h"
 #include "core/mpeg/frame_header.h"
-#include "core/mpeg/info_frame.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -40,6 +39,21 @@ namespace {
 // The samples an MP3 decoder puts before the first frame's own (libmpg123's figure, which a
 // gapless decode takes off with the encoder's delay).
 constexpr int64_t kDecoderDelay = 529;
+
+}  // namespace
+
+std::optional<KeptSamples> GaplessKept(const info_frame::Gapless& gapless, int64_t samplesPerFrame)
+{
+    const int64_t decoded = gapless.frames * samplesPerFrame;
+    const KeptSamples kept{gapless.delay + kDecoderDelay,
+                           std::min(decoded, decoded - gapless.padding + kDecoderDelay)};
+    if (kept.end <= kept.begin)
+        return std::nullopt;
+    return kept;
+}
+
+namespace {
+
 // The most an encoder's padding, a 12-bit count, can take off the end beyond the decoder's delay:
 // that many decoded frames wait before they are metered, until the end is known.
 constexpr int64_t kHeldFrames = 4096;
@@ -126,12 +140,14 @@ struct WrittenMp3Meter::Measure {
     // nothing when it is not what this decode can stand for.
     std::optional<WrittenAudio> End(const std::optional<info_frame::Gapless>& gapless)
     {
-        if (!gapless || gapless->delay + kDecoderDelay != begin || !loudness || !loudness->Valid()
-            || gapless->frames * samplesPerFrame != decoded)
+        if (!gapless || !loudness || !loudness->Valid() || gapless->frames * samplesPerFrame != decoded)
             return std::nullopt;
-        const int64_t end = std::min(decoded, decoded - gapless->padding + kDecoderDelay);
+        const std::optional<KeptSamples> kept = GaplessKept(*gapless, samplesPerFrame);
+        if (!kept || kept->begin != begin)
+            return std::nullopt;
+        const int64_t end = kept->end;
         // Everything past the front is held or metered, and the padding is no more than is held.
-        if (end <= begin || held.empty() || end < heldAt)
+        if (held.empty() || end < heldAt)
             return std::nullopt;
         loudness->Add(held.data(), end - heldAt);
         loudness->Finish();

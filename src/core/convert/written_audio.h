@@ -4,6 +4,7 @@
 
 #include "core/audio/loudness.h"
 #include "core/audio/pcm_source.h"
+#include "core/mpeg/info_frame.h"
 
 #include <QString>
 
@@ -20,6 +21,16 @@ struct WrittenAudio {
     std::shared_ptr<TrackLoudness> loudness;
     platform::PlayingTime time;
 };
+
+/// The decoded samples a gapless decode keeps of an MP3 stream, [begin, end), counted from the
+/// first sample its first audio frame decodes to (the decoder's own delay in front of the audio
+/// included): what its Info/LAME frame says the encoder put before and after the audio, taken off
+/// as libmpg123 takes it off. Nothing when that leaves no sample.
+struct KeptSamples {
+    int64_t begin = 0;
+    int64_t end = 0;
+};
+std::optional<KeptSamples> GaplessKept(const info_frame::Gapless& gapless, int64_t samplesPerFrame);
 
 /// Decodes the MP3 file at path (a run's output, under its temporary name) and measures it;
 /// forAlbum: it is a track of an album, whose loudness is kept for the album's (TrackLoudness).
