@@ -62,12 +62,9 @@ _wendrake_cli()
         decode)
             options="--no-tags --verbose --quiet --help"
             files='@(mp3|MP3|wav|WAV)' ;;
-        length)
+        length | info)
             options="--json --help"
-            files='@(mp3|MP3)' ;;
-        info)
-            options="--json --help"
-            files='@(mp3|MP3|wav|WAV)' ;;
+            files='@(mp3|MP3|wav|WAV|flac|FLAC|aif|AIF|aiff|AIFF|aifc|AIFC|ogg|OGG|oga|OGA|opus|OPUS)' ;;
         tag)
             options="--title --artist --album --year --comment --genre --track --help"
             files='@(mp3|MP3)' ;;
