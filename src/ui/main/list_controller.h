@@ -48,14 +48,14 @@ public:
     /// The folder browser, then the audio files below the folder chosen.
     void AddFolder();
     /// Lists files and folders given from outside (the command line, another instance, a drop,
-    /// Add folder): audio files as entries at once, folders as the audio files below them,
-    /// sorted, listed on a thread of their own while the window goes on (a box with Cancel
-    /// comes up when it takes a while; never from the output folder). Nothing is opened that is
+    /// Add folder): audio files as entries, folders as the audio files below them, sorted, both
+    /// read on a thread of their own while the window goes on (a box with Cancel comes up when
+    /// it takes a while; never from the output folder). Nothing is opened that is
     /// not a regular file; when the last is through, one box says what is not added and why (at
     /// most ten of them by name), one more which tags could not be read, and the last entry
     /// added is selected.
     void OpenFiles(const QStringList& paths);
-    /// Whether OpenFiles is still listing a folder.
+    /// Whether OpenFiles is still listing a folder or reading the files it was given.
     bool ListingFolders() const;
     /// Selects the input list's row and no other.
     void SelectOnly(int row);
