@@ -115,26 +115,34 @@ struct MeterDeleter {
     void operator()(ebur128_state* meter) const { ebur128_destroy(&meter); }
 };
 
+// Our meter's peak, given the samples in pieces of `piece` frames.
+template <typename Sample>
+double OurPeak(const std::vector<Sample>& samples, int channels, int rate, int64_t piece,
+               TruePeakMeter::Lanes lanes = TruePeakMeter::Lanes::Widest)
+{
+    TruePeakMeter ours(channels, rate, lanes);
+    const int64_t frames = int64_t(samples.size()) / channels;
+    for (int64_t at = 0; at < frames; at += piece)
+        ours.Add(samples.data() + at * channels, std::min(piece, frames - at));
+    return ours.Peak();
+}
+
 // Both meters given the samples in pieces of `piece` frames: {ours, libebur128's}.
 template <typename Sample>
 std::pair<double, double> Peaks(const std::vector<Sample>& samples, int channels, int rate, int64_t piece)
 {
-    TruePeakMeter ours(channels, rate);
     const std::unique_ptr<ebur128_state, MeterDeleter> reference(
         ebur128_init(unsigned(channels), static_cast<unsigned long>(rate), EBUR128_MODE_TRUE_PEAK));
     const int64_t frames = int64_t(samples.size()) / channels;
-    for (int64_t at = 0; at < frames; at += piece) {
-        const int64_t n = std::min(piece, frames - at);
-        ours.Add(samples.data() + at * channels, n);
-        AddTo(reference.get(), samples.data() + at * channels, size_t(n));
-    }
+    for (int64_t at = 0; at < frames; at += piece)
+        AddTo(reference.get(), samples.data() + at * channels, size_t(std::min(piece, frames - at)));
     double expected = 0;
     for (int ch = 0; ch < channels; ++ch) {
         double p = 0;
         ebur128_true_peak(reference.get(), unsigned(ch), &p);
         expected = std::max(expected, p);
     }
-    return {ours.Peak(), expected};
+    return {OurPeak(samples, channels, rate, piece), expected};
 }
 
 double DbApart(double a, double b)
@@ -246,6 +254,33 @@ private Q_SLOTS:
         QVERIFY2(expected > 0.3 * about && expected < 2 * about, qPrintable(QString::number(expected)));
         QVERIFY2(DbApart(ours, expected) <= kAgreementDb,
                  qPrintable(QStringLiteral("ours %1, libebur128 %2").arg(ours, 0, 'f', 7).arg(expected, 0, 'f', 7)));
+    }
+
+    // Eight outputs at a time (where the processor has AVX2) find the very peak four find, to the
+    // last bit: the peak written to the tags does not depend on the processor.
+    void eightLanesFindWhatFourFind_data()
+    {
+        agreesWithLibebur128_data();
+    }
+    void eightLanesFindWhatFourFind()
+    {
+        if (!TruePeakMeter::HasEightLanes())
+            QSKIP("This processor has no AVX2: the meter computes four outputs at a time only");
+        QFETCH(Fixture, fixture);
+        QFETCH(int, channels);
+        QFETCH(int, rate);
+        QFETCH(Type, type);
+        QFETCH(int, piece);
+        const Signal signal = Make(fixture, channels, rate);
+        const auto both = [&](const auto& samples) {
+            return std::pair(OurPeak(samples, channels, rate, piece, TruePeakMeter::Lanes::Widest),
+                             OurPeak(samples, channels, rate, piece, TruePeakMeter::Lanes::Four));
+        };
+        const auto [eight, four] = type == Type::Int16   ? both(Converted<int16_t>(signal.samples, 32767))
+                                   : type == Type::Int32 ? both(Converted<int32_t>(signal.samples, 2147483647.0))
+                                                         : both(signal.samples);
+        QVERIFY(four > 0);
+        QVERIFY2(eight == four, qPrintable(QStringLiteral("eight lanes %1, four %2").arg(eight, 0, 'g', 17).arg(four, 0, 'g', 17)));
     }
 
     // The peak between the samples is found: above the highest sample where the signal puts it.

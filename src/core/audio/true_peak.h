@@ -7,12 +7,20 @@
 /// The true peak of a stream (ITU-R BS.1770): the highest magnitude of its samples and of the
 /// values between them, as a 4x oversampling converter sees them (2x from 96 kHz, none from
 /// 192 kHz). The interpolator is libebur128's (a 49-tap Hann-windowed sinc, no ringing past the
-/// last sample), so the peak matches that library's; it is computed in float, four outputs at a
-/// time, and a stretch of samples too low to reach the peak found so far is not interpolated.
+/// last sample), so the peak matches that library's; it is computed in float, eight outputs at a
+/// time where the processor has AVX2 and four otherwise (to the same bits either way), and a
+/// stretch of samples too low to reach the peak found so far is not interpolated.
 class TruePeakMeter {
 public:
+    /// How many outputs are computed at a time: as many as the processor can (Widest), or four
+    /// on any processor.
+    enum class Lanes { Widest, Four };
+
     /// channels: 1 or 2; rate in Hz.
-    TruePeakMeter(int channels, int rate);
+    TruePeakMeter(int channels, int rate, Lanes lanes = Lanes::Widest);
+
+    /// Whether this processor computes eight outputs at a time.
+    static bool HasEightLanes();
 
     /// Interleaved frames at full scale: 16-bit, 32-bit integer, or float within ±1.
     void Add(const int16_t* samples, int64_t frames);
@@ -37,6 +45,7 @@ private:
 
     static constexpr int kMaxTaps = 24;  // per phase, at 2x
     int m_channels = 0;
+    bool m_eightLanes = false;
     int m_phases = 1;  // the interpolated phases between two samples: 3, 1, or none (0)
     int m_taps = 0;    // taps of each phase
     // m_coefficients[phase][s] weighs the s-th oldest of the phase's samples.
