@@ -1,6 +1,6 @@
 #include "core/audio/mp3_samples.h"
 
-#include <QFile>
+#include "core/audio/mpg123_file.h"
 
 #include <mpg123.h>
 
@@ -91,13 +91,18 @@ Result<ReadEnd> ReadOut(mpg123_handle* handle, std::vector<float>& buffer, const
 Result<void> DecodeMp3Samples(const QString& path, const Mp3SampleSink& sink, Mp3Samples& described)
 {
     described = {};
-    const Result<Handle> made = NewFloatHandle(MPG123_GAPLESS | MPG123_QUIET);
+    // Read through a buffer of our own: libmpg123 reading the file itself makes two system calls
+    // a frame.
+    Mpg123File file;
+    if (!file.Open(path))
+        return Result<void>::Failed(QStringLiteral("it cannot be opened"));
+    const Result<Handle> made = NewFloatHandle(MPG123_GAPLESS | MPG123_QUIET);  // closed before the file
     if (!made)
         return Result<void>::Failed(made.Reason());
     const Handle& handle = *made;
     long rate = 0;
     int encoding = 0;
-    if (mpg123_open(handle.get(), QFile::encodeName(path).constData()) != MPG123_OK
+    if (!file.OpenIn(handle.get())
         || mpg123_getformat(handle.get(), &rate, &described.channels, &encoding) != MPG123_OK || rate <= 0
         || described.channels < 1)
         return Result<void>::Failed(Reason(handle.get(), "no MP3 audio found"));

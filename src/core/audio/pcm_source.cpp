@@ -2,13 +2,9 @@
 
 #include "core/io/source_type.h"
 #include "core/audio/audio_source_reader.h"
-
-#include <QFile>
+#include "core/audio/mpg123_file.h"
 
 #include <mpg123.h>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <mutex>
@@ -36,46 +32,6 @@ private:
     AudioSourceReader m_reader;
 };
 
-// An MP3 file as libmpg123 reads it: up to the end of its stream, so that bytes after the last
-// frame are neither played nor counted.
-class BoundedFile {
-public:
-    ~BoundedFile()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    bool Open(const QString& path, int64_t end)
-    {
-        m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        const off_t size = m_fd >= 0 ? ::lseek(m_fd, 0, SEEK_END) : -1;
-        m_end = end >= 0 ? std::min<int64_t>(end, size) : size;
-        return m_fd >= 0 && size >= 0;
-    }
-    static mpg123_ssize_t Read(void* handle, void* buffer, size_t bytes)
-    {
-        auto* f = static_cast<BoundedFile*>(handle);
-        const int64_t left = std::max<int64_t>(f->m_end - f->m_pos, 0);
-        const ssize_t n = ::pread(f->m_fd, buffer, std::min<int64_t>(int64_t(bytes), left), f->m_pos);
-        if (n > 0)
-            f->m_pos += n;
-        return n;
-    }
-    static off_t Seek(void* handle, off_t offset, int whence)
-    {
-        auto* f = static_cast<BoundedFile*>(handle);
-        const int64_t from = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? f->m_pos : f->m_end;
-        if (from + offset < 0 || from + offset > f->m_end)
-            return -1;
-        return off_t(f->m_pos = from + offset);
-    }
-
-private:
-    int m_fd = -1;
-    int64_t m_end = 0;
-    int64_t m_pos = 0;
-};
-
 class Mp3Source : public PcmSource {
 public:
     ~Mp3Source() override
@@ -98,9 +54,7 @@ public:
         mpg123_param(m_handle, MPG123_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0);
         long rate = 0;
         int encoding = 0;
-        if (mpg123_replace_reader_handle(m_handle, &BoundedFile::Read, &BoundedFile::Seek, nullptr) != MPG123_OK
-            || mpg123_open_handle(m_handle, &m_file) != MPG123_OK
-            || mpg123_getformat(m_handle, &rate, &m_channels, &encoding) != MPG123_OK || rate <= 0) {
+        if (!m_file.OpenIn(m_handle) || mpg123_getformat(m_handle, &rate, &m_channels, &encoding) != MPG123_OK || rate <= 0) {
             const QString error = QString::fromUtf8(mpg123_strerror(m_handle));
             return Result<void>::Failed(error.isEmpty() || rate <= 0 ? QStringLiteral("no MP3 audio found") : error);
         }
@@ -139,7 +93,7 @@ public:
     bool Seek(int64_t frame) override { return mpg123_seek(m_handle, off_t(frame), SEEK_SET) == off_t(frame); }
 
 private:
-    BoundedFile m_file;  // read by the handle, which the destructor deletes first
+    Mpg123File m_file;  // read by the handle, which the destructor deletes first
     mpg123_handle* m_handle = nullptr;
     int m_rate = 0;
     int m_channels = 0;
