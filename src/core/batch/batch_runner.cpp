@@ -19,6 +19,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <set>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -173,13 +175,29 @@ void BatchRunner::Run()
     // A source removed after the batch has its target checked where it is put in place, which
     // may decode it whole: that stays on the workers.
     m_together = m_plan.options.DeleteOriginal() == 0;
+    // Where the system has no thread left to give, the batch goes on with those it has: without
+    // the syncer each worker syncs its own outputs, and without any worker this thread works.
     std::thread syncer;
-    if (m_together)
-        syncer = std::thread([this] { SyncOutputs(); });
+    if (m_together) {
+        try {
+            syncer = std::thread([this] { SyncOutputs(); });
+        } catch (const std::system_error&) {
+            m_together = false;
+        }
+    }
     std::vector<std::thread> workers;
     workers.reserve(count);
-    for (size_t i = 0; i < count; ++i)
-        workers.emplace_back([this] { Work(); });
+    try {
+        for (size_t i = 0; i < count; ++i)
+            workers.emplace_back([this] { Work(); });
+    } catch (const std::system_error& e) {
+        WriteLog(QStringLiteral("%1 of %2 simultaneous conversions could be started (%3)")
+                     .arg(workers.size())
+                     .arg(count)
+                     .arg(QString::fromLocal8Bit(e.what())));
+    }
+    if (workers.empty())
+        Work();
     for (std::thread& worker : workers)
         worker.join();
     {

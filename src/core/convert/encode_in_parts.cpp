@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 namespace encode_in_parts {
@@ -161,11 +162,21 @@ Outcome Encode(const Request& r)
     }
     Shared shared;
     {
+        // Where no thread can be had (the system's limit), the calling thread encodes that part
+        // too, after the first: the parts do not wait for each other.
         std::vector<std::jthread> threads;
         threads.reserve(size_t(n));
-        for (int k = 1; k < n; ++k)
-            threads.emplace_back([&, k] { Run(parts[size_t(k)], false, r, shared); });
+        std::vector<size_t> here;
+        for (int k = 1; k < n; ++k) {
+            try {
+                threads.emplace_back([&, k] { Run(parts[size_t(k)], false, r, shared); });
+            } catch (const std::system_error&) {
+                here.push_back(size_t(k));
+            }
+        }
         Run(parts[0], true, r, shared);
+        for (const size_t k : here)
+            Run(parts[k], false, r, shared);
     }  // every part has ended
     Outcome outcome;
     // The failure is that of a part that failed on its own, not of one stopped because of it.
