@@ -129,6 +129,32 @@ private Q_SLOTS:
         QVERIFY(!QDir(TrashFolder() + "/files").exists() || QDir(TrashFolder() + "/files").isEmpty());
     }
 
+    // A target of another format, checked without its run's decode, is read to its end: a FLAC
+    // cut short keeps the length its header states, which alone would pass.
+    void targetsCutShortOfEveryFormat_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("FLAC") << int(SoundFileKind::Flac16) << "t.flac";
+        QTest::newRow("Ogg Vorbis") << int(SoundFileKind::OggVorbis) << "t.ogg";
+        QTest::newRow("Opus") << int(SoundFileKind::OggOpus) << "t.opus";
+    }
+    void targetsCutShortOfEveryFormat()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, name);
+        const int rate = kind == int(SoundFileKind::OggOpus) ? 48000 : 44100;
+        const Pcm tone = Tone(440, rate, 2, 4.0);
+        QVERIFY(WriteBytes(Path("s.wav"), MakeWav(tone)));
+        QVERIFY(WriteSoundFile(Path(name), tone, SoundFileKind(kind)));
+        QCOMPARE(CheckTarget(Path("s.wav"), Path(name)).Reason(), QString());
+
+        const QByteArray whole = ReadBytes(Path(name));
+        QVERIFY(WriteBytes(Path(name), whole.left(whole.size() / 2)));
+        const QString problem = CheckTarget(Path("s.wav"), Path(name)).Reason();
+        QVERIFY2(problem.contains(" plays ") || problem.contains("cannot be read back"), qPrintable(problem));
+    }
+
     // The check the worker made is the one that counts.
     void workersCheckDecides()
     {

@@ -27,12 +27,13 @@ Result<platform::PlayingTime> ExactPlayingTime(const QString& path)
     return platform::ExactPlayingTime(path, platform::IsMp3Name(path) ? stream_end::Mp3StreamEnd(path) : -1);
 }
 
-// The source's playing time as a decoder other than the run's measures it. libsndfile, which
-// reads Ogg Vorbis files for the run, sees a chained file's first stream only; libvorbisfile and
-// libopusfile decode every stream to its end. A FLAC file, which may state no length or a wrong
-// one, is decoded to its end by a libFLAC pass of its own. WAV and AIFF files state their length
-// in their headers, which libsndfile bounds by the file's size.
-Result<platform::PlayingTime> SourcePlayingTime(const QString& source)
+// A file's playing time as a decoder other than the run's measures it, for the source and for a
+// target the run did not decode itself. libsndfile, which reads Ogg Vorbis files for the run,
+// sees a chained file's first stream only; libvorbisfile and libopusfile decode every stream to
+// its end. A FLAC file, which may state no length or a wrong one (a target cut short keeps the
+// length its header was given), is decoded to its end by a libFLAC pass of its own. WAV and AIFF
+// files state their length in their headers, which libsndfile bounds by the file's size.
+Result<platform::PlayingTime> DecodedPlayingTime(const QString& source)
 {
     Result<double> seconds = Result<double>::Failed({});
     switch (platform::SniffSourceType(source)) {
@@ -54,7 +55,7 @@ Result<void> CheckedTime(const QString& target, const std::optional<platform::Pl
     const auto fails = [](QString why) { return Result<void>::Failed(std::move(why)); };
     if (!QFileInfo(target).isFile())
         return fails(QStringLiteral("its output %1 is missing").arg(target));
-    const Result<platform::PlayingTime> targetTime = decodedTime ? *decodedTime : ExactPlayingTime(target);
+    const Result<platform::PlayingTime> targetTime = decodedTime ? *decodedTime : DecodedPlayingTime(target);
     if (!targetTime)
         return fails(QStringLiteral("its output %1 cannot be read back: %2").arg(target, targetTime.Reason()));
     const Result<platform::PlayingTime> sourceTime = expectedTime();
@@ -73,7 +74,7 @@ Result<void> CheckedTime(const QString& target, const std::optional<platform::Pl
 Result<void> CheckTarget(const QString& source, const QString& target,
                          const std::optional<platform::PlayingTime>& decodedTime)
 {
-    return CheckedTime(target, decodedTime, [&source] { return SourcePlayingTime(source); });
+    return CheckedTime(target, decodedTime, [&source] { return DecodedPlayingTime(source); });
 }
 
 Result<void> CheckTrack(const CueTrack& track, const QString& target,
@@ -84,7 +85,7 @@ Result<void> CheckTrack(const CueTrack& track, const QString& target,
         if (track.end >= 0)
             return platform::PlayingTime{double(track.end) / double(kCueFramesPerSecond) - start, 0};
         // The last track runs to the image's end, however long the image turns out to be.
-        Result<platform::PlayingTime> image = SourcePlayingTime(track.file);
+        Result<platform::PlayingTime> image = DecodedPlayingTime(track.file);
         if (image)
             image->seconds -= start;
         return image;
