@@ -111,9 +111,11 @@ void PrintMp3(const QString& path, const Mp3Facts& f)
 void PrintWav(const QString& path, const platform::AudioSourceReader& wav)
 {
     std::printf("%s\n", Printable(path).constData());
-    // A lossy stream (Opus, Vorbis) has no bits a sample to give.
-    const QByteArray bits = wav.BitsPerSample() > 0
-                                ? QByteArray(", ") + QByteArray::number(wav.BitsPerSample()) + " bits"
+    // A lossy stream (Opus, Vorbis) has no bits a sample to give, and a format named with its
+    // depth ("Signed 16 bit PCM") is not told it twice.
+    const QByteArray depth = QByteArray::number(wav.BitsPerSample());
+    const QByteArray bits = wav.BitsPerSample() > 0 && !wav.FormatName().contains(QString::fromLatin1(depth + " bit"))
+                                ? QByteArray(", ") + depth + " bits"
                                 : QByteArray();
     std::printf("  Kind: %s, %s, %d Hz, %d channel%s%s\n", Printable(wav.Kind()).constData(),
                 Printable(wav.FormatName()).constData(), wav.SampleRate(), wav.FileChannels(),

@@ -107,13 +107,13 @@ private Q_SLOTS:
                 QCOMPARE(*verdict, 0);
     }
 
-    // info gives a lossless file's depth, and none for a lossy one, which has no bits a sample.
+    // info gives a lossless file's depth once, and none for a lossy one, which has no bits a sample.
     void infoSaysEachKind_data()
     {
         QTest::addColumn<QString>("format");
         QTest::addColumn<QByteArray>("kind");
         QTest::newRow("flac") << "flac"
-                              << QByteArray("  Kind: FLAC, 16 bit FLAC, 44100 Hz, 2 channels, 16 bits\n");
+                              << QByteArray("  Kind: FLAC, 16 bit FLAC, 44100 Hz, 2 channels\n");
         QTest::newRow("opus") << "opus" << QByteArray("  Kind: Ogg, Opus, 48000 Hz, 2 channels\n");
         QTest::newRow("ogg") << "ogg" << QByteArray("  Kind: Ogg, Vorbis, 44100 Hz, 2 channels\n");
     }

@@ -358,7 +358,7 @@ private Q_SLOTS:
         QCOMPARE(r.exitCode, 0);
         for (const char* line : {"  Kind: MP3, MPEG 1 Layer III, 44100 Hz, mono (1 channel)\n",
                                  "  VBR header: Info, ", "  Tag: ID3v2.3, bytes 0 to 50 (50 bytes)\n",
-                                 "  Kind: WAV, Signed 24 bit PCM, 48000 Hz, 2 channels, 24 bits\n",
+                                 "  Kind: WAV, Signed 24 bit PCM, 48000 Hz, 2 channels\n",
                                  "  Playing time: 0:00 (0.100 s)\n"})
             QVERIFY2(r.out.contains(line), line);
     }
