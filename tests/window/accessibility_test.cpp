@@ -442,8 +442,10 @@ private Q_SLOTS:
         QVERIFY(table->cellAt(1, 0)->text(QAccessible::Description).isEmpty());
     }
 
-    // Tab and Shift+Tab walk the window as it is laid out, the lists included; the lamp, which
-    // does nothing, is passed by.
+    // Tab and Shift+Tab walk the window as it reads, top to bottom and left to right, the lists
+    // included: the arc of buttons beside the input list from the top (the gear and the update
+    // button among them, not after the player), the badge beside the output list before the
+    // player below it, the window's own buttons last; the lamp, which does nothing, is passed by.
     void tabFollowsTheLayout()
     {
         WindowFixture f;
@@ -452,12 +454,20 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(f.dialog.get()));
         using namespace skin_layout;
         QList<QWidget*> expected{f.dialog->InputList()};
-        for (const int id : {kIdAdd, kIdDelete, kIdTagEditor, kIdMp3ToWav, kIdWavToMp3})
+        for (const int id : {kIdAdd, kIdOptions, kIdTagEditor, kIdDelete, kIdWebPageButton, kIdMp3ToWav, kIdWavToMp3})
             expected << f.dialog->Button(id);
         expected << f.dialog->OutputList();
-        for (const int id : {kIdStop, kIdPrevious, kIdPlay, kIdNext, kIdPause, kIdOptions, kIdWebPageButton,
-                             kIdOverviewPage, kIdHelp, kIdMinimize, kIdClose})
+        for (const int id : {kIdOverviewPage, kIdStop, kIdPrevious, kIdPlay, kIdNext, kIdPause, kIdHelp,
+                             kIdMinimize, kIdClose})
             expected << f.dialog->Button(id);
+        // The arc is walked downwards, and the player left to right, as they stand.
+        for (const auto& run : {QList<int>{kIdAdd, kIdOptions, kIdTagEditor, kIdDelete, kIdWebPageButton},
+                                QList<int>{kIdStop, kIdPrevious, kIdPlay, kIdNext, kIdPause}})
+            for (qsizetype i = 1; i < run.size(); ++i) {
+                const QRect before = f.dialog->Button(run[i - 1])->geometry();
+                const QRect after = f.dialog->Button(run[i])->geometry();
+                QVERIFY(run.first() == kIdAdd ? before.top() < after.top() : before.left() < after.left());
+            }
         f.dialog->InputList()->setFocus(Qt::OtherFocusReason);
         QTRY_COMPARE(QApplication::focusWidget(), f.dialog->InputList());
         for (qsizetype i = 1; i <= expected.size(); ++i) {

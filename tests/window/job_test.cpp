@@ -336,12 +336,12 @@ private Q_SLOTS:
             QCOMPARE(f.shell->Opened().size(), opened + 1);
             QCOMPARE(f.shell->Opened().back(), QUrl::fromLocalFile(out));
         }
-        // The keyboard reaches Show after the badge above it.
+        // The keyboard reaches Show after the player beside it.
         f.dialog->show();
         QApplication::setActiveWindow(f.dialog.get());
         QVERIFY(QTest::qWaitForWindowActive(f.dialog.get()));
-        f.dialog->Button(skin_layout::kIdOverviewPage)->setFocus(Qt::TabFocusReason);
-        QTRY_COMPARE(QApplication::focusWidget(), f.dialog->Button(skin_layout::kIdOverviewPage));
+        f.dialog->Button(skin_layout::kIdPause)->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), f.dialog->Button(skin_layout::kIdPause));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(line->Action()));
     }

@@ -263,13 +263,16 @@ void MainWindow::SetTabOrder()
     using namespace skin_layout;
     // The lamp does nothing: the keyboard passes it by.
     Button(kIdInert)->setFocusPolicy(Qt::NoFocus);
+    // As the face reads, top to bottom and left to right: the input list and the arc of its
+    // buttons, the conversion buttons below them, the output list and the badge beside it, the
+    // player and the status line's Show beside it; then the window's own buttons.
     std::vector<QWidget*> order{m_inputList};
-    for (const int id : {kIdAdd, kIdDelete, kIdTagEditor, kIdMp3ToWav, kIdWavToMp3})
+    for (const int id : {kIdAdd, kIdOptions, kIdTagEditor, kIdDelete, kIdWebPageButton, kIdMp3ToWav, kIdWavToMp3})
         order.push_back(Button(id));
     order.push_back(m_outputList);
-    for (const int id : {kIdStop, kIdPrevious, kIdPlay, kIdNext, kIdPause, kIdOptions, kIdWebPageButton, kIdOverviewPage})
+    for (const int id : {kIdOverviewPage, kIdStop, kIdPrevious, kIdPlay, kIdNext, kIdPause})
         order.push_back(Button(id));
-    order.push_back(m_statusLine->Action());  // below the badge; only there while it has a result
+    order.push_back(m_statusLine->Action());  // only there while it has a result
     for (const int id : {kIdHelp, kIdMinimize, kIdClose})
         order.push_back(Button(id));
     for (size_t i = 1; i < order.size(); ++i)
