@@ -33,6 +33,11 @@ private Q_SLOTS:
     {
         if (::geteuid() != 0)
             QSKIP("only root can run the tool as another user under a limit of tasks");
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        // The sanitizers' runtimes start threads of their own (the leak check at exit, the race
+        // detector's background thread), which a limit of one or two tasks refuses.
+        QSKIP("a sanitizer's runtime needs threads of its own");
+#endif
         m_setpriv = QStandardPaths::findExecutable("setpriv");
         m_prlimit = QStandardPaths::findExecutable("prlimit");
         if (m_setpriv.isEmpty() || m_prlimit.isEmpty())
@@ -44,6 +49,9 @@ private Q_SLOTS:
         QVERIFY(WriteSoundFile(Path("long.flac"), Tone(330, 44100, 2, 12.0), SoundFileKind::Flac16));
         for (const char* name : {"short.flac", "long.flac"})
             QVERIFY(QFile::setPermissions(Path(name), QFileDevice::Permissions(0x6666)));
+        // A build in a folder private to root (a checkout in /root) cannot be run by that user.
+        if (const Limited probe = Run({"help"}, 64); probe.exitCode != 0)
+            QSKIP(qPrintable("the tool cannot be run as another user from where it is built: " + probe.err));
     }
 
     void theRunGoesOnWithTheThreadsItHas_data()
