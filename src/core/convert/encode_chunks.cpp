@@ -27,19 +27,23 @@ Result<int64_t> Chunks(const EncodeChunks& run)
     if (run.readAhead)
         ahead.emplace(wav, kAheadChunks * run.chunkFrames, kAheadDepth);
     else
-        input.resize(size_t(run.chunkFrames) * size_t(wav.Channels()));
+        input.resize(size_t(run.readChunks * run.chunkFrames) * size_t(wav.Channels()));
     int64_t framesRead = 0;
+    typename ReadAhead<Sample>::Chunk read;  // what was read and is not encoded yet
     for (;;) {
-        typename ReadAhead<Sample>::Chunk chunk;
-        if (ahead)
-            chunk = ahead->Next();
-        else
-            chunk = {input.data(), wav.ReadFrames(input.data(), run.chunkFrames)};
-        const int64_t n = chunk.frames;
-        if (n < 0)
+        if (ahead) {
+            read = ahead->Next();
+        } else if (read.frames <= 0) {
+            read = {input.data(), wav.ReadFrames(input.data(), run.readChunks * run.chunkFrames)};
+        }
+        if (read.frames < 0)
             return failed(CannotRead(run.named, ahead ? ahead->ErrorText() : wav.ErrorText()));
-        if (n == 0)
+        if (read.frames == 0)
             break;
+        // A read-ahead chunk is encoded whole; a read of several chunks, one chunk at a time.
+        const int64_t n = ahead ? read.frames : std::min(read.frames, run.chunkFrames);
+        const typename ReadAhead<Sample>::Chunk chunk{read.samples, n};
+        read = {read.samples + n * wav.Channels(), read.frames - n};
         if (run.cancelled())
             return failed(QStringLiteral("Conversion of %1 stopped").arg(run.source));
         if constexpr (!std::is_same_v<Sample, int16_t>)

@@ -30,6 +30,9 @@ struct EncodeChunks {
     /// The channels put in the order the format expects before each chunk is encoded; only for
     /// 32-bit and float samples (an MP3, which takes 16-bit ones, is never more than stereo).
     const platform::ChannelPlan* order = nullptr;
+    /// Without read-ahead: chunks read from the source at a time, each then encoded and said
+    /// on its own.
+    int64_t readChunks = 1;
 
     /// How many frames were encoded, or the failure as the log says it. Finish is left to the
     /// caller.

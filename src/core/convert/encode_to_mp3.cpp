@@ -20,6 +20,10 @@
 
 namespace {
 
+// An uncompressed source's samples are read this many MP3 frames' worth at a time: a read
+// system call a frame would cost more than reading the samples does.
+constexpr int64_t kUncompressedChunks = 8;
+
 // "1:05" (minutes unbounded).
 QString MinutesSeconds(int64_t frames, int rate)
 {
@@ -160,8 +164,11 @@ RunResult Transcoder::Encode(const QString& source, const QString& target, const
                                 named,
                                 target,
                                 platform::Mp3Encoder::kChunkFrames,
-                                // Uncompressed sources cost next to nothing to read.
-                                m_readAhead && !uncompressed};
+                                // Uncompressed sources cost next to nothing to read: read where
+                                // they are encoded, several chunks a read.
+                                m_readAhead && !uncompressed,
+                                nullptr,
+                                uncompressed ? kUncompressedChunks : 1};
         const Result<int64_t> encoded = loop.Run();
         if (!encoded)
             return Fail(encoded.Reason());
