@@ -3,6 +3,7 @@
 #include "core/mpeg/frame_header.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 
@@ -31,11 +32,19 @@ constexpr size_t kTagCrc = 154;
 
 uint16_t Crc16(std::span<const uint8_t> bytes, uint16_t crc)
 {
-    for (const uint8_t b : bytes) {
-        crc ^= b;
-        for (int i = 0; i < 8; ++i)
-            crc = (crc & 1) ? uint16_t(crc >> 1 ^ 0xA001) : uint16_t(crc >> 1);
-    }
+    // A byte at a time: what eight steps of the polynomial (0xA001, reflected) do to each value.
+    static constexpr std::array<uint16_t, 256> kTable = [] {
+        std::array<uint16_t, 256> table{};
+        for (unsigned v = 0; v < 256; ++v) {
+            unsigned c = v;
+            for (int i = 0; i < 8; ++i)
+                c = (c & 1) ? (c >> 1 ^ 0xA001) : (c >> 1);
+            table[v] = uint16_t(c);
+        }
+        return table;
+    }();
+    for (const uint8_t b : bytes)
+        crc = uint16_t(crc >> 8 ^ kTable[(crc ^ b) & 0xFF]);
     return crc;
 }
 
