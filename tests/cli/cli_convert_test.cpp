@@ -179,20 +179,39 @@ private Q_SLOTS:
     }
 
     // Sources of three folders that want one target get it in the order they were given, the
-    // later ones the next free names, however the batch's other kinds fall around them.
+    // later ones the next free names, however the batch's other kinds fall around them; a
+    // source named as a free name is one of them.
+    void sourcesWantingOneTargetTakeItInTheirOrder_data()
+    {
+        QTest::addColumn<QStringList>("sources");
+        QTest::addColumn<QStringList>("targets");
+        QTest::newRow("one name") << QStringList{"c/x.wav", "a/x.wav", "d/x.flac"}
+                                  << QStringList{"x.mp3", "x (2).mp3", "x (3).mp3"};
+        QTest::newRow("a free name first") << QStringList{"c/x (2).wav", "a/X.wav", "d/x.flac"}
+                                           << QStringList{"x (2).mp3", "X.mp3", "x (3).mp3"};
+    }
     void sourcesWantingOneTargetTakeItInTheirOrder()
     {
+        QFETCH(QStringList, sources);
+        QFETCH(QStringList, targets);
         QVERIFY(QDir().mkpath(Root() + "/in/d"));
-        const QStringList sources{Root() + "/in/c/x.wav", Root() + "/in/a/x.wav", Root() + "/in/d/x.wav"};
         const double seconds[] = {0.3, 1.2, 2.4};
-        for (int i = 0; i < 3; ++i)
-            QVERIFY(WriteBytes(sources[i], MakeWav(Tone(440, 44100, 1, seconds[i]))));
-        const CliResult r = Cli(QStringList{"convert", "--jobs", "2", "--output-dir", Root() + "/one"} + sources
-                                + QStringList{Root() + "/in/c/tune.mp3"});
+        QStringList args{"convert", "--jobs", "2", "--output-dir", Root() + "/one"};
+        for (int i = 0; i < 3; ++i) {
+            const Pcm tone = Tone(440, 44100, 1, seconds[i]);
+            const QString path = Root() + "/in/" + sources[i];
+            QVERIFY(path.endsWith(".wav") ? WriteBytes(path, MakeWav(tone))
+                                          : WriteSoundFile(path, tone, SoundFileKind::Flac16));
+            args << path;
+        }
+        const CliResult r = Cli(args + QStringList{Root() + "/in/c/tune.mp3"});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out, QByteArray("4 converted, 0 failed, 0 skipped\n"));
-        QCOMPARE(FilesBelow(Root() + "/one"), (QStringList{"tune.wav", "x (2).mp3", "x (3).mp3", "x.mp3"}));
-        const QStringList targets{"x.mp3", "x (2).mp3", "x (3).mp3"};
+        QStringList all = targets + QStringList{"tune.wav"};
+        all.sort();
+        QStringList made = FilesBelow(Root() + "/one");
+        made.sort();
+        QCOMPARE(made, all);
         for (int i = 0; i < 3; ++i) {
             const Pcm decoded = DecodeMp3(Root() + "/one/" + targets[i]);
             const double length = double(decoded.Frames()) / decoded.rate;

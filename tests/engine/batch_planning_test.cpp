@@ -168,6 +168,32 @@ private Q_SLOTS:
             QVERIFY2(!plan.reserved.Holds(folder.filePath(name)), qPrintable(name));
     }
 
+    // Which targets a listed batch claims: those whose stem two sources share, in any case, the
+    // free names ("x (2)") counting as their stem.
+    void aListedPlanKnowsWhichNamesTwoSourcesShare_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("two folders, one name") << "x.mp3" << true;
+        QTest::newRow("its free name") << "x (2).mp3" << true;
+        QTest::newRow("a name given once") << "z.mp3" << false;
+        QTest::newRow("a source named as a free name") << "y (2).mp3" << false;
+        QTest::newRow("in another case, inner dots kept") << "song.LIVE.mp3" << true;
+        QTest::newRow("a stem only as a prefix") << "Song.mp3" << false;
+        QTest::newRow("numbered twice") << "w (2) (3).mp3" << true;
+    }
+    void aListedPlanKnowsWhichNamesTwoSourcesShare()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, shared);
+        auto items = std::make_shared<ListedItems>();
+        for (const char* path : {"a/x.wav", "b/x.flac", "y (2).wav", "z.wav", "Song.live.wav", "b/SONG.live.flac",
+                                 "w.wav", "c/w (4).wav"})
+            items->Add(path, Conversion::ToMp3, {}, {});
+        const BatchPlan plan = PlanListedBatch(items, {});
+        QCOMPARE(plan.listed->NameShared(target), shared);
+    }
+
     void itemsKeepTheirIdsTargetsAndTracks()
     {
         auto track = std::make_shared<const CueTrack>();

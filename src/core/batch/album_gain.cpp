@@ -41,11 +41,11 @@ QString AlbumGains::AlbumOf(const QString& source)
     return QStringLiteral("album\n%1\n%2").arg(artist, album);
 }
 
-AlbumGains::AlbumGains(std::vector<QString> albums) : m_albumOf(std::move(albums))
+AlbumGains::AlbumGains(std::vector<uint32_t> albums) : m_albumOf(std::move(albums))
 {
-    std::map<QString, size_t> counts;
-    for (const QString& album : m_albumOf)
-        if (!album.isEmpty())
+    std::map<uint32_t, size_t> counts;
+    for (const uint32_t album : m_albumOf)
+        if (album != 0)
             ++counts[album];
     for (const auto& [album, count] : counts)
         if (count > 1 && count <= kMostTracks)

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 #include <map>
 #include <memory>
 #include <mutex>
@@ -37,9 +39,10 @@ public:
     /// gain, and their measurements are not kept (each takes a few hundred kilobytes).
     static constexpr size_t kMostTracks = 100;
 
-    /// albums: the album of each file of the batch by its place in the plan; empty for a file
-    /// that belongs to none. An album of one file is no album, nor one of more than kMostTracks.
-    explicit AlbumGains(std::vector<QString> albums);
+    /// albums: the album of each file of the batch by its place in the plan, each album a number
+    /// of its own (AlbumOf's names told apart); 0 for a file that belongs to none. An album of
+    /// one file is no album, nor one of more than kMostTracks.
+    explicit AlbumGains(std::vector<uint32_t> albums);
 
     /// Outputs that may wait at once, each with its temporary file open and named in the table
     /// a termination signal empties (which has room for these beside every worker's own files).
@@ -72,7 +75,7 @@ private:
     void LetGoOf(const Album& album);
 
     std::mutex m_mutex;
-    std::vector<QString> m_albumOf;     // by plan index
-    std::map<QString, Album> m_albums;  // the albums still to be complete; guarded by m_mutex
+    std::vector<uint32_t> m_albumOf;     // by plan index: a few bytes a file of a large batch
+    std::map<uint32_t, Album> m_albums;  // the albums still to be complete; guarded by m_mutex
     size_t m_waiting = 0;               // room taken by the albums waiting; guarded by m_mutex
 };

@@ -154,20 +154,17 @@ void BatchRunner::Run()
     if (m_plan.options.ReplayGain() != 0) {
         // Which files make an album is known before the first one is converted, so that the
         // album's last file can tell.
-        std::vector<QString> albums;
+        // Each album by a number: a batch of many files holds no name a file.
+        std::vector<uint32_t> albums;
         albums.reserve(total);
-        // One copy of each album's name, shared by its files: a batch of many files in few
-        // folders would otherwise hold a name a file.
-        std::set<QString> names;
+        std::map<QString, uint32_t> numbers;
         // The tracks of one album image are one album, whatever the image's own tags say.
         for (size_t i = 0; i < total; ++i) {
             const BatchPlan::Item item = m_items->At(i);
             QString album = !Measured(item.conversion) || m_cancel ? QString()
                             : item.track ? QStringLiteral("image\n") + item.track->file
                                          : AlbumGains::AlbumOf(item.source);
-            if (!album.isEmpty())
-                album = *names.insert(std::move(album)).first;
-            albums.push_back(std::move(album));
+            albums.push_back(album.isEmpty() ? 0 : numbers.try_emplace(album, uint32_t(numbers.size() + 1)).first->second);
         }
         m_albumGains = std::make_unique<AlbumGains>(std::move(albums));
     }
@@ -276,7 +273,10 @@ std::optional<BatchRunner::Planned> BatchRunner::NextFile()
             continue;
         }
         const QString target = FreeTarget(wanted, m_claimed, &m_plan.reserved);
-        m_claimed.Claim(target);
+        // A target no later file can want needs no claim: a batch of many files keeps only those
+        // that could collide (a name by tags, a free name given, a name two sources share).
+        if (byTags || target != wanted || m_items->NameShared(QFileInfo(target).fileName()))
+            m_claimed.Claim(target);
         if (item.conversion == Conversion::ToWav)
             WriteLogStrings("Convert %s to %s", source, target);
         const bool ownFolder = (keptTree && !byTags) || !platform::IsSameFile(QFileInfo(target).absolutePath(), folder);

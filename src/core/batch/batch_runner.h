@@ -73,6 +73,13 @@ public:
     virtual BatchPlan::Item At(size_t index) const = 0;
     /// How the item is named in messages: its source, or a track's "SHEET (track N)".
     virtual QString ListedAs(size_t index) const { return At(index).source; }
+    /// Whether two of the items may want a target named name without a naming pattern: their
+    /// names share its stem (TargetStem), in any case. The batch claims the other targets not.
+    virtual bool NameShared(const QString& name) const
+    {
+        (void)name;
+        return true;
+    }
 };
 
 /// The answer to whether an existing target is replaced; the "all" answers hold for the rest of

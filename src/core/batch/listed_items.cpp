@@ -1,5 +1,7 @@
 #include "core/batch/listed_items.h"
 
+#include "core/batch/targets.h"
+
 #include <algorithm>
 #include <array>
 
@@ -61,6 +63,38 @@ void ListedItems::Order()
     m_names.shrink_to_fit();
     m_folders.shrink_to_fit();
     m_folderIndex = {};
+    // Which targets two sources can want: a digest a source, for a moment; those met twice kept.
+    std::vector<size_t> stems;
+    stems.reserve(m_records.size());
+    for (const Record& record : m_records)
+        stems.push_back(StemDigest(QStringView(m_names.data() + record.name, qsizetype(record.length))));
+    std::sort(stems.begin(), stems.end());
+    for (size_t i = 1; i < stems.size(); ++i)
+        if (stems[i] == stems[i - 1] && (m_sharedStems.empty() || m_sharedStems.back() != stems[i]))
+            m_sharedStems.push_back(stems[i]);
+}
+
+size_t ListedItems::StemDigest(QStringView name)
+{
+    // The free names a batch gives ("x (2).mp3" beside x.mp3) are what a source "x (2).wav" wants
+    // too: a stem counts without its numbers. Two stems that share a digest but not their letters
+    // are only claimed needlessly.
+    QStringView stem = TargetStem(name);
+    for (;;) {
+        qsizetype digits = stem.size() - 1;
+        while (digits > 0 && stem[digits - 1].isDigit() && stem[digits - 1].unicode() < 128)
+            --digits;
+        if (!stem.endsWith(QLatin1Char(')')) || digits == stem.size() - 1 || digits < 2
+            || !stem.first(digits).endsWith(QLatin1String(" (")))
+            break;
+        stem = stem.first(digits - 2);
+    }
+    return qHash(stem.toString().toCaseFolded(), 0);
+}
+
+bool ListedItems::NameShared(const QString& name) const
+{
+    return std::binary_search(m_sharedStems.begin(), m_sharedStems.end(), StemDigest(name));
 }
 
 QString ListedItems::PathOf(const Record& record) const

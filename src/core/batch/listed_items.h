@@ -29,6 +29,7 @@ public:
     size_t Count() const override { return m_records.size(); }
     BatchPlan::Item At(size_t index) const override;
     QString ListedAs(size_t index) const override;
+    bool NameShared(const QString& name) const override;
 
 private:
     struct Folder {
@@ -49,10 +50,12 @@ private:
     };
     uint32_t FolderOf(QString prefix, const QString& targetFolder, const QString& outputFolder);
     QString PathOf(const Record& record) const;
+    static size_t StemDigest(QStringView name);
 
     std::vector<Folder> m_folders;
     std::vector<Record> m_records;
     std::vector<char16_t> m_names;
     std::vector<Track> m_tracks;
     QHash<QString, uint32_t> m_folderIndex;  // while listing
+    std::vector<size_t> m_sharedStems;       // sorted digests of the stems two sources share (Order)
 };

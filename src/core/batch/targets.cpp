@@ -61,10 +61,15 @@ std::optional<QString> PatternTargetName(const QString& source, Conversion conve
 
 QString TargetName(const QString& source, Conversion conversion)
 {
-    // The last extension gives way: Song.flac becomes Song.mp3, Song.live.wav Song.live.mp3.
     const QString name = QFileInfo(source).fileName();
+    return TargetStem(name).toString() + TargetExtension(conversion);
+}
+
+QStringView TargetStem(QStringView name)
+{
+    // The last extension gives way: Song.flac becomes Song.mp3, Song.live.wav Song.live.mp3.
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return (dot > 0 ? name.left(dot) : name) + TargetExtension(conversion);
+    return dot > 0 ? name.left(dot) : name;
 }
 
 std::optional<QString> TrackTargetName(const CueTrack& track, Conversion conversion, const QString& pattern,

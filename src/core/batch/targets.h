@@ -14,6 +14,9 @@
 /// base name with the conversion's extension. Empty folder when the source's folder is unknown.
 QString TargetFolder(const QString& source, const OutputSettings& options);
 QString TargetName(const QString& source, Conversion conversion);
+/// What a target named after its source keeps of the source's file name, and what two such
+/// names share when they can be one target: Song.live.wav and Song.live.mp3 give Song.live.
+QStringView TargetStem(QStringView name);
 /// The target's name by a naming pattern (see name_pattern.h) and the source's tags, relative to
 /// the target folder and with the conversion's extension; nullopt when the pattern is empty, or
 /// when a tag it uses is missing: then notes is given a warning naming the field (logged too).
