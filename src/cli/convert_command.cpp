@@ -26,6 +26,7 @@
 #include <QFileInfo>
 
 #include <climits>
+#include <malloc.h>
 #include <memory>
 #include <cstdio>
 #include <cstring>
@@ -401,6 +402,9 @@ int RunConvert(const QStringList& args)
     if (parser.isSet(copyCover))
         plan.options.SetCopyCover(1);
     plan.diagnostics = parser.isSet(verbose) ? stderr : nullptr;  // standard output is for the summary
+    // What listing took and no longer needs goes back to the system before the workers start:
+    // they allocate in arenas of their own, where the pages left free here would not serve them.
+    malloc_trim(0);
     // Existing targets are kept unless --overwrite; each is reported as skipped.
     ProgressLine line(QStringLiteral("Converting"));
     BatchTerminal terminal(model, line, parser.isSet(quiet));
