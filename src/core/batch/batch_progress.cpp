@@ -17,7 +17,13 @@ void BatchProgress::SetPercent(int index, int percent)
 {
     if (index < 0 || index >= FileCount() || m_done[size_t(index)])
         return;
-    m_percent[size_t(index)] = std::clamp(percent, 0, 100);
+    Set(size_t(index), std::clamp(percent, 0, 100));
+}
+
+void BatchProgress::Set(size_t index, int percent)
+{
+    m_weighted += m_sizes[index] * (percent - m_percent[index]);
+    m_percent[index] = percent;
 }
 
 void BatchProgress::SetDone(int index)
@@ -25,7 +31,7 @@ void BatchProgress::SetDone(int index)
     if (index < 0 || index >= FileCount() || m_done[size_t(index)])
         return;
     m_done[size_t(index)] = true;
-    m_percent[size_t(index)] = 100;
+    Set(size_t(index), 100);
     ++m_filesDone;
 }
 
@@ -39,15 +45,13 @@ double BatchProgress::Fraction() const
 {
     if (m_total == 0)
         return 1.0;
-    double done = 0;
-    for (size_t i = 0; i < m_sizes.size(); ++i)
-        done += double(m_sizes[i]) * m_percent[i] / 100.0;
-    return std::clamp(done / double(m_total), 0.0, 1.0);
+    return std::clamp(double(m_weighted) / (100.0 * double(m_total)), 0.0, 1.0);
 }
 
 int BatchProgress::Percent() const
 {
-    return int(std::floor(Fraction() * 100.0 + 1e-9));  // 0.58 × 100 is 57.999…
+    // Whole numbers throughout: 0.58 × 100 is never 57.999… here.
+    return m_total == 0 ? 100 : int(std::clamp<int64_t>(m_weighted / m_total, 0, 100));
 }
 
 std::optional<int64_t> BatchProgress::SecondsLeft(double elapsedSeconds) const

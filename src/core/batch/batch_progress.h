@@ -33,7 +33,12 @@ private:
     std::vector<int64_t> m_sizes;
     std::vector<int> m_percent;  // 0 to 100 per file; 100 when done
     std::vector<bool> m_done;
+    /// Sets a file's percent, keeping m_weighted: a batch of many files is not summed again at
+    /// every report.
+    void Set(size_t index, int percent);
+
     int64_t m_total = 0;
+    int64_t m_weighted = 0;  // each file's size × its percent, summed
     int m_filesDone = 0;
 };
 
