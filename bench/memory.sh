@@ -75,8 +75,8 @@ for label, kib, secs in rows:
 if sys.argv[2] and worst:
     ratio, label, kib, median, b, bm = worst
     with open(sys.argv[2], "a") as out:
-        out.write(f"peak memory of a batch, highest 10,000-file shape ({label.split(',')[0]}) "
-                  f"against 1,000 files; Ratio: of the peaks\tconvert --jobs 2, 10,000 files\t"
-                  f"convert --jobs 2, 1,000 files\t{median:.6f}\t{bm:.6f}\t{ratio:.3f}\t"
-                  f"{kib / 1024:.1f}\t{b / 1024:.1f}\n")
+        shape = label.rsplit(", ", 1)[0].replace("10,000 ", "", 1)
+        out.write(f"peak memory, 10,000 short WAV ({shape}, the highest shape) against 1,000; Ratio of the peaks\t"
+                  f"convert --jobs 2, 10,000 files\tconvert --jobs 2, 1,000 files\t{median:.6f}\t{bm:.6f}\t"
+                  f"{ratio:.3f}\t{kib / 1024:.1f}\t{b / 1024:.1f}\n")
 PY
