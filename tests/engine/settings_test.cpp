@@ -197,6 +197,20 @@ private Q_SLOTS:
         InitLog();
     }
 
+    // The key is made once; every run after that finds it by reading, without locking the
+    // store (a lock file written to disk and removed, at every start of the command line).
+    void settingsKeyIsMadeOnceThenOnlyRead()
+    {
+        const uint64_t locks = RegistryStoreLocks();
+        CreateSettingsKey();
+        QCOMPARE(RegistryStoreLocks(), locks + 1);
+        QVERIFY(ReadStoredKey(QStringLiteral("Software\\Quorbel\\Wendrake")));
+        for (int i = 0; i < 3; ++i)
+            CreateSettingsKey();
+        QCOMPARE(RegistryStoreLocks(), locks + 1);
+        QVERIFY(LoadEncoderSettings());
+    }
+
     void freshAccountGetsTheDefaults()
     {
         CreateSettingsKey();

@@ -69,6 +69,7 @@ StoreCache& Cache()
 }
 
 std::atomic<uint64_t> g_parses{0};
+std::atomic<uint64_t> g_locks{0};
 
 // The store as its file holds it: empty when there is no file; failed, saying why, when it is
 // damaged.
@@ -139,6 +140,7 @@ Result<Stored> Modify(const std::function<bool(RegHive&)>& change)
         return fails(QStringLiteral("the folder %1 cannot be made").arg(folder));
     QLockFile lock(file + QStringLiteral(".lock"));
     lock.setStaleLockTime(30000);
+    ++g_locks;
     if (!lock.tryLock(kLockTimeoutMs))
         return fails(lock.error() == QLockFile::LockFailedError
                          ? QStringLiteral("%1 is being written by another program").arg(file)
@@ -187,6 +189,11 @@ LONG CodeOf(const Result<Stored>& stored)
 uint64_t RegistryStoreParses()
 {
     return g_parses;
+}
+
+uint64_t RegistryStoreLocks()
+{
+    return g_locks;
 }
 
 QString RegistryFilePath()

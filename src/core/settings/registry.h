@@ -30,6 +30,9 @@ constexpr uint32_t KEY_ALL_ACCESS = 0xF003F;
 QString RegistryFilePath();
 /// How many times a store was parsed in this process (for tests and the benchmark).
 uint64_t RegistryStoreParses();
+/// How many times the store was locked to be changed in this process (for tests): a lock costs a
+/// lock file written to disk and removed.
+uint64_t RegistryStoreLocks();
 
 /// The values of a key under HKEY_CURRENT_USER, or why there are none: the key is missing, or
 /// the store is damaged (it reads as empty).

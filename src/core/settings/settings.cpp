@@ -181,6 +181,10 @@ QList<const setting_values::Number*> StoredNumbers()
 
 void CreateSettingsKey()
 {
+    // Read first, without the store's lock: taking it costs a lock file written to disk and
+    // removed, and the key is there on every run but the first.
+    if (ReadStoredKey(kSettingsKey))
+        return;
     static_cast<void>(CreateStoredKey(kSettingsKey));  // a store that cannot be made leaves the defaults
 }
 
