@@ -386,6 +386,7 @@ int RunConvert(const QStringList& args)
     }
 
     listing.reset();
+    paths = QStringList();  // those read by --files-from have no other owner
     BatchSettings settings;
     settings.direction = direction;
     settings.options = options;
