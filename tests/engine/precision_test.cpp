@@ -120,6 +120,55 @@ private Q_SLOTS:
             QCOMPARE(read[i], int32_t(uint32_t(samples[i]) << 8));
     }
 
+    // A source of up to 16 bits is read as 16-bit samples straight from its decoder (libsndfile's
+    // for WAV and AIFF, the 32-bit integers' top half for the others): the very samples the file
+    // holds, the same as from 32-bit reads, in pieces of any size.
+    void sixteenBitSourcesReadAsTheyAre_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("16-bit WAV") << "wav16";
+        QTest::newRow("8-bit WAV") << "wav8";
+        QTest::newRow("16-bit AIFF") << "aiff";
+        QTest::newRow("16-bit FLAC") << "flac";
+    }
+    void sixteenBitSourcesReadAsTheyAre()
+    {
+        QFETCH(QString, kind);
+        const Pcm tone = Tone(997, kRate, 2, 0.3, 20000);
+        const QString path = Path("sixteen." + kind);
+        if (kind == "wav8") {
+            QByteArray bytes;
+            for (const int16_t v : tone.samples)
+                bytes.append(char(uint8_t((v >> 8) + 128)));  // 8-bit WAV samples are unsigned
+            QVERIFY(WriteBytes(path, MakeWavOf(kRate, 2, kWavePcm, 8, bytes)));
+        } else if (kind == "wav16") {
+            QVERIFY(WriteBytes(path, MakeWav(tone)));
+        } else {
+            QVERIFY(WriteSoundFile(path, tone, kind == "aiff" ? SoundFileKind::Aiff : SoundFileKind::Flac16));
+        }
+        platform::AudioSourceReader narrow, wide;
+        QVERIFY(narrow.Open(path));
+        QVERIFY(wide.Open(path));
+        QCOMPARE(narrow.SourcePrecision(), platform::AudioSourceReader::Precision::Int16);
+        std::vector<int16_t> samples;
+        std::vector<int32_t> wideSamples;
+        for (int64_t piece = 1;; piece = piece * 3 + 1) {
+            std::vector<int16_t> a(size_t(piece * 2));
+            std::vector<int32_t> b(size_t(piece * 2));
+            const int64_t n = narrow.ReadFrames(a.data(), piece);
+            QCOMPARE(wide.ReadFrames(b.data(), piece), n);
+            if (n <= 0)
+                break;
+            samples.insert(samples.end(), a.begin(), a.begin() + n * 2);
+            wideSamples.insert(wideSamples.end(), b.begin(), b.begin() + n * 2);
+        }
+        QCOMPARE(samples.size(), tone.samples.size());
+        for (size_t i = 0; i < samples.size(); ++i) {
+            QCOMPARE(int32_t(samples[i]), wideSamples[i] >> 16);
+            QCOMPARE(samples[i], kind == "wav8" ? int16_t(tone.samples[i] & ~0xFF) : tone.samples[i]);
+        }
+    }
+
     // Float samples keep their level: none is scaled by the file's peak, none beyond full scale
     // wraps around.
     void floatSamplesKeepTheirLevelAndClip()

@@ -187,10 +187,11 @@ int64_t AudioSourceReader::ReadFrames(int16_t* buffer, int64_t frameCount)
 {
     if (SourcePrecision() == Precision::Float)
         return ReadFloatAs(buffer, frameCount);
-    m_intScratch.resize(size_t(frameCount * m_channels));
-    const int64_t n = ReadFrames(m_intScratch.data(), frameCount);
-    for (int64_t i = 0; i < n * m_channels; ++i)
-        buffer[i] = int16_t(m_intScratch[size_t(i)] >> 16);
+    if (!m_decoder)
+        return -1;
+    const int64_t n = m_decoder->Read(buffer, frameCount);
+    if (n < 0)
+        m_error = m_decoder->ErrorText();
     return n;
 }
 

@@ -101,7 +101,6 @@ private:
     SourceType m_type = SourceType::Unknown;
     int m_channels = 0;
     int m_rate = 0;
-    std::vector<int32_t> m_intScratch;  // 16-bit reads of integer sources
     std::vector<float> m_scratch;       // a float source read as integers
     std::vector<float> m_mixScratch;    // the file's channels before the mix down to stereo
     std::vector<float> m_resampled;     // output of the upsampler not yet delivered

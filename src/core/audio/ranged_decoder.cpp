@@ -21,6 +21,7 @@ public:
 
     int64_t Read(int32_t* buffer, int64_t frames) override { return ReadAs(buffer, frames); }
     int64_t Read(float* buffer, int64_t frames) override { return ReadAs(buffer, frames); }
+    int64_t Read(int16_t* buffer, int64_t frames) override { return ReadAs(buffer, frames); }
 
     bool Rewind() override
     {

@@ -159,6 +159,11 @@ public:
     {
         return Checked(sf_readf_float(m_file, buffer, frames));
     }
+    // Straight into 16 bits: no conversion to 32 and back.
+    int64_t Read(int16_t* buffer, int64_t frames) override
+    {
+        return Checked(sf_readf_short(m_file, buffer, frames));
+    }
     bool Rewind() override { return sf_seek(m_file, 0, SEEK_SET) >= 0; }
     bool Seek(int64_t frame) override { return sf_seek(m_file, sf_count_t(frame), SEEK_SET) == frame; }
 

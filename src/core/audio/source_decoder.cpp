@@ -17,4 +17,13 @@ int64_t SourceDecoder::Read(int32_t* buffer, int64_t frames)
     return n;
 }
 
+int64_t SourceDecoder::Read(int16_t* buffer, int64_t frames)
+{
+    m_intScratch.resize(size_t(frames * m_facts.channels));
+    const int64_t n = Read(m_intScratch.data(), frames);
+    for (int64_t i = 0; i < n * m_facts.channels; ++i)
+        buffer[i] = int16_t(m_intScratch[size_t(i)] >> 16);
+    return n;
+}
+
 }  // namespace platform

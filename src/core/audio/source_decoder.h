@@ -41,6 +41,8 @@ public:
     /// full 32-bit scale; floats within ±1 for full scale (a float source may go beyond).
     virtual int64_t Read(int32_t* buffer, int64_t frames);
     virtual int64_t Read(float* buffer, int64_t frames) = 0;
+    /// For a source of up to 16 bits: its samples as they are (the top half of Read's integers).
+    virtual int64_t Read(int16_t* buffer, int64_t frames);
     virtual bool Rewind() = 0;
     /// Moves to a frame, sample-exact; false when it cannot (a decoder that goes nowhere but to
     /// its start), and then it is rewound before it is read again.
@@ -52,6 +54,7 @@ protected:
 
 private:
     std::vector<float> m_scratch;
+    std::vector<int32_t> m_intScratch;
 };
 
 // Each opens path, or fails saying why it cannot.
