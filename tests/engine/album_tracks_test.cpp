@@ -4,6 +4,7 @@
 #include "core/batch/folder_sheets.h"
 #include "core/batch/folder_sources.h"
 #include "core/batch/listed_tracks.h"
+#include "core/batch/targets.h"
 #include "core/convert/original_removal.h"
 #include "core/io/output_file.h"
 #include "support/audio.h"
@@ -135,6 +136,40 @@ private Q_SLOTS:
         QCOMPARE((std::vector<int>{listed[0].track->imageTracks, listed[1].track->imageTracks,
                                    listed[2].track->imageTracks}),
                  (std::vector<int>{2, 2, 1}));
+    }
+
+    // A list shows the title as the sheet has it; only the file it converts to is named safely
+    // for a file system.
+    void aTrackIsShownByItsTitleAndItsFileNamedSafely_data()
+    {
+        QTest::addColumn<QByteArray>("title");  // as the sheet writes it
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("a colon") << QByteArray("Middle: Part") << "02 - Middle: Part" << "02 - Middle_ Part.mp3";
+        QTest::newRow("a slash") << QByteArray("AC/DC") << "02 - AC/DC" << "02 - AC_DC.mp3";
+        QTest::newRow("a trailing dot") << QByteArray("R.E.M.") << "02 - R.E.M." << "02 - R.E.M_.mp3";
+        QTest::newRow("markup") << QByteArray("<b>Bold</b>") << "02 - <b>Bold</b>" << "02 - _b_Bold__b_.mp3";
+        QTest::newRow("no title") << QByteArray() << "02 - Track" << "02 - Track.mp3";
+    }
+    void aTrackIsShownByItsTitleAndItsFileNamedSafely()
+    {
+        QFETCH(QByteArray, title);
+        QFETCH(QString, shown);
+        QFETCH(QString, file);
+        QVERIFY(WriteTone(Path("a.wav"), 4));
+        QByteArray sheet = "FILE \"a.wav\" WAVE\n TRACK 01 AUDIO\n  TITLE \"One\"\n  INDEX 01 00:00:00\n"
+                           " TRACK 02 AUDIO\n";
+        if (!title.isEmpty())
+            sheet += "  TITLE \"" + title + "\"\n";
+        QVERIFY(WriteBytes(Path("titles.cue"), sheet + "  INDEX 01 00:02:00\n"));
+        const auto tracks = ListedTracksOf(Path("titles.cue"));
+        QVERIFY(tracks);
+        QVERIFY2(*tracks, qPrintable(tracks->Reason()));
+        const ListedTrack& listed = (**tracks)[1];
+        QCOMPARE(listed.name, shown);
+        RunNotes notes;
+        QCOMPARE(TrackTargetName(*listed.track, Conversion::ToMp3, QString(), notes), std::optional<QString>(file));
+        QVERIFY(notes.empty());
     }
 
     // A FLAC rip that carries its CD's CUESHEET block (cut points, no titles): its tracks, cut

@@ -13,6 +13,7 @@
 #include "ui/skin/skin_list_view.h"
 #include "window_fixture.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
@@ -79,6 +80,32 @@ private Q_SLOTS:
         QCOMPARE(model.rowCount(), 3);
         QCOMPARE(f.messages->Texts(),
                  QStringList{QStringLiteral("The file %1 is already in the list.").arg(sheet)});
+    }
+
+    // A row shows the title as the sheet has it, as plain text with its control codes made
+    // visible; the file it converts to is named safely for a file system.
+    void aTrackRowShowsTheSheetsTitle()
+    {
+        WindowFixture f;
+        QVERIFY(WriteBytes(f.Folder() + "/image.wav", MakeWav(Tone(440, kRate, 1, 4))));
+        QVERIFY(WriteBytes(f.Folder() + "/album.cue",
+                           "FILE \"image.wav\" WAVE\n TRACK 01 AUDIO\n  TITLE \"Middle: Part\"\n  INDEX 01 00:00:00\n"
+                           " TRACK 02 AUDIO\n  TITLE \"<b>Bold</b> \x1b[31mred\"\n  INDEX 01 00:02:00\n"));
+        QCOMPARE(f.lists.AddFileEntry(f.Folder() + "/album.cue"), 1);
+        QCOMPARE(Names(f.lists.InputModel()),
+                 (QStringList{"01 - Middle: Part", QStringLiteral("02 - <b>Bold</b> \x1b[31mred")}));
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(f.dialog->InputList());
+        QVERIFY(list && list->tableInterface());
+        QCOMPARE(list->tableInterface()->cellAt(1, 0)->text(QAccessible::Name),
+                 QStringLiteral("02 - <b>Bold</b> \\x1b[31mred"));
+        f.dialog->InputList()->selectAll();
+        f.conversions.EncoderConfig().outputFormat = 1;  // FLAC
+        f.conversions.OutputOptions().SetOutputOpt(kOutputToFolder);
+        f.conversions.OutputOptions().SetOutputPath(f.Folder() + "/out");
+        f.conversions.WavToMp3();
+        QVERIFY(WaitForJob(*f.dialog));
+        QCOMPARE(QDir(f.Folder() + "/out").entryList(QDir::Files, QDir::Name),
+                 (QStringList{"01 - Middle_ Part.flac", "02 - _b_Bold__b_ _[31mred.flac"}));
     }
 
     void aSheetThatCannotBeUsedIsRefusedWithItsReason()

@@ -3,8 +3,6 @@
 
 #include "core/audio/audio_kinds.h"
 #include "core/audio/audio_source_reader.h"
-#include "core/batch/name_pattern.h"
-#include "core/tags/tag_transfer.h"
 
 #include <QFileInfo>
 
@@ -32,10 +30,7 @@ ListedTrack Listed(const QString& sheet, CueTrack track, const ImageLength& imag
 {
     ListedTrack listed;
     listed.listedAs = TrackListedAs(sheet, track.number);
-    CarriedTags tags;
-    tags.properties = track.tags;
-    listed.name = ExpandNamePattern(QString::fromLatin1(kCueTrackNaming), tags)
-                      .ValueOr(QStringLiteral("%1").arg(track.number, 2, 10, QLatin1Char('0')));
+    listed.name = TrackShownName(track);
     if (image.frames > 0) {
         // Cut where the conversion cuts it: INDEX times in CD frames, at the image's own rate.
         const int64_t first = track.start * image.rate / kCueFramesPerSecond;
@@ -49,6 +44,20 @@ ListedTrack Listed(const QString& sheet, CueTrack track, const ImageLength& imag
 }
 
 }  // namespace
+
+QString TrackShownName(const CueTrack& track)
+{
+    // Numbered as its target is ("3/12" is track 3), so that a row and its file read alike.
+    const QStringList numbers = track.tags.value(QStringLiteral("TRACKNUMBER"));
+    bool stated = false;
+    const int statedNumber = numbers.isEmpty() ? 0 : numbers.first().section(u'/', 0, 0).trimmed().toInt(&stated);
+    const int number = stated && statedNumber >= 0 ? statedNumber : track.number;
+    const QStringList titles = track.tags.value(QStringLiteral("TITLE"));
+    const QString title = titles.isEmpty() ? QString() : titles.first().trimmed();
+    return QStringLiteral("%1 - %2")
+        .arg(number, 2, 10, QLatin1Char('0'))
+        .arg(title.isEmpty() ? QStringLiteral("Track") : title);
+}
 
 QString TrackListedAs(const QString& sheet, int number)
 {

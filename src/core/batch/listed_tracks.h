@@ -15,7 +15,8 @@
 struct ListedTrack {
     /// "SHEET (track N)": the entry's key among the listed files, and its name in messages.
     QString listedAs;
-    /// "02 - Title": the list's name for it, the one its target takes without a naming pattern.
+    /// "02 - Title": the list's name for it, with the title as the sheet has it; the target that
+    /// takes this name without a naming pattern has it made safe for a file system.
     QString name;
     /// Its playing time in whole seconds; -1 when the image does not say how long it is.
     int64_t seconds = -1;
@@ -23,6 +24,10 @@ struct ListedTrack {
     int64_t bytes = -1;
     std::shared_ptr<const CueTrack> track;
 };
+
+/// How a list shows a track: "02 - Middle Part" ("02 - Track" without a title), the number and
+/// title as its sheet gives them, not made safe for a file system.
+QString TrackShownName(const CueTrack& track);
 
 /// How the entry of a track of sheet is known: "SHEET (track N)".
 QString TrackListedAs(const QString& sheet, int number);

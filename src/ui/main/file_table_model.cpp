@@ -2,6 +2,8 @@
 
 #include "ui/main/file_entry.h"
 
+#include "core/base/text.h"
+
 FileTableModel::FileTableModel(QStringList headings, QObject* parent)
     : QAbstractTableModel(parent), m_headings(std::move(headings))
 {
@@ -38,6 +40,8 @@ QVariant FileTableModel::data(const QModelIndex& index, int role) const
     const int row = index.row();
     switch (role) {
     case Qt::DisplayRole: return CellText(row, index.column());
+    // A reader hears a name as the row paints it: a control code made visible, never sent raw.
+    case Qt::AccessibleTextRole: return platform::EscapedControls(CellText(row, index.column()));
     case list_roles::Path: return PathAt(row);
     case list_roles::Progress: return ProgressAt(row);
     case list_roles::Mark: return int(MarkAt(row));
