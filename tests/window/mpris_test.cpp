@@ -151,6 +151,45 @@ private Q_SLOTS:
             QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack"));
     }
 
+    // A track of an album image is told as the window shows it: its name from the sheet, its own
+    // length, and its part of the image as its address; the next track of the image is a new one.
+    void aTrackOfAnImageIsToldAsItself()
+    {
+        SessionBus bus;
+        if (!bus.Problem().isEmpty())
+            QSKIP(qPrintable(bus.Problem()));
+        WindowFixture f;
+        const QString image = f.Folder() + "/image.wav";
+        QVERIFY(WriteBytes(image, MakeWav(Tone(440, 8000, 1, 9))));
+        QVERIFY(WriteBytes(f.Folder() + "/album.cue",
+                           "FILE \"image.wav\" WAVE\n TRACK 01 AUDIO\n  TITLE \"One\"\n  INDEX 01 00:00:00\n"
+                           " TRACK 02 AUDIO\n  TITLE \"Middle Part\"\n  INDEX 01 00:02:40\n"
+                           " TRACK 03 AUDIO\n  INDEX 01 00:06:00\n"));
+        QCOMPARE(f.lists.AddFileEntry(f.Folder() + "/album.cue"), 2);
+        f.players.SetMediaControlsBus(bus.Connect(QStringLiteral("mpris-window")));
+        MediaKeysClient desktop(bus.Connect(QStringLiteral("mpris-desktop")));
+
+        f.players.PlayEntry(ListSide::Input, 1);
+        QCOMPARE(f.players.Player()->GetState(), FilePlayer::PlayerPlaying);
+        const QVariantMap second = Map(desktop.Get(kPlayer, QStringLiteral("Metadata")));
+        QCOMPARE(second.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("02 - Middle Part"));
+        const QUrl url(second.value(QStringLiteral("xesam:url")).toString());
+        QCOMPARE(url.toLocalFile(), image);
+        QCOMPARE(url.fragment(), QStringLiteral("t=2.533,6.000"));
+        QCOMPARE(second.value(QStringLiteral("mpris:length")).toLongLong(), 3'466'000);  // 2.533 s to 6 s
+
+        f.players.PlayEntry(ListSide::Input, 2);
+        const QVariantMap third = Map(desktop.Get(kPlayer, QStringLiteral("Metadata")));
+        QCOMPARE(third.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("03 - Track"));
+        QCOMPARE(QUrl(third.value(QStringLiteral("xesam:url")).toString()).fragment(), QStringLiteral("t=6.000"));
+        QCOMPARE(third.value(QStringLiteral("mpris:length")).toLongLong(), 3'000'000);
+        QVERIFY(third.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path()
+                != second.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path());
+        QTRY_COMPARE(desktop.metadata.size(), 2);
+        QCOMPARE(desktop.metadata.last().value(QStringLiteral("xesam:title")).toString(), QStringLiteral("03 - Track"));
+        f.players.Stop();
+    }
+
     // While a batch runs the player's buttons are disabled, and so are its media keys.
     void theMediaKeysWaitForABatch()
     {
@@ -179,7 +218,7 @@ private Q_SLOTS:
     {
         MprisPlayer player({}, QDBusConnection(QStringLiteral("no such bus")));
         QVERIFY(!player.Registered());
-        player.SetState(MprisStatus::Playing, QStringLiteral("/music/a.wav"), 1000);
+        player.SetState(MprisStatus::Playing, MprisTrack{QStringLiteral("/music/a.wav"), QStringLiteral("/music/a.wav"), {}, {}, 1000});
         QCOMPARE(player.PlaybackStatus(), QStringLiteral("Playing"));
         QCOMPARE(player.Metadata().value(QStringLiteral("xesam:title")).toString(), QStringLiteral("a"));
     }

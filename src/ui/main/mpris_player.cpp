@@ -135,14 +135,15 @@ MprisPlayer::~MprisPlayer()
     m_bus.unregisterObject(QString::fromLatin1(kObjectPath));
 }
 
-void MprisPlayer::SetState(MprisStatus status, const QString& file, int64_t lengthMs)
+void MprisPlayer::SetState(MprisStatus status, const MprisTrack& track)
 {
     QVariantMap changed;
-    if (file != m_file || lengthMs != m_lengthMs) {
-        if (file != m_file && !file.isEmpty())
+    // Two tracks of one image are two tracks: what the list plays decides, not the file.
+    if (track.file != m_played.file || track.playedAs != m_played.playedAs || track.title != m_played.title
+        || track.lengthMs != m_played.lengthMs) {
+        if (!track.file.isEmpty() && (track.file != m_played.file || track.playedAs != m_played.playedAs))
             ++m_track;
-        m_file = file;
-        m_lengthMs = lengthMs;
+        m_played = track;
         changed.insert(QStringLiteral("Metadata"), Metadata());
     }
     if (status != m_status) {
@@ -176,7 +177,7 @@ QString MprisPlayer::PlaybackStatus() const
 QVariantMap MprisPlayer::Metadata() const
 {
     QVariantMap metadata;
-    if (m_file.isEmpty()) {
+    if (m_played.file.isEmpty()) {
         metadata.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(QStringLiteral(
                                                              "/org/mpris/MediaPlayer2/TrackList/NoTrack"))));
         return metadata;
@@ -184,16 +185,24 @@ QVariantMap MprisPlayer::Metadata() const
     metadata.insert(
         QStringLiteral("mpris:trackid"),
         QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/wendrake/track/%1").arg(m_track))));
-    metadata.insert(QStringLiteral("xesam:title"), ShownText(QFileInfo(m_file).completeBaseName()));
-    metadata.insert(QStringLiteral("xesam:url"), QUrl::fromLocalFile(m_file).toString(QUrl::FullyEncoded));
-    if (m_lengthMs > 0)
-        metadata.insert(QStringLiteral("mpris:length"), qlonglong(m_lengthMs * 1000));
+    metadata.insert(QStringLiteral("xesam:title"),
+                    ShownText(m_played.title.isEmpty() ? QFileInfo(m_played.file).completeBaseName() : m_played.title));
+    QUrl url = QUrl::fromLocalFile(m_played.file);
+    if (const platform::PlayedPart& part = m_played.part; !part.Whole() && part.perSecond > 0) {
+        // A track's address is its part of the image, as a media fragment in seconds: "#t=2.533,5.987".
+        const auto seconds = [&part](int64_t at) { return QString::number(double(at) / double(part.perSecond), 'f', 3); };
+        url.setFragment(QStringLiteral("t=") + seconds(part.first)
+                        + (part.end < 0 ? QString() : QStringLiteral(",") + seconds(part.end)));
+    }
+    metadata.insert(QStringLiteral("xesam:url"), url.toString(QUrl::FullyEncoded));
+    if (m_played.lengthMs > 0)
+        metadata.insert(QStringLiteral("mpris:length"), qlonglong(m_played.lengthMs * 1000));
     return metadata;
 }
 
 int64_t MprisPlayer::PositionUs() const
 {
-    return m_commands.positionMs && !m_file.isEmpty() ? m_commands.positionMs() * 1000 : 0;
+    return m_commands.positionMs && !m_played.file.isEmpty() ? m_commands.positionMs() * 1000 : 0;
 }
 
 void MprisPlayer::TellChanged(const QVariantMap& changed)

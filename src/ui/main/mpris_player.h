@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/audio/pcm_part.h"
+
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
@@ -11,10 +13,19 @@
 /// What the player does, as the desktop's media controls are told it.
 enum class MprisStatus { Stopped, Playing, Paused };
 
+/// What plays, as the desktop's media controls are told it: a file, or a track of an album image.
+struct MprisTrack {
+    QString file;      // the file played; empty: none
+    QString playedAs;  // what the list knows it as: the file, or "SHEET (track N)"; a new one is a new track
+    QString title;     // its name as the window shows it; empty: the file's name without its extension
+    platform::PlayedPart part;  // the part of the file played (a track's cut points)
+    int64_t lengthMs = 0;       // of what is played: a track's own length
+};
+
 /// Speaks for the player on the session bus as org.mpris.MediaPlayer2.wendrake (the media-player
 /// interface that desktops' media keys and sound menus drive): the root interface (Raise, Quit)
 /// and the player's (Play, Pause, PlayPause, Stop, Next, Previous; PlaybackStatus, Metadata with
-/// the file's title and address, whether it can be controlled now), with PropertiesChanged on
+/// the title and address of the file or track of an image, whether it can be controlled now), with PropertiesChanged on
 /// every change. Without a session bus, or with the name taken, it stays silent. UI thread only.
 class MprisPlayer : public QObject {
     Q_OBJECT
@@ -35,8 +46,8 @@ public:
     /// The bus name it took: kServiceName, or that with ".instanceN" when another copy has it.
     const QString& ServiceName() const { return m_service; }
 
-    /// The player's state and file (empty: none) with its length; told only when it changed.
-    void SetState(MprisStatus status, const QString& file, int64_t lengthMs);
+    /// The player's state and what it plays; told only when it changed.
+    void SetState(MprisStatus status, const MprisTrack& track);
     /// Whether the player's commands can be used now (not while a batch runs).
     void SetControllable(bool controllable);
 
@@ -54,8 +65,7 @@ private:
     QDBusConnection m_bus;
     QString m_service;
     MprisStatus m_status = MprisStatus::Stopped;
-    QString m_file;
-    int64_t m_lengthMs = 0;
-    int m_track = 0;  // counts the files played, for the track's id
+    MprisTrack m_played;
+    int m_track = 0;  // counts the files and tracks played, for the track's id
     bool m_controllable = true;
 };

@@ -97,7 +97,8 @@ void PlayerController::PlayRow(const FileTableModel& list, int row)
     m_playedAs = list.PlayedAs(row);
     // A track is told by its own name ("02 - Title"), not by its image's.
     m_playedName = m_playedAs == list.PathAt(row) ? QString() : list.data(list.index(row, 0)).toString();
-    m_player->SetFile(list.PathAt(row), list.PartAt(row));
+    m_playedPart = list.PartAt(row);
+    m_player->SetFile(list.PathAt(row), m_playedPart);
     m_player->Play();
 }
 
@@ -125,7 +126,8 @@ void PlayerController::ShowNowPlaying()
         m_mpris->SetState(file.isEmpty() || mark == PlayingMark::Ended ? MprisStatus::Stopped
                           : mark == PlayingMark::Paused               ? MprisStatus::Paused
                                                                       : MprisStatus::Playing,
-                          file, m_player->Length());
+                          MprisTrack{file, playedAs, m_playedName, file.isEmpty() ? platform::PlayedPart() : m_playedPart,
+                                     m_player->Length()});
 }
 
 void PlayerController::Stop()

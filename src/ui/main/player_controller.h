@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/audio/pcm_part.h"
 #include "ui/main/list_controller.h"
 
 #include <QDBusConnection>
@@ -71,5 +72,6 @@ private:
     std::unique_ptr<MprisPlayer> m_mpris;  // after the player, whose commands it calls
     QString m_told;
     QString m_playedAs;    // the row that plays, as the lists know it (PlayedAs)
+    platform::PlayedPart m_playedPart;  // the part of its file it plays (a track's)
     QString m_playedName;  // a track's name in the list; empty for a whole file
 };
