@@ -186,7 +186,11 @@ float ToFloat(float sample)
 
 bool TruePeakMeter::HasEightLanes()
 {
-    static const bool has = __builtin_cpu_supports("avx2");
+    // Initialised first: a meter may be made before main, ahead of libgcc's own initialisation.
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
     return has;
 }
 
