@@ -5,7 +5,8 @@
 # is walked, planned and named differently), with ReplayGain on (a new user's setting) and off.
 # Prints each peak and its ratio to the 1,000-file peak (goal: at most 1.10). One set of 10,000
 # files is made and moved between the shapes. RUNS (3) runs of each; the highest peak counts.
-# HEADLINE=1: ReplayGain on only.
+# Also each count named file by file on the command line, as a shell's * gives them.
+# HEADLINE=1: ReplayGain on only, and only the folders.
 source "$(dirname "$0")/common.sh"
 ensure_packages sox time
 ensure_built
@@ -13,13 +14,14 @@ RUNS=${RUNS:-3}
 make_short_wavs "$WORK/small" 1000
 make_short_wavs "$WORK/big" 10000
 
-# peak LABEL PATH [OPTIONS...]: the highest peak in KiB of RUNS runs, each into an empty folder.
+# peak LABEL GAIN PATH...: the highest peak in KiB of RUNS runs, each into an empty folder; GAIN
+# is an option or empty.
 peak() {
-    local label=$1 path=$2 most=0 secs=() s m
+    local label=$1 gain=$2 most=0 secs=() s m
     shift 2
     for ((i = 0; i < RUNS; i++)); do
         rm -rf "$WORK/out"
-        read -r s m < <(measure "$CLI" convert --jobs 2 "$@" --output-dir "$WORK/out" "$path")
+        read -r s m < <(measure "$CLI" convert --jobs 2 $gain --output-dir "$WORK/out" "$@")
         secs+=("$s")
         ((m > most)) && most=$m
     done
@@ -48,11 +50,17 @@ gains=("")
 for gain in "${gains[@]}"; do
     label=${gain:-ReplayGain on}
     label=${label/--no-replaygain/no ReplayGain}
-    peak "1,000 in 1 folder, $label" "$WORK/small" $gain
+    peak "1,000 in 1 folder, $label" "$gain" "$WORK/small"
     for n in 10000 1000 100; do
         shape "$n"
-        peak "10,000 in $((10000 / n)) folder$( ((n < 10000)) && echo s), $label" "$WORK/big" $gain
+        peak "10,000 in $((10000 / n)) folder$( ((n < 10000)) && echo s), $label" "$gain" "$WORK/big"
     done
+    # The same files named one by one on the command line, as a shell's * gives them.
+    if [ -z "${HEADLINE:-}" ]; then
+        shape 10000
+        peak "1,000 by name, $label" "$gain" "$WORK"/small/*.wav
+        peak "10,000 by name, $label" "$gain" "$WORK"/big/*.wav
+    fi
 done
 
 echo "Peak memory of convert --jobs 2 on half-second WAV files, highest of $RUNS runs:"
@@ -64,7 +72,7 @@ worst = None
 for label, kib, secs in rows:
     kib = int(kib)
     median = statistics.median(map(float, secs.split()))
-    if label.startswith("1,000"):
+    if label.startswith("1,000"):  # the base of the rows that follow it
         base, base_label, base_median = kib, label, median
         print(f"  {label:<36} peak {kib / 1024:6.1f} MiB   median {median:7.3f} s")
         continue

@@ -21,12 +21,12 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
 /// The commands; each takes the arguments after its name.
-int RunEncode(const QStringList& args);
-int RunDecode(const QStringList& args);
-int RunLength(const QStringList& args);
-int RunTag(const QStringList& args);
-int RunInfo(const QStringList& args);
-int RunConvert(const QStringList& args);
+int RunEncode(QStringList args);
+int RunDecode(QStringList args);
+int RunLength(QStringList args);
+int RunTag(QStringList args);
+int RunInfo(QStringList args);
+int RunConvert(QStringList args);
 
 /// The path a conversion writes to: "-" means standard output.
 QString OutputPath(const QString& operand);

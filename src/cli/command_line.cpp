@@ -26,6 +26,11 @@ std::optional<int> CommandLine::Parse(const QStringList& args)
     return std::nullopt;
 }
 
+void CommandLine::Forget()
+{
+    m_parser.parse(QStringList{m_command});
+}
+
 int CommandLine::UsageError(const QString& problem) const
 {
     PrintError(problem);

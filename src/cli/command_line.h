@@ -21,6 +21,10 @@ public:
     /// error (its reason and the usage on standard error); nullopt when it should run.
     std::optional<int> Parse(const QStringList& args);
 
+    /// Lets go of what Parse was given (a batch's 10,000 paths are not held for the whole batch):
+    /// the parser tells nothing of it from then on, so what is wanted of it is read before.
+    void Forget();
+
     /// A usage error found after parsing: prints problem and the usage on standard error.
     int UsageError(const QString& problem) const;
 

@@ -187,7 +187,7 @@ std::optional<QString> TakeDeleteOriginalsValue(QStringList& args)
 
 }  // namespace
 
-int RunConvert(const QStringList& args)
+int RunConvert(QStringList args)
 {
     CommandLine command(
         QStringLiteral("convert"),
@@ -251,10 +251,11 @@ int RunConvert(const QStringList& args)
     const FormatOptions formatOptions(parser);
     parser.addPositionalArgument(QStringLiteral("PATH"), QStringLiteral("Files or folders."),
                                  QStringLiteral("PATH..."));
-    QStringList rest = args;
+    QStringList rest = std::move(args);
     const std::optional<QString> removal = TakeDeleteOriginalsValue(rest);
     if (const auto done = command.Parse(rest))
         return *done;
+    rest = QStringList();  // the parser has them
     if (removal && *removal != QLatin1String("permanent") && *removal != QLatin1String("trash"))
         return command.UsageError(QStringLiteral("--delete-originals takes =trash or =permanent"));
     const bool removeOriginals = parser.isSet(deleteOriginals) || removal.has_value();
@@ -299,6 +300,16 @@ int RunConvert(const QStringList& args)
     }
     if (paths.isEmpty())
         return command.UsageError(QStringLiteral("convert takes one or more files or folders"));
+    // What the batch takes of the options, read now: the parser lets go of the paths once they
+    // are listed.
+    const bool replace = parser.isSet(overwrite);
+    const bool copyTags = CopyTagsWanted(parser);
+    const bool replayGain = encoderOptions.ReplayGainWanted();
+    const auto id3v2Version = encoderOptions.Id3v2VersionWanted();
+    const std::optional<QString> pattern = parser.isSet(name) ? std::optional(parser.value(name)) : std::nullopt;
+    const bool withCover = parser.isSet(copyCover);
+    const bool diagnostics = parser.isSet(verbose);
+    const bool quietly = parser.isSet(quiet);
 
     TerminalServices services(false);  // the log file keeps the details; a failure gets one line
     const QString out =
@@ -386,29 +397,30 @@ int RunConvert(const QStringList& args)
     }
 
     listing.reset();
-    paths = QStringList();  // those read by --files-from have no other owner
+    paths = QStringList();
+    command.Forget();
     BatchSettings settings;
     settings.direction = direction;
     settings.options = options;
     settings.encoder = config;
     settings.workers = workers;
     BatchPlan plan = PlanListedBatch(std::move(items), std::move(settings));
-    plan.options.SetPromptForOverwrite(parser.isSet(overwrite) ? 0 : 1);
-    plan.options.SetCopyTags(CopyTagsWanted(parser) ? 1 : 0);
-    plan.options.SetReplayGain(encoderOptions.ReplayGainWanted() ? 1 : 0);
-    plan.options.SetId3v2Version(int32_t(encoderOptions.Id3v2VersionWanted()));
+    plan.options.SetPromptForOverwrite(replace ? 0 : 1);
+    plan.options.SetCopyTags(copyTags ? 1 : 0);
+    plan.options.SetReplayGain(replayGain ? 1 : 0);
+    plan.options.SetId3v2Version(int32_t(id3v2Version));
     plan.options.SetDeleteOriginal(removeOriginals ? 1 : 0);  // targets checked
-    if (parser.isSet(name))
-        plan.options.SetNamePattern(parser.value(name));
-    if (parser.isSet(copyCover))
+    if (pattern)
+        plan.options.SetNamePattern(*pattern);
+    if (withCover)
         plan.options.SetCopyCover(1);
-    plan.diagnostics = parser.isSet(verbose) ? stderr : nullptr;  // standard output is for the summary
+    plan.diagnostics = diagnostics ? stderr : nullptr;  // standard output is for the summary
     // What listing took and no longer needs goes back to the system before the workers start:
     // they allocate in arenas of their own, where the pages left free here would not serve them.
     malloc_trim(0);
     // Existing targets are kept unless --overwrite; each is reported as skipped.
     ProgressLine line(QStringLiteral("Converting"));
-    BatchTerminal terminal(model, line, parser.isSet(quiet));
+    BatchTerminal terminal(model, line, quietly);
     if (model.Start(std::move(plan)))
         terminal.Wait();
     line.Finish();

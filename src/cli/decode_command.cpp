@@ -9,7 +9,7 @@
 
 #include <cstdio>
 
-int RunDecode(const QStringList& args)
+int RunDecode(QStringList args)
 {
     CommandLine command(QStringLiteral("decode"), QStringLiteral("Decodes one MP3 file to a WAV file."));
     QCommandLineParser& parser = command.Parser();

@@ -8,7 +8,7 @@
 
 #include <QThread>
 
-int RunEncode(const QStringList& args)
+int RunEncode(QStringList args)
 {
     CommandLine command(
         QStringLiteral("encode"),

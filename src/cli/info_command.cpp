@@ -193,7 +193,7 @@ QJsonObject Describe(const QString& path, bool printText)
 
 }  // namespace
 
-int RunInfo(const QStringList& args)
+int RunInfo(QStringList args)
 {
     CommandLine command(
         QStringLiteral("info"),

@@ -30,7 +30,7 @@ LengthEstimate Length(const QString& path, platform::SourceType kind)
 
 }  // namespace
 
-int RunLength(const QStringList& args)
+int RunLength(QStringList args)
 {
     CommandLine command(QStringLiteral("length"),
                         QStringLiteral("Prints the playing time of each file in whole seconds (an MP3's as "

@@ -27,7 +27,7 @@ bool AllArgumentsRepresentable(int argc, char** argv)
 
 struct Command {
     const char* name;
-    int (*run)(const QStringList& args);
+    int (*run)(QStringList args);  // its own: convert lets go of 10,000 paths once it has listed them
 };
 
 constexpr Command kCommands[] = {
@@ -63,7 +63,7 @@ int main(int argc, char** argv)
     const QString name = help ? args.takeFirst() : first;
     for (const Command& command : kCommands)
         if (name == QLatin1String(command.name))
-            return command.run(help ? QStringList{QStringLiteral("--help")} : args);
+            return command.run(help ? QStringList{QStringLiteral("--help")} : std::move(args));
     PrintError(QStringLiteral("unknown command '%1'").arg(name));
     std::fputs(qPrintable(OverviewText()), stderr);
     return kExitUsage;

@@ -59,7 +59,7 @@ void Print(const ID3V2Fields& tag)
 
 }  // namespace
 
-int RunTag(const QStringList& args)
+int RunTag(QStringList args)
 {
     CommandLine command(QStringLiteral("tag"),
                         QStringLiteral("Shows an MP3 file's ID3v1 tag (and its ID3v2 tag, when it has one), "
