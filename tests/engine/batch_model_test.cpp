@@ -4,7 +4,9 @@
 // finished.
 #include "core/batch/album_gain.h"
 #include "core/batch/batch_model.h"
+#include "core/batch/batch_planning.h"
 #include "core/batch/batch_progress.h"
+#include "core/batch/listed_items.h"
 #include "core/settings/output_options.h"
 #include "core/convert/transcoder.h"
 #include "core/io/output_file.h"
@@ -402,6 +404,54 @@ private Q_SLOTS:
         QVERIFY(RunToTheEnd(model, Plan(model, Conversion::ToMp3, again, 2)));
         QCOMPARE(model.ConvertedSources().size(), size_t(3));
         QCOMPARE(model.Entry(ids[0])->target, again + "/song0.mp3");
+    }
+
+    // A listed batch (convert's) has no entries: its files are told by id, named by the list,
+    // counted and recorded as an entry's would be, and the list never grows.
+    void aListedBatchTellsItsFilesById()
+    {
+        const QString in = Folder("listed-in");
+        const QString out = Folder("listed-out");
+        const QStringList sources = WriteWavs(in, {0.2, 0.3, 0.2});
+        auto items = std::make_shared<ListedItems>();
+        for (const QString& source : sources)
+            items->Add(source, Conversion::ToMp3, {}, {});
+        items->Add(in + "/missing.wav", Conversion::ToMp3, {}, {});
+        BatchSettings settings;
+        settings.options.SetOutputOpt(kOutputToFolder);
+        settings.options.SetOutputPath(out);
+        settings.encoder = PlainEncoderSettings();
+        settings.workers = 2;
+        BatchPlan plan = PlanListedBatch(items, settings);
+        plan.options.SetPromptForOverwrite(0);
+        plan.diagnostics = nullptr;
+        BatchModel model;
+        Recorder recorder(model);
+        std::map<EntryId, QString> named;  // as the signals are told, the file still named
+        connect(&model, &BatchModel::EntryConverted, this,
+                [&](EntryId id, const QString&) { named[id] = model.SourceOf(id); });
+        connect(&model, &BatchModel::EntryFailed, this,
+                [&](EntryId id, const QString&) { named[id] = model.SourceOf(id); });
+        QVERIFY(RunToTheEnd(model, std::move(plan)));
+        QCOMPARE(model.Count(), 0);
+        QCOMPARE(model.Counts().converted, 3);
+        QCOMPARE(model.Counts().failed, 1);
+        QCOMPARE(recorder.Count(Recorder::Started), 4);
+        for (EntryId id = 1; id <= 3; ++id)
+            QCOMPARE(named[id], sources[qsizetype(id - 1)]);
+        QCOMPARE(named[4], in + "/missing.wav");
+        QCOMPARE(model.Failures().size(), size_t(1));
+        QCOMPARE(model.Failures()[0].source, in + "/missing.wav");
+        QCOMPARE(model.Progress()->FilesDone(), 4);
+        QCOMPARE(model.Progress()->Percent(), 100);
+        // What Delete original files needs of each run is kept, by its source.
+        std::vector<QString> recorded;
+        for (const ConvertedSource& converted : model.ConvertedSources())
+            recorded.push_back(converted.source);
+        std::sort(recorded.begin(), recorded.end());
+        QCOMPARE(recorded, (std::vector<QString>(sources.begin(), sources.end())));
+        QCOMPARE(model.SourceOf(5), QString());
+        QCOMPARE(FilesBelow(out), (QStringList{"song0.mp3", "song1.mp3", "song2.mp3"}));
     }
 
     // The broken file fails with its reason on its own entry; the others convert whole.
