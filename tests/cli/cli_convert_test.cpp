@@ -219,6 +219,54 @@ private Q_SLOTS:
         }
     }
 
+    // A source that keeps its own name, then one a tag or a sheet names alike: the later one gets
+    // the next free name, and neither output replaces the other.
+    void aNameByTagsNeverTakesATargetAlreadyGiven_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QStringList>("targets");  // in the order of the sources, tracks last
+        QTest::addColumn<QList<double>>("seconds");
+        QTest::newRow("a title, after a file with none") << "{title}" << QStringList{"Intro.mp3", "Intro (2).mp3"}
+                                                          << QList<double>{0.3, 1.2};
+        QTest::newRow("a sheet's track, after a file of that name")
+            << "" << QStringList{"01 - Intro.mp3", "01 - Intro (2).mp3", "02 - Outro.mp3"}
+            << QList<double>{0.3, 1.0, 1.4};
+    }
+    void aNameByTagsNeverTakesATargetAlreadyGiven()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QStringList, targets);
+        QFETCH(QList<double>, seconds);
+        QStringList args{"convert", "--jobs", "2", "--to", "mp3", "--output-dir", Root() + "/one"};
+        if (!pattern.isEmpty()) {
+            // The first has no title and keeps its name; the second's title is that name.
+            const QByteArray title = QByteArray("LIST\x12\0\0\0INFOINAM\x06\0\0\0Intro\0", 26);
+            QVERIFY(WriteBytes(Root() + "/in/a/Intro.wav", MakeWav(Tone(440, 44100, 1, seconds[0]))));
+            QVERIFY(WriteBytes(Root() + "/in/c/song.wav", MakeWav(Tone(660, 44100, 1, seconds[1]), title)));
+            args << "--name" << pattern << Root() + "/in/a/Intro.wav" << Root() + "/in/c/song.wav";
+        } else {
+            QVERIFY(WriteBytes(Root() + "/in/a/01 - Intro.wav", MakeWav(Tone(440, 44100, 1, seconds[0]))));
+            QVERIFY(WriteBytes(Root() + "/in/c/image.wav", MakeWav(Tone(660, 44100, 1, 2.4))));
+            QVERIFY(WriteBytes(Root() + "/in/c/album.cue",
+                               "FILE \"image.wav\" WAVE\n TRACK 01 AUDIO\n  TITLE \"Intro\"\n  INDEX 01 00:00:00\n"
+                               " TRACK 02 AUDIO\n  TITLE \"Outro\"\n  INDEX 01 00:01:00\n"));
+            args << Root() + "/in/a/01 - Intro.wav" << Root() + "/in/c/album.cue";
+        }
+        const CliResult r = Cli(args);
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        QCOMPARE(r.out, QStringLiteral("%1 converted, 0 failed, 0 skipped\n").arg(targets.size()).toUtf8());
+        QStringList made = FilesBelow(Root() + "/one");
+        made.sort();
+        QStringList wanted = targets;
+        wanted.sort();
+        QCOMPARE(made, wanted);
+        for (qsizetype i = 0; i < targets.size(); ++i) {
+            const Pcm decoded = DecodeMp3(Root() + "/one/" + targets[i]);
+            const double length = double(decoded.Frames()) / decoded.rate;
+            QVERIFY2(std::abs(length - seconds[i]) < 0.1, qPrintable(QStringLiteral("%1 plays %2 s").arg(targets[i]).arg(length)));
+        }
+    }
+
     // Without --overwrite, a target that is another source of the batch is skipped, and the line
     // says what --overwrite would do (a free name), not that it would replace it.
     void aTargetThatIsASourceIsSkippedSayingWhy()

@@ -274,8 +274,11 @@ std::optional<BatchRunner::Planned> BatchRunner::NextFile()
         }
         const QString target = FreeTarget(wanted, m_claimed, &m_plan.reserved);
         // A target no later file can want needs no claim: a batch of many files keeps only those
-        // that could collide (a name by tags, a free name given, a name two sources share).
-        if (byTags || target != wanted || m_items->NameShared(QFileInfo(target).fileName()))
+        // that could collide (a name by tags, a free name given, a name two sources share). Where
+        // a pattern names files, one whose tags it lacks keeps its own name, which the tags of a
+        // later one may give: every target is claimed then.
+        if (byTags || !m_plan.options.NamePattern().isEmpty() || target != wanted
+            || m_items->NameShared(QFileInfo(target).fileName()))
             m_claimed.Claim(target);
         if (item.conversion == Conversion::ToWav)
             WriteLogStrings("Convert %s to %s", source, target);

@@ -74,7 +74,8 @@ public:
     /// How the item is named in messages: its source, or a track's "SHEET (track N)".
     virtual QString ListedAs(size_t index) const { return At(index).source; }
     /// Whether two of the items may want a target named name without a naming pattern: their
-    /// names share its stem (TargetStem), in any case. The batch claims the other targets not.
+    /// names share its stem (TargetStem), in any case; always, where a track of an album image
+    /// (named by its sheet) is among them. The batch claims the other targets not.
     virtual bool NameShared(const QString& name) const
     {
         (void)name;

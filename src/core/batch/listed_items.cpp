@@ -94,6 +94,9 @@ size_t ListedItems::StemDigest(QStringView name)
 
 bool ListedItems::NameShared(const QString& name) const
 {
+    // A track is named by its sheet, not by its image's name: it may want any name at all.
+    if (!m_tracks.empty())
+        return true;
     return std::binary_search(m_sharedStems.begin(), m_sharedStems.end(), StemDigest(name));
 }
 
