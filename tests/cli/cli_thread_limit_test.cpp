@@ -49,9 +49,14 @@ private Q_SLOTS:
         QVERIFY(WriteSoundFile(Path("long.flac"), Tone(330, 44100, 2, 12.0), SoundFileKind::Flac16));
         for (const char* name : {"short.flac", "long.flac"})
             QVERIFY(QFile::setPermissions(Path(name), QFileDevice::Permissions(0x6666)));
-        // A build in a folder private to root (a checkout in /root) cannot be run by that user.
+        // The tool is run from a copy here: a build in a folder private to root (a checkout in
+        // /root) could not be run by that user. It links no library of the build's own.
+        m_tool = Path("wendrake-cli");
+        QVERIFY(QFile::copy(QStringLiteral(WENDRAKE_CLI), m_tool));
+        QVERIFY(QFile::setPermissions(m_tool, QFileDevice::Permissions(0x7555)));
+        // Where /tmp lets nothing run (mounted noexec), there is nowhere to run it from.
         if (const Limited probe = Run({"help"}, 64); probe.exitCode != 0)
-            QSKIP(qPrintable("the tool cannot be run as another user from where it is built: " + probe.err));
+            QSKIP(qPrintable("the tool cannot be run as another user: " + probe.err));
     }
 
     void theRunGoesOnWithTheThreadsItHas_data()
@@ -97,7 +102,7 @@ private:
         QStringList command{"--reuid=" + uid, "--regid=" + uid, "--clear-groups"};
         if (tasks > 0)
             command << m_prlimit << QStringLiteral("--nproc=%1:%1").arg(tasks);
-        command << QStringLiteral(WENDRAKE_CLI) << args;
+        command << m_tool << args;
         QProcess p;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("HOME", m_folder.path());
@@ -118,6 +123,7 @@ private:
     QTemporaryDir m_folder{QStringLiteral("/tmp/wendrake-limit-XXXXXX")};
     QString m_setpriv;
     QString m_prlimit;
+    QString m_tool;  // the copy that is run
 };
 
 WENDRAKE_THREADED_TEST(CliThreadLimitTest)
