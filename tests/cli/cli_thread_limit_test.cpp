@@ -20,6 +20,7 @@ namespace {
 
 struct Limited {
     int exitCode = -1;
+    QByteArray out;
     QByteArray err;
 };
 
@@ -91,6 +92,18 @@ private Q_SLOTS:
         QVERIFY(ReadBytes(held + name) == expected);
     }
 
+    // With no thread at all to be had, not even the batch's own: each file fails saying so,
+    // and the tool ends with a failure instead of aborting.
+    void aBatchWithNoThreadFailsItsFiles()
+    {
+        const Limited limited = Run({"convert", "--to", "mp3", "--output-dir", Path("none"), Path("short.flac")}, 1);
+        QVERIFY2(limited.exitCode == 1, limited.err.constData());
+        QCOMPARE(limited.out, QByteArray("0 converted, 1 failed, 0 skipped\n"));
+        QVERIFY2(limited.err.contains(Path("short.flac").toUtf8() + ": no thread could be started to convert it ("),
+                 limited.err.constData());
+        QVERIFY(!QFileInfo::exists(Path("none/short.mp3")));
+    }
+
 private:
     QString Path(const QString& name) const { return m_folder.path() + "/" + name; }
 
@@ -114,6 +127,7 @@ private:
         if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
             return result;
         result.exitCode = p.exitCode();
+        result.out = p.readAllStandardOutput();
         result.err = p.readAllStandardError();
         return result;
     }

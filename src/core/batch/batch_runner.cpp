@@ -101,7 +101,23 @@ BatchRunner::BatchRunner(BatchReports& reports, BatchPlan plan)
       m_items(m_plan.listed ? m_plan.listed : std::make_shared<ItemList>(std::move(m_plan.items)))
 {
     m_plan.items.clear();
-    m_worker = std::thread([this] { Run(); });
+    try {
+        m_worker = std::thread([this] { Run(); });
+    } catch (const std::system_error& e) {
+        FailEvery(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void BatchRunner::FailEvery(const QString& why)
+{
+    // Told as a run tells it, queued to the reports' thread: this one waits for nothing.
+    WriteLog(QStringLiteral("No thread could be started to run the batch (%1)").arg(why));
+    for (size_t i = 0; i < m_items->Count(); ++i)
+        m_reports.Ended({m_items->At(i).id, QString(),
+                         RunResult::Failed(QStringLiteral("no thread could be started to convert it (%1)").arg(why)),
+                         std::nullopt, std::nullopt, {}});
+    m_finished = true;
+    m_reports.Finished();
 }
 
 BatchRunner::~BatchRunner()

@@ -184,6 +184,9 @@ private:
         size_t left = 0;  // files of the plan after this one
         bool waits = false;  // held for its album's gain: decided in plan order, not by timing
     };
+    /// Where no thread can be started for the batch (the system's limit): every file fails
+    /// saying why, and the batch ends.
+    void FailEvery(const QString& why);
     /// The item at index will not be converted: the outputs its album held are put in place as they are.
     void Left(size_t index);
     /// Puts held outputs in place (a failure to is that file's failure) and tells their end.
