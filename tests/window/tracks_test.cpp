@@ -47,6 +47,17 @@ int64_t FramesOf(const QString& path)
     return reader.Open(path) ? reader.Frames() : -1;
 }
 
+// Every row converted to FLAC into the fixture's out/ folder; whether the job ended.
+bool ConvertAllToFlac(WindowFixture& f)
+{
+    f.dialog->InputList()->selectAll();
+    f.conversions.EncoderConfig().outputFormat = 1;  // FLAC
+    f.conversions.OutputOptions().SetOutputOpt(kOutputToFolder);
+    f.conversions.OutputOptions().SetOutputPath(f.Folder() + "/out");
+    f.conversions.WavToMp3();
+    return WaitForJob(*f.dialog);
+}
+
 }  // namespace
 
 class TracksTest : public QObject {
@@ -98,12 +109,7 @@ private Q_SLOTS:
         QVERIFY(list && list->tableInterface());
         QCOMPARE(list->tableInterface()->cellAt(1, 0)->text(QAccessible::Name),
                  QStringLiteral("02 - <b>Bold</b> \\x1b[31mred"));
-        f.dialog->InputList()->selectAll();
-        f.conversions.EncoderConfig().outputFormat = 1;  // FLAC
-        f.conversions.OutputOptions().SetOutputOpt(kOutputToFolder);
-        f.conversions.OutputOptions().SetOutputPath(f.Folder() + "/out");
-        f.conversions.WavToMp3();
-        QVERIFY(WaitForJob(*f.dialog));
+        QVERIFY(ConvertAllToFlac(f));
         QCOMPARE(QDir(f.Folder() + "/out").entryList(QDir::Files, QDir::Name),
                  (QStringList{"01 - Middle_ Part.flac", "02 - _b_Bold__b_ _[31mred.flac"}));
     }
@@ -204,12 +210,7 @@ private Q_SLOTS:
     {
         WindowFixture f;
         QVERIFY(f.lists.AddFileEntry(WriteAlbum(f.Folder())) >= 0);
-        f.dialog->InputList()->selectAll();
-        f.conversions.EncoderConfig().outputFormat = 1;  // FLAC
-        f.conversions.OutputOptions().SetOutputOpt(kOutputToFolder);
-        f.conversions.OutputOptions().SetOutputPath(f.Folder() + "/out");
-        f.conversions.WavToMp3();
-        QVERIFY(WaitForJob(*f.dialog));
+        QVERIFY(ConvertAllToFlac(f));
         QCOMPARE(QDir(f.Folder() + "/out").entryList(QDir::Files, QDir::Name),
                  (QStringList{"01 - One.flac", "02 - Two.flac", "03 - Track.flac"}));
         int64_t total = 0;
