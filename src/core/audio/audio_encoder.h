@@ -31,6 +31,10 @@ public:
     virtual Result<void> Write(const int32_t* samples, int64_t frames);
     virtual Result<void> Write(const float* samples, int64_t frames);
     virtual Result<void> Finish() = 0;
+    /// What a lossless format keeps of the samples handed over: of a 32-bit integer, its highest
+    /// this many bits (the rest dropped, rounding down); 32 where it keeps them as they come
+    /// (floats). 0 for a lossy format, whose decoded samples are others.
+    virtual int KeptBits() const { return 0; }
 };
 
 using EncoderHandle = std::unique_ptr<AudioEncoder>;

@@ -51,6 +51,7 @@ public:
     void SetBits(int bits) { m_bits = bits; }
 
     SamplePrecision Precision() const override { return SamplePrecision::Int32; }
+    int KeptBits() const override { return m_bits; }
 
     Result<void> Write(const int32_t* samples, int64_t frames) override
     {

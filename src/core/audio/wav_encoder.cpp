@@ -46,6 +46,7 @@ public:
     }
 
     SamplePrecision Precision() const override { return m_float ? SamplePrecision::Float : SamplePrecision::Int32; }
+    int KeptBits() const override { return m_float ? 32 : 8 * m_bytes; }
 
     Result<void> Write(const int32_t* samples, int64_t frames) override
     {

@@ -2,6 +2,7 @@
 #include "core/audio/audio_encoder.h"
 #include "core/audio/audio_source_reader.h"
 #include "core/audio/channel_layout.h"
+#include "core/audio/loudness.h"
 #include "core/audio/read_ahead.h"
 #include "core/base/run_result.h"
 #include "core/io/output_file.h"
@@ -16,6 +17,25 @@ namespace {
 constexpr int64_t kAheadChunks = 8;  // a read-ahead chunk holds this many of the loop's
 constexpr size_t kAheadDepth = 8;
 
+// Measures a chunk as the file holds it: integers cut to the bits the encoder keeps, the way it
+// cuts them.
+template <typename Sample>
+void MeasureKept(TrackLoudness& loudness, int keptBits, const Sample* samples, int64_t frames, int channels,
+                 std::vector<int32_t>& kept)
+{
+    if constexpr (std::is_same_v<Sample, int32_t>) {
+        if (keptBits > 0 && keptBits < 32) {
+            const auto mask = ~uint32_t(0) << (32 - keptBits);
+            kept.resize(size_t(frames) * size_t(channels));
+            for (size_t i = 0; i < kept.size(); ++i)
+                kept[i] = int32_t(uint32_t(samples[i]) & mask);
+            loudness.Add(kept.data(), frames);
+            return;
+        }
+    }
+    loudness.Add(samples, frames);
+}
+
 template <typename Sample>
 Result<int64_t> Chunks(const EncodeChunks& run)
 {
@@ -29,6 +49,7 @@ Result<int64_t> Chunks(const EncodeChunks& run)
     else
         input.resize(size_t(run.readChunks * run.chunkFrames) * size_t(wav.Channels()));
     int64_t framesRead = 0;
+    std::vector<int32_t> kept;  // a chunk as the file holds it, for the measure
     typename ReadAhead<Sample>::Chunk read;  // what was read and is not encoded yet
     for (;;) {
         if (ahead) {
@@ -51,6 +72,8 @@ Result<int64_t> Chunks(const EncodeChunks& run)
                 platform::Reorder(*run.order, chunk.samples, n);
         if (const Result<void> written = run.encoder.Write(chunk.samples, n); !written)
             return failed(EncoderFailure(run.out, run.source, run.target, written.Reason()));
+        if (run.measure)
+            MeasureKept(*run.measure, run.encoder.KeptBits(), chunk.samples, n, wav.Channels(), kept);
         framesRead += n;
         if (totalFrames > 0)
             run.progress(int(std::min<int64_t>(framesRead * 100 / totalFrames, 100)));

@@ -13,6 +13,7 @@ class AudioEncoder;
 class AudioSourceReader;
 class OutputFile;
 }  // namespace platform
+class TrackLoudness;
 
 /// The loop every encoding run has: the source read chunk by chunk in the type the encoder
 /// takes, each chunk encoded into the output, progress said and a cancel heeded between chunks.
@@ -33,6 +34,9 @@ struct EncodeChunks {
     /// Without read-ahead: chunks read from the source at a time, each then encoded and said
     /// on its own.
     int64_t readChunks = 1;
+    /// Given the samples as the file holds them, each chunk as it is encoded: what the encoder
+    /// keeps of them (its KeptBits), in the order they are written. Only for a lossless encoder.
+    TrackLoudness* measure = nullptr;
 
     /// How many frames were encoded, or the failure as the log says it. Finish is left to the
     /// caller.

@@ -6,6 +6,7 @@
 #include "core/tags/written_tags.h"
 #include "core/audio/audio_encoder.h"
 #include "core/convert/encode_chunks.h"
+#include "core/convert/written_audio.h"
 #include "core/audio/audio_source_reader.h"
 #include "core/io/output_file.h"
 #include "core/io/source_type.h"
@@ -57,32 +58,6 @@ int MostChannels(Conversion conversion)
     case Conversion::ToMp3: break;
     }
     return 2;
-}
-
-// The written file decoded as a player decodes it: its loudness.
-struct Measured {
-    std::shared_ptr<TrackLoudness> loudness;
-};
-
-Result<Measured> MeasureWritten(const QString& path)
-{
-    platform::AudioSourceReader reader;
-    if (!reader.Open(path))
-        return Result<Measured>::Failed(reader.ErrorText());
-    reader.KeepChannels();  // each weighs as its speaker does, never a stereo mix of them
-    auto loudness = std::make_shared<TrackLoudness>(reader.Channels(), reader.SampleRate(), false, reader.Layout());
-    std::vector<float> samples(size_t(kChunkFrames) * size_t(reader.Channels()));
-    for (;;) {
-        const int64_t n = reader.ReadFrames(samples.data(), kChunkFrames);
-        if (n < 0)
-            return Result<Measured>::Failed(reader.ErrorText());
-        if (n == 0)
-            break;
-        loudness->Add(samples.data(), n);
-    }
-    if (!loudness->Valid())
-        return Result<Measured>::Failed(QStringLiteral("its loudness cannot be measured"));
-    return Measured{std::move(loudness)};
 }
 
 }  // namespace
@@ -159,6 +134,17 @@ RunResult Transcoder::EncodeFormat(const QString& source, const QString& target,
     if (!encoder)
         return Fail(QStringLiteral("Cannot encode %1: %2").arg(source, encoder.Reason()));
     platform::AudioEncoder& sink = **encoder;
+    // A lossless file holds exactly the samples its encoder keeps: measured as they are encoded,
+    // it need not be decoded again. Deeper than 24 bits it is, as a player decodes it to floats,
+    // which do not hold every bit.
+    std::shared_ptr<TrackLoudness> alongside;
+    const int kept = sink.KeptBits();
+    if (m_replayGain && out.Seekable() && (conversion == Conversion::ToFlac || conversion == Conversion::ToWav)
+        && (kept == 32 ? sink.Precision() == platform::SamplePrecision::Float : kept > 0 && kept <= 24)) {
+        alongside = std::make_shared<TrackLoudness>(shape.channels, shape.rate, false, shape.layout);
+        if (!alongside->Valid())
+            alongside.reset();
+    }
 
     // One chunk at a time in the type the encoder takes: integers keep every bit of a lossless
     // source, floats keep what a lossy encoder can use.
@@ -172,7 +158,9 @@ RunResult Transcoder::EncodeFormat(const QString& source, const QString& target,
                             target,
                             kChunkFrames,
                             false,
-                            &channels};
+                            &channels,
+                            1,
+                            alongside.get()};
     const Result<int64_t> encoded = loop.Run();
     if (!encoded)
         return Fail(encoded.Reason());
@@ -189,21 +177,20 @@ RunResult Transcoder::EncodeFormat(const QString& source, const QString& target,
     if (out.Seekable()) {
         if (!out.Close())
             return Fail(CannotWrite(target, out.ErrorText()));
-        std::optional<Measured> measured;
-        if (m_replayGain) {
-            Result<Measured> written = MeasureWritten(out.WritePath());
+        std::shared_ptr<TrackLoudness> measured = std::move(alongside);
+        if (m_replayGain && !measured) {
+            Result<std::shared_ptr<TrackLoudness>> written = MeasureWrittenFile(out.WritePath());
             if (!written)
                 return Fail(QStringLiteral("Cannot measure the loudness of %1: %2").arg(target, written.Reason()));
             measured = std::move(*written);
         }
-        const std::optional<ReplayGainValue> gain = measured ? measured->loudness->Track() : std::nullopt;
+        const std::optional<ReplayGainValue> gain = measured ? measured->Track() : std::nullopt;
         if (const Result<void> tagged = WriteTagsInto(out.WritePath(), conversion, tags, gain); !tagged)
             return Fail(CannotWrite(target, tagged.Reason()));
         // Its playing time is not handed on: the tags were written after the measuring, by a
         // library that does not say when a write fails (a full disk), so the check before a source
         // goes reads the file as it is now.
-        if (measured)
-            m_loudness = std::move(measured->loudness);
+        m_loudness = std::move(measured);
     }
     // An album's file waits, complete, for the album gain (see SetHoldOutput).
     if (!(m_holdOutput && out.Seekable()) && !out.Commit())

@@ -79,7 +79,8 @@ public:
     int EncodedParts() const { return m_encodedParts; }
     /// Whether the last decoding run did so.
     bool DecodedInTwoHalves() const { return m_decodedInTwoHalves; }
-    /// The loudness the last encoding run measured on its decoded output, handed over once (for
+    /// The loudness the last encoding run measured on its output (decoded, or for a lossless one
+    /// the samples it was encoded from), handed over once (for
     /// the album gain); null when it measured none or failed.
     std::shared_ptr<const TrackLoudness> TakeLoudness() { return std::move(m_loudness); }
     /// What the last run changed in the audio (resampled, mixed down, shorter than its header),
@@ -111,7 +112,8 @@ public:
     /// Decodes an MP3 file into a 16-bit stereo WAV file.
     RunResult DecodeToWav(const QString& source, const QString& target);
     /// Encodes an encoder source into a FLAC, Opus, Ogg Vorbis or WAV file, its tags and the
-    /// gain measured on the written file after the audio; a source already in the target's
+    /// gain measured on the written file after the audio (a FLAC or WAV, on what it was encoded
+    /// from, which is what it decodes to); a source already in the target's
     /// format is copied as it is unless the settings ask to encode it again.
     RunResult EncodeToFormat(const QString& source, const QString& target, Conversion conversion,
                              const EncoderSettings& settings);

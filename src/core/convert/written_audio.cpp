@@ -1,5 +1,6 @@
 #include "core/convert/written_audio.h"
 
+#include "core/audio/audio_source_reader.h"
 #include "core/audio/mp3_samples.h"
 #include "core/mpeg/frame_header.h"
 
@@ -9,6 +10,29 @@
 #include <mutex>
 #include <system_error>
 #include <vector>
+
+Result<std::shared_ptr<TrackLoudness>> MeasureWrittenFile(const QString& path)
+{
+    using Measured = Result<std::shared_ptr<TrackLoudness>>;
+    constexpr int64_t kChunkFrames = 4096;
+    platform::AudioSourceReader reader;
+    if (!reader.Open(path))
+        return Measured::Failed(reader.ErrorText());
+    reader.KeepChannels();  // each weighs as its speaker does, never a stereo mix of them
+    auto loudness = std::make_shared<TrackLoudness>(reader.Channels(), reader.SampleRate(), false, reader.Layout());
+    std::vector<float> samples(size_t(kChunkFrames) * size_t(reader.Channels()));
+    for (;;) {
+        const int64_t n = reader.ReadFrames(samples.data(), kChunkFrames);
+        if (n < 0)
+            return Measured::Failed(reader.ErrorText());
+        if (n == 0)
+            break;
+        loudness->Add(samples.data(), n);
+    }
+    if (!loudness->Valid())
+        return Measured::Failed(QStringLiteral("its loudness cannot be measured"));
+    return loudness;
+}
 
 Result<WrittenAudio> MeasureWrittenMp3(const QString& path, bool forAlbum)
 {

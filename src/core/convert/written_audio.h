@@ -37,6 +37,10 @@ std::optional<KeptSamples> GaplessKept(const info_frame::Gapless& gapless, int64
 /// The reason when it cannot be decoded or measured.
 Result<WrittenAudio> MeasureWrittenMp3(const QString& path, bool forAlbum);
 
+/// Decodes any other written file (FLAC, Opus, Ogg Vorbis, WAV) as a player decodes it, every
+/// channel kept, and measures it; the reason when it cannot be decoded or measured.
+Result<std::shared_ptr<TrackLoudness>> MeasureWrittenFile(const QString& path);
+
 /// An MP3 measured while it is written, for a run with a core to spare: the run hands over its
 /// stream piece by piece as it writes it, and a thread of its own decodes and meters the frames
 /// meanwhile. It finds what MeasureWrittenMp3 finds in the finished file, sample for sample;
