@@ -236,31 +236,31 @@ private:
     std::condition_variable m_done;
 };
 
-// Runs a batch of every listed file into out and waits for its end.
-// A plan of the given items into out, asking before it replaces a file, on one worker.
-BatchPlan AskingPlanInto(const QString& out)
+// A plan into out, with no items yet; prompt: whether it asks before it replaces a file.
+BatchPlan PlanInto(const QString& out, bool prompt, int workers)
 {
     BatchPlan plan;
     plan.options.SetOutputOpt(kOutputToFolder);
     plan.options.SetOutputPath(out);
-    plan.options.SetPromptForOverwrite(1);
+    plan.options.SetPromptForOverwrite(prompt ? 1 : 0);
     plan.encoder = NewUserConfig(false);
-    plan.workers = 1;
+    plan.workers = workers;
     plan.diagnostics = nullptr;
     return plan;
 }
 
+// A plan into out that asks before it replaces a file, on one worker.
+BatchPlan AskingPlanInto(const QString& out)
+{
+    return PlanInto(out, true, 1);
+}
+
+// Runs a batch of every listed file into out on two workers and waits for its end.
 bool RunBatch(BatchModel& model, const QString& out)
 {
-    BatchPlan plan;
+    BatchPlan plan = PlanInto(out, false, 2);
     for (int row = 0; row < model.Count(); ++row)
         plan.items.push_back({model.IdAt(row), QString(), Conversion::ToMp3, QString()});
-    plan.options.SetOutputOpt(kOutputToFolder);
-    plan.options.SetOutputPath(out);
-    plan.options.SetPromptForOverwrite(0);
-    plan.encoder = NewUserConfig(false);
-    plan.workers = 2;
-    plan.diagnostics = nullptr;
     QSignalSpy finished(&model, &BatchModel::BatchFinished);
     return model.Start(std::move(plan)) && finished.wait(kDeadline) && !model.Running();
 }
